@@ -80,8 +80,7 @@ TEST(AnnouncementListRules, MenusByLevelKindAndOrigin) {
 
     EXPECT_EQ(R::filterMenuItems(), (QStringList{"本组织公告", "上级组织公告", "已下发", "全部"}));
     const int codes[] = {0, 1, 3, 2};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(R::filterCodeOfItem(R::filterMenuItems().at(i)), codes[i]);
-    EXPECT_EQ(R::filterCodeOfItem("取消"), -1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(R::filterChoices().at(i).code, codes[i]);
 }
 
 TEST_F(ListRules, MemberLevelComesFromTheMemberRowAndTheUnreadResetWritesOnlyAboveZero) {

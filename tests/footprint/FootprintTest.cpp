@@ -645,7 +645,7 @@ TEST_F(FootprintScreens, ListPagesAddInPlaceUnderTheOwnRowAndOfferTheirItems) {
     DisbandViewController ended;
     ended.view();
     ASSERT_EQ(ended.m_dataSource().size(), 1);
-    ended.runItem("删除", "1006");
+    ended.forgetRelation("1006");
     EXPECT_FALSE(store.getModelBy(kMe, "1006")) << "deleted on the phone only";
     ended.removeSomeone(relation(kMe, "1006", 2).toVariantMap());
     EXPECT_TRUE(ended.m_dataSource().isEmpty());

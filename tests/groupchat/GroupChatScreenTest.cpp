@@ -34,6 +34,7 @@
 #include "features/InputBar/UIChatToolbar.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
+#include "ui/Button.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
@@ -185,7 +186,7 @@ TEST_F(GroupChatScreenTest, QunMenuByRoleAndEmptyChat) {
     EXPECT_FALSE(lastMenu()->itemButtonWithItem("退出群"));
     // Rename and quit wait for the qun requests.
     EXPECT_FALSE(lastMenu()->itemButtonWithItem("重命名"));
-    own->menuItemChosen("删除当前聊天记录");
+    testsupport::tap(lastMenu()->itemButtonWithItem("删除当前聊天记录"));
     EXPECT_EQ(lastAlertText(), "当前无聊天记录");
     AlertView_Manager::shared().removeAllAlertViews();
 

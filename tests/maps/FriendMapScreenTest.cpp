@@ -2,23 +2,31 @@
 // drawn map and regrouping them on a zoom, the pop-up list of a marker (its height, closing on
 // the dimmed area and opening again), the user list's pages and signs, the city chooser's
 // sections and search, and the one-shot location's failures and completion.
+#include <gtest/gtest.h>
+
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
-#include <gtest/gtest.h>
 
 #include "AlertChecks.h"
+#include "TestHelpers.h"
 #include "basescreens/BaseViewController.h"
 #include "basescreens/ShareMethods.h"
+#include "client/GetData/GetData.h"
+#include "client/GetData/GetDataHooks.h"
+#include "client/GetData/ShareMethodsSeams.h"
 #include "features/FriendMap/ChooseCityViewController.h"
-#include "ui/UiTestUtil.h"
 #include "features/FriendMap/FriendMapMarks.h"
 #include "features/FriendMap/FriendMap_UserCell.h"
 #include "features/FriendMap/FriendMap_UserList_VC.h"
 #include "features/FriendMap/FriendMap_ViewController.h"
 #include "features/FriendMap/MapCallOutView.h"
 #include "features/FriendMap/PNLocationHelper.h"
+#include "foundation/UserDefaults.h"
+#include "location/LocationSource.h"
+#include "maps/MapCanvas.h"
+#include "store/ObjectStore.h"
 #include "stores/CD_FriendGroupUserManager.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
@@ -26,20 +34,14 @@
 #include "stores/DBDataAccess.h"
 #include "stores/DBDataAccess_New.h"
 #include "stores/StorageSession.h"
-#include "TestHelpers.h"
-#include "client/GetData/GetData.h"
-#include "client/GetData/GetDataHooks.h"
-#include "client/GetData/ShareMethodsSeams.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/UiTestUtil.h"
+#include "ui/Window.h"
+#include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/UIDynamicTableView.h"
 #include "uikit/UITableViewEx.h"
-#include "foundation/UserDefaults.h"
-#include "location/LocationSource.h"
-#include "maps/MapCanvas.h"
-#include "store/ObjectStore.h"
-#include "ui/Button.h"
-#include "ui/NavigationController.h"
-#include "ui/Window.h"
 
 using testsupport::waitUntil;
 using Relation = FriendMapMarks::Relation;
@@ -322,9 +324,9 @@ TEST_F(FriendMapScreen, TheUserListPagesAndTheHiddenUsersMenu) {
     nav->pushViewController(map, false);
     nav->finishTransition();
     EXPECT_EQ(map->menuItems(), QStringList({"我要显身", "颜色说明"}));
-    map->chooseMenuItem("我要显身");
+    testsupport::tap(map->_handleMapShowMore()->itemButtonWithItem("我要显身"));
     EXPECT_EQ(testsupport::shownAlertMessages(), QStringList({FriendMap_ViewController::kNoLocationText}));
-    map->chooseMenuItem("颜色说明");
+    testsupport::tap(map->_handleMapShowMore()->itemButtonWithItem("颜色说明"));
     nav->finishTransition();
     EXPECT_TRUE(qobject_cast<ColorExplainViewController*>(nav->topViewController()));
 }

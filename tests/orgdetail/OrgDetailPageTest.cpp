@@ -14,6 +14,7 @@
 #include "stores/MessageManage_New.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
+#include "ui/Button.h"
 #include "uikit/PNSwitch.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Controls.h"
@@ -189,7 +190,8 @@ TEST_F(OrgDetailPageTest, TheWalkIsCountedFromEachPlaceThePageIsReachedFrom) {
              own->tapRow(Row::Subordinates);
              auto* list = waitTop<Organization_LowerList_VC>();
              ASSERT_TRUE(list);
-             list->chooseMenuItem(Organization_LowerList_VC::kSearchItem);
+             testsupport::tap(list->handleSearchBtn()->itemButtonWithItem(
+                 Organization_LowerList_VC::kSearchItem));
              auto* search = waitTop<Organization_SearchLower_VC>();
              ASSERT_TRUE(search);
              EXPECT_EQ(search->direct(), 1) << "the search carries direct 1 though the list had -1";

@@ -4,26 +4,24 @@
 // way back on 6861.
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
+#include "OrgDetailFixture.h"
+#include "RenderChecks.h"
+#include "features/Organization/OrganizationListCell.h"
 #include "features/Organization/Organization_ApplySubordinateViewController.h"
 #include "features/Organization/Organization_Detail_VC.h"
 #include "features/Organization/Organization_LowerList_VC.h"
 #include "features/Organization/Organization_ModifyIntro_VC.h"
 #include "features/Organization/Organization_SearchSuperiorViewController.h"
-#include "features/Organization/OrganizationListCell.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "uikit/PNAvatarView.h"
-#include "OrgDetailFixture.h"
-#include "uikit/UITextViewEx.h"
 #include "foundation/Clock.h"
+#include "stores/CoreDataModelManagerBase.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"
-
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QLabel>
-
-#include "RenderChecks.h"
+#include "uikit/AlertView_Choose.h"
+#include "uikit/PNAvatarView.h"
+#include "uikit/UITextViewEx.h"
 
 using namespace orgdetailtest;
 
@@ -186,13 +184,13 @@ TEST_F(OrgHierarchyScreensTest, SubordinateListFiguresModeAndOrder) {
     EXPECT_EQ(rendercheck::clippedTexts(list->view()), QStringList());
     EXPECT_EQ(list->menuItems(), QStringList{"去重统计"}) << "an ordinary member has no search";
     // A refused switch of mode keeps the mode and its menu item.
-    list->chooseMenuItem("去重统计");
+    testsupport::tap(list->handleSearchBtn()->itemButtonWithItem("去重统计"));
     ASSERT_TRUE(server.waitForFrame("api.orgSysHandler.get_directly_lower_org_statistics_by_no_repeat"));
     testsupport::spin(50);
     EXPECT_FALSE(list->isNoRepeat());
     EXPECT_EQ(list->menuItems(), QStringList{"去重统计"});
     answer("api.orgSysHandler.get_directly_lower_org_statistics_by_no_repeat", ok({{"org_user_count_all", 9}}));
-    list->chooseMenuItem("去重统计");
+    testsupport::tap(list->handleSearchBtn()->itemButtonWithItem("去重统计"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return list->isNoRepeat(); }));
     EXPECT_TRUE(list->rows().isEmpty()) << "a reply without the list has no rows";
     EXPECT_EQ(list->headerTexts().first(), "总成员9个,其中下级组织个,成员人");

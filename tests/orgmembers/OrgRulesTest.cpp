@@ -72,20 +72,22 @@ TEST(OrgRulesTest, LevelItemsAndTheirConfirmations) {
         EXPECT_EQ(ShareMethodsCore::orgLevelItems(c.own, c.member), c.items) << c.own << " on " << c.member;
     }
     struct Change {
+        int target;
         const char* item;
         const char* message;
-        int target;
     } changes[] = {
-        {"设置为主管", "您确定把主管转让给%1吗？", 400},
-        {"设置为协管", "您确定设置%1为协管吗？", 300},
-        {"设置为VIP", "您确定设置%1为VIP吗？", 200},
-        {"设置为普通成员", "您确定设置%1为普通成员吗？", 100},
-        {"设置为管理员", "", 0},
+        {400, "设置为主管", "您确定把主管转让给%1吗？"},
+        {300, "设置为协管", "您确定设置%1为协管吗？"},
+        {200, "设置为VIP", "您确定设置%1为VIP吗？"},
+        {100, "设置为普通成员", "您确定设置%1为普通成员吗？"},
+        {0, "", ""},
     };
     for (const Change& c : changes) {
-        const auto change = ShareMethodsCore::orgLevelChangeOf(QString::fromUtf8(c.item));
-        EXPECT_EQ(change.message, QString::fromUtf8(c.message)) << c.item;
-        EXPECT_EQ(change.target, c.target) << c.item;
+        const auto change = ShareMethodsCore::orgLevelChangeTo(c.target);
+        EXPECT_EQ(ShareMethodsCore::orgLevelItemText(c.target), QString::fromUtf8(c.item))
+            << c.target;
+        EXPECT_EQ(change.message, QString::fromUtf8(c.message)) << c.target;
+        EXPECT_EQ(change.target, c.target) << c.target;
     }
 }
 

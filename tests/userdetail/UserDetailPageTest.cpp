@@ -8,21 +8,22 @@
 
 #include "AlertChecks.h"
 #include "basescreens/ChatScreenServices.h"
-#include "foundation/PNColor.h"
+#include "contacts/ContactsTestSupport.h"
 #include "features/Contacts/OrganizationChoose_VC.h"
 #include "features/Contacts/UserDetailSeams.h"
 #include "features/Contacts/UserDetail_VC.h"
+#include "foundation/PNColor.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_Qun.h"
 #include "stores/CD_QunManager.h"
 #include "stores/CD_QunUserManager.h"
 #include "stores/CD_UserManager.h"
-#include "uikit/AlertView_Manager.h"
-#include "uikit/UINotify.h"
-#include "contacts/ContactsTestSupport.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "uikit/AlertView_Choose.h"
+#include "uikit/AlertView_Manager.h"
+#include "uikit/UINotify.h"
 
 using namespace contactstest;
 
@@ -165,7 +166,7 @@ TEST_F(UserDetailPageTest, MenuIsReadAtEachTapAndAddingSaysWhatTheServerDid) {
     addFriend(friendGroup("gdef", "我的好友", 1), "2001");
     EXPECT_EQ(vc->menuItems().first(), UserDetail_VC::kDeleteFriend) << "read from the store again";
 
-    vc->_onMenuItem(UserDetail_VC::kAddToOrg);
+    testsupport::tap(vc->_onMenuClickEvent()->itemButtonWithItem(UserDetail_VC::kAddToOrg));
     nav->finishTransition();
     auto* chooser = qobject_cast<OrganizationChoose_VC*>(nav->topViewController());
     ASSERT_TRUE(chooser);
@@ -222,7 +223,7 @@ TEST_F(UserDetailPageTest, ControlsLeadingNowhereAreHiddenUntilInstalled) {
     EXPECT_EQ(shown(), QStringList({UserDetail_VC::kCallTitle, UserDetail_VC::kSendTitle, UserDetail_VC::kAskMap, "设置"}));
     UserDetail_VC* other = page("2001");
     other->_handleMakecall();
-    other->_onMenuItem(UserDetail_VC::kAskMap);
+    testsupport::tap(other->_onMenuClickEvent()->itemButtonWithItem(UserDetail_VC::kAskMap));
     EXPECT_EQ(calls, 1) << "the app call is the only way here: no choice asked";
     EXPECT_EQ(asked, QStringList{"2001"});
     ChatScreenServices::shared().callUser = nullptr;

@@ -119,8 +119,8 @@ void didClickedType(QObject* screen, ChatToolbarSendHooks* hooks, UIChatToolbarB
         AlertView_Link* alert = AlertView_Link::alertWithTitle(QString::fromUtf8(kLinkAlertTitle),
                                                                {QStringLiteral("确定"), QStringLiteral("取消")});
         QPointer<AlertView_Link> weakAlert(alert);
-        alert->setCallback([weakAlert, weakBar](const QString& title, AlertView_Base*) {
-            if (title == QStringLiteral("取消") || !weakAlert || !weakBar) return;
+        alert->setConfirmHandler([weakAlert, weakBar] {
+            if (!weakAlert || !weakBar) return;
             const QString markup = weakAlert->linkDescription();
             if (markup.isNull()) {
                 AlertView_Alert::alertWithTitle(QString(), QString::fromUtf8(kInvalidLinkText));

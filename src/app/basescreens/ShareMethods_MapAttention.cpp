@@ -69,8 +69,7 @@ void ShareMethods::displayMapAttentionPrompts(qint64 mode) {
     if (mode == 1) {
         alert = AlertView_Alert::alertWithTitle(kMapPromptTitle, kMapPromptText, QStringLiteral("停止上传"),
                                                 QStringLiteral("保持现状"));
-        alert->setCallback([](const QString& value, AlertView_Base*) {
-            if (value != QStringLiteral("停止上传")) return;
+        alert->setConfirmHandler([] {
             QVariantMap settings = mapAttentionSetting();
             settings.insert(QStringLiteral("upload_mode"), 0);
             setMapAttentionSetting(settings);

@@ -138,9 +138,8 @@ void offerSmsInvitation(const QStringList& numbers, const QString& text) {
     auto* alert = AlertView_Alert::alertYesAndNoWithTitle(
         kPhoneAlertTitle, QStringLiteral("对方还不是Pellion用户，是否发送短信邀请对方加入Pellion"));
     if (!alert) return;
-    alert->setCallback([numbers, text](const QString& value, AlertView_Base*) {
-        if (value == QStringLiteral("确定")) SMSPicker::shared().sendWithRecipients(numbers, text);
-    });
+    alert->setConfirmHandler(
+        [numbers, text] { SMSPicker::shared().sendWithRecipients(numbers, text); });
 }
 
 }  // namespace
@@ -246,9 +245,8 @@ void ShareMethods::handleInsufficientFunds(const RecallWallet& wallet) {
         kPhoneAlertTitle, QStringLiteral("您所选择的账户余额不足，请选择有可用余额的账户，或者充值后继续"),
         QStringLiteral("充值"), QStringLiteral("取消"));
     if (!alert) return;
-    alert->setCallback([wallet](const QString& value, AlertView_Base*) {
-        if (value == QStringLiteral("充值")) ShareMethodsSeams::current().openCharge(wallet.belongId, wallet.accountType);
-    });
+    alert->setConfirmHandler(
+        [wallet] { ShareMethodsSeams::current().openCharge(wallet.belongId, wallet.accountType); });
 }
 
 void ShareMethods::alertFailureOfferingCharge(const RtData& reply, const QString& walletOwnerId, int accountType) {
@@ -259,8 +257,8 @@ void ShareMethods::alertFailureOfferingCharge(const RtData& reply, const QString
     auto* alert = AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QString::fromUtf8(kBalanceShortText),
                                                   QString::fromUtf8(kChargeTitle), QStringLiteral("取消"));
     if (!alert) return;
-    alert->setCallback([walletOwnerId, accountType](const QString& value, AlertView_Base*) {
-        if (value == QString::fromUtf8(kChargeTitle)) ShareMethodsSeams::current().openCharge(walletOwnerId, accountType);
+    alert->setConfirmHandler([walletOwnerId, accountType] {
+        ShareMethodsSeams::current().openCharge(walletOwnerId, accountType);
     });
 }
 

@@ -116,19 +116,51 @@ public:
         bool canPhone = false;
         bool mayLicense = false;
     };
+    // The entries of that menu, in order, each with its text; screens give each kind its handler.
+    enum class OrgMemberItem {
+        ConferenceCall,
+        Phone,
+        AppCall,
+        Remark,
+        Level,
+        Remove,
+        License,
+        MapAttention
+    };
+    static QList<OrgMemberItem> orgMemberMenu(const OrgMemberMenuInput& in);
+    static QString orgMemberItemText(OrgMemberItem item);
     static QStringList orgMemberMenuItems(const OrgMemberMenuInput& in);
-    // The level items offered under "改变组织身份" to the own level for a member's level.
+    // The target levels offered under "改变组织身份" to the own level for a member's level, in
+    // order, and the text of each.
+    static QList<int> orgLevelTargets(int ownLevel, int memberLevel);
+    static QString orgLevelItemText(int target);
     static QStringList orgLevelItems(int ownLevel, int memberLevel);
-    // The confirmation text (with %1 for the member's name) and target level of a level item;
-    // target 0 for an unknown item.
+    // The confirmation text (with %1 for the member's name) and target level of a change to
+    // that level; target 0 for a level that is no change offered.
     struct OrgLevelChange {
         QString message;
         int target = 0;
     };
-    static OrgLevelChange orgLevelChangeOf(const QString& item);
+    static OrgLevelChange orgLevelChangeTo(int target);
     // The function menu of an organisation header for the own level.
+    enum class OrgFunctionItem {
+        Detail,
+        AddMember,
+        CreateActivity,
+        MassMessage,
+        AskMapAttention,
+        EndMapAttention
+    };
+    static QList<OrgFunctionItem> orgFunctionMenu(int ownLevel);
+    static QString orgFunctionItemText(OrgFunctionItem item);
     static QStringList orgFunctionMenuItems(int ownLevel);
     // The "功能" menu of the organisations page from the user's authority flags.
+    enum class OrgPageFunctionItem { FindPeople, CreateOrganization, CreateIndustry, License };
+    static QList<OrgPageFunctionItem> orgPageFunctionMenu(bool createOrg, bool createIndustryOrg,
+                                                          bool createIndustry,
+                                                          bool createNormalManager,
+                                                          bool authorizeIndustryGeneralManager);
+    static QString orgPageFunctionItemText(OrgPageFunctionItem item);
     static QStringList orgPageFunctionMenuItems(bool createOrg, bool createIndustryOrg,
                                                 bool createIndustry, bool createNormalManager,
                                                 bool authorizeIndustryGeneralManager);

@@ -36,61 +36,172 @@ bool ShareMethodsCore::isOrgLevel(int level) {
            level == kOrgLevelNormal;
 }
 
-QStringList ShareMethodsCore::orgMemberMenuItems(const OrgMemberMenuInput& in) {
-    QStringList items;
-    if (in.canConferenceCall) items << kItemConferenceCall;
-    if (in.canPhone) items << kItemPhone;
-    if (!in.isSelf) items << kItemAppCall;
+QList<ShareMethodsCore::OrgMemberItem> ShareMethodsCore::orgMemberMenu(
+    const OrgMemberMenuInput& in) {
+    using I = OrgMemberItem;
+    QList<I> items;
+    if (in.canConferenceCall) items << I::ConferenceCall;
+    if (in.canPhone) items << I::Phone;
+    if (!in.isSelf) items << I::AppCall;
     if (in.isSelf) {
         // One's own name card is always one's own to change, and nothing else about oneself.
-        items << kItemRemark;
+        items << I::Remark;
         return items;
     }
-    if (orgLevelManagesMember(in.ownLevel, in.memberLevel)) items << kItemRemark << kItemLevel << kItemRemove;
-    if (in.mayLicense) items << kItemLicense;
-    items << kItemMapAttention;
+    if (orgLevelManagesMember(in.ownLevel, in.memberLevel))
+        items << I::Remark << I::Level << I::Remove;
+    if (in.mayLicense) items << I::License;
+    items << I::MapAttention;
     return items;
 }
 
-QStringList ShareMethodsCore::orgLevelItems(int ownLevel, int memberLevel) {
+QString ShareMethodsCore::orgMemberItemText(OrgMemberItem item) {
+    switch (item) {
+        case OrgMemberItem::ConferenceCall:
+            return kItemConferenceCall;
+        case OrgMemberItem::Phone:
+            return kItemPhone;
+        case OrgMemberItem::AppCall:
+            return kItemAppCall;
+        case OrgMemberItem::Remark:
+            return kItemRemark;
+        case OrgMemberItem::Level:
+            return kItemLevel;
+        case OrgMemberItem::Remove:
+            return kItemRemove;
+        case OrgMemberItem::License:
+            return kItemLicense;
+        case OrgMemberItem::MapAttention:
+            return kItemMapAttention;
+    }
+    return {};
+}
+
+QStringList ShareMethodsCore::orgMemberMenuItems(const OrgMemberMenuInput& in) {
+    QStringList texts;
+    for (OrgMemberItem item : orgMemberMenu(in)) texts << orgMemberItemText(item);
+    return texts;
+}
+
+QList<int> ShareMethodsCore::orgLevelTargets(int ownLevel, int memberLevel) {
     if (!orgLevelManagesMember(ownLevel, memberLevel)) return {};
     if (ownLevel == kOrgLevelCoManager) {
-        return memberLevel == kOrgLevelNormal ? QStringList{kSetVip} : QStringList{kSetNormal};
+        return memberLevel == kOrgLevelNormal ? QList<int>{kOrgLevelVip}
+                                              : QList<int>{kOrgLevelNormal};
     }
     switch (memberLevel) {
     case kOrgLevelNormal:
-        return {kSetHead, kSetCoManager, kSetVip};
+        return {kOrgLevelHead, kOrgLevelCoManager, kOrgLevelVip};
     case kOrgLevelVip:
-        return {kSetHead, kSetCoManager, kSetNormal};
+        return {kOrgLevelHead, kOrgLevelCoManager, kOrgLevelNormal};
     case kOrgLevelCoManager:
-        return {kSetHead, kSetVip, kSetNormal};
+        return {kOrgLevelHead, kOrgLevelVip, kOrgLevelNormal};
     default:
-        return {kSetHead};
+        return {kOrgLevelHead};
     }
 }
 
-ShareMethodsCore::OrgLevelChange ShareMethodsCore::orgLevelChangeOf(const QString& item) {
-    if (item == kSetHead) return {QStringLiteral("您确定把主管转让给%1吗？"), kOrgLevelHead};
-    if (item == kSetCoManager) return {QStringLiteral("您确定设置%1为协管吗？"), kOrgLevelCoManager};
-    if (item == kSetVip) return {QStringLiteral("您确定设置%1为VIP吗？"), kOrgLevelVip};
-    if (item == kSetNormal) return {QStringLiteral("您确定设置%1为普通成员吗？"), kOrgLevelNormal};
+QString ShareMethodsCore::orgLevelItemText(int target) {
+    switch (target) {
+        case kOrgLevelHead:
+            return kSetHead;
+        case kOrgLevelCoManager:
+            return kSetCoManager;
+        case kOrgLevelVip:
+            return kSetVip;
+        case kOrgLevelNormal:
+            return kSetNormal;
+        default:
+            return {};
+    }
+}
+
+QStringList ShareMethodsCore::orgLevelItems(int ownLevel, int memberLevel) {
+    QStringList texts;
+    for (int target : orgLevelTargets(ownLevel, memberLevel)) texts << orgLevelItemText(target);
+    return texts;
+}
+
+ShareMethodsCore::OrgLevelChange ShareMethodsCore::orgLevelChangeTo(int target) {
+    switch (target) {
+        case kOrgLevelHead:
+            return {QStringLiteral("您确定把主管转让给%1吗？"), kOrgLevelHead};
+        case kOrgLevelCoManager:
+            return {QStringLiteral("您确定设置%1为协管吗？"), kOrgLevelCoManager};
+        case kOrgLevelVip:
+            return {QStringLiteral("您确定设置%1为VIP吗？"), kOrgLevelVip};
+        case kOrgLevelNormal:
+            return {QStringLiteral("您确定设置%1为普通成员吗？"), kOrgLevelNormal};
+        default:
+            return {};
+    }
+}
+
+QList<ShareMethodsCore::OrgFunctionItem> ShareMethodsCore::orgFunctionMenu(int ownLevel) {
+    using I = OrgFunctionItem;
+    QList<I> items{I::Detail};
+    if (orgLevelManages(ownLevel)) items << I::AddMember;
+    if (ownLevel >= kOrgVipFloor) items << I::CreateActivity << I::MassMessage;
+    if (orgLevelManages(ownLevel)) items << I::AskMapAttention << I::EndMapAttention;
+    return items;
+}
+
+QString ShareMethodsCore::orgFunctionItemText(OrgFunctionItem item) {
+    switch (item) {
+        case OrgFunctionItem::Detail:
+            return QStringLiteral("组织详情");
+        case OrgFunctionItem::AddMember:
+            return QStringLiteral("添加组织成员");
+        case OrgFunctionItem::CreateActivity:
+            return QStringLiteral("创建会议活动");
+        case OrgFunctionItem::MassMessage:
+            return QStringLiteral("群发Pellion消息");
+        case OrgFunctionItem::AskMapAttention:
+            return QStringLiteral("批量申请地图关注");
+        case OrgFunctionItem::EndMapAttention:
+            return QStringLiteral("批量解除地图关注");
+    }
     return {};
 }
 
 QStringList ShareMethodsCore::orgFunctionMenuItems(int ownLevel) {
-    QStringList items{QStringLiteral("组织详情")};
-    if (orgLevelManages(ownLevel)) items << QStringLiteral("添加组织成员");
-    if (ownLevel >= kOrgVipFloor) items << QStringLiteral("创建会议活动") << QStringLiteral("群发Pellion消息");
-    if (orgLevelManages(ownLevel)) items << QStringLiteral("批量申请地图关注") << QStringLiteral("批量解除地图关注");
+    QStringList texts;
+    for (OrgFunctionItem item : orgFunctionMenu(ownLevel)) texts << orgFunctionItemText(item);
+    return texts;
+}
+
+QList<ShareMethodsCore::OrgPageFunctionItem> ShareMethodsCore::orgPageFunctionMenu(
+    bool createOrg, bool createIndustryOrg, bool createIndustry, bool createNormalManager,
+    bool authorizeIndustryGeneralManager) {
+    using I = OrgPageFunctionItem;
+    QList<I> items{I::FindPeople};
+    if (createOrg || createIndustryOrg) items << I::CreateOrganization;
+    if (createIndustry) items << I::CreateIndustry;
+    if (createNormalManager || authorizeIndustryGeneralManager) items << I::License;
     return items;
+}
+
+QString ShareMethodsCore::orgPageFunctionItemText(OrgPageFunctionItem item) {
+    switch (item) {
+        case OrgPageFunctionItem::FindPeople:
+            return QStringLiteral("快速找人");
+        case OrgPageFunctionItem::CreateOrganization:
+            return QStringLiteral("创建新组织");
+        case OrgPageFunctionItem::CreateIndustry:
+            return QStringLiteral("创建行业");
+        case OrgPageFunctionItem::License:
+            return kItemLicense;
+    }
+    return {};
 }
 
 QStringList ShareMethodsCore::orgPageFunctionMenuItems(bool createOrg, bool createIndustryOrg,
                                                        bool createIndustry, bool createNormalManager,
                                                        bool authorizeIndustryGeneralManager) {
-    QStringList items{QStringLiteral("快速找人")};
-    if (createOrg || createIndustryOrg) items << QStringLiteral("创建新组织");
-    if (createIndustry) items << QStringLiteral("创建行业");
-    if (createNormalManager || authorizeIndustryGeneralManager) items << kItemLicense;
-    return items;
+    QStringList texts;
+    for (OrgPageFunctionItem item :
+         orgPageFunctionMenu(createOrg, createIndustryOrg, createIndustry, createNormalManager,
+                             authorizeIndustryGeneralManager))
+        texts << orgPageFunctionItemText(item);
+    return texts;
 }

@@ -125,6 +125,24 @@ AlertView_Alert* AlertView_Alert::alertYesAndNoWithTitle(const QString& title, c
     return alertWithTitle(title, message, kSure, kCancel);
 }
 
+AlertView_Alert* AlertView_Alert::alertYesAndNoWithTitle(const QString& title,
+                                                         const QString& message,
+                                                         std::function<void()> onSure,
+                                                         const QObject* owner) {
+    AlertView_Alert* alert = alertYesAndNoWithTitle(title, message);
+    alert->setConfirmHandler(std::move(onSure), owner);
+    return alert;
+}
+
+AlertView_Alert* AlertView_Alert::alertWithTitle(const QString& title, const QString& message,
+                                                 const AlertActions& actions,
+                                                 const QObject* owner) {
+    auto* alert = new AlertView_Alert(title, message, alertActionTexts(actions));
+    alert->setActions(actions, owner);
+    alert->show();
+    return alert;
+}
+
 void AlertView_Alert::show() {
     AlertView_Base::show();
     if (showAlertCallback_) showAlertCallback_(this);

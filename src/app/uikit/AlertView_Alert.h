@@ -4,8 +4,7 @@
 // for a text that is shown answers the alert already there.
 //
 //   AlertView_Alert::alertWithTitle({}, "保存失败");
-//   auto* a = AlertView_Alert::alertYesAndNoWithTitle("提示", "确定删除吗？");
-//   a->setCallback([](const QString& v, AlertView_Base*) { if (v == "确定") remove(); });
+//   AlertView_Alert::alertYesAndNoWithTitle("提示", "确定删除吗？", [this] { remove(); }, this);
 #include <functional>
 
 #include "uikit/AlertView_Base.h"
@@ -29,6 +28,13 @@ public:
     static AlertView_Alert* alertWithTitle(const QString& title, const QString& message,
                                            const QString& sureTitle, const QString& cancelTitle);
     static AlertView_Alert* alertYesAndNoWithTitle(const QString& title, const QString& message);
+    // The same with what "确定" does; nothing once `owner` is gone.
+    static AlertView_Alert* alertYesAndNoWithTitle(const QString& title, const QString& message,
+                                                   std::function<void()> onSure,
+                                                   const QObject* owner = nullptr);
+    // One button per entry, in order; no de-duplication.
+    static AlertView_Alert* alertWithTitle(const QString& title, const QString& message,
+                                           const AlertActions& actions, const QObject* owner);
 
     AlertView_Alert(const QString& title, const QString& message, const QStringList& btnTitles,
                     QWidget* parent = nullptr);

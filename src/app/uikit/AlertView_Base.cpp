@@ -232,7 +232,9 @@ bool AlertView_Base::onButtonClickEvent(platform::Button*, int) { return false; 
 void AlertView_Base::onButtonClicked(platform::Button* button) {
     const QString title = button->title(platform::ControlStateFlag::Normal);
     if (neverTriggerCbBtnTitles_.contains(title)) {
-        hide();
+        const QPointer<AlertView_Base> self(this);
+        runCancelHandler();
+        if (self) hide();
         return;
     }
     const QPointer<AlertView_Base> self(this);
@@ -254,7 +256,48 @@ void AlertView_Base::closeFromOutside() {
     if (!autoHide_ || !autoHideWhenTouchOutside_) return;
     const QPointer<AlertView_Base> self(this);
     if (isCallbackAllEvent_) executeCallBackWithValue(kAlertEventCancel);
+    if (self) runCancelHandler();
     if (self) hide();
+}
+
+void AlertView_Base::runCancelHandler() {
+    // A fading alert has been answered already (by a choice or an earlier cancel).
+    if (hiding_ || !cancelHandler_) return;
+    const std::function<void()> cb = std::move(cancelHandler_);
+    cancelHandler_ = nullptr;
+    cb();
+}
+
+void AlertView_Base::setActions(AlertActions actions, const QObject* owner) {
+    for (AlertAction& a : actions) a.handler = alertHandlerFor(owner, std::move(a.handler));
+    const auto list = std::make_shared<const AlertActions>(std::move(actions));
+    // The entry is found by the chosen button's own text, which was made from the entry.
+    setCallback([list](const QString& value, AlertView_Base* alert) {
+        if (alert && alert->isHiding()) return;
+        if (value == QLatin1String(kAlertEventCancel)) {
+            if (alert) alert->runCancelHandler();
+            return;
+        }
+        for (const AlertAction& a : *list) {
+            if (a.text != value) continue;
+            if (alert) alert->cancelHandler_ = nullptr;
+            if (a.handler) a.handler();
+            return;
+        }
+    });
+}
+
+void AlertView_Base::setConfirmHandler(std::function<void()> handler, const QObject* owner) {
+    for (platform::Button* b : buttons_) {
+        const QString title = b->title(platform::ControlStateFlag::Normal);
+        if (neverTriggerCbBtnTitles_.contains(title)) continue;
+        setActions({{title, std::move(handler)}}, owner);
+        return;
+    }
+}
+
+void AlertView_Base::setCancelHandler(std::function<void()> handler, const QObject* owner) {
+    cancelHandler_ = alertHandlerFor(owner, std::move(handler));
 }
 
 void AlertView_Base::executeCallBackWithValue(const QString& value) {

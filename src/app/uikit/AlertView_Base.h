@@ -14,18 +14,24 @@
 //             callback "alert__event_cancel" with isCallbackAllEvent; then the alert hides
 //   clicked   a button not marked never-trigger, when onButtonClickEvent answers false
 //             delegate alertView(alert, title); callback the title, always
-// A never-trigger title (a cancel button) only hides the alert: no hook, delegate or callback.
+// A never-trigger title (a cancel button) only hides the alert: no hook, delegate or callback
+// (only the cancel handler, when one is set).
+//
+// Screens give an alert its choices as entries with handlers (uikit/AlertAction.h): setActions
+// makes the callback run the chosen entry's handler, setConfirmHandler gives the confirming
+// button one, setCancelHandler says what closing without a choice does.
 //
 //   auto* a = new MyAlert;            // fills its panel in its constructor
-//   a->setCallback([](const QString& title, AlertView_Base*) { if (title == "确定") save(); });
+//   a->setConfirmHandler([this] { save(); }, this);
 //   a->show();                        // the manager owns it from here
 #include <QtCore/QPointer>
 #include <QtCore/QSizeF>
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
-
 #include <functional>
 #include <memory>
+
+#include "uikit/AlertAction.h"
 
 class AlertView_Base;
 class AlertView_BgView;
@@ -115,6 +121,16 @@ public:
     void setDelegate(AlertView_BaseDelegate* d) { delegate_ = d; }
     Callback callback() const { return callback_; }
     void setCallback(Callback cb) { callback_ = std::move(cb); }
+    // The alert's choices: a choice (a press of the button of that text, or the callback called
+    // with it) runs its entry's handler once; nothing while the alert fades out, nothing once
+    // `owner` is gone. The buttons are the entries' texts (the factories that take actions
+    // build them so). Replaces the callback.
+    void setActions(AlertActions actions, const QObject* owner = nullptr);
+    // The one handler of the confirming button: the first button that is not a cancel button.
+    void setConfirmHandler(std::function<void()> handler, const QObject* owner = nullptr);
+    // What closing without a choice does: a cancel (never-trigger) button, a tap outside the
+    // panel or Escape where those close the alert. Runs once at most, never after a choice.
+    void setCancelHandler(std::function<void()> handler, const QObject* owner = nullptr);
     HideCallback hideCallback() const { return hideCallback_; }
     void setHideCallback(HideCallback cb) { hideCallback_ = std::move(cb); }
     bool autoHide() const { return autoHide_; }
@@ -151,6 +167,7 @@ private:
     void onTapOutside(const QPointF& inPanel);
     // What a tap outside the panel does: closes the alert when it may be closed that way.
     void closeFromOutside();
+    void runCancelHandler();
     void fireShown();
     void fireHidden();
     void keyboardWillShowWithHeight(double keyboardHeight, double durationSeconds);
@@ -174,6 +191,7 @@ private:
     AlertView_BaseDelegate* delegate_ = nullptr;
     Callback callback_;
     HideCallback hideCallback_;
+    std::function<void()> cancelHandler_;
     qint64 unique_ = 0;
     bool hiding_ = false;
     QWidget* lastParent_ = nullptr;

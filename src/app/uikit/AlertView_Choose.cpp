@@ -81,6 +81,36 @@ AlertView_Choose* AlertView_Choose::alertWithTitleIconType(const QString& title,
     return a;
 }
 
+AlertView_Choose* AlertView_Choose::alertWithTitle(const QString& title, const AlertActions& items,
+                                                   const QObject* owner) {
+    auto* a = new AlertView_Choose(title, alertActionTexts(items));
+    a->setActions(items, owner);
+    a->show();
+    return a;
+}
+
+AlertView_Choose* AlertView_Choose::alertWithTitle(const QString& title, const QString& describe,
+                                                   const AlertActions& items,
+                                                   const QObject* owner) {
+    auto* a = new AlertView_Choose(title, describe, alertActionTexts(items));
+    a->setActions(items, owner);
+    a->show();
+    return a;
+}
+
+AlertView_Choose* AlertView_Choose::alertWithTitleIconType(const QString& title, int titleIconType,
+                                                           const AlertActions& items,
+                                                           const QObject* owner) {
+    auto* a = new AlertView_Choose(title, titleIconType, alertActionTexts(items));
+    a->setActions(items, owner);
+    a->show();
+    return a;
+}
+
+void AlertView_Choose::setTitleIconHandler(std::function<void()> handler, const QObject* owner) {
+    titleIconHandler_ = alertHandlerFor(owner, std::move(handler));
+}
+
 void AlertView_Choose::build(const QString& title, const QString& describe, int titleIconType,
                              const QStringList& items) {
     setTopLevel(true);
@@ -176,11 +206,19 @@ void AlertView_Choose::onItem(platform::Button* button) {
 }
 
 void AlertView_Choose::onTitleIcon() {
+    if (isHiding()) return;
     const QPointer<AlertView_Choose> self(this);
     if (delegate()) delegate()->alertView(this, kEventNameTitleIcon);
     if (!self) return;
     executeCallBackWithValue(kEventNameTitleIcon);
-    if (self) executeAutoHide();
+    if (!self) return;
+    if (titleIconHandler_) {
+        // A copy: the handler may release the alert.
+        const std::function<void()> handler = titleIconHandler_;
+        handler();
+        if (!self) return;
+    }
+    executeAutoHide();
 }
 
 QList<platform::Button*> AlertView_Choose::stackedButtons() const {

@@ -1,11 +1,13 @@
 #pragma once
 // The choice list: a coloured title bar (optionally with an icon button on its right), an
 // optional description, and one button per item. Up to eight items are stacked; nine or more
-// go into a table eight rows high that scrolls. The callback hears the chosen item's title,
-// or "kEventNameTitleIcon" for the title icon; then the alert hides (with autoHide).
+// go into a table eight rows high that scrolls. A menu is made from entries with handlers
+// (uikit/AlertAction.h): choosing an item runs its entry's handler, the title icon runs the
+// title-icon handler; then the alert hides (with autoHide). The callback hears the chosen
+// item's title, or "kEventNameTitleIcon" for the title icon.
 //
-//   auto* c = AlertView_Choose::alertWithTitle("操作", {"复制", "删除"});
-//   c->setCallback([](const QString& item, AlertView_Base*) { ... });
+//   AlertView_Choose::alertWithTitle("操作", {{"复制", [this] { copy(); }},
+//                                              {"删除", [this] { remove(); }}}, this);
 #include <QtCore/QVariant>
 
 #include <functional>
@@ -27,6 +29,14 @@ public:
     static AlertView_Choose* alertWithTitle(const QString& title, const QStringList& items);
     static AlertView_Choose* alertWithTitle(const QString& title, const QString& describe, const QStringList& items);
     static AlertView_Choose* alertWithTitleIconType(const QString& title, int titleIconType, const QStringList& items);
+    // Menus of entries with handlers, shown; a handler runs nothing once `owner` is gone.
+    static AlertView_Choose* alertWithTitle(const QString& title, const AlertActions& items,
+                                            const QObject* owner);
+    static AlertView_Choose* alertWithTitle(const QString& title, const QString& describe,
+                                            const AlertActions& items, const QObject* owner);
+    static AlertView_Choose* alertWithTitleIconType(const QString& title, int titleIconType,
+                                                    const AlertActions& items,
+                                                    const QObject* owner);
 
     AlertView_Choose(const QString& title, const QStringList& items, QWidget* parent = nullptr);
     AlertView_Choose(const QString& title, const QString& describe, const QStringList& items,
@@ -38,6 +48,8 @@ public:
     void setItemTextColorWithItem(const QString& item, const QColor& norm, const QColor& active);
     // Only among the stacked buttons (fewer than nine items); nullptr otherwise.
     platform::Button* itemButtonWithItem(const QString& item) const;
+    // What the title icon does (with kTitleIconTypeCall); nothing once `owner` is gone.
+    void setTitleIconHandler(std::function<void()> handler, const QObject* owner = nullptr);
     // Puts a red dot just right of the item's text.
     void attachUnreadWithItem(const QString& item, const QVariant& unreadObj);
 
@@ -70,4 +82,5 @@ private:
     QStringList tableItems_;
     platform::TableView* tableView_ = nullptr;
     platform::Button* titleIcon_ = nullptr;
+    std::function<void()> titleIconHandler_;
 };

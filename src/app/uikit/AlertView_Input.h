@@ -2,12 +2,10 @@
 // Alerts that collect text: AlertView_Input (a title, an optional message and one field per
 // placeholder, each optionally length-limited), AlertView_Link (a link name and address whose
 // result is the link markup "[#name::address#]") and AlertView_EditSMS (a multi-line editor
-// for an SMS text). Callers read the text in their callback, on the clicked title.
+// for an SMS text). Callers read the text in the confirming button's handler.
 //
 //   auto* a = AlertView_Input::alertYNWithTitle("修改备注", "请输入备注名", 11);
-//   a->setCallback([](const QString& v, AlertView_Base* b) {
-//       if (v == "确定") rename(static_cast<AlertView_Input*>(b)->firstText());
-//   });
+//   a->setConfirmHandler([a] { rename(a->firstText()); });
 #include "uikit/AlertView_Base.h"
 #include "uikit/UITextFieldEx.h"
 

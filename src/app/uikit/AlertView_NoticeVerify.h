@@ -1,7 +1,7 @@
 #pragma once
 // Accepting or refusing a request from the notice list: the title "验证申请", the requester's
-// avatar, the notice text and the buttons "接受" and "拒绝". The caller compares the clicked
-// title in its callback with agree() and refuse().
+// avatar, the notice text and the buttons "接受" and "拒绝". The caller gives the two buttons
+// their handlers: setActions({{alert->agree(), ...}, {alert->refuse(), ...}}).
 #include <functional>
 #include <optional>
 

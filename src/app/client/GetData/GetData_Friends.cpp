@@ -191,12 +191,7 @@ void GetData::addFriendByUid(const QString& uid, const QString& text, const QStr
                           field->setText(QStringLiteral("你好，我是%1，想成为您的好友")
                                              .arg(self ? self->nickname() : QString()));
                       }
-                      input->setCallback([sendAdd](const QString& value, AlertView_Base* alert) {
-                          auto* box = static_cast<AlertView_Input*>(alert);
-                          if (value != QStringLiteral("确定")) {
-                              box->hide();
-                              return;
-                          }
+                      input->setConfirmHandler([sendAdd, box = input] {
                           const QString typed = box->firstText();
                           if (typed.isEmpty()) {
                               AlertView_Alert::alertWithTitle(kNoticeTitle, kVerifyEmptyText);

@@ -118,10 +118,14 @@ bool normalRegistrationReady(const QString& phone, const QString& nickname,
            !confirm.isEmpty();
 }
 
+bool resetByCodeOffered() {
+    return accountDefaults().integerForKey(
+               QStringLiteral("disable_sms_validate_reset_password_status")) == 0;
+}
+
 QStringList resetWays() {
     QStringList ways;
-    if (accountDefaults().integerForKey(QStringLiteral("disable_sms_validate_reset_password_status")) == 0)
-        ways << kResetByCodeTitle;
+    if (resetByCodeOffered()) ways << kResetByCodeTitle;
     // The quick way puts the new password into a text message the user sends from a phone;
     // a desktop has no such message to send, so it is never offered here.
     return ways;

@@ -71,7 +71,9 @@ bool normalRegistrationReady(const QString& phone, const QString& nickname,
 
 // --- Password reset ---
 inline const QString kResetByCodeTitle = QStringLiteral("验证码重置");
-// The ways the server leaves on that this device can carry out, in order.
+// The ways the server leaves on that this device can carry out, in order: only the reset by
+// a texted code is carried out here.
+bool resetByCodeOffered();
 QStringList resetWays();
 // Whether the last reset attempt was less than a minute ago.
 bool resetTooSoon();

@@ -32,10 +32,10 @@ void LoginForm_View::_handleForgetAction() {
     }
     usernameTxt_->clearFocus();
     passwordTxt_->clearFocus();
-    auto* choose = AlertView_Choose::alertWithTitle(kResetTitle, AccountFormLogic::resetWays());
-    choose->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
-        if (value == AccountFormLogic::kResetByCodeTitle) _resetPasswordByVerify();
-    }));
+    AlertActions ways;
+    if (AccountFormLogic::resetByCodeOffered())
+        ways.append({AccountFormLogic::kResetByCodeTitle, [this] { _resetPasswordByVerify(); }});
+    AlertView_Choose::alertWithTitle(kResetTitle, ways, this);
 }
 
 void LoginForm_View::_resetPasswordByVerify() {
@@ -45,33 +45,32 @@ void LoginForm_View::_resetPasswordByVerify() {
     // The alert stays open while the number is wrong, so the user can correct it.
     input->setAutoHideWhenClickButton(false);
     QPointer<LoginForm_View> self(this);
-    input->setCallback([self](const QString& value, AlertView_Base* alert) {
-        if (value != QStringLiteral("确定")) return;
-        const QString phone = static_cast<AlertView_Input*>(alert)->firstText();
+    input->setConfirmHandler([self, input] {
+        const QString phone = input->firstText();
         if (phone.isEmpty() || !ShareMethods::isPhoneNumber(phone)) {
             ShareMethods::showAlertBy(kResetPhoneText);
             return;
         }
-        alert->hide();
+        input->hide();
         if (self) self->verifyPhoneNumber(phone);
     });
 }
 
 void LoginForm_View::verifyPhoneNumber(const QString& phone) {
     AlertView_NumberVerify* verify = AlertView_NumberVerify::alert();
-    verify->setCallback([phone](const QString& value, AlertView_Base* base) {
-        QPointer<AlertView_NumberVerify> alert(static_cast<AlertView_NumberVerify*>(base));
-        if (value == AlertView_NumberVerify::kGetVerifyCodeEvent) {
-            // The guard starts with the request, whatever its outcome.
-            AccountFormLogic::markResetAttempt();
-            GetData::data().sendVerifyCodeToPhoneBy(phone, QStringLiteral("2"), [alert](const QString& error) {
-                if (error.isNull()) return;
-                ShareMethods::showAlertBy(error);
-                if (alert) alert->hide();
-            });
-            return;
-        }
-        if (value != AlertView_NumberVerify::kNextTitle || !alert) return;
+    QPointer<AlertView_NumberVerify> alert(verify);
+    const auto getCode = [phone, alert] {
+        // The guard starts with the request, whatever its outcome.
+        AccountFormLogic::markResetAttempt();
+        GetData::data().sendVerifyCodeToPhoneBy(phone, QStringLiteral("2"),
+                                                [alert](const QString& error) {
+                                                    if (error.isNull()) return;
+                                                    ShareMethods::showAlertBy(error);
+                                                    if (alert) alert->hide();
+                                                });
+    };
+    const auto next = [phone, alert] {
+        if (!alert) return;
         alert->setEnabledNextBtn(false);
         GetData::data().resetPasswordWithPhoneAndCode(phone, alert->verifyCode(), [alert](const RtData& result) {
             if (alert) alert->setEnabledNextBtn(true);
@@ -85,5 +84,7 @@ void LoginForm_View::verifyPhoneNumber(const QString& phone) {
                 if (alert) alert->hide();
             }
         });
-    });
+    };
+    verify->setActions({{AlertView_NumberVerify::kGetVerifyCodeEvent, getCode},
+                        {AlertView_NumberVerify::kNextTitle, next}});
 }

@@ -111,26 +111,28 @@ void RegisterNormal_View::_handleRegisterAction() {
     }
     auto* ask = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"),
                                                         QStringLiteral("您设置的密码长度过长，请确认"));
-    ask->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
-        if (value == QStringLiteral("确定")) openVerification();
-    }));
+    ask->setConfirmHandler([this] { openVerification(); }, this);
 }
 
 void RegisterNormal_View::openVerification() {
     AlertView_NumberVerify* verify = AlertView_NumberVerify::alert();
-    verify->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base* base) {
-        QPointer<AlertView_NumberVerify> alert(static_cast<AlertView_NumberVerify*>(base));
-        if (value == AlertView_NumberVerify::kGetVerifyCodeEvent) {
-            GetData::data().sendVerifyCodeToPhoneBy(userTextField_->text(), QStringLiteral("1"),
-                                                    [](const QString& error) {
-                                                        if (!error.isNull()) ShareMethods::showAlertBy(error);
-                                                    });
-        } else if (value == AlertView_NumberVerify::kNextTitle && alert) {
-            verifyWithVerifyCode(alert->verifyCode(), [alert](int done) {
-                if (done && alert) alert->hide();
-            });
-        }
-    }));
+    QPointer<AlertView_NumberVerify> alert(verify);
+    const auto getCode = [this] {
+        GetData::data().sendVerifyCodeToPhoneBy(userTextField_->text(), QStringLiteral("1"),
+                                                [](const QString& error) {
+                                                    if (!error.isNull())
+                                                        ShareMethods::showAlertBy(error);
+                                                });
+    };
+    const auto next = [this, alert] {
+        if (!alert) return;
+        verifyWithVerifyCode(alert->verifyCode(), [alert](int done) {
+            if (done && alert) alert->hide();
+        });
+    };
+    verify->setActions({{AlertView_NumberVerify::kGetVerifyCodeEvent, getCode},
+                        {AlertView_NumberVerify::kNextTitle, next}},
+                       this);
 }
 
 void RegisterNormal_View::verifyWithVerifyCode(const QString& code, std::function<void(int)> callback) {

@@ -302,9 +302,7 @@ void ActivityAddViewController::sendTextWithContent(const QString&) {
     }
     auto* ask = AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("确定要创建此活动？"),
                                                 QStringLiteral("确定"), QStringLiteral("取消"));
-    ask->setCallback(platform::guard(this, [this](const QString& v, AlertView_Base*) {
-        if (v == QStringLiteral("确定")) _handleSendSms();
-    }));
+    ask->setConfirmHandler([this] { _handleSendSms(); }, this);
 }
 
 void ActivityAddViewController::_handleSendSms() {
@@ -332,8 +330,8 @@ void ActivityAddViewController::_handleSendSms() {
                 self->sendState_ = SendState::Idle;
                 return;
             }
-            confirm->setCallback([self, title, desc, lifecycle, orderId](const QString& v, AlertView_Base*) {
-                if (self && v == QStringLiteral("确定")) self->create(title, desc, lifecycle, orderId);
+            confirm->setConfirmHandler([self, title, desc, lifecycle, orderId] {
+                if (self) self->create(title, desc, lifecycle, orderId);
             });
             // Closed without "确定": the form may send again.
             confirm->setHideCallback([self](AlertView_Base*) {
@@ -360,10 +358,8 @@ void ActivityAddViewController::takeCreateReply(const QVariantMap& reply) {
                                                            QString::fromUtf8(ShareMethods::kChargeTitle),
                                                            QStringLiteral("取消"));
         const QString orgId = org_id_;
-        shortAlert->setCallback([orgId](const QString& v, AlertView_Base*) {
-            if (v == QString::fromUtf8(ShareMethods::kChargeTitle))
-                ShareMethodsSeams::current().openCharge(orgId, 2);
-        });
+        shortAlert->setConfirmHandler(
+            [orgId] { ShareMethodsSeams::current().openCharge(orgId, 2); });
         return;
     }
     if (!RtData::isSuccessReply(reply)) {

@@ -66,7 +66,7 @@ AlertView_SMSConfirm* AlertView_SMSConfirm::alertWithData(const QVariantMap& dat
     QPointer<AlertView_SMSConfirm> self(alert);
     platform::runOnMain([self] {
         if (!self) return;
-        if (const auto cb = self->callback()) cb(QStringLiteral("确定"), self);
+        self->executeCallBackWithValue(self->sure());
         if (self) self->deleteLater();
     });
     return alert;

@@ -7,7 +7,7 @@
 // "is_charge") shows the failure alert and confirms nothing, so that nothing is paid unasked.
 //
 //   auto* confirm = AlertView_SMSConfirm::alertWithData(reply.data().toMap(), orgId, 2);
-//   confirm->setCallback([](const QString& v, AlertView_Base*) { if (v == "确定") create(); });
+//   confirm->setConfirmHandler([] { create(); });
 #include <QtCore/QPointer>
 
 #include "uikit/AlertView_Alert.h"

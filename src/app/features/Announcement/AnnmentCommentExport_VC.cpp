@@ -126,15 +126,16 @@ void AnnmentCommentExport_VC::_handleOpenAction() {
     const QString target = isSpreadsheet(filePath_) ? file.absoluteFilePath() : file.absolutePath();
     if (openOnDesktop(QUrl::fromLocalFile(target))) return;
     // Nothing here opens it: say so, and offer a copy where the user wants it.
-    AlertView_Choose* choose = AlertView_Choose::alertWithTitle(kNoProgramText, {kSaveAs});
-    if (!choose) return;
     QPointer<AnnmentCommentExport_VC> weak(this);
-    choose->setCallback([weak, path = filePath_](const QString& item, AlertView_Base*) {
-        if (item != kSaveAs) return;
-        platform::ShareSheet::Item copy;
-        copy.filePath = path;
-        platform::ShareSheet::saveAs(weak ? weak->view() : nullptr, copy, {});
-    });
+    AlertView_Choose::alertWithTitle(kNoProgramText,
+                                     {{kSaveAs,
+                                       [weak, path = filePath_] {
+                                           platform::ShareSheet::Item copy;
+                                           copy.filePath = path;
+                                           platform::ShareSheet::saveAs(
+                                               weak ? weak->view() : nullptr, copy, {});
+                                       }}},
+                                     nullptr);
 }
 
 void AnnmentCommentExport_VC::_handleShareAction() {
@@ -143,19 +144,22 @@ void AnnmentCommentExport_VC::_handleShareAction() {
         return;
     }
     // Passing a file on, on the desktop: a copy where the user wants it, its folder, or its path.
-    AlertView_Choose* choose = AlertView_Choose::alertWithTitle(kShare, {kSaveCopy, kShowInFolder, kCopyPath});
-    if (!choose) return;
     QPointer<AnnmentCommentExport_VC> weak(this);
-    choose->setCallback([weak, path = filePath_](const QString& item, AlertView_Base*) {
+    const QString path = filePath_;
+    const auto saveCopy = [weak, path] {
         platform::ShareSheet::Item file;
-        if (item == kSaveCopy) {
-            file.filePath = path;
-            platform::ShareSheet::saveAs(weak ? weak->view() : nullptr, file, {});
-        } else if (item == kShowInFolder) {
-            openOnDesktop(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-        } else if (item == kCopyPath) {
-            file.text = path;
-            platform::ShareSheet::copyToClipboard(file);
-        }
-    });
+        file.filePath = path;
+        platform::ShareSheet::saveAs(weak ? weak->view() : nullptr, file, {});
+    };
+    const auto showInFolder = [path] {
+        openOnDesktop(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    };
+    const auto copyPath = [path] {
+        platform::ShareSheet::Item file;
+        file.text = path;
+        platform::ShareSheet::copyToClipboard(file);
+    };
+    AlertView_Choose::alertWithTitle(
+        kShare, {{kSaveCopy, saveCopy}, {kShowInFolder, showInFolder}, {kCopyPath, copyPath}},
+        nullptr);
 }

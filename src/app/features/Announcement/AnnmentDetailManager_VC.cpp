@@ -154,8 +154,8 @@ void AnnmentDetailManager_VC::tapEntry(const QString& title) {
     } else if (title == kExport) {
         AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), kExportQuestion);
         if (alert)
-            alert->setCallback([weak](const QString& button, AlertView_Base*) {
-                if (!weak || button != QStringLiteral("确定")) return;
+            alert->setConfirmHandler([weak] {
+                if (!weak) return;
                 auto* exporter = new AnnmentCommentExport_VC;
                 exporter->annModel = weak->annModel;
                 pushViewController(exporter, true);

@@ -188,20 +188,21 @@ void AnnmentTeletextLive_VC::relaodViewWithPositon(int position) {
 void AnnmentTeletextLive_VC::handleLongTouchEvent(AnnmentTeletextLive_Cell* cell) {
     if (!isEditMode || !cell) return;
     const QString msgId = cell->model().msg_id;
-    AlertView_Choose* choose = AlertView_Choose::alertWithTitle(QStringLiteral("删除"), {kDeleteOne, kDeleteAll});
-    if (!choose) return;
     QPointer<AnnmentTeletextLive_VC> weak(this);
-    choose->setCallback([weak, msgId](const QString& item, AlertView_Base*) {
-        if (!weak) return;
-        const bool all = item == kDeleteAll;
-        AlertView_Alert* confirm = AlertView_Alert::alertYesAndNoWithTitle(
-            QStringLiteral("温馨提示"), all ? QStringLiteral("确认删除全部内容？") : QStringLiteral("确认删除本条内容？"));
-        if (!confirm) return;
-        confirm->setCallback([weak, msgId, all](const QString& button, AlertView_Base*) {
-            if (!weak || button != QStringLiteral("确定")) return;
-            all ? weak->handlerRemoveAllMessages() : weak->handleRemoveOneMessage(msgId);
-        });
-    });
+    const auto deleteOne = [weak, msgId] {
+        AlertView_Alert::alertYesAndNoWithTitle(
+            QStringLiteral("温馨提示"), QStringLiteral("确认删除本条内容？"), [weak, msgId] {
+                if (weak) weak->handleRemoveOneMessage(msgId);
+            });
+    };
+    const auto deleteAll = [weak] {
+        AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"),
+                                                QStringLiteral("确认删除全部内容？"), [weak] {
+                                                    if (weak) weak->handlerRemoveAllMessages();
+                                                });
+    };
+    AlertView_Choose::alertWithTitle(QStringLiteral("删除"),
+                                     {{kDeleteOne, deleteOne}, {kDeleteAll, deleteAll}}, this);
 }
 
 void AnnmentTeletextLive_VC::handleRemoveOneMessage(const QString& msgId) {

@@ -18,31 +18,41 @@ namespace AnnouncementListActions {
 namespace R = AnnouncementListRules;
 
 void showMenu(QObject* owner, AnnouncementListLoader* loader, RedrawTable redrawTable) {
-    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(R::kMenuTitle, R::menuItems(R::memberLevel(loader->orgId())));
-    if (!menu) return;
     QPointer<QObject> guard(owner);
-    menu->setCallback([guard, loader, redrawTable](const QString& item, AlertView_Base*) {
-        if (!guard) return;
-        if (item == R::kPublishItem) {
-            if (const auto open = AnnouncementScreenSeams::current().openPublish) open(loader->orgId());
-        } else if (item == R::kMarkAllReadItem) {
-            markAllRead(guard, loader, redrawTable);
-        } else if (item == R::kFilterItem) {
-            showFilterMenu(guard, loader);
+    AlertActions items;
+    for (R::MenuItem item : R::menuEntries(R::memberLevel(loader->orgId()))) {
+        std::function<void()> handler;
+        switch (item) {
+            case R::MenuItem::Publish:
+                handler = [loader] {
+                    if (const auto open = AnnouncementScreenSeams::current().openPublish)
+                        open(loader->orgId());
+                };
+                break;
+            case R::MenuItem::MarkAllRead:
+                handler = [guard, loader, redrawTable] { markAllRead(guard, loader, redrawTable); };
+                break;
+            case R::MenuItem::Filter:
+                handler = [guard, loader] { showFilterMenu(guard, loader); };
+                break;
+            default:
+                break;
         }
-    });
+        items.append({R::menuItemText(item), handler});
+    }
+    AlertView_Choose::alertWithTitle(R::kMenuTitle, items, owner);
 }
 
 void showFilterMenu(QObject* owner, AnnouncementListLoader* loader) {
-    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(R::kMenuTitle, R::filterMenuItems());
-    if (!menu) return;
-    QPointer<QObject> guard(owner);
-    menu->setCallback([guard, loader](const QString& item, AlertView_Base*) {
-        const int code = R::filterCodeOfItem(item);
-        if (!guard || code < 0) return;
-        loader->setFilter(code);
-        loader->reloadLoaded(R::kScrollBottom);
-    });
+    AlertActions items;
+    for (const R::FilterChoice& choice : R::filterChoices()) {
+        const int code = choice.code;
+        items.append({choice.text, [loader, code] {
+                          loader->setFilter(code);
+                          loader->reloadLoaded(R::kScrollBottom);
+                      }});
+    }
+    AlertView_Choose::alertWithTitle(R::kMenuTitle, items, owner);
 }
 
 void markAllRead(QObject* owner, AnnouncementListLoader* loader, RedrawTable redrawTable) {
@@ -57,30 +67,47 @@ void markAllRead(QObject* owner, AnnouncementListLoader* loader, RedrawTable red
 
 void longPress(QObject* owner, AnnouncementListLoader* loader, const AnnouncementPtr& record) {
     if (!record) return;
-    const MessagePtr message = AnnouncementManager::shareInstance().messageFromAnnounceModel(*record);
-    const QStringList items =
-        R::longPressItems(int(message->contentType), message->textContent, R::memberLevel(loader->orgId()),
-                          record->org_id == record->to_org_id);
-    if (items.isEmpty()) return;
-    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(record->user_text, items);
-    if (!menu) return;
+    const MessagePtr message =
+        AnnouncementManager::shareInstance().messageFromAnnounceModel(*record);
     QPointer<QObject> guard(owner);
-    menu->setCallback([guard, loader, record, message](const QString& item, AlertView_Base*) {
-        if (!guard) return;
-        if (item == R::kCopyItem) {
-            QGuiApplication::clipboard()->setText(message->textContent);
-        } else if (item == R::kShareItem) {
-            if (const auto share = ChatScreenServices::shared().shareMessage) share(message);
-        } else if (item == R::kRelayItem) {
-            if (const auto relay = ChatScreenServices::shared().relayMessage) relay(message);
-        } else if (item == R::kDeleteItem) {
-            AlertView_Alert* ask = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), R::kDeleteQuestion);
-            if (!ask) return;
-            ask->setCallback([guard, loader, record](const QString& answer, AlertView_Base*) {
-                if (guard && answer == QStringLiteral("确定")) deleteAnnouncement(guard, loader, record);
-            });
+    AlertActions items;
+    for (R::MenuItem item : R::longPressEntries(int(message->contentType), message->textContent,
+                                                R::memberLevel(loader->orgId()),
+                                                record->org_id == record->to_org_id)) {
+        std::function<void()> handler;
+        switch (item) {
+            case R::MenuItem::Copy:
+                handler = [message] {
+                    QGuiApplication::clipboard()->setText(message->textContent);
+                };
+                break;
+            case R::MenuItem::Share:
+                handler = [message] {
+                    if (const auto share = ChatScreenServices::shared().shareMessage)
+                        share(message);
+                };
+                break;
+            case R::MenuItem::Relay:
+                handler = [message] {
+                    if (const auto relay = ChatScreenServices::shared().relayMessage)
+                        relay(message);
+                };
+                break;
+            case R::MenuItem::Delete:
+                handler = [guard, loader, record] {
+                    AlertView_Alert::alertYesAndNoWithTitle(
+                        QStringLiteral("温馨提示"), R::kDeleteQuestion, [guard, loader, record] {
+                            if (guard) deleteAnnouncement(guard, loader, record);
+                        });
+                };
+                break;
+            default:
+                break;
         }
-    });
+        items.append({R::menuItemText(item), handler});
+    }
+    if (items.isEmpty()) return;
+    AlertView_Choose::alertWithTitle(record->user_text, items, owner);
 }
 
 void deleteAnnouncement(QObject* owner, AnnouncementListLoader* loader, const AnnouncementPtr& record) {

@@ -32,16 +32,17 @@ void mergeAnnModels(QList<AnnouncementPtr>& items, const QList<AnnouncementModel
 
 bool isLastPage(qsizetype count) { return count < AnnouncementChatManager::kPageSize; }
 
-QStringList filterMenuItems() {
-    return {QStringLiteral("本组织公告"), QStringLiteral("上级组织公告"), QStringLiteral("已下发"),
-            QStringLiteral("全部")};
+QList<FilterChoice> filterChoices() {
+    return {{QStringLiteral("本组织公告"), AnnouncementChatManager::kOwnOrganization},
+            {QStringLiteral("上级组织公告"), AnnouncementChatManager::kFromSuperior},
+            {QStringLiteral("已下发"), AnnouncementChatManager::kIssuedDown},
+            {QStringLiteral("全部"), AnnouncementChatManager::kAll}};
 }
 
-int filterCodeOfItem(const QString& item) {
-    static const int codes[] = {AnnouncementChatManager::kOwnOrganization, AnnouncementChatManager::kFromSuperior,
-                                AnnouncementChatManager::kIssuedDown, AnnouncementChatManager::kAll};
-    const qsizetype i = filterMenuItems().indexOf(item);
-    return i < 0 ? -1 : codes[i];
+QStringList filterMenuItems() {
+    QStringList texts;
+    for (const FilterChoice& c : filterChoices()) texts << c.text;
+    return texts;
 }
 
 int memberLevel(const QString& orgId) {
@@ -49,24 +50,62 @@ int memberLevel(const QString& orgId) {
     return me ? int(me->org_user_level()) : 0;
 }
 
-QStringList menuItems(int level) {
-    QStringList items;
-    if (level > kOrdinaryLevel) items << kPublishItem;
-    items << kMarkAllReadItem << kFilterItem;
+QString menuItemText(MenuItem item) {
+    switch (item) {
+        case MenuItem::Publish:
+            return kPublishItem;
+        case MenuItem::MarkAllRead:
+            return kMarkAllReadItem;
+        case MenuItem::Filter:
+            return kFilterItem;
+        case MenuItem::Copy:
+            return kCopyItem;
+        case MenuItem::Share:
+            return kShareItem;
+        case MenuItem::Relay:
+            return kRelayItem;
+        case MenuItem::Delete:
+            return kDeleteItem;
+    }
+    return {};
+}
+
+namespace {
+
+QStringList textsOf(const QList<MenuItem>& items) {
+    QStringList texts;
+    for (MenuItem item : items) texts << menuItemText(item);
+    return texts;
+}
+
+}  // namespace
+
+QList<MenuItem> menuEntries(int level) {
+    QList<MenuItem> items;
+    if (level > kOrdinaryLevel) items << MenuItem::Publish;
+    items << MenuItem::MarkAllRead << MenuItem::Filter;
     return items;
 }
 
-QStringList longPressItems(int contentType, const QString& textContent, int level, bool ownOrganization) {
-    QStringList items;
+QStringList menuItems(int level) { return textsOf(menuEntries(level)); }
+
+QList<MenuItem> longPressEntries(int contentType, const QString& textContent, int level,
+                                 bool ownOrganization) {
+    QList<MenuItem> items;
     const auto is = [contentType](std::initializer_list<int> kinds) {
         return std::find(kinds.begin(), kinds.end(), contentType) != kinds.end();
     };
     using K = AnnouncementModel::Kind;
-    if (is({K::kText, K::kSms}) && !textContent.isEmpty()) items << kCopyItem;
-    if (is({K::kText, K::kPicture, K::kSms})) items << kShareItem;
-    if (is({K::kText, K::kPicture, K::kVoice, K::kSms, K::kFile})) items << kRelayItem;
-    if (level >= kManagerLevel && ownOrganization) items << kDeleteItem;
+    if (is({K::kText, K::kSms}) && !textContent.isEmpty()) items << MenuItem::Copy;
+    if (is({K::kText, K::kPicture, K::kSms})) items << MenuItem::Share;
+    if (is({K::kText, K::kPicture, K::kVoice, K::kSms, K::kFile})) items << MenuItem::Relay;
+    if (level >= kManagerLevel && ownOrganization) items << MenuItem::Delete;
     return items;
+}
+
+QStringList longPressItems(int contentType, const QString& textContent, int level,
+                           bool ownOrganization) {
+    return textsOf(longPressEntries(contentType, textContent, level, ownOrganization));
 }
 
 int unreadCount(const QString& orgId) {

@@ -43,16 +43,26 @@ void mergeAnnModels(QList<AnnouncementPtr>& items, const QList<AnnouncementModel
 // A page of fewer records than a full page is the last.
 bool isLastPage(qsizetype count);
 
-// The filter menu, in order, and the filter code of an item (-1 for none).
+// The filter menu, in order: each item's text and filter code.
+struct FilterChoice {
+    QString text;
+    int code = -1;
+};
+QList<FilterChoice> filterChoices();
 QStringList filterMenuItems();
-int filterCodeOfItem(const QString& item);
 
 // The signed-in user's level in the organisation (0 without a member row).
 int memberLevel(const QString& orgId);
+// The items of the list's menus, each shown with its text; the screen gives each its handler.
+enum class MenuItem { Publish, MarkAllRead, Filter, Copy, Share, Relay, Delete };
+QString menuItemText(MenuItem item);
 // The list's menu: "发布公告" above ordinary members, then "全部标为已读" and "筛选".
+QList<MenuItem> menuEntries(int level);
 QStringList menuItems(int level);
 // The long-press items of an announcement for a member of `level`; `ownOrganization` tells
 // that the announcement was published by the listing organisation (org_id equals to_org_id).
+QList<MenuItem> longPressEntries(int contentType, const QString& textContent, int level,
+                                 bool ownOrganization);
 QStringList longPressItems(int contentType, const QString& textContent, int level, bool ownOrganization);
 
 // Sets the organisation's unread announcement count to 0 and tells the conversation list, only

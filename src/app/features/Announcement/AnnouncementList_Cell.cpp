@@ -499,9 +499,11 @@ void AnnouncementList_Cell::_handleFailedEvent() {
     if (!alert) return;
     const QString id = annModel_->org_notice_board_id;
     const QString orgId = annModel_->to_org_id;
-    alert->setCallback(platform::guard(this, [this, id, orgId](const QString& title, AlertView_Base*) {
-        if (title == QStringLiteral("确定")) AnnouncementManager::shareInstance().addAgainAnnouncementById(id, orgId);
-    }));
+    alert->setConfirmHandler(
+        [this, id, orgId] {
+            AnnouncementManager::shareInstance().addAgainAnnouncementById(id, orgId);
+        },
+        this);
 }
 
 void AnnouncementList_Cell::_handleMarkReadEvent() {

@@ -124,9 +124,7 @@ void AnnouncementList_FileView::handleButtonClick() {
         AlertView_Alert* alert =
             AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), QString::fromUtf8(kAskText));
         if (!alert) return;
-        alert->setCallback(platform::guard(this, [this](const QString& title, AlertView_Base*) {
-            if (title == QStringLiteral("确定")) startDownload();
-        }));
+        alert->setConfirmHandler([this] { startDownload(); }, this);
         return;
     }
     const QString path = localPath(*record_);

@@ -131,8 +131,8 @@ void AnnmentEdit_VC::confirmAndModify(BaseViewController* editor, platform::Butt
     data.oid = model.to_org_id;
     QPointer<BaseViewController> weak(editor);
     QPointer<platform::Button> done(doneButton);
-    alert->setCallback([weak, done, id = model.org_notice_board_id, data, succeeded](const QString& button, AlertView_Base*) {
-        if (button != QStringLiteral("确定") || !weak) return;
+    alert->setConfirmHandler([weak, done, id = model.org_notice_board_id, data, succeeded] {
+        if (!weak) return;
         // One request at a time: a second confirmation would send the change twice.
         if (done) done->setEnabled(false);
         AnnouncementManager::shareInstance().modifyAnnouncementByAnnId(id, data, [weak, done, succeeded](const RtData& r) {

@@ -42,11 +42,12 @@ void Annment_NewSms_VC::confirmCharge(const QVariantMap& data) {
         return;
     }
     auto answered = std::make_shared<bool>(false);
-    confirm->setCallback(platform::guard(this, [this, answered](const QString& value, AlertView_Base*) {
-        if (value != QStringLiteral("确定")) return;
-        *answered = true;
-        publish(true);
-    }));
+    confirm->setConfirmHandler(
+        [this, answered] {
+            *answered = true;
+            publish(true);
+        },
+        this);
     // A cancelled charge ends the flow: "发布" is enabled again.
     confirm->setHideCallback(platform::guard(this, [this, answered](AlertView_Base*) {
         if (!*answered) setDisabledSubmit(false);

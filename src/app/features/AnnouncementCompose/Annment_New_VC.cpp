@@ -22,8 +22,6 @@
 
 namespace {
 
-const QString kSure = QStringLiteral("确定");
-const QString kCancel = QStringLiteral("取消");
 const QString kAlertTitle = QStringLiteral("温馨提示");
 
 bool blank(const QString& text) { return text.trimmed().isEmpty(); }
@@ -165,9 +163,7 @@ void Annment_New_VC::handleSubmit() {
     }
     AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(kAlertTitle, submitData().customAlertText);
     if (!alert) return;
-    alert->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
-        if (value == kSure) publish(false);
-    }));
+    alert->setConfirmHandler([this] { publish(false); }, this);
 }
 
 void Annment_New_VC::runSmsNotice() {
@@ -175,9 +171,8 @@ void Annment_New_VC::runSmsNotice() {
         AlertView_EditSMS::alertWithContent(sms_content(), QString::fromUtf8(kSmsFrame).arg(sms_title()));
     if (!edit) return;
     QPointer<Annment_New_VC> self(this);
-    edit->setCallback([self](const QString& value, AlertView_Base* alert) {
-        auto* editor = qobject_cast<AlertView_EditSMS*>(alert);
-        if (!self || value != kSure || !editor) return;
+    edit->setConfirmHandler([self, editor = edit] {
+        if (!self) return;
         AnnmentSubmitData& d = self->submitData();
         d.sms_content = self->sms_title() + editor->sms_content();
         GetData::data().setShowLoadingViewForNetAsk(true);
@@ -200,8 +195,8 @@ void Annment_New_VC::runSmsNotice() {
                 return;
             }
             confirm->setSms_content(QString::fromUtf8(kSmsFrame).arg(self->submitData().sms_content));
-            confirm->setCallback([self](const QString& v, AlertView_Base*) {
-                if (self && v == kSure) self->publish(true);
+            confirm->setConfirmHandler([self] {
+                if (self) self->publish(true);
             });
         });
     });

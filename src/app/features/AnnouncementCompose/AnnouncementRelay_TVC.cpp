@@ -65,9 +65,7 @@ void AnnouncementRelay_TVC::submit() {
     AlertView_Alert* alert =
         AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), settingView_->submitData().customAlertText);
     if (!alert) return;
-    alert->setCallback(platform::guard(this, [this](const QString& button, AlertView_Base*) {
-        if (button == QStringLiteral("确定")) relay();
-    }));
+    alert->setConfirmHandler([this] { relay(); }, this);
 }
 
 void AnnouncementRelay_TVC::relay() {

@@ -173,15 +173,26 @@ QString CallLogListViewController::descriptionText(const CallLogObject& log, con
     }
 }
 
-QStringList CallLogListViewController::callOffers(const QString& uid) {
-    QStringList offers;
+AlertActions CallLogListViewController::callActions(const QString& uid,
+                                                    const std::shared_ptr<PNEnterInfo>& enter) {
+    AlertActions offers;
     if (const auto me = CD_UserManager::getUserByUid(GetData::data().myUid())) {
-        if (const auto rights = me->manageAuthority(); rights && rights->use_person_recall_phone())
-            offers << kCallKindRecall;
+        if (const auto rights = me->manageAuthority();
+            rights && rights->use_person_recall_phone()) {
+            offers.append({kCallKindRecall, [uid, enter] {
+                               ShareMethods::phoneCallReturnWithOptUid(uid, QString(), 0, *enter);
+                           }});
+        }
     }
-    if (GetData::data().checkUsablePhoneCall(uid)) offers << kCallKindPhone;
-    offers << kCallKindApp;
+    if (GetData::data().checkUsablePhoneCall(uid))
+        offers.append({kCallKindPhone,
+                       [uid, enter] { ShareMethods::phoneWithOptUid(uid, QString(), *enter); }});
+    offers.append({kCallKindApp, [uid, enter] { GetData::data().callWithUid(uid, true, enter); }});
     return offers;
+}
+
+QStringList CallLogListViewController::callOffers(const QString& uid) {
+    return alertActionTexts(callActions(uid, std::make_shared<PNEnterInfo>()));
 }
 
 void CallLogListViewController::viewDidLoad() {
@@ -305,8 +316,7 @@ void CallLogListViewController::commitDelete(platform::TableView* tv, const plat
 void CallLogListViewController::emptyAllCallLogs() {
     auto* alert = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), QStringLiteral("确定清空所有通话记录吗？"));
     const QPointer<CallLogListViewController> self(this);
-    alert->setCallback([self](const QString& value, AlertView_Base*) {
-        if (value != QLatin1String("确定")) return;
+    alert->setConfirmHandler([self] {
         // Calls still stored stay listed, and their conversation row stays.
         if (!CallLog::deleteAllCallLogs()) {
             qCWarning(lcDatabase) << "the call log could not be emptied";
@@ -325,21 +335,15 @@ void CallLogListViewController::emptyAllCallLogs() {
 
 void CallLogListViewController::_handleMakeCallEvent(const CallLogObject& log) {
     const auto enter = std::make_shared<PNEnterInfo>(callLogEnterOf(log));
-    const QStringList offers = callOffers(log.uid);
-    const QString uid = log.uid;
-    const auto choose = [uid, enter](const QString& kind) {
-        if (kind == kCallKindPhone) ShareMethods::phoneWithOptUid(uid, QString(), *enter);
-        else if (kind == kCallKindApp) GetData::data().callWithUid(uid, true, enter);
-        else if (kind == kCallKindRecall) ShareMethods::phoneCallReturnWithOptUid(uid, QString(), 0, *enter);
-        else if (kind == QLatin1String(kEventNameTitleIcon))
-            BaseViewController::pushViewController(new PhoneIntroductions_VC, true);
-    };
+    const AlertActions offers = callActions(log.uid, enter);
     if (offers.size() == 1) {
-        choose(offers.first());
+        offers.first().handler();
         return;
     }
-    auto* alert = AlertView_Choose::alertWithTitleIconType(QStringLiteral("请选择呼叫方式"), 1, offers);
-    alert->setCallback([choose](const QString& value, AlertView_Base*) { choose(value); });
+    auto* alert = AlertView_Choose::alertWithTitleIconType(QStringLiteral("请选择呼叫方式"), 1,
+                                                           offers, nullptr);
+    alert->setTitleIconHandler(
+        [] { BaseViewController::pushViewController(new PhoneIntroductions_VC, true); });
 }
 
 void CallLogListViewController::_handleSendmsgEvent(const CallLogObject& log) {

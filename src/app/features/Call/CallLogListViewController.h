@@ -5,10 +5,14 @@
 // conversation row. The read flag of every record becomes true whenever the list is shown.
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
+#include <memory>
 
 #include "basescreens/BaseViewController.h"
 #include "stores/CallLog.h"
 #include "ui/TableView.h"
+#include "uikit/AlertAction.h"
+
+class PNEnterInfo;
 
 class CallLogListViewController : public BaseViewController,
                                   public platform::TableViewDataSource,
@@ -42,7 +46,9 @@ public:
     static QString timeText(double callTimestampMs, const QDateTime& now);
     // The description: the time and what happened.
     static QString descriptionText(const CallLogObject& log, const QDateTime& now);
-    // The call kinds offered by the call button for the peer, in order.
+    // The call kinds offered by the call button for the peer, in order, each placing its call
+    // with that entry; and their texts.
+    static AlertActions callActions(const QString& uid, const std::shared_ptr<PNEnterInfo>& enter);
     static QStringList callOffers(const QString& uid);
 
     QList<CallLogObject> logs() const { return logs_; }

@@ -344,27 +344,65 @@ void MsgBubbleTableViewCell::touchFailedButton() {
     AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(kNoticeTitle, kResendConfirmText);
     QPointer<MsgBubbleTableViewCell> self(this);
     std::weak_ptr<MsgBubbleData> weak = data_;
-    alert->setCallback([self, weak](const QString&, AlertView_Base*) {
+    alert->setConfirmHandler([self, weak] {
         auto data = weak.lock();
         if (!data || !data->nowMessage()) return;
-        if (const auto& resend = ChatScreenServices::shared().resendMessage) resend(data->nowMessage());
+        if (const auto& resend = ChatScreenServices::shared().resendMessage)
+            resend(data->nowMessage());
         if (!self || self->data_ != data) return;
         if (self->failedButton_) self->failedButton_->hide();
         self->_startIndicator();
     });
 }
 
-QStringList MsgBubbleTableViewCell::menuItemsForMessage(const Message& message) {
-    QStringList items;
+AlertActions MsgBubbleTableViewCell::menuActionsForMessage(const Message& message,
+                                                           const std::weak_ptr<Message>& weak,
+                                                           const QString& title) {
+    // Each entry acts on the message while it is still held.
+    const auto withMessage = [weak](std::function<void(const MessagePtr&)> act) {
+        return [weak, act] {
+            if (const MessagePtr m = weak.lock()) act(m);
+        };
+    };
+    AlertActions items;
     const int kind = message.communicateType;
     const quint64 content = message.contentType;
-    if (kind != Message::kCommunicateAnnouncement && kind != Message::kCommunicateDiscussionGroup) items << kDeleteItem;
-    if ((content == 1 || content == 5) && !message.textContent.isEmpty()) items << kCopyItem;
-    if (content == 1 || content == 2 || content == 5) items << kShareItem;
+    if (kind != Message::kCommunicateAnnouncement && kind != Message::kCommunicateDiscussionGroup) {
+        items.append(
+            {kDeleteItem, withMessage([weak, title](const MessagePtr&) {
+                 AlertView_Alert::alertYesAndNoWithTitle(title, kDeleteConfirmText, [weak] {
+                     if (const MessagePtr target = weak.lock()) {
+                         if (const auto& del = ChatScreenServices::shared().deleteOneMessage)
+                             del(kDeleteOneRoute,
+                                 deleteBodyForMessage(*target, GetData::data().myUid()));
+                     }
+                 });
+             })});
+    }
+    if ((content == 1 || content == 5) && !message.textContent.isEmpty()) {
+        items.append({kCopyItem, withMessage([](const MessagePtr& m) {
+                          QGuiApplication::clipboard()->setText(m->textContent);
+                      })});
+    }
+    if (content == 1 || content == 2 || content == 5) {
+        items.append({kShareItem, withMessage([](const MessagePtr& m) {
+                          if (const auto& share = ChatScreenServices::shared().shareMessage)
+                              share(m);
+                      })});
+    }
     if (kind != Message::kCommunicateDiscussionGroup &&
-        (content == 1 || content == 2 || content == 3 || content == 5 || content == 6 || message.isFailed))
-        items << kForwardItem;
+        (content == 1 || content == 2 || content == 3 || content == 5 || content == 6 ||
+         message.isFailed)) {
+        items.append({kForwardItem, withMessage([](const MessagePtr& m) {
+                          if (const auto& relay = ChatScreenServices::shared().relayMessage)
+                              relay(m);
+                      })});
+    }
     return items;
+}
+
+QStringList MsgBubbleTableViewCell::menuItemsForMessage(const Message& message) {
+    return alertActionTexts(menuActionsForMessage(message, {}, QString()));
 }
 
 QVariantMap MsgBubbleTableViewCell::deleteBodyForMessage(const Message& message, const QString& myUid) {
@@ -382,29 +420,7 @@ void MsgBubbleTableViewCell::_handleLongTouchAvatarImage() {
 void MsgBubbleTableViewCell::_handleLongTouchBubbleImage() {
     const MessagePtr message = data_ ? data_->nowMessage() : nullptr;
     if (!message) return;
-    const QStringList items = menuItemsForMessage(*message);
+    const AlertActions items = menuActionsForMessage(*message, message, getDisplayName(*message));
     if (items.isEmpty()) return;
-    const QString title = getDisplayName(*message);
-    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(title, items);
-    std::weak_ptr<Message> weakMessage = message;
-    QPointer<MsgBubbleTableViewCell> self(this);
-    menu->setCallback([weakMessage, self, title](const QString& item, AlertView_Base*) {
-        const MessagePtr m = weakMessage.lock();
-        if (!m) return;
-        if (item == kDeleteItem) {
-            AlertView_Alert* confirm = AlertView_Alert::alertYesAndNoWithTitle(title, kDeleteConfirmText);
-            confirm->setCallback([weakMessage](const QString&, AlertView_Base*) {
-                if (const MessagePtr target = weakMessage.lock()) {
-                    if (const auto& del = ChatScreenServices::shared().deleteOneMessage)
-                        del(kDeleteOneRoute, deleteBodyForMessage(*target, GetData::data().myUid()));
-                }
-            });
-        } else if (item == kCopyItem) {
-            QGuiApplication::clipboard()->setText(m->textContent);
-        } else if (item == kShareItem) {
-            if (const auto& share = ChatScreenServices::shared().shareMessage) share(m);
-        } else if (item == kForwardItem) {
-            if (const auto& relay = ChatScreenServices::shared().relayMessage) relay(m);
-        }
-    });
+    AlertView_Choose::alertWithTitle(getDisplayName(*message), items, nullptr);
 }

@@ -8,14 +8,14 @@
 // Cells are reused: each setData() lays the cell out afresh and takes over the bubble's two
 // callbacks, which hold the cell weakly.
 #include <QtCore/QPointer>
-
 #include <functional>
 #include <memory>
 
 #include "features/Chat/MsgBubbleData.h"
-#include "uikit/UITableViewCellEx.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"
+#include "uikit/AlertAction.h"
+#include "uikit/UITableViewCellEx.h"
 
 class BubbleImageView;
 class CD_User_Protocol;
@@ -75,6 +75,9 @@ public:
     // The long-press menu (built and shown) and its items for a message, in order.
     void _handleLongTouchBubbleImage();
     void _handleLongTouchAvatarImage();
+    static AlertActions menuActionsForMessage(const Message& message,
+                                              const std::weak_ptr<Message>& weak,
+                                              const QString& title);
     static QStringList menuItemsForMessage(const Message& message);
     // The server body that deletes one message.
     static QVariantMap deleteBodyForMessage(const Message& message, const QString& myUid);

@@ -322,26 +322,28 @@ void UserChatEx_VC::fitTable() {
     modifyMessageViewHeight(float(viewHeight() - remarkH - tagsH));
 }
 
-QStringList UserChatEx_VC::menuItems() const {
-    QStringList items;
-    if (isZeltaUser_ && isShowTagReview_) items << kMenuReview;
+AlertActions UserChatEx_VC::menuActions() {
+    AlertActions items;
+    if (isZeltaUser_ && isShowTagReview_) {
+        items.append({kMenuReview, [this] {
+                          if (tagReviewOpener()) tagReviewOpener()(uid());
+                      }});
+    }
     // The profile opens only where a profile screen is installed; until then the entry is not offered.
-    if (PNAvatarViewEx::currentHooks().openUserDetail) items << kMenuProfile;
-    items << (ShareMethods::getStateForHideConversation(uid()) ? kMenuShow : kMenuHide);
-    items << kMenuDelete;
+    if (PNAvatarViewEx::currentHooks().openUserDetail)
+        items.append({kMenuProfile, [this] { lookUserDetail(); }});
+    if (ShareMethods::getStateForHideConversation(uid()))
+        items.append({kMenuShow, [this] { conversationForShow(); }});
+    else
+        items.append({kMenuHide, [this] { conversationForHide(); }});
+    items.append({kMenuDelete, [this] { deleteChatRecords(); }});
     return items;
 }
 
+QStringList UserChatEx_VC::menuItems() { return alertActionTexts(menuActions()); }
+
 void UserChatEx_VC::onRightMenuEvent() {
-    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(title(), menuItems());
-    menu->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
-        if (item == kMenuReview) {
-            if (tagReviewOpener()) tagReviewOpener()(uid());
-        } else if (item == kMenuProfile) lookUserDetail();
-        else if (item == kMenuShow) conversationForShow();
-        else if (item == kMenuHide) conversationForHide();
-        else if (item == kMenuDelete) deleteChatRecords();
-    }));
+    AlertView_Choose::alertWithTitle(title(), menuActions(), this);
 }
 
 void UserChatEx_VC::backAnimated(bool animated) {
@@ -349,14 +351,21 @@ void UserChatEx_VC::backAnimated(bool animated) {
     ShareMethods::saveChatPanelExpanded(kRemarkKeyPrefix, uid(), topRemarkBtn_ && topRemarkBtn_->isSelected());
     ShareMethods::saveChatPanelExpanded(kTagKeyPrefix, uid(), topTagBtn_ && topTagBtn_->isSelected());
     if (existChat() && isShowTagReview_) {
-        AlertView_Choose* ask = AlertView_Choose::alertWithTitle(QString(), QStringLiteral("对方回答是否满意?\n去点个赞吧"),
-                                                                 {QStringLiteral("现在就去"), QStringLiteral("以后再说")});
-        ask->setItemTextColorWithNormColor(QColor(66, 166, 26), PNString::color(PNColor::c()->pn_btngray_n()));
-        ask->setCallback(platform::guard(this, [this, animated](const QString& item, AlertView_Base*) {
-            setExistChat(false);
-            if (item == QStringLiteral("以后再说")) backAnimated(animated);
-            else if (tagReviewOpener()) tagReviewOpener()(uid());
-        }));
+        AlertView_Choose* ask = AlertView_Choose::alertWithTitle(
+            QString(), QStringLiteral("对方回答是否满意?\n去点个赞吧"),
+            {{QStringLiteral("现在就去"),
+              [this] {
+                  setExistChat(false);
+                  if (tagReviewOpener()) tagReviewOpener()(uid());
+              }},
+             {QStringLiteral("以后再说"),
+              [this, animated] {
+                  setExistChat(false);
+                  backAnimated(animated);
+              }}},
+            this);
+        ask->setItemTextColorWithNormColor(QColor(66, 166, 26),
+                                           PNString::color(PNColor::c()->pn_btngray_n()));
         return;
     }
     UserChat_VC::backAnimated(animated);

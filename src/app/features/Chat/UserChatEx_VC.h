@@ -7,11 +7,11 @@
 //
 // Whether each panel is expanded is kept per partner for the signed-in user.
 #include <QtCore/QPointer>
-
 #include <functional>
 
 #include "features/Chat/UserChat_VC.h"
 #include "ui/Button.h"  // the QPointer accessors below need the whole class
+#include "uikit/AlertAction.h"
 
 namespace platform {
 class Button;
@@ -62,8 +62,9 @@ public:
     // The four conditions of an expert partner shown with the tags panel.
     static bool isZeltaUserFor(qint64 level, const QString& partnerUid, const QString& myUid, bool tagsDisabled,
                                bool zeltaEnabled);
-    // The menu's items, in order.
-    QStringList menuItems() const;
+    // The menu's entries, in order, and their texts.
+    AlertActions menuActions();
+    QStringList menuItems();
     // A tap on a panel or its arrow.
     void toggleRemark();
     void toggleTags();

@@ -274,14 +274,28 @@ void UserChat_VC::sendVideoWithVideoName(const QString& videoName, const QString
 
 void UserChat_VC::sendFileWithFileName(const QString& filePath, const QString&) { send(Message::kContentFile, filePath); }
 
-QStringList UserChat_VC::callOptions() const {
-    QStringList options;
-    if (ShareMethods::canCallReturnWithOptUid(uid_, QString())) options << kConferenceCall;
-    if (ShareMethods::canPhoneWihtOptUid(uid_, QString())) options << kPhoneCall;
+AlertActions UserChat_VC::callActions() const {
+    const QString uid = uid_;
+    const PNEnterInfo entry = enterInfo_ ? *enterInfo_ : PNEnterInfo();
+    AlertActions options;
+    if (ShareMethods::canCallReturnWithOptUid(uid_, QString()))
+        options.append({kConferenceCall, [uid, entry] {
+                            ShareMethods::phoneCallReturnWithOptUid(uid, QString(), 0, entry);
+                        }});
+    if (ShareMethods::canPhoneWihtOptUid(uid_, QString()))
+        options.append(
+            {kPhoneCall, [uid, entry] { ShareMethods::phoneWithOptUid(uid, QString(), entry); }});
     // Offered only where in-app calls are installed: otherwise it would do nothing.
-    if (ChatScreenServices::shared().callUser) options << kAppCall;
+    if (ChatScreenServices::shared().callUser) {
+        options.append({kAppCall, [uid, entry] {
+                            if (const auto& call = ChatScreenServices::shared().callUser)
+                                call(uid, entry.getDictionaryObject());
+                        }});
+    }
     return options;
 }
+
+QStringList UserChat_VC::callOptions() const { return alertActionTexts(callActions()); }
 
 void UserChat_VC::hideButtonsLeadingNowhere() {
     UIChatToolbarBase* bar = messageToolbar();
@@ -293,22 +307,16 @@ void UserChat_VC::hideButtonsLeadingNowhere() {
 }
 
 void UserChat_VC::sendCallPhone() {
-    const QStringList options = callOptions();
-    const PNEnterInfo entry = enterInfo_ ? *enterInfo_ : PNEnterInfo();
-    const auto appCall = [uid = uid_, entry] {
-        if (const auto& call = ChatScreenServices::shared().callUser) call(uid, entry.getDictionaryObject());
-    };
+    const AlertActions options = callActions();
     if (options.isEmpty()) return;
-    if (options.size() == 1 && options.first() == kAppCall) {
-        appCall();
+    // The app call alone is made at once; any other way is offered, even alone.
+    const bool onlyAppCall = options.size() == 1 && ChatScreenServices::shared().callUser;
+    if (onlyAppCall) {
+        options.first().handler();
         return;
     }
-    AlertView_Choose* choose = AlertView_Choose::alertWithTitleIconType(kCallTitle, AlertView_Choose::kTitleIconTypeCall, options);
-    choose->setCallback([uid = uid_, entry, appCall](const QString& item, AlertView_Base*) {
-        if (item == kPhoneCall) ShareMethods::phoneWithOptUid(uid, QString(), entry);
-        else if (item == kAppCall) appCall();
-        else if (item == kConferenceCall) ShareMethods::phoneCallReturnWithOptUid(uid, QString(), 0, entry);
-    });
+    AlertView_Choose::alertWithTitleIconType(kCallTitle, AlertView_Choose::kTitleIconTypeCall,
+                                             options, nullptr);
 }
 
 void UserChat_VC::lookUserDetail() {
@@ -317,26 +325,32 @@ void UserChat_VC::lookUserDetail() {
 }
 
 void UserChat_VC::conversationForHide() {
-    AlertView_Alert::alertYesAndNoWithTitle(kUserChatNotice, QStringLiteral("确定要隐藏该会话页面?"))
-        ->setCallback(platform::guard(this, [this](const QString&, AlertView_Base*) {
-            ShareMethods::saveStateForHideConversation(true, uid_);
-            auto& center = platform::NotificationCenter::defaultCenter();
-            center.post(kUserChatHiddenPost, uid_);
-            MessageModel_New row;
-            row.opt_id = uid_;
-            row.categoryId = kCategoryId;
-            center.postOnMain(kUserChatConversationRemove, QVariant::fromValue(row));
-        }));
+    AlertView_Alert::alertYesAndNoWithTitle(kUserChatNotice,
+                                            QStringLiteral("确定要隐藏该会话页面?"))
+        ->setConfirmHandler(
+            [this] {
+                ShareMethods::saveStateForHideConversation(true, uid_);
+                auto& center = platform::NotificationCenter::defaultCenter();
+                center.post(kUserChatHiddenPost, uid_);
+                MessageModel_New row;
+                row.opt_id = uid_;
+                row.categoryId = kCategoryId;
+                center.postOnMain(kUserChatConversationRemove, QVariant::fromValue(row));
+            },
+            this);
 }
 
 void UserChat_VC::conversationForShow() {
-    AlertView_Alert::alertYesAndNoWithTitle(kUserChatNotice, QStringLiteral("确定要显示该会话页面?"))
-        ->setCallback(platform::guard(this, [this](const QString&, AlertView_Base*) {
-            ShareMethods::saveStateForHideConversation(false, uid_);
-            auto& center = platform::NotificationCenter::defaultCenter();
-            center.post(kUserChatHiddenPost, uid_);
-            center.postOnMain(kUserChatConversationReload);
-        }));
+    AlertView_Alert::alertYesAndNoWithTitle(kUserChatNotice,
+                                            QStringLiteral("确定要显示该会话页面?"))
+        ->setConfirmHandler(
+            [this] {
+                ShareMethods::saveStateForHideConversation(false, uid_);
+                auto& center = platform::NotificationCenter::defaultCenter();
+                center.post(kUserChatHiddenPost, uid_);
+                center.postOnMain(kUserChatConversationReload);
+            },
+            this);
 }
 
 void UserChat_VC::deleteChatRecords() {
@@ -344,12 +358,19 @@ void UserChat_VC::deleteChatRecords() {
         AlertView_Alert::alertWithTitle(QString(), QStringLiteral("当前无聊天记录"));
         return;
     }
-    AlertView_Alert::alertYesAndNoWithTitle(kUserChatNotice, QStringLiteral("将删除与该用户的所有对话消息记录"))
-        ->setCallback(platform::guard(this, [this](const QString&, AlertView_Base*) {
-            const QVariantMap newest = UserChat::getTheUserLastMessage(uid_);
-            const QVariantMap body{{QStringLiteral("my_uid"), GetData::data().myUid()},
-                                   {QStringLiteral("catagory"), ContactsHandler::shared().getDeleteMessageType(kCommunicateType)},
-                                   {QStringLiteral("msg_id"), newest.value(QStringLiteral("messageId")).toString()}};
-            if (const auto& del = ChatScreenServices::shared().deleteAllMessage) del(kDeleteAllRoute, body, uid_);
-        }));
+    AlertView_Alert::alertYesAndNoWithTitle(kUserChatNotice,
+                                            QStringLiteral("将删除与该用户的所有对话消息记录"))
+        ->setConfirmHandler(
+            [this] {
+                const QVariantMap newest = UserChat::getTheUserLastMessage(uid_);
+                const QVariantMap body{
+                    {QStringLiteral("my_uid"), GetData::data().myUid()},
+                    {QStringLiteral("catagory"),
+                     ContactsHandler::shared().getDeleteMessageType(kCommunicateType)},
+                    {QStringLiteral("msg_id"),
+                     newest.value(QStringLiteral("messageId")).toString()}};
+                if (const auto& del = ChatScreenServices::shared().deleteAllMessage)
+                    del(kDeleteAllRoute, body, uid_);
+            },
+            this);
 }

@@ -10,9 +10,10 @@
 //   BaseViewController::pushViewController(chat, true);
 #include <memory>
 
-#include "stores/ConversationCategory.h"
-#include "features/Chat/BaseChat_ViewController.h"
 #include "client/NoticeManager/NoticeScreenFacts.h"
+#include "features/Chat/BaseChat_ViewController.h"
+#include "stores/ConversationCategory.h"
+#include "uikit/AlertAction.h"
 
 class CD_User_Protocol;
 class PNEnterInfo;
@@ -53,7 +54,9 @@ public:
     // NoticeConversationScreen
     QString noticeConversationId() const override;
 
-    // The call options offered, in order (the in-app call always last).
+    // The call options offered, in order (the in-app call always last), each placing its call;
+    // and their texts.
+    AlertActions callActions() const;
     QStringList callOptions() const;
 
     // Handlers of the notifications (public for the screens' tests and the benchmark).

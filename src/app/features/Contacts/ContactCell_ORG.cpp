@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString kOrgCellOk = QStringLiteral("确定");
 const QString kOrgCellNoticeTitle = QStringLiteral("温馨提示");
 const QString kCoManagerBadge = QStringLiteral("accessory_administrator_pic.png");
 const QString kVipBadge = QStringLiteral("vip_pic.png");
@@ -74,9 +73,8 @@ void askRemark(const std::shared_ptr<CD_OrganizationUser>& member) {
     const QString uid = member->uid();
     auto* input = AlertView_Input::alertYNWithTitleTextEx(QStringLiteral("修改组织备注名"), member->displayName(),
                                                           ContactCell_ORG::kRemarkMaxLength);
-    input->setCallback([orgId, uid](const QString& v, AlertView_Base* b) {
-        if (v != kOrgCellOk) return;
-        const QString text = static_cast<AlertView_Input*>(b)->firstText();
+    input->setConfirmHandler([orgId, uid, input] {
+        const QString text = input->firstText();
         if (text.trimmed().isEmpty()) {
             AlertView_Alert::alertWithTitle(QString(), QStringLiteral("组织名片不能为空！"));
             return;
@@ -89,11 +87,10 @@ void askRemark(const std::shared_ptr<CD_OrganizationUser>& member) {
 void askRemove(const std::shared_ptr<CD_OrganizationUser>& member) {
     const QString orgId = member->org_id();
     const QString uid = member->uid();
-    auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(
-        kOrgCellNoticeTitle, QStringLiteral("您确定把%1从该组织中移出吗？").arg(member->displayName()));
-    confirm->setCallback([orgId, uid](const QString& v, AlertView_Base*) {
-        if (v == kOrgCellOk) GetData::data().deleteOrgMemberByOrgId(orgId, uid, {});
-    });
+    AlertView_Alert::alertYesAndNoWithTitle(
+        kOrgCellNoticeTitle,
+        QStringLiteral("您确定把%1从该组织中移出吗？").arg(member->displayName()),
+        [orgId, uid] { GetData::data().deleteOrgMemberByOrgId(orgId, uid, {}); });
 }
 
 }  // namespace
@@ -183,51 +180,77 @@ void ContactCell_ORG::showMemberMenu(const std::shared_ptr<CD_OrganizationUser>&
             in.mayLicense = rights->create_normal_manager() || rights->authorize_industry_general_manager();
         }
     }
-    const QStringList items = ShareMethodsCore::orgMemberMenuItems(in);
-    if (items.isEmpty()) return;
-    auto* menu = AlertView_Choose::alertWithTitleIconType(member->displayName(), in.canConferenceCall ? 1 : 0, items);
-    menu->setCallback([member](const QString& item, AlertView_Base*) {
+    using Item = ShareMethodsCore::OrgMemberItem;
+    const auto handlerOf = [member](Item item) -> std::function<void()> {
         const PNEnterInfo enter(kOrgEnterType, member->org_id());
-        if (item == QLatin1String(kEventNameTitleIcon)) {
-            if (seams().openPhoneIntroductions) seams().openPhoneIntroductions();
-        } else if (item == QStringLiteral("拨打Pellion电话")) {
-            if (const auto call = ChatScreenServices::shared().callUser) call(member->uid(), enter.getDictionaryObject());
-        } else if (item == QStringLiteral("拨打手机电话")) {
-            ShareMethods::phoneWithOptUid(member->uid(), member->org_id(), enter);
-        } else if (item == QStringLiteral("拨打会议电话")) {
-            ShareMethods::phoneCallReturnWithOptUid(member->uid(), member->org_id(), 2, enter);
-        } else if (item == QStringLiteral("修改组织备注名")) {
-            askRemark(member);
-        } else if (item == QStringLiteral("改变组织身份")) {
-            const QStringList levels = ShareMethodsCore::orgLevelItems(ownLevelIn(member->org_id()),
-                                                                       int(member->org_user_level()));
-            if (levels.isEmpty()) return;
-            auto* choose = AlertView_Choose::alertWithTitle(QStringLiteral("改变组织身份"), levels);
-            choose->setCallback([member](const QString& level, AlertView_Base*) { handleSettingUserLevel(level, member); });
-        } else if (item == QStringLiteral("移出组织")) {
-            askRemove(member);
-        } else if (item == QStringLiteral("授权组织创建员")) {
-            if (seams().openLicenseOrganization) seams().openLicenseOrganization(member);
-        } else if (item == QStringLiteral("申请地图关注")) {
-            if (seams().askForMapAttention) seams().askForMapAttention(member->uid());
+        switch (item) {
+            case Item::AppCall:
+                return [member, enter] {
+                    if (const auto call = ChatScreenServices::shared().callUser)
+                        call(member->uid(), enter.getDictionaryObject());
+                };
+            case Item::Phone:
+                return [member, enter] {
+                    ShareMethods::phoneWithOptUid(member->uid(), member->org_id(), enter);
+                };
+            case Item::ConferenceCall:
+                return [member, enter] {
+                    ShareMethods::phoneCallReturnWithOptUid(member->uid(), member->org_id(), 2,
+                                                            enter);
+                };
+            case Item::Remark:
+                return [member] { askRemark(member); };
+            case Item::Level:
+                return [member] {
+                    AlertActions levels;
+                    for (int target : ShareMethodsCore::orgLevelTargets(
+                             ownLevelIn(member->org_id()), int(member->org_user_level()))) {
+                        levels.append(
+                            {ShareMethodsCore::orgLevelItemText(target),
+                             [target, member] { handleSettingUserLevel(target, member); }});
+                    }
+                    if (levels.isEmpty()) return;
+                    AlertView_Choose::alertWithTitle(QStringLiteral("改变组织身份"), levels,
+                                                     nullptr);
+                };
+            case Item::Remove:
+                return [member] { askRemove(member); };
+            case Item::License:
+                return [member] {
+                    if (seams().openLicenseOrganization) seams().openLicenseOrganization(member);
+                };
+            case Item::MapAttention:
+                return [member] {
+                    if (seams().askForMapAttention) seams().askForMapAttention(member->uid());
+                };
         }
+        return {};
+    };
+    AlertActions items;
+    for (Item item : ShareMethodsCore::orgMemberMenu(in))
+        items.append({ShareMethodsCore::orgMemberItemText(item), handlerOf(item)});
+    if (items.isEmpty()) return;
+    auto* menu = AlertView_Choose::alertWithTitleIconType(
+        member->displayName(), in.canConferenceCall ? 1 : 0, items, nullptr);
+    menu->setTitleIconHandler([] {
+        if (seams().openPhoneIntroductions) seams().openPhoneIntroductions();
     });
 }
 
-void ContactCell_ORG::handleSettingUserLevel(const QString& item, const std::shared_ptr<CD_OrganizationUser>& member) {
+void ContactCell_ORG::handleSettingUserLevel(int target,
+                                             const std::shared_ptr<CD_OrganizationUser>& member) {
     if (!member) return;
-    const ShareMethodsCore::OrgLevelChange change = ShareMethodsCore::orgLevelChangeOf(item);
+    const ShareMethodsCore::OrgLevelChange change = ShareMethodsCore::orgLevelChangeTo(target);
     if (change.target == 0) return;
-    auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(kOrgCellNoticeTitle, change.message.arg(member->displayName()));
     std::weak_ptr<CD_OrganizationUser> weak = member;
-    const int target = change.target;
-    confirm->setCallback([weak, target](const QString& v, AlertView_Base*) {
-        const auto m = weak.lock();
-        if (!m || v != kOrgCellOk) return;
-        if (target == ShareMethodsCore::kOrgLevelHead) {
-            GetData::data().transferOrganizationAdministratorToOpt_uid(m->uid(), m->org_id());
-        } else {
-            GetData::data().setOrganizationUserLevelByOpt_uid(m->uid(), m->org_id(), target);
-        }
-    });
+    AlertView_Alert::alertYesAndNoWithTitle(
+        kOrgCellNoticeTitle, change.message.arg(member->displayName()), [weak, target] {
+            const auto m = weak.lock();
+            if (!m) return;
+            if (target == ShareMethodsCore::kOrgLevelHead) {
+                GetData::data().transferOrganizationAdministratorToOpt_uid(m->uid(), m->org_id());
+            } else {
+                GetData::data().setOrganizationUserLevelByOpt_uid(m->uid(), m->org_id(), target);
+            }
+        });
 }

@@ -42,8 +42,9 @@ public:
     static QImage levelImage(int level);
     // Opens the member menu for that member (what the long press does).
     static void showMemberMenu(const std::shared_ptr<CD_OrganizationUser>& member);
-    // Asks for confirmation of a level item and sends the change.
-    static void handleSettingUserLevel(const QString& item, const std::shared_ptr<CD_OrganizationUser>& member);
+    // Asks for confirmation of a change to that level and sends the change.
+    static void handleSettingUserLevel(int target,
+                                       const std::shared_ptr<CD_OrganizationUser>& member);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;

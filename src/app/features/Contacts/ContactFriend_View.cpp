@@ -28,7 +28,6 @@ namespace {
 
 const QString kFriendCellId = QStringLiteral("friendCell");
 constexpr int kFriendEnterType = 1;
-const QString kOk = QStringLiteral("确定");
 
 // Friend groups in section order: "我的好友" (the first of that name) first, then the others,
 // each part by pinyin with the forced ordering; a second "我的好友" is not shown.
@@ -139,21 +138,20 @@ void ContactFriend_View::didSelectRow(platform::TableView* tv, const platform::I
 }
 
 void ContactFriend_View::_handleRightMenu() {
-    auto* menu = AlertView_Choose::alertWithTitle(QStringLiteral("功能"),
-                                                  {QStringLiteral("快速找人"), QStringLiteral("添加好友"), QStringLiteral("创建分组")});
-    menu->setCallback([](const QString& item, AlertView_Base*) {
-        if (item == QStringLiteral("快速找人")) {
-            BaseViewController::pushViewController(new LocalSearchUserViewController, true);
-        } else if (item == QStringLiteral("添加好友")) {
-            AddUserViewController::open(AddUserViewController::kFriends);
-        } else if (item == QStringLiteral("创建分组")) {
-            auto* input = AlertView_Input::alertYNWithTitle(QStringLiteral("创建分组"),
-                                                            QStringLiteral("请输入分组名(20字以内)"), kNameMaxLength);
-            input->setCallback([](const QString& v, AlertView_Base* b) {
-                if (v == kOk) createFriendGroup(static_cast<AlertView_Input*>(b)->firstText());
-            });
-        }
-    });
+    AlertView_Choose::alertWithTitle(
+        QStringLiteral("功能"),
+        {{QStringLiteral("快速找人"),
+          [] { BaseViewController::pushViewController(new LocalSearchUserViewController, true); }},
+         {QStringLiteral("添加好友"),
+          [] { AddUserViewController::open(AddUserViewController::kFriends); }},
+         {QStringLiteral("创建分组"),
+          [] {
+              auto* input = AlertView_Input::alertYNWithTitle(
+                  QStringLiteral("创建分组"), QStringLiteral("请输入分组名(20字以内)"),
+                  kNameMaxLength);
+              input->setConfirmHandler([input] { createFriendGroup(input->firstText()); });
+          }}},
+        nullptr);
 }
 
 void ContactFriend_View::createFriendGroup(const QString& name) {
@@ -175,28 +173,26 @@ void ContactFriend_View::contactHeaderViewLongTouched(ContactHeaderView* header,
     if (group->group_name() == kDefaultGroupName) return;
     const QString gid = group->gid();
     const QString name = group->group_name();
-    auto* menu = AlertView_Choose::alertWithTitle(name, {QStringLiteral("重命分组"), QStringLiteral("删除组")});
-    menu->setCallback([gid, name](const QString& item, AlertView_Base*) {
-        if (item == QStringLiteral("重命分组")) {
-            auto* input = AlertView_Input::alertYNWithTitle(name, QStringLiteral("请输入新分组名(20字以内)"),
-                                                            kNameMaxLength);
-            input->setCallback([gid](const QString& v, AlertView_Base* b) {
-                if (v != kOk) return;
-                const QString text = static_cast<AlertView_Input*>(b)->firstText();
-                if (text.isEmpty()) {
-                    AlertView_Alert::alertWithTitle(QString(), QStringLiteral("备注不能为空！"));
-                    return;
-                }
-                GetData::data().addOrRenameOrDeleteFriendGroupByDic(
-                    {{QStringLiteral("gid"), gid}, {QStringLiteral("group_name"), text}}, 2);
-            });
-        } else if (item == QStringLiteral("删除组")) {
-            auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(name, QStringLiteral("您确定删除该组吗？"));
-            confirm->setCallback([gid](const QString& v, AlertView_Base*) {
-                if (v == kOk) GetData::data().addOrRenameOrDeleteFriendGroupByDic({{QStringLiteral("gid"), gid}}, 3);
-            });
-        }
-    });
+    const auto rename = [gid, name] {
+        auto* input = AlertView_Input::alertYNWithTitle(
+            name, QStringLiteral("请输入新分组名(20字以内)"), kNameMaxLength);
+        input->setConfirmHandler([gid, input] {
+            const QString text = input->firstText();
+            if (text.isEmpty()) {
+                AlertView_Alert::alertWithTitle(QString(), QStringLiteral("备注不能为空！"));
+                return;
+            }
+            GetData::data().addOrRenameOrDeleteFriendGroupByDic(
+                {{QStringLiteral("gid"), gid}, {QStringLiteral("group_name"), text}}, 2);
+        });
+    };
+    const auto remove = [gid, name] {
+        AlertView_Alert::alertYesAndNoWithTitle(name, QStringLiteral("您确定删除该组吗？"), [gid] {
+            GetData::data().addOrRenameOrDeleteFriendGroupByDic({{QStringLiteral("gid"), gid}}, 3);
+        });
+    };
+    AlertView_Choose::alertWithTitle(
+        name, {{QStringLiteral("重命分组"), rename}, {QStringLiteral("删除组"), remove}}, nullptr);
 }
 
 void ContactFriend_View::showFriendMenu(const std::shared_ptr<CD_FriendGroupUser>& row) {
@@ -204,42 +200,52 @@ void ContactFriend_View::showFriendMenu(const std::shared_ptr<CD_FriendGroupUser
     const QString uid = row->uid();
     const QString gid = row->gid();
     const QString name = row->displayName();
-    QStringList items;
-    const bool conference = ShareMethods::canCallReturnWithOptUid(uid, gid);
-    if (conference) items << QStringLiteral("拨打会议电话");
-    // The in-app call is offered where the calls feature is there to place it.
-    if (ChatScreenServices::shared().callUser) items << QStringLiteral("拨打Pellion电话");
-    items << QStringLiteral("修改备注名") << QStringLiteral("改变分组") << QStringLiteral("删除好友");
-    auto* menu = AlertView_Choose::alertWithTitleIconType(name, conference ? 1 : 0, items);
     std::weak_ptr<CD_FriendGroupUser> weak = row;
-    menu->setCallback([weak, uid, name](const QString& item, AlertView_Base*) {
-        const auto friendRow = weak.lock();
-        if (!friendRow) return;
-        const PNEnterInfo enter(kFriendEnterType, QString());
-        if (item == QStringLiteral("拨打Pellion电话")) {
-            if (const auto call = ChatScreenServices::shared().callUser) call(uid, enter.getDictionaryObject());
-        } else if (item == QStringLiteral("拨打会议电话")) {
-            ShareMethods::phoneCallReturnWithOptUid(uid, QString(), 0, enter);
-        } else if (item == QStringLiteral("修改备注名")) {
-            auto* input = AlertView_Input::alertYNWithTitleTextEx(QStringLiteral("修改备注"), name, kNameMaxLength);
-            input->setCallback([uid](const QString& v, AlertView_Base* b) {
-                if (v != kOk) return;
-                const QString text = static_cast<AlertView_Input*>(b)->firstText();
-                if (text.trimmed().isEmpty()) {
-                    AlertView_Alert::alertWithTitle(QString(), QStringLiteral("备注不能为空！"));
-                    return;
-                }
-                GetData::data().setRemarkForMyFriendByUid(uid, text, {});
-            });
-        } else if (item == QStringLiteral("改变分组")) {
-            auto* move = new MoveToOtherGroupViewController;
-            move->setMoveUser(friendRow);
-            BaseViewController::pushViewController(move, true);
-        } else if (item == QStringLiteral("删除好友")) {
-            auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(name, QStringLiteral("您确定删除该好友吗？"));
-            confirm->setCallback([uid](const QString& v, AlertView_Base*) {
-                if (v == kOk) GetData::data().deleteMyFriendByUid(uid, {});
-            });
-        }
-    });
+    // Each entry acts only while the friend row is still there.
+    const auto whileFriend =
+        [weak](std::function<void(const std::shared_ptr<CD_FriendGroupUser>&)> act) {
+            return [weak, act] {
+                if (const auto friendRow = weak.lock()) act(friendRow);
+            };
+        };
+    const PNEnterInfo enter(kFriendEnterType, QString());
+    AlertActions items;
+    const bool conference = ShareMethods::canCallReturnWithOptUid(uid, gid);
+    if (conference) {
+        items.append({QStringLiteral("拨打会议电话"), whileFriend([uid, enter](const auto&) {
+                          ShareMethods::phoneCallReturnWithOptUid(uid, QString(), 0, enter);
+                      })});
+    }
+    // The in-app call is offered where the calls feature is there to place it.
+    if (ChatScreenServices::shared().callUser) {
+        items.append({QStringLiteral("拨打Pellion电话"), whileFriend([uid, enter](const auto&) {
+                          if (const auto call = ChatScreenServices::shared().callUser)
+                              call(uid, enter.getDictionaryObject());
+                      })});
+    }
+    items.append({QStringLiteral("修改备注名"), whileFriend([uid, name](const auto&) {
+                      auto* input = AlertView_Input::alertYNWithTitleTextEx(
+                          QStringLiteral("修改备注"), name, kNameMaxLength);
+                      input->setConfirmHandler([uid, input] {
+                          const QString text = input->firstText();
+                          if (text.trimmed().isEmpty()) {
+                              AlertView_Alert::alertWithTitle(QString(),
+                                                              QStringLiteral("备注不能为空！"));
+                              return;
+                          }
+                          GetData::data().setRemarkForMyFriendByUid(uid, text, {});
+                      });
+                  })});
+    items.append({QStringLiteral("改变分组"),
+                  whileFriend([](const std::shared_ptr<CD_FriendGroupUser>& friendRow) {
+                      auto* move = new MoveToOtherGroupViewController;
+                      move->setMoveUser(friendRow);
+                      BaseViewController::pushViewController(move, true);
+                  })});
+    items.append({QStringLiteral("删除好友"), whileFriend([uid, name](const auto&) {
+                      AlertView_Alert::alertYesAndNoWithTitle(
+                          name, QStringLiteral("您确定删除该好友吗？"),
+                          [uid] { GetData::data().deleteMyFriendByUid(uid, {}); });
+                  })});
+    AlertView_Choose::alertWithTitleIconType(name, conference ? 1 : 0, items, nullptr);
 }

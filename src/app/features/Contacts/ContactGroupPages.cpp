@@ -219,24 +219,37 @@ void ContactORG_View::contactHeaderViewLongTouched(ContactHeaderView* header, qi
 void ContactORG_View::_handleRightMenu() {
     const auto me = CD_UserManager::getUserByUid(GetData::data().myUid());
     const auto rights = me ? me->manageAuthority() : nullptr;
-    const QStringList items =
-        rights ? ShareMethodsCore::orgPageFunctionMenuItems(rights->create_org(), rights->create_industry_org(),
-                                                            rights->create_industry(), rights->create_normal_manager(),
-                                                            rights->authorize_industry_general_manager())
-               : ShareMethodsCore::orgPageFunctionMenuItems(false, false, false, false, false);
-    auto* menu = AlertView_Choose::alertWithTitle(QStringLiteral("功能"), items);
-    menu->setCallback([](const QString& item, AlertView_Base*) {
-        const Seams& s = seams();
-        if (item == QStringLiteral("快速找人")) {
-            BaseViewController::pushViewController(new LocalSearchUserViewController, true);
-        } else if (item == QStringLiteral("创建新组织")) {
-            if (s.openOrganizationCreate) s.openOrganizationCreate();
-        } else if (item == QStringLiteral("授权组织创建员")) {
-            if (s.openLicenseOrganization) s.openLicenseOrganization();
-        } else if (item == QStringLiteral("创建行业")) {
-            if (s.openIndustryCreate) s.openIndustryCreate();
+    using Item = ShareMethodsCore::OrgPageFunctionItem;
+    const QList<Item> kinds =
+        rights ? ShareMethodsCore::orgPageFunctionMenu(
+                     rights->create_org(), rights->create_industry_org(), rights->create_industry(),
+                     rights->create_normal_manager(), rights->authorize_industry_general_manager())
+               : ShareMethodsCore::orgPageFunctionMenu(false, false, false, false, false);
+    const auto handlerOf = [](Item item) -> std::function<void()> {
+        switch (item) {
+            case Item::FindPeople:
+                return [] {
+                    BaseViewController::pushViewController(new LocalSearchUserViewController, true);
+                };
+            case Item::CreateOrganization:
+                return [] {
+                    if (seams().openOrganizationCreate) seams().openOrganizationCreate();
+                };
+            case Item::License:
+                return [] {
+                    if (seams().openLicenseOrganization) seams().openLicenseOrganization();
+                };
+            case Item::CreateIndustry:
+                return [] {
+                    if (seams().openIndustryCreate) seams().openIndustryCreate();
+                };
         }
-    });
+        return {};
+    };
+    AlertActions items;
+    for (Item item : kinds)
+        items.append({ShareMethodsCore::orgPageFunctionItemText(item), handlerOf(item)});
+    AlertView_Choose::alertWithTitle(QStringLiteral("功能"), items, nullptr);
 }
 
 void ContactORG_View::showOrganizationMenu(const std::shared_ptr<CD_Organization>& org) {
@@ -244,29 +257,48 @@ void ContactORG_View::showOrganizationMenu(const std::shared_ptr<CD_Organization
     const QString orgId = org->org_id();
     const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(GetData::data().myUid(), orgId);
     const int level = mine ? int(mine->org_user_level()) : 0;
-    auto* menu = AlertView_Choose::alertWithTitle(org->org_name(), ShareMethodsCore::orgFunctionMenuItems(level));
     std::weak_ptr<CD_OrganizationUser> weakMine = mine;
-    menu->setCallback([orgId, weakMine](const QString& item, AlertView_Base*) {
-        const Seams& s = seams();
-        if (item == QStringLiteral("组织详情")) {
-            if (s.openOrganizationDetail) s.openOrganizationDetail(orgId);
-        } else if (item == QStringLiteral("添加组织成员")) {
-            AddUserViewController::open(AddUserViewController::kOrganization, orgId);
-        } else if (item == QStringLiteral("创建会议活动")) {
-            if (s.openActivityAdd) s.openActivityAdd(orgId);
-        } else if (item == QStringLiteral("群发Pellion消息")) {
-            const auto own = weakMine.lock();
-            if (own && own->org_no_disturb()) {
-                AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("已设置免打扰，不能发起一对一聊天"));
-                return;
-            }
-            if (s.openMassMessage) s.openMassMessage(orgId);
-        } else if (item == QStringLiteral("批量申请地图关注")) {
-            if (s.openMapAttention) s.openMapAttention(orgId, 0);
-        } else if (item == QStringLiteral("批量解除地图关注")) {
-            if (s.openMapAttention) s.openMapAttention(orgId, 1);
+    using Item = ShareMethodsCore::OrgFunctionItem;
+    const auto handlerOf = [orgId, weakMine](Item item) -> std::function<void()> {
+        switch (item) {
+            case Item::Detail:
+                return [orgId] {
+                    if (seams().openOrganizationDetail) seams().openOrganizationDetail(orgId);
+                };
+            case Item::AddMember:
+                return [orgId] {
+                    AddUserViewController::open(AddUserViewController::kOrganization, orgId);
+                };
+            case Item::CreateActivity:
+                return [orgId] {
+                    if (seams().openActivityAdd) seams().openActivityAdd(orgId);
+                };
+            case Item::MassMessage:
+                return [orgId, weakMine] {
+                    const auto own = weakMine.lock();
+                    if (own && own->org_no_disturb()) {
+                        AlertView_Alert::alertWithTitle(
+                            QStringLiteral("温馨提示"),
+                            QStringLiteral("已设置免打扰，不能发起一对一聊天"));
+                        return;
+                    }
+                    if (seams().openMassMessage) seams().openMassMessage(orgId);
+                };
+            case Item::AskMapAttention:
+                return [orgId] {
+                    if (seams().openMapAttention) seams().openMapAttention(orgId, 0);
+                };
+            case Item::EndMapAttention:
+                return [orgId] {
+                    if (seams().openMapAttention) seams().openMapAttention(orgId, 1);
+                };
         }
-    });
+        return {};
+    };
+    AlertActions items;
+    for (Item item : ShareMethodsCore::orgFunctionMenu(level))
+        items.append({ShareMethodsCore::orgFunctionItemText(item), handlerOf(item)});
+    AlertView_Choose::alertWithTitle(org->org_name(), items, nullptr);
 }
 
 // --- groups ---

@@ -23,7 +23,6 @@
 namespace {
 const QString kContactCellId = QStringLiteral("cell");
 const QString kContactStripId = QStringLiteral("listCell");
-const QString kContactOk = QStringLiteral("确定");
 }  // namespace
 
 IPhoneContact_VC::IPhoneContact_VC(QObject* parent) : BaseTable_ViewController(platform::TableView::Style::Plain, parent) {}
@@ -245,9 +244,7 @@ void IPhoneContact_VC::_handleContactDone() {
     }
     auto* ask = AlertView_Alert::alertYesAndNoWithTitle(kNoticeTitle, confirmationText(users.size()));
     if (!ask) return;
-    ask->setCallback(platform::guard(this, [this, users](const QString& value, AlertView_Base*) {
-        if (value == kContactOk) sendChoice(users);
-    }));
+    ask->setConfirmHandler([this, users] { sendChoice(users); }, this);
 }
 
 void IPhoneContact_VC::sendChoice(const QVariantList& users) {

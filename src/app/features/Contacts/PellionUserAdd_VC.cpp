@@ -27,7 +27,6 @@
 namespace {
 const QString kStripCellId = QStringLiteral("listCell");
 const QString kNoticeTitle = QStringLiteral("温馨提示");
-const QString kOk = QStringLiteral("确定");
 }  // namespace
 
 PellionUserAdd_VC::PellionUserAdd_VC(QObject* parent)
@@ -183,9 +182,7 @@ void PellionUserAdd_VC::_handlePellionDone() {
     }
     auto* ask = AlertView_Alert::alertYesAndNoWithTitle(kNoticeTitle, confirmationText(choice_->chosen().size()));
     if (!ask) return;
-    ask->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
-        if (value == kOk) sendChoice();
-    }));
+    ask->setConfirmHandler([this] { sendChoice(); }, this);
 }
 
 void PellionUserAdd_VC::sendChoice() {

@@ -29,7 +29,6 @@
 namespace {
 
 const QString kUsersCellId = QStringLiteral("usersListCell");
-const QString kAddOk = QStringLiteral("确定");
 
 // One found user: avatar, name, profession and the add button, found again by their tags.
 class FoundUserCell : public UITableViewCellEx {
@@ -180,23 +179,23 @@ void SearchOrAddFriendViewController::addFriend(const std::shared_ptr<CD_User>& 
         auto* ask = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("添加组织成员"),
                                                             QStringLiteral("您确定添加%1到组织").arg(name));
         if (!ask) return;
-        ask->setCallback(platform::guard(this, [this, uid, done](const QString& value, AlertView_Base*) {
-            if (value != kAddOk) return;
-            QList<std::shared_ptr<CD_User_Protocol>> members;
-            for (const auto& found : usersArray_)
-                if (found->uid() == uid) members << found;
-            if (members.isEmpty()) return;
-            GetData& data = GetData::data();
-            data.addOrganizationMemberWithUid(data.myUid(), belongId, members, done);
-        }));
+        ask->setConfirmHandler(
+            [this, uid, done] {
+                QList<std::shared_ptr<CD_User_Protocol>> members;
+                for (const auto& found : usersArray_)
+                    if (found->uid() == uid) members << found;
+                if (members.isEmpty()) return;
+                GetData& data = GetData::data();
+                data.addOrganizationMemberWithUid(data.myUid(), belongId, members, done);
+            },
+            this);
     } else if (nowCommunicateType == AddUserViewController::kQun) {
         auto* ask = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("添加群成员"),
                                                             QStringLiteral("您确定添加%1到群组").arg(name));
         if (!ask) return;
-        ask->setCallback(platform::guard(this, [this, uid, done](const QString& value, AlertView_Base*) {
-            if (value != kAddOk) return;
-            GetData::data().inviteUsersToQunByUids(belongId, {uid}, done);
-        }));
+        ask->setConfirmHandler(
+            [this, uid, done] { GetData::data().inviteUsersToQunByUids(belongId, {uid}, done); },
+            this);
     }
 }
 

@@ -349,58 +349,80 @@ std::optional<QStringList> UserDetail_VC::filtersQidsForNoneAuthorize(const QStr
     return out;
 }
 
-QStringList UserDetail_VC::menuItems() const {
+AlertActions UserDetail_VC::menuActions() {
     const UserDetailSeams& seams = UserDetailSeams::shared();
-    QStringList items;
+    const QString uid = uid_;
+    AlertActions items;
     const auto friendRow = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid_);
-    items << (friendRow && !friendRow->belongId().isEmpty() ? kDeleteFriend : kInviteFriend);
-    if (seams.addOrganizationMember && filtersOidsForNoneAuthorize(uid_)) items << kAddToOrg;
-    if (seams.chooseQun && seams.inviteUsersToQun && filtersQidsForNoneAuthorize(uid_)) items << kInviteToQun;
+    if (friendRow && !friendRow->belongId().isEmpty()) {
+        items.append({kDeleteFriend, [this, uid] {
+                          QPointer<UserDetail_VC> self(this);
+                          AlertView_Alert::alertYesAndNoWithTitle(
+                              user_ ? user_->displayName() : QString(),
+                              QStringLiteral("您确定删除该好友吗？"), [self, uid] {
+                                  GetData::data().deleteMyFriendByUid(uid, {});
+                                  if (self) self->back();
+                              });
+                      }});
+    } else {
+        items.append({kInviteFriend,
+                      [uid] { GetData::data().addFriendByUid(uid, QString(), QString(), {}); }});
+    }
+    if (seams.addOrganizationMember && filtersOidsForNoneAuthorize(uid_)) {
+        items.append({kAddToOrg, [this, uid] {
+                          if (const auto filters = filtersOidsForNoneAuthorize(uid))
+                              _addUserToOrganizationWithFilers(*filters);
+                      }});
+    }
+    if (seams.chooseQun && seams.inviteUsersToQun && filtersQidsForNoneAuthorize(uid_)) {
+        items.append({kInviteToQun, [this, uid] {
+                          if (const auto filters = filtersQidsForNoneAuthorize(uid))
+                              _addUserToQunWithFilterOids(*filters);
+                      }});
+    }
     // The map item only where what it opens is installed.
     const bool attended = seams.isMapAttended && seams.isMapAttended(uid_);
-    if (attended ? bool(seams.openFootprint) : bool(seams.askForMapAttention)) items << (attended ? kViewTrip : kAskMap);
+    if (attended && seams.openFootprint) {
+        items.append({kViewTrip, [uid] {
+                          if (const auto& open = UserDetailSeams::shared().openFootprint) open(uid);
+                      }});
+    } else if (!attended && seams.askForMapAttention) {
+        items.append({kAskMap, [uid] {
+                          if (const auto& ask = UserDetailSeams::shared().askForMapAttention)
+                              ask(uid);
+                      }});
+    }
     return items;
 }
 
-QStringList UserDetail_VC::callKinds() const {
+QStringList UserDetail_VC::menuItems() { return alertActionTexts(menuActions()); }
+
+AlertActions UserDetail_VC::callActions() const {
     const QString belong = user_ ? user_->belongId() : QString();
-    QStringList kinds;
-    if (ShareMethods::canCallReturnWithOptUid(uid_, belong)) kinds << kCallConference;
-    if (ShareMethods::canPhoneWihtOptUid(uid_, belong)) kinds << kCallPhone;
-    if (ChatScreenServices::shared().callUser) kinds << kCallApp;
+    const QString uid = uid_;
+    const PNEnterInfo entry = enterInfo_ ? *enterInfo_ : PNEnterInfo();
+    AlertActions kinds;
+    if (ShareMethods::canCallReturnWithOptUid(uid_, belong))
+        kinds.append({kCallConference, [uid, entry] {
+                          ShareMethods::phoneCallReturnWithOptUid(uid, QString(), 0, entry);
+                      }});
+    if (ShareMethods::canPhoneWihtOptUid(uid_, belong))
+        kinds.append(
+            {kCallPhone, [uid, entry] { ShareMethods::phoneWithOptUid(uid, QString(), entry); }});
+    // The in-app call of the chat screens, the one way to call a person in the app.
+    if (ChatScreenServices::shared().callUser) {
+        kinds.append({kCallApp, [uid, entry] {
+                          if (const auto& call = ChatScreenServices::shared().callUser)
+                              call(uid, entry.getDictionaryObject());
+                      }});
+    }
     return kinds;
 }
 
-AlertView_Choose* UserDetail_VC::_onMenuClickEvent() {
-    auto* menu = AlertView_Choose::alertWithTitle(title(), menuItems());
-    menu->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
-        _onMenuItem(item);
-    }));
-    return menu;
-}
+QStringList UserDetail_VC::callKinds() const { return alertActionTexts(callActions()); }
 
-void UserDetail_VC::_onMenuItem(const QString& item) {
-    QPointer<UserDetail_VC> self(this);
-    const QString uid = uid_;
-    if (item == kInviteFriend) {
-        GetData::data().addFriendByUid(uid, QString(), QString(), {});
-    } else if (item == kDeleteFriend) {
-        auto* alert = AlertView_Alert::alertYesAndNoWithTitle(user_ ? user_->displayName() : QString(),
-                                                              QStringLiteral("您确定删除该好友吗？"));
-        alert->setCallback([self, uid](const QString& value, AlertView_Base*) {
-            if (value != QStringLiteral("确定")) return;
-            GetData::data().deleteMyFriendByUid(uid, {});
-            if (self) self->back();
-        });
-    } else if (item == kAddToOrg) {
-        if (const auto filters = filtersOidsForNoneAuthorize(uid)) _addUserToOrganizationWithFilers(*filters);
-    } else if (item == kInviteToQun) {
-        if (const auto filters = filtersQidsForNoneAuthorize(uid)) _addUserToQunWithFilterOids(*filters);
-    } else if (item == kAskMap) {
-        if (const auto& ask = UserDetailSeams::shared().askForMapAttention) ask(uid);
-    } else if (item == kViewTrip) {
-        if (const auto& open = UserDetailSeams::shared().openFootprint) open(uid);
-    }
+AlertView_Choose* UserDetail_VC::_onMenuClickEvent() {
+    return AlertView_Choose::alertWithTitle(title(), menuActions(), this);
 }
 
 void UserDetail_VC::_addUserToOrganizationWithFilers(const QStringList& filterOids) {
@@ -413,19 +435,21 @@ void UserDetail_VC::_addUserToOrganizationWithFilers(const QStringList& filterOi
         const QStringList oids = vc->chooseOids();
         const auto org = oids.isEmpty() ? nullptr : CD_OrganizationManager::getOrganizationByOrgId(oids.first());
         if (!org) return;
-        auto* alert = AlertView_Alert::alertYesAndNoWithTitle(
-            kDetailConfirm, QStringLiteral("您确定添加[%1]到[%2]组织?").arg(shownName, org->org_name()));
         QPointer<OrganizationChoose_VC> chooserRef(vc);
         const QString orgId = org->org_id();
-        alert->setCallback([uid, member, orgId, chooserRef](const QString& value, AlertView_Base*) {
-            if (value != QStringLiteral("确定")) return;
-            // The person goes in under the name the user knows him by (his friend row's).
-            UserDetailSeams::shared().addOrganizationMember(orgId, member, [uid](const QStringList& added) {
-                // Success is the person among the members the server added, not the bare code.
-                UINotify::notifyBottomWithText(added.contains(uid) ? kAdded : kAddFailed);
+        AlertView_Alert::alertYesAndNoWithTitle(
+            kDetailConfirm,
+            QStringLiteral("您确定添加[%1]到[%2]组织?").arg(shownName, org->org_name()),
+            [uid, member, orgId, chooserRef] {
+                // The person goes in under the name the user knows him by (his friend row's).
+                UserDetailSeams::shared().addOrganizationMember(
+                    orgId, member, [uid](const QStringList& added) {
+                        // Success is the person among the members the server added, not the bare
+                        // code.
+                        UINotify::notifyBottomWithText(added.contains(uid) ? kAdded : kAddFailed);
+                    });
+                if (chooserRef) chooserRef->back();
             });
-            if (chooserRef) chooserRef->back();
-        });
     };
     BaseViewController::pushViewController(chooser, kAddToOrg);
 }
@@ -438,16 +462,16 @@ void UserDetail_VC::_addUserToQunWithFilterOids(const QStringList& filterQids) {
     seams.chooseQun(kInviteToQun, filterQids, [uid, shownName](const QStringList& qids, std::function<void()> close) {
         const auto qun = qids.isEmpty() ? nullptr : CD_QunManager::getQunByQid(qids.first());
         if (!qun) return;
-        auto* alert = AlertView_Alert::alertYesAndNoWithTitle(
-            kDetailConfirm, QStringLiteral("您确定邀请[%1]加入[%2]群?").arg(shownName, qun->qun_name()));
         const QString qid = qun->qid();
-        alert->setCallback([uid, qid, close](const QString& value, AlertView_Base*) {
-            if (value != QStringLiteral("确定")) return;
-            UserDetailSeams::shared().inviteUsersToQun(qid, {uid}, [](bool ok) {
-                UINotify::notifyBottomWithText(ok ? kInvited : kInviteFailed);
+        AlertView_Alert::alertYesAndNoWithTitle(
+            kDetailConfirm,
+            QStringLiteral("您确定邀请[%1]加入[%2]群?").arg(shownName, qun->qun_name()),
+            [uid, qid, close] {
+                UserDetailSeams::shared().inviteUsersToQun(qid, {uid}, [](bool ok) {
+                    UINotify::notifyBottomWithText(ok ? kInvited : kInviteFailed);
+                });
+                if (close) close();
             });
-            if (close) close();
-        });
     });
 }
 
@@ -474,28 +498,15 @@ void UserDetail_VC::_handleMakecall() {
             return;
         }
     }
-    const QStringList kinds = callKinds();
-    const QString uid = uid_;
-    const PNEnterInfo entry = enterInfo_ ? *enterInfo_ : PNEnterInfo();
-    // The in-app call of the chat screens, the one way to call a person in the app.
-    const auto appCall = [uid, entry] {
-        if (const auto& call = ChatScreenServices::shared().callUser) call(uid, entry.getDictionaryObject());
-    };
+    const AlertActions kinds = callActions();
     if (kinds.isEmpty()) return;
-    if (kinds.size() == 1 && kinds.first() == kCallApp) {
-        appCall();
+    // The app call alone is made at once; any other way is offered, even alone.
+    const bool onlyAppCall = kinds.size() == 1 && ChatScreenServices::shared().callUser;
+    if (onlyAppCall) {
+        kinds.first().handler();
         return;
     }
-    auto* choose = AlertView_Choose::alertWithTitleIconType(QStringLiteral("请选择呼叫方式"), 1, kinds);
-    choose->setCallback([uid, entry, appCall](const QString& kind, AlertView_Base*) {
-        if (kind == kCallPhone) {
-            ShareMethods::phoneWithOptUid(uid, QString(), entry);
-        } else if (kind == kCallApp) {
-            appCall();
-        } else if (kind == kCallConference) {
-            ShareMethods::phoneCallReturnWithOptUid(uid, QString(), 0, entry);
-        }
-    });
+    AlertView_Choose::alertWithTitleIconType(QStringLiteral("请选择呼叫方式"), 1, kinds, nullptr);
 }
 
 void UserDetail_VC::_handleAvatarAction() {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "basescreens/BaseStaticTable_VC.h"
+#include "uikit/AlertAction.h"
 
 class CD_User;
 class CD_User_Protocol;
@@ -67,14 +68,15 @@ public:
     static std::optional<QStringList> filtersOidsForNoneAuthorize(const QString& uid);
     // The user's quns he cannot invite the person to (not their owner, or the person is in).
     static std::optional<QStringList> filtersQidsForNoneAuthorize(const QString& uid);
-    // The menu items, from the stores now.
-    QStringList menuItems() const;
+    // The menu's entries, from the stores now, and their texts.
+    AlertActions menuActions();
+    QStringList menuItems();
     // The ways this person can be called from here; the call button shows only when there is one.
+    AlertActions callActions() const;
     QStringList callKinds() const;
 
     // Actions (buttons, menu and its items).
     AlertView_Choose* _onMenuClickEvent();
-    void _onMenuItem(const QString& item);
     void _handleSendmsg();
     void _handleMakecall();
     void _handleAvatarAction();

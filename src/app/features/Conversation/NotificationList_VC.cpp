@@ -257,27 +257,24 @@ void NotificationList_VC::handleSelect(const std::shared_ptr<CD_Notice>& notice)
         AlertView_Alert::alertWithTitle(notice->title(), notice->describe());
         return;
     }
-    auto* alert = AlertView_Alert::alertWithTitle(notice->title(), notice->describe(), QStringList{kLinkButton});
-    if (!alert) return;
     const QString address = notice->url_content().trimmed();
     const QString title = notice->url_title();
-    alert->setCallback([address, title](const QString& value, AlertView_Base*) {
-        if (value != kLinkButton) return;
+    const auto openLink = [address, title] {
         // Only web pages open from a notice.
         const QUrl url(address);
         if (!platform::isWebAddress(url)) return;
         auto* web = new BaseWebView_VC;
         web->setRequestUrl(address);
         BaseViewController::pushViewController(web, title);
-    });
+    };
+    AlertView_Alert::alertWithTitle(notice->title(), notice->describe(),
+                                    AlertActions{{kLinkButton, openLink}}, nullptr);
 }
 
 void NotificationList_VC::handleEmptyAllNotices() {
     auto* alert = AlertView_Alert::alertYesAndNoWithTitle(kHandledTitle, QStringLiteral("您确定要清空通知列表吗？"));
     if (!alert) return;
-    alert->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
-        if (value == QStringLiteral("确定")) emptyAllNotices();
-    }));
+    alert->setConfirmHandler([this] { emptyAllNotices(); }, this);
 }
 
 void NotificationList_VC::emptyAllNotices() {
@@ -303,10 +300,7 @@ bool NotificationList_VC::offerAnswers(const std::shared_ptr<CD_Notice>& notice,
     if (!agree || !refuse) return false;
     auto* alert = AlertView_NoticeVerify::alertWithNotice(notice.get());
     if (!alert) return true;
-    alert->setCallback([agree = std::move(agree), refuse = std::move(refuse)](const QString& value, AlertView_Base*) {
-        if (value == kNoticeAccept) agree();
-        else if (value == kNoticeRefuse) refuse();
-    });
+    alert->setActions({{alert->agree(), std::move(agree)}, {alert->refuse(), std::move(refuse)}});
     return true;
 }
 
@@ -333,19 +327,20 @@ void NotificationList_VC::handleVerify(const std::shared_ptr<CD_Notice>& notice)
         break;
     case kNoticeSubordinateApply: {
         if (!answers.agreeApplySubordinate || !answers.refuseApplySubordinate) break;
-        auto* alert = AlertView_Alert::alertWithTitle(kNoticeApplyTitle, notice->describe(),
-                                                      QStringList{kNoticeAccept, kNoticeRefuse});
-        offered = true;
-        if (!alert) break;
         QPointer<NotificationList_VC> self(this);
-        alert->setCallback([self, answers, notice, myUid](const QString& value, AlertView_Base*) {
-            if (value == kNoticeAccept) {
-                answers.agreeApplySubordinate(myUid, notice->my_uid(), notice->belong_id(), notice->opt_id(),
-                                              notice->time());
-            } else if (value == kNoticeRefuse && self) {
-                self->refuseSubordinate(notice);
-            }
-        });
+        AlertView_Alert::alertWithTitle(kNoticeApplyTitle, notice->describe(),
+                                        {{kNoticeAccept,
+                                          [answers, notice, myUid] {
+                                              answers.agreeApplySubordinate(
+                                                  myUid, notice->my_uid(), notice->belong_id(),
+                                                  notice->opt_id(), notice->time());
+                                          }},
+                                         {kNoticeRefuse,
+                                          [self, notice] {
+                                              if (self) self->refuseSubordinate(notice);
+                                          }}},
+                                        nullptr);
+        offered = true;
         break;
     }
     case kNoticeMapAttention:
@@ -372,14 +367,12 @@ void NotificationList_VC::refuseSubordinate(const std::shared_ptr<CD_Notice>& no
                                                     kRefuseReasonLength);
     if (!input) return;
     const QString myUid = GetData::data().myUid();
-    input->setCallback([notice, myUid](const QString& value, AlertView_Base* alert) {
-        if (value != QStringLiteral("确定")) return;
+    input->setConfirmHandler([notice, myUid, input] {
         // The entry may have been answered elsewhere while the reason was typed.
         if (int(notice->msg_type()) != kNoticeSubordinateApply) return;
         const auto answers = ConversationSeams::installed();
         if (!answers.refuseApplySubordinate) return;
-        auto* field = qobject_cast<AlertView_Input*>(alert);
-        answers.refuseApplySubordinate(myUid, notice->my_uid(), notice->belong_id(), notice->opt_id(), notice->time(),
-                                       field ? field->firstText() : QString());
+        answers.refuseApplySubordinate(myUid, notice->my_uid(), notice->belong_id(),
+                                       notice->opt_id(), notice->time(), input->firstText());
     });
 }

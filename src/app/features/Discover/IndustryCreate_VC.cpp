@@ -154,9 +154,7 @@ void IndustryCreate_VC::_handleDoneClick() {
     auto* ask = AlertView_Alert::alertYesAndNoWithTitle(kIndustryAlertTitle,
                                                         QStringLiteral("确认创建[%1]行业").arg(industryName_));
     if (!ask) return;
-    ask->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
-        if (value == QStringLiteral("确定")) _create();
-    }));
+    ask->setConfirmHandler([this] { _create(); }, this);
 }
 
 void IndustryCreate_VC::_create() {

@@ -199,8 +199,7 @@ void PapersViewController::btnApplicationClicked() {
     if (!ask) return;
     QPointer<PapersViewController> self(this);
     const auto app = model_;
-    ask->setCallback([self, app](const QString& value, AlertView_Base*) {
-        if (value != QStringLiteral("确定")) return;
+    ask->setConfirmHandler([self, app] {
         if (app->is_default_subscriptions()) app->setIs_default_subscriptions(0);
         app->setUser_subscribe_the_aplication_already(2);
         app->save();

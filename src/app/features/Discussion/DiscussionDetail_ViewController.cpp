@@ -121,8 +121,7 @@ void DiscussionDetail_ViewController::askLeave() {
     auto* ask = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), kLeaveAsk);
     QPointer<DiscussionDetail_ViewController> self(this);
     const DiscussionModel group = discussionModel_;
-    ask->setCallback([self, group](const QString& v, AlertView_Base*) {
-        if (v != QStringLiteral("确定")) return;
+    ask->setConfirmHandler([self, group] {
         DiscussionHandler::discussLogic(group.tagType).exitDiscussionGroupByDGId(group.strDGId, [self] {
             if (!self) return;
             // The detail screen and the group chat under it both close.

@@ -190,9 +190,7 @@ void FriendMap_ViewController::askForOwnCity() {
     AlertView_Alert* alert = AlertView_Alert::alertWithTitle(kNoLocationTitle, kNoLocationText, kGiveCityButton,
                                                              QStringLiteral("取消"));
     askAlert_ = alert;
-    alert->setCallback(platform::guard(this, [this](const QString& button, AlertView_Base*) {
-        if (button == kGiveCityButton) _onGiveOwnCityClickEvent();
-    }));
+    alert->setConfirmHandler([this] { _onGiveOwnCityClickEvent(); }, this);
 }
 
 void FriendMap_ViewController::_onGiveOwnCityClickEvent() {
@@ -325,25 +323,22 @@ void FriendMap_ViewController::didSelectAnnotationView(int index) {
     });
 }
 
-QStringList FriendMap_ViewController::menuItems() const {
-    return {myselfHidden() ? kShowMyselfItem : kHideMyselfItem, kColourLegendItem};
-}
-
-void FriendMap_ViewController::_handleMapShowMore() {
-    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(QStringLiteral("更多"), menuItems());
-    menu->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
-        chooseMenuItem(item);
-    }));
-}
-
-void FriendMap_ViewController::chooseMenuItem(const QString& item) {
-    if (item == kShowMyselfItem || item == kHideMyselfItem) {
+AlertActions FriendMap_ViewController::menuActions() {
+    const bool show = myselfHidden();
+    const auto showOrHide = [this, show] {
         if (!GPSOpenOrNot()) return;
-        GetData::data().showOrHideMyLocationBy(item == kShowMyselfItem, currentCity_.lat, currentCity_.lng,
+        GetData::data().showOrHideMyLocationBy(show, currentCity_.lat, currentCity_.lng,
                                                currentCity_.cityId, currentCity_.name);
-    } else if (item == kColourLegendItem) {
-        pushViewController(new ColorExplainViewController, true);
-    }
+    };
+    return {
+        {show ? kShowMyselfItem : kHideMyselfItem, showOrHide},
+        {kColourLegendItem, [this] { pushViewController(new ColorExplainViewController, true); }}};
+}
+
+QStringList FriendMap_ViewController::menuItems() { return alertActionTexts(menuActions()); }
+
+AlertView_Choose* FriendMap_ViewController::_handleMapShowMore() {
+    return AlertView_Choose::alertWithTitle(QStringLiteral("更多"), menuActions(), this);
 }
 
 void FriendMap_ViewController::_onChangeCityClickEvent() {

@@ -9,14 +9,16 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <memory>
 
-#include "basescreens/BaseViewController.h"
-#include "foundation/City.h"
 #include "ChooseCityViewController.h"
 #include "FriendMapMarks.h"
-#include "features/MapAttention/PNMapMarks.h"
 #include "MapCallOutView.h"
 #include "PNLocationHelper.h"
+#include "basescreens/BaseViewController.h"
+#include "features/MapAttention/PNMapMarks.h"
+#include "foundation/City.h"
+#include "uikit/AlertAction.h"
 
+class AlertView_Choose;
 class CD_User;
 namespace platform {
 class Button;
@@ -71,10 +73,10 @@ public:
     void _onLocationBtnClickEvent();
     // Opens the chooser for the user's own city (the no-position alert's button).
     void _onGiveOwnCityClickEvent();
-    void _handleMapShowMore();
-    // The menu's items as they are when it opens.
-    QStringList menuItems() const;
-    void chooseMenuItem(const QString& item);
+    AlertView_Choose* _handleMapShowMore();
+    // The menu's entries as they are when it opens, and their texts.
+    AlertActions menuActions();
+    QStringList menuItems();
 
     // Map events.
     void regionDidChangeAnimated();

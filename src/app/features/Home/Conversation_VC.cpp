@@ -314,12 +314,13 @@ void Conversation_VC::messageArrayRemove(const MessageModel_New& row) {
 void Conversation_VC::updateNickName(const QString& nickname) { setTitle(nickname); }
 
 void Conversation_VC::showFunctionMenu() {
-    auto* menu = AlertView_Choose::alertWithTitle(kMenuTitle, {kScanItem});
-    if (!menu) return;
-    menu->setCallback([](const QString& item, AlertView_Base*) {
-        if (item != kScanItem) return;
-        if (const auto open = ConversationSeams::installed().openScanner) open();
-    });
+    AlertView_Choose::alertWithTitle(
+        kMenuTitle,
+        {{kScanItem,
+          [] {
+              if (const auto open = ConversationSeams::installed().openScanner) open();
+          }}},
+        nullptr);
 }
 
 void Conversation_VC::onUserStatusChangedConversation() {
@@ -435,21 +436,24 @@ void Conversation_VC::longTapClicked(int index) {
         if (auto* cell = qobject_cast<ConversationCell*>(messageTable_->cellForRow({0, index})))
             name = cell->nameLabel()->text();
     }
-    auto* menu = AlertView_Choose::alertWithTitle(name, {kDeleteOne, kClearAll});
-    if (!menu) return;
     QPointer<Conversation_VC> self(this);
-    menu->setCallback([self, row](const QString& choice, AlertView_Base*) {
-        if (!self || (choice != kDeleteOne && choice != kClearAll)) return;
-        const bool one = choice == kDeleteOne;
-        auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(kConvConfirmTitle,
-                                                                one ? kConvConfirmDeleteOne : kConvConfirmClearAll);
-        if (!confirm) return;
-        confirm->setCallback([self, row, one](const QString& value, AlertView_Base*) {
-            if (!self || value != QStringLiteral("确定")) return;
-            if (one) self->deleteConversation(row);
-            else self->clearAllConversations();
-        });
-    });
+    AlertView_Choose::alertWithTitle(name,
+                                     {{kDeleteOne,
+                                       [self, row] {
+                                           AlertView_Alert::alertYesAndNoWithTitle(
+                                               kConvConfirmTitle, kConvConfirmDeleteOne,
+                                               [self, row] {
+                                                   if (self) self->deleteConversation(row);
+                                               });
+                                       }},
+                                      {kClearAll,
+                                       [self] {
+                                           AlertView_Alert::alertYesAndNoWithTitle(
+                                               kConvConfirmTitle, kConvConfirmClearAll, [self] {
+                                                   if (self) self->clearAllConversations();
+                                               });
+                                       }}},
+                                     this);
 }
 
 void Conversation_VC::deleteConversation(const MessageModel_New& row) {

@@ -394,9 +394,7 @@ void PNEmotionView::openLink(const PNEmotionLinkPair& link, bool confirm) {
             QString::fromUtf8(kNoOpenerTitle), QString::fromUtf8(kNoOpenerText) + address,
             QString::fromUtf8(kCopyLinkButton), QStringLiteral("取消"));
         if (none)
-            none->setCallback([address](const QString& button, AlertView_Base*) {
-                if (button == QString::fromUtf8(kCopyLinkButton)) QGuiApplication::clipboard()->setText(address);
-            });
+            none->setConfirmHandler([address] { QGuiApplication::clipboard()->setText(address); });
     };
     if ((link.isOtherLink && !confirm) || !url.isValid()) {
         open();
@@ -404,7 +402,7 @@ void PNEmotionView::openLink(const PNEmotionLinkPair& link, bool confirm) {
     }
     AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(QString::fromUtf8(kOpenLinkTitle),
                                                                      url.toString(QUrl::FullyEncoded));
-    if (alert) alert->setCallback([open](const QString&, AlertView_Base*) { open(); });
+    if (alert) alert->setConfirmHandler(open);
 }
 
 void PNEmotionView::mousePressEvent(QMouseEvent* e) {

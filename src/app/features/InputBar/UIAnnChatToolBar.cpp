@@ -295,13 +295,15 @@ void UIAnnChatToolBar::handleLinkAction() {
     alert->setHideCallback([field](AlertView_Base*) {
         if (field) field->becomeFirstResponder();
     });
-    alert->setCallback(platform::guard(this, [this, field](const QString& title, AlertView_Base* a) {
-        if (!field || title == QStringLiteral("取消")) return;
-        const QString markup = static_cast<AlertView_Link*>(a)->linkDescription();
-        if (markup.isEmpty()) {
-            UINotify::notifyBottomWithText(QString::fromUtf8(kInvalidLink));
-            return;
-        }
-        insertIntoField(field, markup.toLower(), true);
-    }));
+    alert->setConfirmHandler(
+        [this, field, alert] {
+            if (!field) return;
+            const QString markup = alert->linkDescription();
+            if (markup.isEmpty()) {
+                UINotify::notifyBottomWithText(QString::fromUtf8(kInvalidLink));
+                return;
+            }
+            insertIntoField(field, markup.toLower(), true);
+        },
+        this);
 }

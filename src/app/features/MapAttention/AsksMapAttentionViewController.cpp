@@ -142,9 +142,7 @@ void AsksMapAttentionViewController::submitMember() {
     auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(
         ask ? QStringLiteral("批量关注") : QStringLiteral("批量解除"),
         ask ? QStringLiteral("您确定地图关注选中的成员吗？") : QStringLiteral("您确定解除地图关注选中的成员吗？"));
-    confirm->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
-        if (value == QStringLiteral("确定")) send();
-    }));
+    confirm->setConfirmHandler([this] { send(); }, this);
 }
 
 void AsksMapAttentionViewController::send() {

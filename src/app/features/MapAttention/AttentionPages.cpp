@@ -317,72 +317,85 @@ void AttentionListPage::goToFootprint(const QString& uid) {
     }
 }
 
-QStringList AttentionListPage::longPressItems(const QString& uid) const {
+AlertActions AttentionListPage::longPressActions(const QString& uid, const QString& title) {
+    QPointer<AttentionListPage> self(this);
+    // An entry that asks first: its confirmation runs the step while the page lives.
+    const auto confirmed = [self, uid, title](const QString& message,
+                                              void (AttentionListPage::*step)(const QString&)) {
+        return [self, uid, title, message, step] {
+            AlertView_Alert::alertYesAndNoWithTitle(title, message, [self, uid, step] {
+                if (self) (self.data()->*step)(uid);
+            });
+        };
+    };
+    const AlertAction end{
+        kAttentionEndItem,
+        confirmed(kind_ == Attention ? QStringLiteral("您确定解除地图关注该好友吗？")
+                                     : QStringLiteral("您确定解除该好友对我的关注吗？"),
+                  &AttentionListPage::endAttention)};
     switch (kind_) {
-    case Attention: return {kAttentionEndItem};
+    case Attention: return {end};
     case Attentioned: {
         const bool attended = MapAttentionUserListManager::shareInstance()
                                   .getModelBy(me_, uid, MapAttentionUserListModel::kStatusActive)
                                   .has_value();
-        return attended ? QStringList{kAttentionEndItem} : QStringList{kAttentionBackItem, kAttentionEndItem};
+        if (attended) return {end};
+        return {{kAttentionBackItem,
+                 [self, uid] {
+                     if (self) self->askAttention(uid);
+                 }},
+                end};
     }
     case Disband: break;
     }
-    return {kAttentionAskAgainItem, kAttentionDeleteItem};
+    return {{kAttentionAskAgainItem, confirmed(QStringLiteral("您确定重新申请地图关注该好友吗？"),
+                                               &AttentionListPage::askAttention)},
+            {kAttentionDeleteItem,
+             confirmed(QStringLiteral("删除后，不能再查看对方的历史记录，确定要删除"),
+                       &AttentionListPage::forgetRelation)}};
+}
+
+QStringList AttentionListPage::longPressItems(const QString& uid) {
+    return alertActionTexts(longPressActions(uid, QString()));
 }
 
 void AttentionListPage::longTapClicked(AttentionBaseCell* cell) {
     if (!cell) return;
-    const QString uid = cell->uid();
     const QString title = cell->nameLabel()->text();
-    auto* menu = AlertView_Choose::alertWithTitle(title, longPressItems(uid));
-    QPointer<AttentionListPage> self(this);
-    menu->setCallback([self, uid, title](const QString& item, AlertView_Base*) {
-        if (!self) return;
-        QString message;
-        if (item == kAttentionEndItem)
-            message = self->kind_ == Attention ? QStringLiteral("您确定解除地图关注该好友吗？")
-                                               : QStringLiteral("您确定解除该好友对我的关注吗？");
-        else if (item == kAttentionAskAgainItem)
-            message = QStringLiteral("您确定重新申请地图关注该好友吗？");
-        else if (item == kAttentionDeleteItem)
-            message = QStringLiteral("删除后，不能再查看对方的历史记录，确定要删除");
-        if (message.isEmpty()) {
-            self->runItem(item, uid);
-            return;
-        }
-        auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(title, message);
-        confirm->setCallback([self, item, uid](const QString& value, AlertView_Base*) {
-            if (self && value == QStringLiteral("确定")) self->runItem(item, uid);
-        });
-    });
+    AlertView_Choose::alertWithTitle(title, longPressActions(cell->uid(), title), this);
 }
 
-void AttentionListPage::runItem(const QString& item, const QString& uid) {
+void AttentionListPage::endAttention(const QString& uid) {
     GetData& session = GetData::data();
-    auto& store = MapAttentionUserListManager::shareInstance();
-    if (item == kAttentionEndItem && kind_ == Attention) {
-        session.disbandMapAttentionBy(uid, me_);
-        if (uid == me_) {
-            // The own footprint leaves the list at once, before the server answers.
-            if (const auto own = store.getModelBy(me_, me_, MapAttentionUserListModel::kStatusActive))
-                platform::NotificationCenter::defaultCenter().post(QStringLiteral("postDeleteOneAttention"),
-                                                                   own->toVariantMap());
-        }
-    } else if (item == kAttentionEndItem) {
+    if (kind_ != Attention) {
         session.disbandMapAttentionBy(me_, uid);
-    } else if (item == kAttentionBackItem || item == kAttentionAskAgainItem) {
-        session.askForMapAttentionBy(uid);
-    } else if (item == kAttentionDeleteItem) {
-        // Only the phone forgets it; the server is not told.
-        const auto relation = store.getModelBy(me_, uid);
-        if (!relation) return;
-        // A relation still stored stays in the list: it is not announced as gone.
-        if (!store.deleteModel(*relation)) {
-            qCWarning(lcDatabase) << "an ended foot relation could not be deleted";
-            return;
-        }
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("postDeleteOneDisband"), relation->toVariantMap());
-        ShareMethods::checkDisbandMapAttentionUserListAndNotification();
+        return;
     }
+    session.disbandMapAttentionBy(uid, me_);
+    if (uid == me_) {
+        // The own footprint leaves the list at once, before the server answers.
+        if (const auto own = MapAttentionUserListManager::shareInstance().getModelBy(
+                me_, me_, MapAttentionUserListModel::kStatusActive))
+            platform::NotificationCenter::defaultCenter().post(
+                QStringLiteral("postDeleteOneAttention"), own->toVariantMap());
+    }
+}
+
+void AttentionListPage::askAttention(const QString& uid) {
+    GetData::data().askForMapAttentionBy(uid);
+}
+
+void AttentionListPage::forgetRelation(const QString& uid) {
+    // Only the phone forgets it; the server is not told.
+    auto& store = MapAttentionUserListManager::shareInstance();
+    const auto relation = store.getModelBy(me_, uid);
+    if (!relation) return;
+    // A relation still stored stays in the list: it is not announced as gone.
+    if (!store.deleteModel(*relation)) {
+        qCWarning(lcDatabase) << "an ended foot relation could not be deleted";
+        return;
+    }
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("postDeleteOneDisband"),
+                                                       relation->toVariantMap());
+    ShareMethods::checkDisbandMapAttentionUserListAndNotification();
 }

@@ -11,8 +11,9 @@
 
 #include "basescreens/BaseViewController.h"
 #include "stores/MapAttentionUserListModel.h"
-#include "uikit/UITableViewCellEx.h"
 #include "ui/TableView.h"
+#include "uikit/AlertAction.h"
+#include "uikit/UITableViewCellEx.h"
 
 class CD_User_Protocol;
 class PNAvatarViewEx;
@@ -97,10 +98,15 @@ public:
     void addSomeone(const QVariant& relation);
     // direction 1 right, 2 left.
     void swipTaped(int direction);
-    // The long-press items for a row's user, and what an item does (after its confirmation).
-    QStringList longPressItems(const QString& uid) const;
+    // The long-press entries for a row's user (those that change a relation ask first under
+    // `title`), and their texts.
+    AlertActions longPressActions(const QString& uid, const QString& title);
+    QStringList longPressItems(const QString& uid);
     void longTapClicked(AttentionBaseCell* cell);
-    void runItem(const QString& item, const QString& uid);
+    // What the entries do: end the relation, ask for attention (again), forget an ended one.
+    void endAttention(const QString& uid);
+    void askAttention(const QString& uid);
+    void forgetRelation(const QString& uid);
     // Back to the footprint map with that user, when it is in the navigation stack.
     static void goToFootprint(const QString& uid);
 

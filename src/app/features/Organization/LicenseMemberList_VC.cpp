@@ -26,7 +26,6 @@ namespace {
 const QString kMemberListCell = QStringLiteral("tableCell");
 const QString kMemberListSizing = QStringLiteral("tableCell1");
 const QString kMemberListAlertTitle = QStringLiteral("温馨提示");
-const QString kMemberListSure = QStringLiteral("确定");
 constexpr double kMemberAvatarX = 15;
 constexpr double kMemberAvatarY = 10;
 constexpr double kMemberAvatarSide = 40;
@@ -177,29 +176,30 @@ void LicenseMemberList_VC::didSelectRow(platform::TableView* tv, const platform:
 void LicenseMemberList_VC::longTapClicked(const std::shared_ptr<CD_User>& user) {
     if (!user) return;
     const auto info = infoOf(user);
-    QStringList items;
-    if (info && qint32(info->max_authorize_normal_manager_count()) != 0) items << kTakeOnward;
-    items << kTakeAll;
-    auto* menu = AlertView_Choose::alertWithTitle(user->displayName(), items);
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<CD_User> weakUser = user;
-    menu->setCallback([this, alive, weakUser](const QString& item, AlertView_Base*) {
-        const auto u = weakUser.lock();
-        if (!alive.lock() || !u) return;
-        if (item == kTakeOnward) {
-            auto* ask = AlertView_Alert::alertYesAndNoWithTitle(kMemberListAlertTitle,
-                                                                QStringLiteral("该用户将不可再授权组织创建员"));
-            ask->setCallback([this, alive, weakUser](const QString& title, AlertView_Base*) {
-                if (alive.lock() && title == kMemberListSure) takeOnwardRight(weakUser.lock());
-            });
-        } else if (item == kTakeAll) {
-            auto* ask = AlertView_Alert::alertYesAndNoWithTitle(u->displayName(),
-                                                                QStringLiteral("该用户不再拥有创建组织和传递授权的权限"));
-            ask->setCallback([this, alive, weakUser](const QString& title, AlertView_Base*) {
-                if (alive.lock() && title == kMemberListSure) takeCreationRight(weakUser.lock());
-            });
-        }
-    });
+    AlertActions items;
+    if (info && qint32(info->max_authorize_normal_manager_count()) != 0) {
+        items.append({kTakeOnward, [this, alive, weakUser] {
+                          if (!alive.lock() || !weakUser.lock()) return;
+                          AlertView_Alert::alertYesAndNoWithTitle(
+                              kMemberListAlertTitle, QStringLiteral("该用户将不可再授权组织创建员"),
+                              [this, alive, weakUser] {
+                                  if (alive.lock()) takeOnwardRight(weakUser.lock());
+                              });
+                      }});
+    }
+    items.append({kTakeAll, [this, alive, weakUser] {
+                      const auto u = weakUser.lock();
+                      if (!alive.lock() || !u) return;
+                      AlertView_Alert::alertYesAndNoWithTitle(
+                          u->displayName(),
+                          QStringLiteral("该用户不再拥有创建组织和传递授权的权限"),
+                          [this, alive, weakUser] {
+                              if (alive.lock()) takeCreationRight(weakUser.lock());
+                          });
+                  }});
+    AlertView_Choose::alertWithTitle(user->displayName(), items, nullptr);
 }
 
 void LicenseMemberList_VC::takeOnwardRight(const std::shared_ptr<CD_User>& user) {

@@ -324,13 +324,14 @@ void LicenseOrganization_VC::_handleAuthNumberChanged() {
 }
 
 void LicenseOrganization_VC::_handleIndustryClick() {
-    QStringList names;
-    for (const auto& scope : industrys_) names << scope.name;
-    auto* choose = AlertView_Choose::alertWithTitle(QStringLiteral("选择行业类别"), names);
     std::weak_ptr<bool> alive = alive_;
-    choose->setCallback([this, alive, names](const QString& item, AlertView_Base*) {
-        if (alive.lock()) setActiveIndustry(int(names.indexOf(item)));
-    });
+    AlertActions names;
+    for (int i = 0; i < industrys_.size(); ++i) {
+        names.append({industrys_[i].name, [this, alive, i] {
+                          if (alive.lock()) setActiveIndustry(i);
+                      }});
+    }
+    AlertView_Choose::alertWithTitle(QStringLiteral("选择行业类别"), names, nullptr);
 }
 
 bool LicenseOrganization_VC::textFieldShouldReturn(UITextFieldEx* field) {
@@ -392,8 +393,7 @@ void LicenseOrganization_VC::_alertViewWithOptUser(const std::shared_ptr<CD_User
     model.is_create = true;
     std::weak_ptr<bool> alive = alive_;
     const QString uid = user ? user->uid() : QString();
-    alert->setCallback([this, alive, model, uid, number](const QString& title, AlertView_Base*) mutable {
-        if (title != AlertView_LicenseCreater::kSure) return;
+    alert->setConfirmHandler([this, alive, model, uid, number]() mutable {
         const auto granted = [this, alive](const RtData& result) {
             if (!alive.lock() || !result.status()) return;
             CD_UserManager::saveWithDictionary(result.data().toMap());

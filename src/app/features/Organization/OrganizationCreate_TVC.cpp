@@ -27,7 +27,6 @@
 namespace {
 
 const QString kCreateAlertTitle = QStringLiteral("温馨提示");
-const QString kCreateSure = QStringLiteral("确定");
 constexpr double kCreateHeaderHeight = 10;
 constexpr double kCreateRowHeight = 56;
 constexpr double kCreateScopeRowHeight = 63;
@@ -235,13 +234,14 @@ void OrganizationCreate_TVC::_handleAvatarRow() {
 }
 
 void OrganizationCreate_TVC::_handleIndustryRow() {
-    QStringList names;
-    for (const auto& scope : industrys_) names << scope.name;
-    auto* choose = AlertView_Choose::alertWithTitle(QStringLiteral("选择行业类别"), names);
     std::weak_ptr<bool> alive = alive_;
-    choose->setCallback([this, alive, names](const QString& item, AlertView_Base*) {
-        if (alive.lock()) setIndustryIndex(int(names.indexOf(item)));
-    });
+    AlertActions names;
+    for (int i = 0; i < industrys_.size(); ++i) {
+        names.append({industrys_[i].name, [this, alive, i] {
+                          if (alive.lock()) setIndustryIndex(i);
+                      }});
+    }
+    AlertView_Choose::alertWithTitle(QStringLiteral("选择行业类别"), names, nullptr);
 }
 
 void OrganizationCreate_TVC::_handleNameRow() {
@@ -296,8 +296,8 @@ void OrganizationCreate_TVC::_handleDoneClick() {
     auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(
         kCreateAlertTitle, QStringLiteral("确认创建%1：%2").arg(scope->name, orgName_));
     std::weak_ptr<bool> alive = alive_;
-    confirm->setCallback([this, alive](const QString& title, AlertView_Base*) {
-        if (alive.lock() && title == kCreateSure) _handleCreate();
+    confirm->setConfirmHandler([this, alive] {
+        if (alive.lock()) _handleCreate();
     });
 }
 

@@ -623,10 +623,10 @@ void Organization_Detail_VC::tapRow(Row row) {
     case Row::DeleteHistory: _deleteChatMessage(); return;
     case Row::Export: {
         const QString orgId = org->org_id();
-        AlertView_Alert::alertYesAndNoWithTitle(kDetailNotice, QStringLiteral("确定把组织成员的电话号码导出为通讯录文件"))
-            ->setCallback([orgId](const QString& value, AlertView_Base*) {
-                if (value == QStringLiteral("确定")) ShareMethods::exportTelephoneToAddressBookWithOrgId(orgId);
-            });
+        AlertView_Alert::alertYesAndNoWithTitle(
+            kDetailNotice, QStringLiteral("确定把组织成员的电话号码导出为通讯录文件"))
+            ->setConfirmHandler(
+                [orgId] { ShareMethods::exportTelephoneToAddressBookWithOrgId(orgId); });
         return;
     }
     case Row::ConfCall:
@@ -678,9 +678,9 @@ void Organization_Detail_VC::localOrganizationUpdated() {
 
 void Organization_Detail_VC::_deleteChatMessage() {
     const QString orgId = orgObjOpt_ ? orgObjOpt_->org_id() : orgIdOpt_;
-    AlertView_Alert::alertYesAndNoWithTitle(kDetailNotice, QStringLiteral("将删除该组织的所有聊天记录"))
-        ->setCallback([orgId](const QString& value, AlertView_Base*) {
-            if (value != QStringLiteral("确定")) return;
+    AlertView_Alert::alertYesAndNoWithTitle(kDetailNotice,
+                                            QStringLiteral("将删除该组织的所有聊天记录"))
+        ->setConfirmHandler([orgId] {
             const QVariantMap newest = OrgMemberChat::getTheOrganizationLastMessage(orgId);
             if (newest.isEmpty()) {
                 UINotify::notifyBottomWithText(QStringLiteral("当前无聊天记录"));
@@ -697,11 +697,12 @@ void Organization_Detail_VC::_deleteChatMessage() {
 void Organization_Detail_VC::_onDismissSubOrganization() {
     QPointer<Organization_Detail_VC> self(this);
     const QString message = QStringLiteral("确定解除组织关系?");
-    AlertView_Alert::alertYesAndNoWithTitle(kDetailNotice, message)->setCallback([self, message](const QString& value, AlertView_Base*) {
-        if (!self || value != QStringLiteral("确定")) return;
-        AlertView_Alert::alertWithTitle(kDetailNotice, message, QStringList{QStringLiteral("取消"), QStringLiteral("确定")})
-            ->setCallback([self](const QString& pressed, AlertView_Base*) {
-                if (!self || pressed != QStringLiteral("确定")) return;
+    AlertView_Alert::alertYesAndNoWithTitle(
+        kDetailNotice, message, [self, message] {
+            if (!self) return;
+            // Asked twice, the second time with the confirming button on the right.
+            const auto dismiss = [self] {
+                if (!self) return;
                 // The page waits for the answer: a refusal keeps it with the server's text, so
                 // that the member never believes in a dismissal that did not happen.
                 OrganizationNetManage::dismissSubordinateOrganiztion(
@@ -713,8 +714,11 @@ void Organization_Detail_VC::_onDismissSubOrganization() {
                         platform::NotificationCenter::defaultCenter().post(kLocalOrganizationUpdated);
                         if (self) self->gotoDetailView();
                     });
-            });
-    });
+            };
+            AlertView_Alert::alertWithTitle(
+                kDetailNotice, message,
+                {{QStringLiteral("取消"), {}}, {QStringLiteral("确定"), dismiss}}, nullptr);
+        });
 }
 
 void Organization_Detail_VC::_onApplySubOrganization() {

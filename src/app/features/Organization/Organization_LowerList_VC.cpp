@@ -71,33 +71,30 @@ void Organization_LowerList_VC::refreshData(bool noRepeat) {
     else OrganizationNetManage::getDirectorOrgListAndStatistics(uid_, optOrgId_, take);
 }
 
-QStringList Organization_LowerList_VC::menuItems() const {
-    QStringList items;
+AlertActions Organization_LowerList_VC::menuActions() {
+    AlertActions items;
     const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(uid_, optOrgId_);
-    if (mine && mine->org_user_level() >= kLowerVipLevel) items << kSearchItem;
-    items << (isNoRepeat_ ? kRepeatItem : kNoRepeatItem);
+    if (mine && mine->org_user_level() >= kLowerVipLevel) {
+        items.append({kSearchItem, [this] {
+                          auto* vc = new Organization_SearchLower_VC;
+                          vc->setUid(uid_);
+                          vc->setOrgId(orgId_);
+                          vc->setOpt_org_id(optOrgId_);
+                          vc->setDirect(1);
+                          vc->setLevel(level_);
+                          BaseViewController::pushViewController(vc, true);
+                      }});
+    }
+    // Either mode's item switches to the other.
+    items.append(
+        {isNoRepeat_ ? kRepeatItem : kNoRepeatItem, [this] { refreshData(!isNoRepeat_); }});
     return items;
 }
 
-void Organization_LowerList_VC::handleSearchBtn() {
-    AlertView_Choose::alertWithTitle(QStringLiteral("功能"), menuItems())
-        ->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
-            chooseMenuItem(item);
-        }));
-}
+QStringList Organization_LowerList_VC::menuItems() { return alertActionTexts(menuActions()); }
 
-void Organization_LowerList_VC::chooseMenuItem(const QString& item) {
-    if (item == kSearchItem) {
-        auto* vc = new Organization_SearchLower_VC;
-        vc->setUid(uid_);
-        vc->setOrgId(orgId_);
-        vc->setOpt_org_id(optOrgId_);
-        vc->setDirect(1);
-        vc->setLevel(level_);
-        BaseViewController::pushViewController(vc, true);
-    } else if (item.contains(kNoRepeatItem)) {
-        refreshData(!isNoRepeat_);
-    }
+AlertView_Choose* Organization_LowerList_VC::handleSearchBtn() {
+    return AlertView_Choose::alertWithTitle(QStringLiteral("功能"), menuActions(), this);
 }
 
 void Organization_LowerList_VC::takeStatistics(const QVariantMap& data) {

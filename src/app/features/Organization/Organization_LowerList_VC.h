@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "basescreens/BaseStaticTable_VC.h"
+#include "uikit/AlertAction.h"
 
+class AlertView_Choose;
 class CD_Organization;
 
 class Organization_LowerList_VC : public BaseStaticTable_VC {
@@ -38,10 +40,10 @@ public:
 
     // Asks for the figures in the mode `noRepeat`; the screen takes that mode when they arrive.
     void refreshData(bool noRepeat);
-    // The "功能" menu's items now, and choosing one.
-    QStringList menuItems() const;
-    void handleSearchBtn();
-    void chooseMenuItem(const QString& item);
+    // The "功能" menu's entries now and their texts, and the menu shown.
+    AlertActions menuActions();
+    QStringList menuItems();
+    AlertView_Choose* handleSearchBtn();
     // Takes in a statistics reply: headers, stored subordinates, rows.
     void takeStatistics(const QVariantMap& data);
     // What is shown: the two headers' descriptions and the rows' organisations in order.

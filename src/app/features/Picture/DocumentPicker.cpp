@@ -83,13 +83,13 @@ void DocumentPicker::pickDocumentWithCallback(PickCallback callback) {
 
 void DocumentPicker::present() {
     // The desktop is never a system older than the cloud picker: always ask where.
-    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(
-        QStringLiteral("选择位置"), {QString::fromUtf8(kCloudTitle), QString::fromUtf8(kLocalTitle)});
-    if (!menu) return;
-    menu->setCallback([](const QString& value, AlertView_Base*) {
-        if (value == QString::fromUtf8(kCloudTitle)) DocumentPicker::shared().presentICloudDocumentPicker();
-        else DocumentPicker::shared().presentLocalDocumentPicker();
-    });
+    AlertView_Choose::alertWithTitle(
+        QStringLiteral("选择位置"),
+        {{QString::fromUtf8(kCloudTitle),
+          [] { DocumentPicker::shared().presentICloudDocumentPicker(); }},
+         {QString::fromUtf8(kLocalTitle),
+          [] { DocumentPicker::shared().presentLocalDocumentPicker(); }}},
+        nullptr);
 }
 
 void DocumentPicker::presentLocalDocumentPicker() {

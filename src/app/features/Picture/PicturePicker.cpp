@@ -75,26 +75,18 @@ void PicturePicker::start() {
         pickerItems_ << PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, allowsEditing_,
                                                         QString::fromUtf8(kAlbumTitle));
     }
-    QStringList titles;
-    for (const PicturePickerItem& item : pickerItems_) titles << item.itemName;
-    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(sourceTypeTitle_, titles);
-    if (!menu) return;
-    menu->setIsCallbackAllEvent(true);
-    menu->setCallback([](const QString& value, AlertView_Base* alert) {
-        PicturePicker::shared().handleMenuEvent(value, alert);
-    });
-}
-
-void PicturePicker::handleMenuEvent(const QString& value, AlertView_Base* alert) {
-    auto* menu = qobject_cast<AlertView_Choose*>(alert);
-    const int index = menu ? menu->selectedIdx() : -1;
-    if (index >= 0 && index < pickerItems_.size() && pickerItems_[index].itemName == value) {
-        sourceType_ = pickerItems_[index].sourceType;
-        allowsEditing_ = pickerItems_[index].allowsEditing;
-        present();
-    } else if (value == QLatin1String(kAlertEventCancel)) {
-        reset();
+    AlertActions items;
+    for (const PicturePickerItem& item : pickerItems_) {
+        items.append({item.itemName, [item] {
+                          PicturePicker& picker = PicturePicker::shared();
+                          picker.sourceType_ = item.sourceType;
+                          picker.allowsEditing_ = item.allowsEditing;
+                          picker.present();
+                      }});
     }
+    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(sourceTypeTitle_, items, nullptr);
+    // Closing the menu without a choice ends the pick.
+    menu->setCancelHandler([] { PicturePicker::shared().reset(); });
 }
 
 void PicturePicker::present() {

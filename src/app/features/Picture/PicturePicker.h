@@ -73,7 +73,6 @@ public:
 private:
     PicturePicker() = default;
     void start();
-    void handleMenuEvent(const QString& value, AlertView_Base* alert);
     void present();
 
     bool allowsEditing_ = false;

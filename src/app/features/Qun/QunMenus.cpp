@@ -18,7 +18,6 @@
 
 namespace {
 
-const QString kQunMenuOk = QStringLiteral("确定");
 const QString kQunMenuChat = QStringLiteral("群消息");
 const QString kQunMenuManage = QStringLiteral("管理群");
 const QString kQunMenuWallet = QStringLiteral("群钱包");
@@ -34,78 +33,95 @@ bool isMyUid(const QString& uid) { return !uid.isEmpty() && uid == GetData::data
 namespace QunMenus {
 
 void showPageMenu() {
-    auto* menu = AlertView_Choose::alertWithTitle(QStringLiteral("功能"),
-                                                  {QStringLiteral("快速找人"), QStringLiteral("创建群组")});
-    menu->setCallback([](const QString& item, AlertView_Base*) {
-        if (item == QStringLiteral("快速找人")) {
-            BaseViewController::pushViewController(new LocalSearchUserViewController, true);
-        } else if (item == QStringLiteral("创建群组")) {
-            BaseViewController::pushViewController(new CreateQunViewController, true);
-        }
-    });
+    AlertView_Choose::alertWithTitle(
+        QStringLiteral("功能"),
+        {{QStringLiteral("快速找人"),
+          [] { BaseViewController::pushViewController(new LocalSearchUserViewController, true); }},
+         {QStringLiteral("创建群组"),
+          [] { BaseViewController::pushViewController(new CreateQunViewController, true); }}},
+        nullptr);
 }
 
-QStringList qunMenuItems(const CD_Qun& qun) {
-    QStringList items{kQunMenuChat};
-    if (isMyUid(qun.uid())) items << kQunMenuManage;
+AlertActions qunMenuActions(const CD_Qun& qun, const std::weak_ptr<CD_Qun>& weak) {
+    // Each entry acts on the group while it is still held.
+    const auto withGroup = [weak](std::function<void(const std::shared_ptr<CD_Qun>&)> act) {
+        return [weak, act] {
+            if (const auto group = weak.lock()) act(group);
+        };
+    };
+    AlertActions items{{kQunMenuChat, withGroup([](const auto& group) {
+                            ChatHandler::gotoQunChatVC(group->qid());
+                        })}};
+    if (isMyUid(qun.uid())) {
+        items.append({kQunMenuManage, withGroup([](const std::shared_ptr<CD_Qun>& group) {
+                          auto* manage = new QunUsersManager_VC;
+                          manage->setQunObj(group);
+                          BaseViewController::pushViewController(manage, true);
+                      })});
+    }
     // The wallet item comes with the wallet screens.
-    if (qun.has_wallet() && GroupChatSeams::isQunWalletInstalled()) items << kQunMenuWallet;
+    if (qun.has_wallet() && GroupChatSeams::isQunWalletInstalled()) {
+        items.append({kQunMenuWallet, withGroup([](const auto& group) {
+                          GroupChatSeams::current().openQunWallet(group->qid());
+                      })});
+    }
     return items;
 }
+
+QStringList qunMenuItems(const CD_Qun& qun) { return alertActionTexts(qunMenuActions(qun, {})); }
 
 void showQunMenu(const std::shared_ptr<CD_Qun>& qun) {
     if (!qun) return;
-    auto* menu = AlertView_Choose::alertWithTitle(qun->qun_name(), qunMenuItems(*qun));
-    std::weak_ptr<CD_Qun> weak = qun;
-    menu->setCallback([weak](const QString& item, AlertView_Base*) {
-        const auto group = weak.lock();
-        if (!group) return;
-        if (item == kQunMenuChat) {
-            ChatHandler::gotoQunChatVC(group->qid());
-        } else if (item == kQunMenuManage) {
-            auto* manage = new QunUsersManager_VC;
-            manage->setQunObj(group);
-            BaseViewController::pushViewController(manage, true);
-        } else if (item == kQunMenuWallet) {
-            GroupChatSeams::current().openQunWallet(group->qid());
-        }
-    });
+    AlertView_Choose::alertWithTitle(qun->qun_name(), qunMenuActions(*qun, qun), nullptr);
+}
+
+AlertActions memberMenuActions(const CD_QunUser& member, const std::weak_ptr<CD_QunUser>& weak) {
+    // Each entry acts on the member row while it is still held.
+    const auto withRow = [weak](std::function<void(const std::shared_ptr<CD_QunUser>&)> act) {
+        return [weak, act] {
+            if (const auto row = weak.lock()) act(row);
+        };
+    };
+    AlertActions items;
+    if (ShareMethods::canCallReturnWithOptUid(member.uid(), QString())) {
+        items.append({kQunMenuConference, withRow([](const auto& row) {
+                          ShareMethods::phoneCallReturnWithOptUid(
+                              row->uid(), row->qid(), kQunMenuOperationType, PNEnterInfo(*row));
+                      })});
+    }
+    const bool mine = isMyUid(member.uid());
+    // The in-app call is offered where the calls feature is there to place it.
+    if (!mine && ChatScreenServices::shared().callUser) {
+        items.append({kQunMenuCall, withRow([](const auto& row) {
+                          if (const auto call = ChatScreenServices::shared().callUser)
+                              call(row->uid(), PNEnterInfo(*row).getDictionaryObject());
+                      })});
+    }
+    if (mine) {
+        items.append({kCardNameTitle, withRow([weak](const auto& row) {
+                          auto* input = AlertView_Input::alertYNWithTitleTextEx(
+                              kCardNameTitle, row->displayName(), kCardNameMaxLength);
+                          input->setConfirmHandler([weak, input] {
+                              if (const auto target = weak.lock())
+                                  sendCardName(*target, input->firstText());
+                          });
+                      })});
+    }
+    return items;
 }
 
 QStringList memberMenuItems(const CD_QunUser& member) {
-    QStringList items;
-    if (ShareMethods::canCallReturnWithOptUid(member.uid(), QString())) items << kQunMenuConference;
-    const bool mine = isMyUid(member.uid());
-    // The in-app call is offered where the calls feature is there to place it.
-    if (!mine && ChatScreenServices::shared().callUser) items << kQunMenuCall;
-    if (mine) items << kCardNameTitle;
-    return items;
+    return alertActionTexts(memberMenuActions(member, {}));
 }
 
 void showMemberMenu(const std::shared_ptr<CD_QunUser>& member) {
     if (!member) return;
-    const QStringList items = memberMenuItems(*member);
+    const AlertActions items = memberMenuActions(*member, member);
     if (items.isEmpty()) return;
-    const bool conference = items.first() == kQunMenuConference;
-    auto* menu = AlertView_Choose::alertWithTitleIconType(member->displayName(), conference ? 1 : 0, items);
-    std::weak_ptr<CD_QunUser> weak = member;
-    menu->setCallback([weak](const QString& item, AlertView_Base*) {
-        const auto row = weak.lock();
-        if (!row) return;
-        const PNEnterInfo enter(*row);
-        if (item == kQunMenuCall) {
-            if (const auto call = ChatScreenServices::shared().callUser) call(row->uid(), enter.getDictionaryObject());
-        } else if (item == kQunMenuConference) {
-            ShareMethods::phoneCallReturnWithOptUid(row->uid(), row->qid(), kQunMenuOperationType, enter);
-        } else if (item == kCardNameTitle) {
-            auto* input = AlertView_Input::alertYNWithTitleTextEx(kCardNameTitle, row->displayName(), kCardNameMaxLength);
-            input->setCallback([weak](const QString& v, AlertView_Base* b) {
-                const auto target = weak.lock();
-                if (v != kQunMenuOk || !target) return;
-                sendCardName(*target, static_cast<AlertView_Input*>(b)->firstText());
-            });
-        }
-    });
+    // The conference call, when offered, comes first and brings the call icon.
+    const bool conference = ShareMethods::canCallReturnWithOptUid(member->uid(), QString());
+    AlertView_Choose::alertWithTitleIconType(member->displayName(), conference ? 1 : 0, items,
+                                             nullptr);
 }
 
 bool sendCardName(const CD_QunUser& member, const QString& typed) {

@@ -4,8 +4,9 @@
 // (calls, the own card name). The items each menu offers are answered on their own, so that
 // tests read them without opening an alert.
 #include <QtCore/QStringList>
-
 #include <memory>
+
+#include "uikit/AlertAction.h"
 
 class CD_Qun;
 class CD_QunUser;
@@ -19,9 +20,12 @@ constexpr int kCardNameMaxLength = 20;
 
 void showPageMenu();
 
+// A menu's entries, each acting on the record while `weak` still holds it, and their texts.
+AlertActions qunMenuActions(const CD_Qun& qun, const std::weak_ptr<CD_Qun>& weak);
 QStringList qunMenuItems(const CD_Qun& qun);
 void showQunMenu(const std::shared_ptr<CD_Qun>& qun);
 
+AlertActions memberMenuActions(const CD_QunUser& member, const std::weak_ptr<CD_QunUser>& weak);
 QStringList memberMenuItems(const CD_QunUser& member);
 void showMemberMenu(const std::shared_ptr<CD_QunUser>& member);
 

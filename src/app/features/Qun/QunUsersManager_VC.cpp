@@ -23,7 +23,6 @@
 
 namespace {
 const QString kManageCellId = QStringLiteral("qunCell");
-const QString kManageOk = QStringLiteral("确定");
 const QString kManageRemoveGlyph = QString(QChar(0xE82E));
 constexpr double kManageButtonWidth = 50;
 }  // namespace
@@ -107,8 +106,7 @@ void QunUsersManager_VC::_handleDeleteQunUserEvent(const std::shared_ptr<CD_QunU
     auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(member->displayName(), kRemoveAsk);
     QPointer<QunUsersManager_VC> self(this);
     std::weak_ptr<CD_QunUser> weak = member;
-    confirm->setCallback([self, weak](const QString& v, AlertView_Base*) {
-        if (v != kManageOk) return;
+    confirm->setConfirmHandler([self, weak] {
         if (const auto row = weak.lock(); self && row) self->_handleDeleteQunUser(row);
     });
 }
@@ -133,17 +131,14 @@ void QunUsersManager_VC::_handleRightMenuAction() {
     if (!qunObj_) return;
     const QString qid = qunObj_->qid();
     const QString name = qunObj_->qun_name();
-    auto* menu = AlertView_Choose::alertWithTitle(name, {QStringLiteral("邀请新成员"), QStringLiteral("解散群")});
-    menu->setCallback([qid, name](const QString& item, AlertView_Base*) {
-        if (item == QStringLiteral("邀请新成员")) {
-            AddUserViewController::open(AddUserViewController::kQun, qid);
-        } else if (item == QStringLiteral("解散群")) {
-            auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(name, kDisbandAsk);
-            confirm->setCallback([qid](const QString& v, AlertView_Base*) {
-                if (v == kManageOk) {
-                    GetData::data().quitOrRenamOrDeleteQunByPostDic({{QStringLiteral("qid"), qid}}, GetData::QunDisband);
-                }
-            });
-        }
-    });
+    const auto invite = [qid] { AddUserViewController::open(AddUserViewController::kQun, qid); };
+    const auto disband = [qid, name] {
+        AlertView_Alert::alertYesAndNoWithTitle(name, kDisbandAsk, [qid] {
+            GetData::data().quitOrRenamOrDeleteQunByPostDic({{QStringLiteral("qid"), qid}},
+                                                            GetData::QunDisband);
+        });
+    };
+    AlertView_Choose::alertWithTitle(
+        name, {{QStringLiteral("邀请新成员"), invite}, {QStringLiteral("解散群"), disband}},
+        nullptr);
 }

@@ -158,17 +158,15 @@ bool Gengduo_VC::tapRow(const QString& title) {
 }
 
 void Gengduo_VC::_handleLogoutAction() {
-    if (actionSheet_ && actionSheet_->isVisible()) return;
+    // One confirmation at a time; one fading out has had its answer, so a new tap asks again.
+    if (actionSheet_ && actionSheet_->isVisible() && !actionSheet_->isHiding()) return;
     auto* sheet = AlertView_Alert::alertYesAndNoWithTitle(QString(), kLogoutConfirmText);
     actionSheet_ = sheet;
-    sheet->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
-        actionSheetClickedButton(value);
-    }));
+    sheet->setConfirmHandler([this] { logoutConfirmed(); }, this);
 }
 
-void Gengduo_VC::actionSheetClickedButton(const QString& title) {
+void Gengduo_VC::logoutConfirmed() {
     actionSheet_ = nullptr;
-    if (title != kLogoutConfirmButton) return;
     GetData::data().userLogoutFromServer([](const QVariant&) {
         GetData::data().setIsLogined(false);
         DBDataAccess_New::shareInstance()->close();

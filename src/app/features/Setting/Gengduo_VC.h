@@ -45,8 +45,8 @@ public:
 
     platform::TableViewCell* buildCellWithIconCode(const QString& code, const QString& name);
     void _handleLogoutAction();
-    // The confirmation's answer: only "确定" logs out.
-    void actionSheetClickedButton(const QString& title);
+    // The confirmation's "确定": logs out.
+    void logoutConfirmed();
     // The logout confirmation while it is on screen.
     AlertView_Base* actionSheet() const { return actionSheet_; }
     // The red dot of "通用设置".

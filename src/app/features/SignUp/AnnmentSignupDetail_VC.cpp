@@ -246,25 +246,26 @@ void AnnmentSignupDetail_View::handleAllSelectedAction() {
 void AnnmentSignupDetail_View::handleMoveGroup(int index) {
     const QStringList targets = signuplists::tabRule(tab_).moveTargets;
     if (targets.isEmpty() || index < 0 || index >= users_.size()) return;
-    QStringList entries;
-    for (const QString& t : targets) entries << QStringLiteral("标记为%1").arg(t);
-    AlertView_Choose* choose = AlertView_Choose::alertWithTitle(users_[index].org_remark, entries);
-    if (!choose) return;
     QPointer<AnnmentSignupDetail_View> self(this);
     const QString uid = users_[index].my_uid;
-    choose->setCallback([self, uid, entries](const QString& choice, AlertView_Base*) {
-        if (!self || !entries.contains(choice)) return;
-        SignUpLogic::modifySignUpUsersStatusBySignUpId(
-            self->annModel_.signup_id, self->annModel_.to_org_id, {uid}, signuplists::statusForMoveChoice(choice),
-            [self](const RtData& r) {
-                if (!r.status()) {
-                    UINotify::notifyCenterWithText(r.msg());
-                    return;
-                }
-                if (self && self->needUpdateData) self->needUpdateData(self);
-                UINotify::notifyBottomWithText(QStringLiteral("移动分组成功"));
-            });
-    });
+    AlertActions entries;
+    for (const QString& t : targets) {
+        const int status = signuplists::statusForMoveChoice(t);
+        entries.append({QStringLiteral("标记为%1").arg(t), [self, uid, status] {
+                            if (!self) return;
+                            SignUpLogic::modifySignUpUsersStatusBySignUpId(
+                                self->annModel_.signup_id, self->annModel_.to_org_id, {uid}, status,
+                                [self](const RtData& r) {
+                                    if (!r.status()) {
+                                        UINotify::notifyCenterWithText(r.msg());
+                                        return;
+                                    }
+                                    if (self && self->needUpdateData) self->needUpdateData(self);
+                                    UINotify::notifyBottomWithText(QStringLiteral("移动分组成功"));
+                                });
+                        }});
+    }
+    AlertView_Choose::alertWithTitle(users_[index].org_remark, entries, nullptr);
 }
 
 void AnnmentSignupDetail_View::handleSignupNotifyAction() { sendNotice(true); }
@@ -280,9 +281,8 @@ void AnnmentSignupDetail_View::sendNotice(bool reconfirm) {
         reconfirm ? QStringLiteral("发送确认报名通知") : QStringLiteral("发送Pellion通知"), sub_title_with_uids(uids), false);
     const QString signUpId = signup_ ? signup_->signup_id() : annModel_.signup_id;
     const QString orgId = annModel_.to_org_id;
-    dialog->setCallback([reconfirm, signUpId, orgId, uids](const QString&, AlertView_Base* alert) {
-        auto* d = qobject_cast<AlertView_SendSignupNotify*>(alert);
-        if (!d) return;
+    AlertView_SendSignupNotify* d = dialog;
+    dialog->setConfirmHandler([reconfirm, signUpId, orgId, uids, d] {
         const auto done = [reconfirm](const RtData& r) {
             if (r.status())
                 UINotify::notifyCenterWithText(reconfirm ? QStringLiteral("成功发送确认报名通知")
@@ -306,9 +306,8 @@ void AnnmentSignupDetail_View::handleSmsNotifyAction() {
     AlertView_SendSignupNotify* dialog =
         AlertView_SendSignupNotify::alertWithTitle(QStringLiteral("发送短信通知"), sub_title_with_uids(uids), true);
     QPointer<AnnmentSignupDetail_View> self(this);
-    dialog->setCallback([self](const QString&, AlertView_Base* alert) {
-        auto* d = qobject_cast<AlertView_SendSignupNotify*>(alert);
-        if (!d || !self) return;
+    dialog->setConfirmHandler([self, d = dialog] {
+        if (!self) return;
         if (d->textView()) d->textView()->clearFocus();
         self->handleSendSmsWithText(d->content(), d->isNotifyAll());
     });
@@ -328,8 +327,7 @@ void AnnmentSignupDetail_View::handleSendSmsWithText(const QString& text, bool i
             const QString orderId = order.value(QStringLiteral("_id")).toString();
             AlertView_SMSConfirm* confirm = AlertView_SMSConfirm::alertWithData(order, orgId, AlertView_SMSConfirm::kSignUpNotice);
             if (!confirm) return;
-            confirm->setCallback([orderId, orgId](const QString& choice, AlertView_Base*) {
-                if (choice != QStringLiteral("确定")) return;
+            confirm->setConfirmHandler([orderId, orgId] {
                 SignUpLogic::sendReconfirmSMSByByOrderId(orderId, [orgId](const RtData& sent) {
                     if (sent.status()) {
                         UINotify::notifyCenterWithText(QStringLiteral("成功发送短信通知"));
@@ -401,21 +399,25 @@ void AnnmentSignupDetail_VC::separateUsers(const QList<SignUpUserModel>& users) 
 }
 
 void AnnmentSignupDetail_VC::handleMenuAction() {
-    const QStringList orders{QStringLiteral("组织排序"), QStringLiteral("时间顺序"), QStringLiteral("时间倒序")};
-    AlertView_Choose* choose = AlertView_Choose::alertWithTitle(QStringLiteral("排序方式"), orders);
-    if (!choose) return;
+    const QStringList orders{QStringLiteral("组织排序"), QStringLiteral("时间顺序"),
+                             QStringLiteral("时间倒序")};
     QPointer<AnnmentSignupDetail_VC> self(this);
-    choose->setCallback([self, orders](const QString& choice, AlertView_Base*) {
-        const int type = int(orders.indexOf(choice));
-        if (self && type >= 0) self->setSortType(unsigned(type));
-    });
+    AlertActions entries;
+    for (int type = 0; type < orders.size(); ++type) {
+        entries.append({orders[type], [self, type] {
+                            if (self) self->setSortType(unsigned(type));
+                        }});
+    }
+    AlertView_Choose::alertWithTitle(QStringLiteral("排序方式"), entries, nullptr);
 }
 
 void AnnmentSignupDetail_VC::handleDaochuAction() {
     AlertView_Alert* ask =
         AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), QStringLiteral("确认导出所有报名数据为Excel文件"));
     if (!ask) return;
-    ask->setCallback(platform::guard(this, [this](const QString& choice, AlertView_Base*) {
-        if (choice == QStringLiteral("确定")) BaseViewController::pushViewController(PollExports::signUpExport(annModel), true);
-    }));
+    ask->setConfirmHandler(
+        [this] {
+            BaseViewController::pushViewController(PollExports::signUpExport(annModel), true);
+        },
+        this);
 }

@@ -283,8 +283,8 @@ void TagButton::_onRemoveButtonClickEvent() {
     AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(kRemoveTitle, kRemoveMessage);
     if (!alert) return;
     QPointer<TagButton> self(this);
-    alert->setCallback([self](const QString& title, AlertView_Base*) {
-        if (!self || title != QStringLiteral("确定") || !self->removeAction_) return;
+    alert->setConfirmHandler([self] {
+        if (!self || !self->removeAction_) return;
         self->removeAction_(self.data());
     });
 }

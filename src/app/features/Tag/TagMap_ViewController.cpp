@@ -164,7 +164,7 @@ void TagMap_ViewController::checkBanned() {
         if (!banned) return;
         AlertView_Alert* alert = AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kBannedText);
         alert->setAutoHideWhenTouchOutside(false);
-        alert->setCallback([](const QString&, AlertView_Base*) {
+        alert->setConfirmHandler([] {
             if (platform::NavigationController* nav = BaseViewController::rootNavController())
                 PNNavigationController::popToViewControllerByClass<ZeltaSound_VC>(nav, true);
         });
@@ -464,40 +464,42 @@ void TagMap_ViewController::showExpertHint(bool shown) {
 
 // --- Menu ---
 
-QStringList TagMap_ViewController::menuItems() const {
+AlertActions TagMap_ViewController::menuActions() {
     const qint64 t = _tagTypeForCurrent();
-    QStringList items;
-    if (t == 6) items = {kMyTagsItem};
-    else if (t == 7) items = {kMyTagsItem, kDisturbItem};
-    else items = {kTagManageItem, kDisturbItem};
-    // Listed once the screen of one's reviews is there.
-    if (TagMapSeams::shared().myReviewsScreen) items << kMyReviewsItem;
-    return items;
-}
-
-void TagMap_ViewController::_onMenuButtonClick() {
-    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(kMenuTitle, menuItems());
-    menu->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
-        chooseMenuItem(item);
-    }));
-}
-
-void TagMap_ViewController::chooseMenuItem(const QString& item) {
-    if (item == kTagManageItem || item == kMyTagsItem) {
-        _onTagManagerClickEvent();
-    } else if (item == kDisturbItem) {
+    const auto manage = [this] { _onTagManagerClickEvent(); };
+    const auto disturb = [this] {
         if (isVolunteerMode_) {
             pushViewController(new TagVolunteer_ViewController, true);
         } else {
-            auto* disturb = new TagDisturb_ViewController;
-            disturb->setTagType(_tagTypeForCurrent());
-            pushViewController(disturb, true);
+            auto* screen = new TagDisturb_ViewController;
+            screen->setTagType(_tagTypeForCurrent());
+            pushViewController(screen, true);
         }
-    } else if (item == kMyReviewsItem && TagMapSeams::shared().myReviewsScreen) {
-        if (platform::ViewController* reviews =
-                TagMapSeams::shared().myReviewsScreen(_tagTypeForCurrent(), tagTypes_, isVolunteerMode_))
-            pushViewController(reviews, true);
+    };
+    AlertActions items;
+    if (t == 6)
+        items = {{kMyTagsItem, manage}};
+    else if (t == 7)
+        items = {{kMyTagsItem, manage}, {kDisturbItem, disturb}};
+    else
+        items = {{kTagManageItem, manage}, {kDisturbItem, disturb}};
+    // Listed once the screen of one's reviews is there.
+    if (TagMapSeams::shared().myReviewsScreen) {
+        items.append({kMyReviewsItem, [this] {
+                          if (!TagMapSeams::shared().myReviewsScreen) return;
+                          if (platform::ViewController* reviews =
+                                  TagMapSeams::shared().myReviewsScreen(
+                                      _tagTypeForCurrent(), tagTypes_, isVolunteerMode_))
+                              pushViewController(reviews, true);
+                      }});
     }
+    return items;
+}
+
+QStringList TagMap_ViewController::menuItems() { return alertActionTexts(menuActions()); }
+
+void TagMap_ViewController::_onMenuButtonClick() {
+    AlertView_Choose::alertWithTitle(kMenuTitle, menuActions(), this);
 }
 
 void TagMap_ViewController::_onTagManagerClickEvent() {
@@ -548,9 +550,8 @@ void TagMap_ViewController::_handleClickDiscussButton() {
         return;
     }
     AlertView_Alert* confirm = AlertView_Alert::alertYesAndNoWithTitle(kSwitchChatTitle, kSwitchChatText);
-    confirm->setCallback(platform::guard(this, [this, tagIds, cityId, cityName](const QString& button, AlertView_Base*) {
-        if (button == QStringLiteral("确定")) enterDiscussion(tagIds, cityId, cityName);
-    }));
+    confirm->setConfirmHandler(
+        [this, tagIds, cityId, cityName] { enterDiscussion(tagIds, cityId, cityName); }, this);
 }
 
 void TagMap_ViewController::enterDiscussion(const QStringList& tagIds, const QString& cityId, const QString& cityName) {

@@ -12,16 +12,16 @@
 // its key changes, on "换一批", or after the last one was refused or went unanswered.
 #include <QtCore/QPointer>
 #include <QtPositioning/QGeoCoordinate>
-
 #include <memory>
 #include <optional>
 
-#include "basescreens/BaseViewController.h"
-#include "foundation/City.h"
-#include "features/FriendMap/PNLocationHelper.h"
 #include "TagMapRules.h"
 #include "TagMap_PersonList.h"
 #include "TagMap_TagView.h"
+#include "basescreens/BaseViewController.h"
+#include "features/FriendMap/PNLocationHelper.h"
+#include "foundation/City.h"
+#include "uikit/AlertAction.h"
 #include "uikit/PNTabBar.h"
 
 class CD_User;
@@ -97,9 +97,9 @@ public:
     void regionDidChange();
     void didSelectAnnotationView(int index);
     void _onPaoPaoButtonClickEvent();
-    QStringList menuItems() const;
+    AlertActions menuActions();
+    QStringList menuItems();
     void _onMenuButtonClick();
-    void chooseMenuItem(const QString& item);
     void _handleClickDiscussButton();
     bool _isCurrentDiscussionModel(const QList<HobbyAndInterestModelBase>& records) const;
     void _onTagManagerClickEvent();

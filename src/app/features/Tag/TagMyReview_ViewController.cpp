@@ -99,12 +99,10 @@ void TagMyReview_ViewController::_didRequestMyReviewModels(const QList<TagReview
 
 void TagMyReview_ViewController::_onMenuButtonClickEvent() {
     TagManagerHandler& tags = TagManagerHandler::shared();
-    QStringList words;
-    for (const qint64 type : tagTypes_) words << tags.tagStringWithTagType(type);
-    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(QStringLiteral("筛选"), words);
-    menu->setCallback(platform::guard(this, [this](const QString& word, AlertView_Base*) {
-        _reloadWithTagType(TagManagerHandler::shared().tagTypeWithTagString(word, tagType_));
-    }));
+    AlertActions words;
+    for (const qint64 type : tagTypes_)
+        words.append({tags.tagStringWithTagType(type), [this, type] { _reloadWithTagType(type); }});
+    AlertView_Choose::alertWithTitle(QStringLiteral("筛选"), words, this);
 }
 
 void TagMyReview_ViewController::_reloadWithTagType(qint64 tagType) {

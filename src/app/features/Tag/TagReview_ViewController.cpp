@@ -118,7 +118,7 @@ void TagReview_ViewController::checkBanned() {
         AlertView_Alert* alert =
             AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), TagMap_ViewController::kBannedText);
         alert->setAutoHideWhenTouchOutside(false);
-        alert->setCallback([](const QString&, AlertView_Base*) {
+        alert->setConfirmHandler([] {
             if (platform::NavigationController* nav = BaseViewController::rootNavController())
                 PNNavigationController::popToViewControllerByClass<UserChat_VC>(nav, true);
         });

@@ -294,20 +294,21 @@ void AnnmentVideo_AllView::sendCommentText(const QString& text) {
 void AnnmentVideo_AllView::handleLongPress(const VideoCommentPtr& comment) {
     if (!comment) return;
     // A quote is a new comment: not offered while comments are closed.
-    const bool closed = annModel.is_comment_close || annModel.is_comment_not_display || annModel.is_video_close;
-    AlertView_Choose* choose =
-        AlertView_Choose::alertWithTitle(kChooseTitle, closed ? QStringList{kCopyItem} : QStringList{kCopyItem, kQuoteItem});
-    if (!choose) return;
+    const bool closed =
+        annModel.is_comment_close || annModel.is_comment_not_display || annModel.is_video_close;
     QPointer<AnnmentVideo_AllView> self(this);
     const QString text = quotedText(*comment);
-    choose->setCallback([self, text](const QString& item, AlertView_Base*) {
-        if (item == kCopyItem) {
-            QGuiApplication::clipboard()->setText(text);
-        } else if (item == kQuoteItem && self && !self->annModel.is_comment_close &&
-                   !self->annModel.is_comment_not_display && !self->annModel.is_video_close) {
-            self->sendCommentText(kQuoteFormat.arg(text));
-        }
-    });
+    AlertActions items{{kCopyItem, [text] { QGuiApplication::clipboard()->setText(text); }}};
+    if (!closed) {
+        items.append({kQuoteItem, [self, text] {
+                          // Comments may have closed while the menu was open.
+                          if (self && !self->annModel.is_comment_close &&
+                              !self->annModel.is_comment_not_display &&
+                              !self->annModel.is_video_close)
+                              self->sendCommentText(kQuoteFormat.arg(text));
+                      }});
+    }
+    AlertView_Choose::alertWithTitle(kChooseTitle, items, nullptr);
 }
 
 bool AnnmentVideo_AllView::lastRowVisible() const {

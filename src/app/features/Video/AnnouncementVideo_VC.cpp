@@ -268,10 +268,14 @@ void AnnouncementVideo_VC::handleAnnData() {
         AlertView_Alert* alert = AlertView_Alert::alertWithTitle(QString(), kVideoClosedText, QStringList{QStringLiteral("确定")});
         if (!alert) return;
         alert->setAutoHideWhenTouchOutside(false);
-        alert->setCallback(platform::guard(this, [this](const QString&, AlertView_Base*) {
-            if (videoView_) videoView_->goback();
-            else back();
-        }));
+        alert->setConfirmHandler(
+            [this] {
+                if (videoView_)
+                    videoView_->goback();
+                else
+                    back();
+            },
+            this);
         return;
     }
     case CloseState::CommentsHidden:

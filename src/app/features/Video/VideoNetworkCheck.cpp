@@ -19,8 +19,8 @@ void openAfterCheck(std::function<void()> open) {
     }
     AlertView_Alert* ask = AlertView_Alert::alertYesAndNoWithTitle(kTitle, kMobileText);
     if (!ask) return;
-    ask->setCallback([open](const QString& button, AlertView_Base*) {
-        if (button == QStringLiteral("确定") && open) open();
+    ask->setConfirmHandler([open] {
+        if (open) open();
     });
 }
 

@@ -265,8 +265,8 @@ void VideoView_New::playerError(platform::VideoPlayer*, const QString& error) {
     stopIndicator();
     auto* alert = AlertView_Alert::alertYesAndNoWithTitle(kErrorTitle, kErrorText);
     QPointer<VideoView_New> self(this);
-    alert->setCallback([self](const QString& v, AlertView_Base*) {
-        if (v != QStringLiteral("确定") || !self) return;
+    alert->setConfirmHandler([self] {
+        if (!self) return;
         PNApplication::openURLString(self->videoUrl_);
     });
 }
@@ -298,8 +298,8 @@ void VideoView_New::timeToActivity() {
     timerForActivty_.reset();
     auto* alert = AlertView_Alert::alertYesAndNoWithTitle(kAlertTitle, kSlowText);
     QPointer<VideoView_New> self(this);
-    alert->setCallback([self](const QString& v, AlertView_Base*) {
-        if (v == QStringLiteral("确定") && self) self->setReset();
+    alert->setConfirmHandler([self] {
+        if (self) self->setReset();
     });
 }
 

@@ -150,9 +150,11 @@ void PollSummary_VC::viewDidLoad() {
 void PollSummary_VC::handleExportAction() {
     AlertView_Alert* ask = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), config_.exportQuestion);
     if (!ask) return;
-    ask->setCallback(platform::guard(this, [this](const QString& choice, AlertView_Base*) {
-        if (choice == QStringLiteral("确定") && config_.exportAction) config_.exportAction();
-    }));
+    ask->setConfirmHandler(
+        [this] {
+            if (config_.exportAction) config_.exportAction();
+        },
+        this);
 }
 
 PollAnswers_VC::PollAnswers_VC(Config config, QObject* parent)

@@ -257,12 +257,10 @@ void Charge_VC::_showResultViewWithRtData(const RtData& result) {
     std::weak_ptr<bool> alive = alive_;
     const QString operationId = operationId_;
     const quint64 walletType = walletType_;
-    alert->setCallback([this, alive, operationId, walletType](const QString& value, AlertView_Base*) {
-        if (value == QLatin1String("alert__event_hide")) {
-            if (alive.lock() && textField_) textField_->clear();
-            return;
-        }
-        if (value != AlertView_TradeResult::kSeeBalance) return;
-        Wallet_VC::returnToWallet(walletType, operationId);
+    alert->setActions({{AlertView_TradeResult::kSeeBalance, [operationId, walletType] {
+                            Wallet_VC::returnToWallet(walletType, operationId);
+                        }}});
+    alert->setHideCallback([this, alive](AlertView_Base*) {
+        if (alive.lock() && textField_) textField_->clear();
     });
 }

@@ -197,10 +197,9 @@ void Transfer_VC::_handleSureTransferAction() {
     prompt->setProperty("wrongPasswords", 0);
     alertInput_ = prompt;
     std::weak_ptr<bool> alive = alive_;
-    prompt->setCallback([this, alive](const QString& value, AlertView_Base* alert) {
-        if (value != kPromptSure || !alive.lock()) return;
-        alert->setAutoHideWhenClickButton(false);
-        auto* input = static_cast<AlertView_Input*>(alert);
+    prompt->setConfirmHandler([this, alive, input = prompt] {
+        if (!alive.lock()) return;
+        input->setAutoHideWhenClickButton(false);
         const QString pwd = input->firstText();
         if (pwd.isEmpty()) {
             if (UITextFieldEx* field = input->firstTextField()) field->clear();
@@ -308,15 +307,14 @@ void Transfer_VC::_showResultViewWithRtData(const RtData& result) {
     const auto trade = result.data().value<std::shared_ptr<CD_WalletTrade>>();
     auto* alert = AlertView_TradeResult::alertTransferWithTrade(trade, result.status());
     std::weak_ptr<bool> alive = alive_;
-    alert->setCallback([this, alive](const QString& value, AlertView_Base*) {
+    alert->setActions({{AlertView_TradeResult::kSeeBalance, [this, alive] {
+                            if (alive.lock()) popToWalletViewController();
+                        }}});
+    alert->setHideCallback([this, alive](AlertView_Base*) {
         if (!alive.lock()) return;
-        if (value == QLatin1String("alert__event_hide")) {
-            textField_->clear();
-            remarks_->clear();
-            _handleTextValueChanged();
-            return;
-        }
-        if (value == AlertView_TradeResult::kSeeBalance) popToWalletViewController();
+        textField_->clear();
+        remarks_->clear();
+        _handleTextValueChanged();
     });
 }
 

@@ -72,9 +72,8 @@ void install() {
         s.showCallRetConfirm = [](const QString& uid, const QString& operId, quint64 operType,
                                   std::function<void(const RecallWallet&)> confirmed) {
             auto* alert = AlertView_CallRetConfirm::alertWithOptUid(uid, operId, operType);
-            alert->setCallback([confirmed](const QString& value, AlertView_Base* base) {
-                auto* confirm = qobject_cast<AlertView_CallRetConfirm*>(base);
-                if (value != QStringLiteral("确定") || !confirm || !confirmed) return;
+            alert->setConfirmHandler([confirmed, confirm = alert] {
+                if (!confirmed) return;
                 const AlertView_CallRetItemData* item = confirm->selectedItemData();
                 if (!item) return;
                 confirmed(RecallWallet{item->balance, confirm->cost(), item->belongId, int(item->accountType)});

@@ -322,9 +322,7 @@ void FileShowView::handleButtonClick() {
         AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"),
                                                                         QStringLiteral("是否下载该文件"));
         if (!alert) return;
-        alert->setCallback(platform::guard(this, [this](const QString& title, AlertView_Base*) {
-            if (title == QStringLiteral("确定")) startDownload();
-        }));
+        alert->setConfirmHandler([this] { startDownload(); }, this);
         return;
     }
     const QString path = PNFileCache::existingMessageFile(*fileMessage_);
@@ -417,7 +415,5 @@ void FileShowView::openDownloadedFile(const QString& path, const QString& name, 
     AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"),
                                                                     QStringLiteral("是否用其他应用打开该文件"));
     if (!alert) return;
-    alert->setCallback([path](const QString& title, AlertView_Base*) {
-        if (title == QStringLiteral("确定")) fileShowOpenOnDesktop(QUrl::fromLocalFile(path));
-    });
+    alert->setConfirmHandler([path] { fileShowOpenOnDesktop(QUrl::fromLocalFile(path)); });
 }

@@ -572,7 +572,7 @@ void ChatViewController::removeInvalidActivity() {
     const bool expired = activity_->lifecycle() > 0 && !activityId.isEmpty();
     QPointer<ChatViewController> self(this);
     AlertView_Alert* alert = AlertView_Alert::alertWithTitle(kChatConfirmTitle, kActivityExpiredAlert);
-    alert->setCallback([self, activityId, expired](const QString&, AlertView_Base*) {
+    alert->setConfirmHandler([self, activityId, expired] {
         if (expired) {
             MessageManage_New::deleteModelByMessOptId(activityId, chatKind(kKindActivity).categoryId);
             chatVcCenter().post(GroupChatModel::kConversationReload);
@@ -664,15 +664,14 @@ void ChatViewController::_onMenuClickEvent() {
     } else if (communicateType_ == kKindActivity) {
         context.isOwner = activity_ && activity_->create_uid() == me;
     }
-    const QStringList items = menuItems(context);
+    AlertActions items;
+    for (MenuItem item : menuEntries(context))
+        items.append({menuItemText(item), [this, item] { menuItemChosen(item); }});
     if (items.isEmpty()) return;
-    AlertView_Choose* menu = AlertView_Choose::alertWithTitle(title(), items);
-    menu->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
-        menuItemChosen(item);
-    }));
+    AlertView_Choose::alertWithTitle(title(), items, this);
 }
 
-void ChatViewController::menuItemChosen(const QString& item) {
+void ChatViewController::menuItemChosen(MenuItem item) {
     const auto seams = GroupChatSeams::current();
     QPointer<ChatViewController> self(this);
     const QString id = toId_;
@@ -687,19 +686,19 @@ void ChatViewController::menuItemChosen(const QString& item) {
                                 QVariantMap{{QStringLiteral("3"), quns}});
         }
     };
-    if (item == kMenuProfile) {
+    if (item == MenuItem::Profile) {
         seams.openUserDetail(user_);
-    } else if (item == kMenuShow) {
+    } else if (item == MenuItem::Show) {
         AlertView_Alert* a = AlertView_Alert::alertYesAndNoWithTitle(kChatConfirmTitle, kChatShowText);
-        a->setCallback([id, postContactsRefresh](const QString&, AlertView_Base*) {
+        a->setConfirmHandler([id, postContactsRefresh] {
             ShareMethods::saveStateForHideConversation(false, id);
             postContactsRefresh();
             chatVcCenter().post(GroupChatModel::kConversationReload);
         });
-    } else if (item == kMenuHide) {
+    } else if (item == MenuItem::Hide) {
         AlertView_Alert* a = AlertView_Alert::alertYesAndNoWithTitle(
             kChatConfirmTitle, kind == kKindUser ? kChatHideUserText : kChatHideQunText);
-        a->setCallback([id, kind, postContactsRefresh](const QString&, AlertView_Base*) {
+        a->setConfirmHandler([id, kind, postContactsRefresh] {
             ShareMethods::saveStateForHideConversation(true, id);
             postContactsRefresh();
             MessageModel_New row;
@@ -708,7 +707,7 @@ void ChatViewController::menuItemChosen(const QString& item) {
             chatVcCenter().post(QStringLiteral("kNotificationConversationRemove"),
                                 QVariant::fromValue(row));
         });
-    } else if (item == kMenuDeleteAll) {
+    } else if (item == MenuItem::DeleteAll) {
         if (!model_ || model_->messages().isEmpty()) {
             AlertView_Alert::alertWithTitle(QString(), kChatNoHistoryText);
             return;
@@ -717,12 +716,15 @@ void ChatViewController::menuItemChosen(const QString& item) {
                                 : kind == kKindQun ? QStringLiteral("将删除该群的所有聊天记录")
                                                    : QStringLiteral("将删除该活动的所有聊天记录");
         AlertView_Alert* a = AlertView_Alert::alertYesAndNoWithTitle(kChatConfirmTitle, message);
-        a->setCallback([kind, id](const QString&, AlertView_Base*) {
+        a->setConfirmHandler([kind, id] {
             const auto s = GroupChatSeams::current();
             QString newest;
-            if (kind == kKindUser) newest = UserChat::getTheUserLastMessage(id).value("messageId").toString();
-            if (kind == kKindQun) newest = QunMemberChat::getTheQunLastMessage(id).value("messageId").toString();
-            if (kind == kKindActivity) newest = s.getTheActivityLastMessage(id).value("msg_id").toString();
+            if (kind == kKindUser)
+                newest = UserChat::getTheUserLastMessage(id).value("messageId").toString();
+            if (kind == kKindQun)
+                newest = QunMemberChat::getTheQunLastMessage(id).value("messageId").toString();
+            if (kind == kKindActivity)
+                newest = s.getTheActivityLastMessage(id).value("msg_id").toString();
             ChatScreenServices::shared().deleteAllMessage(
                 QStringLiteral("api.msgHandler.delete_normal_msg_all"),
                 {{QStringLiteral("my_uid"), StorageSession::myUid()},
@@ -730,14 +732,14 @@ void ChatViewController::menuItemChosen(const QString& item) {
                  {QStringLiteral("msg_id"), newest}},
                 id);
         });
-    } else if (item == kMenuManageQun) {
+    } else if (item == MenuItem::ManageQun) {
         seams.openQunMembers(id);
-    } else if (item == kMenuRename) {
+    } else if (item == MenuItem::Rename) {
         AlertView_Input* a = AlertView_Input::alertYNWithTitle(QStringLiteral("重命名群名"),
                                                               qun_ ? qun_->qun_name() : QString(), 20);
         QPointer<AlertView_Input> weak(a);
-        a->setCallback([weak, id](const QString& button, AlertView_Base*) {
-            if (button != QStringLiteral("确定") || !weak) return;
+        a->setConfirmHandler([weak, id] {
+            if (!weak) return;
             const QString name = weak->firstText();
             if (name.isEmpty()) {
                 AlertView_Alert::alertWithTitle(QString(), QStringLiteral("群名不能为空！"));
@@ -748,20 +750,21 @@ void ChatViewController::menuItemChosen(const QString& item) {
                 s.quitOrRenamOrDeleteQun({{QStringLiteral("qid"), id}, {QStringLiteral("qun_name"), name}}, 2);
             }
         });
-    } else if (item == kMenuQuit) {
+    } else if (item == MenuItem::Quit) {
         AlertView_Alert* a = AlertView_Alert::alertYesAndNoWithTitle(
             qun_ ? qun_->qun_name() : QString(), QStringLiteral("您确定要退出该群吗？"));
-        a->setCallback([id](const QString&, AlertView_Base*) {
+        a->setConfirmHandler([id] {
             const auto s = GroupChatSeams::current();
-            if (s.quitOrRenamOrDeleteQun) s.quitOrRenamOrDeleteQun({{QStringLiteral("qid"), id}}, 1);
+            if (s.quitOrRenamOrDeleteQun)
+                s.quitOrRenamOrDeleteQun({{QStringLiteral("qid"), id}}, 1);
         });
-    } else if (item == kMenuWallet) {
+    } else if (item == MenuItem::Wallet) {
         seams.openQunWallet(id);
-    } else if (item == kMenuDisband) {
+    } else if (item == MenuItem::Disband) {
         AlertView_Alert* a = AlertView_Alert::alertYesAndNoWithTitle(
             kChatConfirmTitle,
             QStringLiteral("确定解散【%1】活动").arg(activity_ ? activity_->title() : QString()));
-        a->setCallback([self, id](const QString&, AlertView_Base*) {
+        a->setConfirmHandler([self, id] {
             GroupChatSeams::current().disbandActivity(id, [self, id](bool done) {
                 if (!done) {
                     AlertView_Alert::alertWithTitle(QString(), QStringLiteral("删除失败"));

@@ -10,15 +10,15 @@
 //   BaseViewController::pushViewController(chat, true);
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
-
 #include <memory>
 #include <optional>
 
+#include "GroupChatRules.h"
+#include "MentionEditor.h"
 #include "basescreens/BaseViewController.h"
 #include "basescreens/ChatToolbarSeam.h"
-#include "features/Chat/MsgBubbleTableView.h"
-#include "MentionEditor.h"
 #include "client/NoticeManager/NoticeScreenFacts.h"
+#include "features/Chat/MsgBubbleTableView.h"
 
 class CD_Activity;
 class CD_Organization;
@@ -100,7 +100,7 @@ public:
     // The menu of the right-hand button.
     void _onMenuClickEvent();
     // The menu's action for an item text.
-    void menuItemChosen(const QString& item);
+    void menuItemChosen(GroupChatRules::MenuItem item);
     // Kind 2: the title, its state icons and the bar's speaking rights.
     void setOrganizationOrQunTitle();
     void setConversationRecordeReaded();

@@ -78,31 +78,62 @@ SpeakingRights speakingRights(const MemberStanding& me, int chatMode) {
     return r;
 }
 
-QStringList menuItems(const MenuContext& c) {
-    QStringList items;
-    const QString showOrHide = c.hidden ? kMenuShow : kMenuHide;
+QList<MenuItem> menuEntries(const MenuContext& c) {
+    using I = MenuItem;
+    QList<I> items;
+    const I showOrHide = c.hidden ? I::Show : I::Hide;
     switch (c.communicateType) {
     case kKindUser:
-        items << kMenuProfile << showOrHide << kMenuDeleteAll;
+        items << I::Profile << showOrHide << I::DeleteAll;
         break;
     case kKindQun:
         if (c.isOwner) {
-            items << kMenuManageQun;
-            if (c.canRenameOrQuit) items << kMenuRename;
+            items << I::ManageQun;
+            if (c.canRenameOrQuit) items << I::Rename;
         } else if (c.canRenameOrQuit) {
-            items << kMenuQuit;
+            items << I::Quit;
         }
-        if (c.hasWallet) items << kMenuWallet;
-        items << showOrHide << kMenuDeleteAll;
+        if (c.hasWallet) items << I::Wallet;
+        items << showOrHide << I::DeleteAll;
         break;
     case kKindActivity:
-        if (c.isOwner) items << kMenuDisband;
-        items << kMenuDeleteAll;
+        if (c.isOwner) items << I::Disband;
+        items << I::DeleteAll;
         break;
     default:
         break;
     }
     return items;
+}
+
+QString menuItemText(MenuItem item) {
+    switch (item) {
+        case MenuItem::Profile:
+            return kMenuProfile;
+        case MenuItem::Show:
+            return kMenuShow;
+        case MenuItem::Hide:
+            return kMenuHide;
+        case MenuItem::DeleteAll:
+            return kMenuDeleteAll;
+        case MenuItem::ManageQun:
+            return kMenuManageQun;
+        case MenuItem::Rename:
+            return kMenuRename;
+        case MenuItem::Quit:
+            return kMenuQuit;
+        case MenuItem::Wallet:
+            return kMenuWallet;
+        case MenuItem::Disband:
+            return kMenuDisband;
+    }
+    return {};
+}
+
+QStringList menuItems(const MenuContext& c) {
+    QStringList texts;
+    for (MenuItem item : menuEntries(c)) texts << menuItemText(item);
+    return texts;
 }
 
 bool activityIsValid(qint64 createMs, qint64 lifecycleDays, qint64 nowMs) {

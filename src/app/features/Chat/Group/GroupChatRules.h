@@ -90,7 +90,10 @@ inline const QString kMenuWallet = QStringLiteral("群钱包");
 inline const QString kMenuDisband = QStringLiteral("解散活动");
 
 // The menu items in menu order; empty for the organisation kind (it opens its detail
-// screen) and for unknown kinds.
+// screen) and for unknown kinds. The screen gives each kind its handler.
+enum class MenuItem { Profile, Show, Hide, DeleteAll, ManageQun, Rename, Quit, Wallet, Disband };
+QList<MenuItem> menuEntries(const MenuContext& context);
+QString menuItemText(MenuItem item);
 QStringList menuItems(const MenuContext& context);
 
 // --- activity header ---
