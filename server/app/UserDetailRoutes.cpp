@@ -17,7 +17,6 @@ INSERT OR IGNORE INTO industries VALUES('2', '医疗健康', '', '医院、诊�
 )SQL";
 
 const QString kUserMostDetailRoute = QStringLiteral("api.userHandler.get_user_most_detail");
-constexpr int kNoSuchUserCode = 802;
 
 // The reply key of each tag kind the profile carries.
 const std::pair<int, const char*> kTagKeys[] = {
@@ -46,7 +45,7 @@ public:
 Reply UserDetailModule::routeMostDetail(const QVariantMap& body) {
     const QString uid = body.value(QStringLiteral("opt_uid")).toString();
     QVariantMap person = ctx.person(uid);
-    if (person.isEmpty()) return error(kNoSuchUserCode, QStringLiteral("用户不存在"));
+    if (person.isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"));
     const QVariantMap lists = userTagLists(ctx, uid);
     for (auto it = lists.cbegin(); it != lists.cend(); ++it) person.insert(it.key(), it.value());
     return ok(person);
