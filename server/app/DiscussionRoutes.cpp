@@ -33,8 +33,8 @@ constexpr int kDiscussionMaxMembers = 500;
 constexpr int kDiscussionMaxPage = 50;
 constexpr qint64 kDiscussionReplyBytes = 512 * 1024;
 constexpr qint64 kDiscussionMaxMediaBody = 8LL * 1024 * 1024;
-constexpr int kDiscussionHobby = 1;
-constexpr int kDiscussionIndustry = 8;
+constexpr int kDiscussionHobby = kindValue(TagKind::Hobby);
+constexpr int kDiscussionIndustry = kindValue(TagKind::Industry);
 
 const QString kDiscussionEnterNotice = QStringLiteral("notify_enter_discussion_group");
 const QString kDiscussionExitNotice = QStringLiteral("notify_exit_discussion_group");

@@ -43,15 +43,15 @@ struct ReviewKind {
     const char* stem;
     int firstCode;  // "msg_type" of a text review; + 1 picture, + 2 voice, + 3 video
 };
-const ReviewKind kReviewKinds[8] = {
-    {1, "api.hobbyHandler", "hobby", 65},
-    {2, "api.needHandler", "need", 73},
-    {3, "api.interestHandler", "interest", 69},
-    {4, "api.tagTutorDemandHandler", "tag_tutor_demand", 81},
-    {5, "api.tagTutorSupplyHandler", "tag_tutor_supply", 85},
-    {6, "api.tagZvocProblemHandler", "tag_zvoc_problem", 93},
-    {7, "api.tagZvocAnswerHandler", "tag_zvoc_answer", 97},
-    {8, "api.tagIndustryHandler", "tag_industry", 105},
+const ReviewKind kReviewKinds[kTagKindCount] = {
+    {kindValue(TagKind::Hobby), "api.hobbyHandler", "hobby", 65},
+    {kindValue(TagKind::Need), "api.needHandler", "need", 73},
+    {kindValue(TagKind::Adept), "api.interestHandler", "interest", 69},
+    {kindValue(TagKind::TutorDemand), "api.tagTutorDemandHandler", "tag_tutor_demand", 81},
+    {kindValue(TagKind::TutorSupply), "api.tagTutorSupplyHandler", "tag_tutor_supply", 85},
+    {kindValue(TagKind::ZeltaProblem), "api.tagZvocProblemHandler", "tag_zvoc_problem", 93},
+    {kindValue(TagKind::ZeltaAnswer), "api.tagZvocAnswerHandler", "tag_zvoc_answer", 97},
+    {kindValue(TagKind::Industry), "api.tagIndustryHandler", "tag_industry", 105},
 };
 
 enum ReviewContent { kContentText = 0, kContentPicture = 1, kContentVoice = 2, kContentVideo = 3 };
@@ -77,7 +77,9 @@ QString reviewText(const QVariantMap& body, const char* key) { return body.value
 
 // Whether the owner has ever sent the judge a one-to-one message.
 // The Q&A kinds: problems and answers.
-bool reviewIsQandA(int kind) { return kind == 6 || kind == 7; }
+bool reviewIsQandA(int kind) {
+    return kind == kindValue(TagKind::ZeltaProblem) || kind == kindValue(TagKind::ZeltaAnswer);
+}
 
 bool reviewOwnerWroteTo(ServerDb& db, const QString& owner, const QString& judge) {
     const QString conversation = owner < judge ? QStringLiteral("o2o:%1:%2").arg(owner, judge)
@@ -198,7 +200,7 @@ Reply ReviewModule::userReviews(const ReviewKind& k, const QString& me, const QV
     if (reviewText(body, "opt_uid") != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const qint64 skip = std::max<qint64>(0, body.value(QStringLiteral("skip")).toLongLong());
     QString industry;
-    if (k.type == 8 && body.contains(QStringLiteral("industry_id")))
+    if (k.type == kindValue(TagKind::Industry) && body.contains(QStringLiteral("industry_id")))
         industry = body.value(QStringLiteral("industry_id")).toString();
     const auto rows = db.rows(QStringLiteral("SELECT r.review_id, r.entry_id, r.author, r.owner, r.content_kind, "
                                              "r.is_anonymous, r.fields, r.create_time, e.industry_id "
@@ -222,7 +224,7 @@ Reply ReviewModule::userReviews(const ReviewKind& k, const QString& me, const QV
             entries.insert(entryId, entry);
         }
         item.insert(relationKey, entries.value(entryId));
-        if (k.type == 8) item.insert(QStringLiteral("industry_id"), r[8].toString());
+        if (k.type == kindValue(TagKind::Industry)) item.insert(QStringLiteral("industry_id"), r[8].toString());
     });
     QVariantMap data;
     const QVariantMap author = ctx.person(me);
@@ -321,7 +323,7 @@ Reply ReviewModule::send(const ReviewKind& k, ReviewContent content, const QStri
     data.insert(QStringLiteral("msg_type"), k.firstCode + int(content));
     const QVariantMap entry = entryOf(k, entryId);
     data.insert(reviewKey(k, "user_%1_relation"), entry);
-    if (k.type == 8) data.insert(QStringLiteral("industry_id"), entry.value(QStringLiteral("industry_id")));
+    if (k.type == kindValue(TagKind::Industry)) data.insert(QStringLiteral("industry_id"), entry.value(QStringLiteral("industry_id")));
     return ok(data);
 }
 
@@ -337,7 +339,7 @@ Reply ReviewModule::judge(const ReviewKind& k, const QString& me, const QVariant
     if (reviewIsQandA(k.type) && status == 1 && owner == me)
         return error(ReplyCode::NoRight, QStringLiteral("不能给自己点赞"));
     // A Q&A answer or an industry entry is judged only by those its owner has answered.
-    if ((k.type == 7 || k.type == 8) && !reviewOwnerWroteTo(db, owner, me))
+    if ((k.type == kindValue(TagKind::ZeltaAnswer) || k.type == kindValue(TagKind::Industry)) && !reviewOwnerWroteTo(db, owner, me))
         return error(ReplyCode::ReviewerNotTalkedTo, QStringLiteral("对方近期没有和您交流过，不能点赞"));
     if (db.value(QStringLiteral("SELECT 1 FROM tag_judgements WHERE entry_id = ? AND judge = ?"), {entryId, me}).isValid())
         return error(ReplyCode::ReviewJudgedAlready, QString());

@@ -8,6 +8,7 @@
 #include <QtCore/QVariantMap>
 
 #include "ReplyCode.h"
+#include "ServerTagKind.h"
 
 namespace pserver {
 

@@ -77,19 +77,18 @@ struct KindRow {
     const char* prefix;
     const char* stem;
 };
-const KindRow kKinds[8] = {
-    {1, "api.hobbyHandler", "hobby"},
-    {2, "api.needHandler", "need"},
-    {3, "api.interestHandler", "interest"},
-    {4, "api.tagTutorDemandHandler", "tag_tutor_demand"},
-    {5, "api.tagTutorSupplyHandler", "tag_tutor_supply"},
-    {6, "api.tagZvocProblemHandler", "tag_zvoc_problem"},
-    {7, "api.tagZvocAnswerHandler", "tag_zvoc_answer"},
-    {8, "api.tagIndustryHandler", "tag_industry"},
+const KindRow kKinds[kTagKindCount] = {
+    {kindValue(TagKind::Hobby), "api.hobbyHandler", "hobby"},
+    {kindValue(TagKind::Need), "api.needHandler", "need"},
+    {kindValue(TagKind::Adept), "api.interestHandler", "interest"},
+    {kindValue(TagKind::TutorDemand), "api.tagTutorDemandHandler", "tag_tutor_demand"},
+    {kindValue(TagKind::TutorSupply), "api.tagTutorSupplyHandler", "tag_tutor_supply"},
+    {kindValue(TagKind::ZeltaProblem), "api.tagZvocProblemHandler", "tag_zvoc_problem"},
+    {kindValue(TagKind::ZeltaAnswer), "api.tagZvocAnswerHandler", "tag_zvoc_answer"},
+    {kindValue(TagKind::Industry), "api.tagIndustryHandler", "tag_industry"},
 };
-constexpr int kIndustryKind = 8;
-constexpr int kHobbyKind = 1;
-
+constexpr int kIndustryKind = kindValue(TagKind::Industry);
+constexpr int kHobbyKind = kindValue(TagKind::Hobby);
 
 const QString kHobbyRelationNotice = QStringLiteral("notify_user_hobby_relation");
 const QString kIndustryKey = QStringLiteral("industry_id");
@@ -326,7 +325,7 @@ Reply TagModule::add(const KindRow& k, const QString& me, const QVariantMap& bod
     const auto known = db.rows(QStringLiteral("SELECT tag_id, certified FROM tag_names WHERE kind = ? AND "
                                               "industry_id = ? AND name = ?"),
                                {k.type, *industry, name});
-    const bool zelta = k.type == 6 || k.type == 7;
+    const bool zelta = k.type == kindValue(TagKind::ZeltaProblem) || k.type == kindValue(TagKind::ZeltaAnswer);
     if (zelta && (known.isEmpty() || known.first()[1].toInt() == 0))
         return error(ReplyCode::NotZeltaManager, QStringLiteral("您不是ZeltaVoice管理员，不能添加自定义标签"));
     QString tagId = known.isEmpty() ? QString() : known.first()[0].toString();
@@ -590,7 +589,7 @@ QVariantMap zeltaCreateInfoOf(ServerContext&, const QString& uid) {
 
 QVariantList userTagEntries(ServerContext&, const QString& uid, int kind) {
     const auto module = gTagModule.lock();
-    if (!module || kind < 1 || kind > 8) return {};
+    if (!module || !isTagKind(kind)) return {};
     return module->entriesOf(uid, kind);
 }
 

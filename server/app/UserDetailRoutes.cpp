@@ -20,12 +20,12 @@ const QString kUserMostDetailRoute = QStringLiteral("api.userHandler.get_user_mo
 
 // The reply key of each tag kind the profile carries.
 const std::pair<int, const char*> kTagKeys[] = {
-    {1, "user_hobby_relation"},
-    {4, "user_tag_tutor_demand_relation"},
-    {5, "user_tag_tutor_supply_relation"},
-    {6, "user_tag_zvoc_problem_relation"},
-    {7, "user_tag_zvoc_answer_relation"},
-    {8, "user_tag_industry_relation"},
+    {kindValue(TagKind::Hobby), "user_hobby_relation"},
+    {kindValue(TagKind::TutorDemand), "user_tag_tutor_demand_relation"},
+    {kindValue(TagKind::TutorSupply), "user_tag_tutor_supply_relation"},
+    {kindValue(TagKind::ZeltaProblem), "user_tag_zvoc_problem_relation"},
+    {kindValue(TagKind::ZeltaAnswer), "user_tag_zvoc_answer_relation"},
+    {kindValue(TagKind::Industry), "user_tag_industry_relation"},
 };
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "foundation/TagKind.h"
 
 using testsupport::waitUntil;
 
@@ -323,7 +324,7 @@ TEST(ActivityRows, TheRowTextNamesTheKindOfMessage) {
 // The discussion detail's leave button shows the theme's pressed shade while pressed.
 TEST_F(ActivityScreens, TheLeaveButtonHasThePressedShade) {
     DiscussionModel group;
-    group.tagType = 1;
+    group.tagType = tagTypeValue(TagType::Hobby);
     group.strDGId = "g1";
     auto* screen = new DiscussionDetail_ViewController;
     screen->setDiscussionModel(group);

@@ -37,6 +37,7 @@
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -406,7 +407,7 @@ TEST_F(GroupChatScreenTest, MentionsFromAvatarAndBackspace) {
 TEST_F(GroupChatScreenTest, DiscussionTitleStripAndGroupFilter) {
     auto group = std::make_shared<DiscussionModel>();
     group->strDGId = "g1";
-    group->tagType = 1;
+    group->tagType = tagTypeValue(TagType::Hobby);
     group->strCityName = "上海";
     group->arrTagNames = {"篮球", "羽毛球", "摄影与旅行", "读书会", "长跑", "登山"};
     QList<std::pair<int, int>> pages;  // skip, limit

@@ -9,6 +9,8 @@
 #include "client/GetData/FieldLimits.h"
 #include "ServerTestClient.h"
 #include "ReplyCode.h"
+#include "ServerTagKind.h"
+#include "foundation/TagKind.h"
 
 using pserver::codeValue;
 using pserver::ReplyCode;
@@ -16,6 +18,29 @@ using pserver::ReplyCode;
 using namespace servertest;
 
 namespace {
+
+// The server keeps its own list of the tag kinds: a kind numbered differently on the two sides
+// would land in another kind's routes and tables.
+TEST(TagKinds, TheServerAndTheAppNumberEveryKindAlike) {
+    using pserver::TagKind;
+    const std::pair<TagKind, TagType> kinds[] = {
+        {TagKind::Hobby, TagType::Hobby},
+        {TagKind::Need, TagType::Need},
+        {TagKind::Adept, TagType::Adept},
+        {TagKind::TutorDemand, TagType::TutorDemand},
+        {TagKind::TutorSupply, TagType::TutorSupply},
+        {TagKind::ZeltaProblem, TagType::ZeltaProblem},
+        {TagKind::ZeltaAnswer, TagType::ZeltaAnswer},
+        {TagKind::Industry, TagType::Industry},
+    };
+    for (const auto& [server, app] : kinds) {
+        EXPECT_EQ(pserver::kindValue(server), tagTypeValue(app));
+        EXPECT_TRUE(pserver::isTagKind(pserver::kindValue(server)));
+        EXPECT_TRUE(::TagKind::isValid(tagTypeValue(app)));
+    }
+    EXPECT_FALSE(pserver::isTagKind(0));
+    EXPECT_FALSE(pserver::isTagKind(pserver::kTagKindCount + 1));
+}
 
 int code(const std::optional<QVariantMap>& reply) { return reply ? reply->value("code").toInt() : -1; }
 QVariantMap data(const std::optional<QVariantMap>& reply) { return reply ? reply->value("data").toMap() : QVariantMap(); }
