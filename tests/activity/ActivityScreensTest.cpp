@@ -31,6 +31,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 #include "foundation/TagKind.h"
+#include "stores/ConversationCategory.h"
 
 using testsupport::waitUntil;
 
@@ -360,11 +361,11 @@ TEST_F(ActivityScreens, ATapOnTheCreationFormEndsEditing) {
 
 TEST_F(ActivityScreens, AnOlderActivityNoticeLeavesTheNoticeListRowAsItIs) {
     MessageModel_New notices;
-    notices.categoryId = 1;
+    notices.categoryId = categoryValue(ConversationCategory::NoticeList);
     notices.title = QStringLiteral("通知");
     EXPECT_TRUE(MessageManage_New::insertModel(notices));
     NoticeCategory_New arrival;
-    arrival.categoryId = 1;
+    arrival.categoryId = categoryValue(ConversationCategory::NoticeList);
     arrival.noticeType = NoticeCategory_New::Offline;
     auto created = [&](const char* id, const char* title, double time) {
         const QVariantMap content{{"activity_info", QVariantMap{{"activity_id", id},

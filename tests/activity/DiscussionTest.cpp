@@ -11,6 +11,7 @@
 #include "client/GetData/ShareMethodsClient.h"
 #include "chat/ChatTestSupport.h"
 #include "foundation/TagKind.h"
+#include "stores/ConversationCategory.h"
 
 using testsupport::waitUntil;
 
@@ -237,7 +238,7 @@ TEST_F(Discussion, ClearingTheUnreadCountTouchesOnlyItsGroupsRow) {
 
 TEST_F(Discussion, NoticesStoreMessagesAndJoinAndLeaveGroups) {
     NoticeCategory_New online;
-    online.categoryId = 1024;
+    online.categoryId = categoryValue(ConversationCategory::Discussion);
     online.noticeType = NoticeCategory_New::Online;
     NoticeCategoryManage_Discussion handler;
     // A join without a city id stores nothing and opens no row.

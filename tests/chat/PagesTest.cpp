@@ -3,6 +3,7 @@
 #include "ChatTestSupport.h"
 #include "stores/CD_Message.h"
 #include "stores/CD_MessageManager.h"
+#include "stores/ConversationCategory.h"
 
 using namespace chattest;
 using testsupport::waitUntil;
@@ -137,7 +138,7 @@ TEST_F(PagesTest, ServerPageEntriesAsStored) {
     EXPECT_EQ(byId["odd"]->textContent, "当前版本不支持该消息类型");
     EXPECT_EQ(byId["f1"]->textContent, "doc.pdf");
     EXPECT_EQ(userRows("91").size(), 4);
-    const auto record = CD_MessagePageInfoManager::getMsgPageInfoByCategory(2, "91");
+    const auto record = CD_MessagePageInfoManager::getMsgPageInfoByCategory(categoryValue(ConversationCategory::User), "91");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->msg_count(), 4);
 }
@@ -150,5 +151,5 @@ TEST_F(PagesTest, RefusedPageAlertsAndKeepsTheStore) {
     EXPECT_EQ(alerts, QStringList{"alert:请求失败，请重试！"});
     EXPECT_EQ(posts.count(GetData::kPostChatMessagesListToUI), 1);
     EXPECT_EQ(userRows("92").size(), 3);
-    EXPECT_FALSE(CD_MessagePageInfoManager::getMsgPageInfoByCategory(2, "92"));
+    EXPECT_FALSE(CD_MessagePageInfoManager::getMsgPageInfoByCategory(categoryValue(ConversationCategory::User), "92"));
 }

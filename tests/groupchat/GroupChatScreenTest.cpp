@@ -38,6 +38,7 @@
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
 #include "foundation/TagKind.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(GroupChatScreenTest, QunChatSetUpUnreadLiveMessagesAndSending) {
     CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "项目群"}, {"uid", kMe}});
     MessageModel_New row;
     row.opt_id = "q1";
-    row.categoryId = 8;
+    row.categoryId = categoryValue(ConversationCategory::Qun);
     row.unreadCount = 5;
     EXPECT_TRUE(MessageManage_New::insertModel(row));
 
@@ -107,7 +108,7 @@ TEST_F(GroupChatScreenTest, QunChatSetUpUnreadLiveMessagesAndSending) {
     ASSERT_TRUE(chat->chatToolbar());
     EXPECT_EQ(chat->chatToolbar()->hideButtonType(), 514u);
     EXPECT_EQ(chat->enterInfo()->enterType(), quint64(PNEnterInfo::Qun));
-    EXPECT_EQ(MessageManage_New::getModelByOptId("q1", 8)->unreadCount, 0);
+    EXPECT_EQ(MessageManage_New::getModelByOptId("q1", categoryValue(ConversationCategory::Qun))->unreadCount, 0);
     EXPECT_TRUE(asked.contains("page:3:q1:0"));
 
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -138,9 +139,9 @@ TEST_F(GroupChatScreenTest, QunChatSetUpUnreadLiveMessagesAndSending) {
     chat->chatToolbar()->setText(QString());
 
     // Leaving resets the unread count again.
-    EXPECT_TRUE(MessageManage_New::updateUnreadCount(4, "q1", 8));
+    EXPECT_TRUE(MessageManage_New::updateUnreadCount(4, "q1", categoryValue(ConversationCategory::Qun)));
     chat->back();
-    EXPECT_EQ(MessageManage_New::getModelByOptId("q1", 8)->unreadCount, 0);
+    EXPECT_EQ(MessageManage_New::getModelByOptId("q1", categoryValue(ConversationCategory::Qun))->unreadCount, 0);
 }
 
 // Sending from a bar grown to three lines: as the bar shrinks back, the own new bubble is

@@ -26,6 +26,7 @@
 #include "OrgChatFixture.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_F(OrgChatScreenTest, ARowOpensTheTwoPageScreenWhoseChatPageIsSilencedAndBad
     // row's count; another organisation's message changes nothing.
     MessageModel_New row;
     row.opt_id = "o1";
-    row.categoryId = 4;
+    row.categoryId = categoryValue(ConversationCategory::Organization);
     row.time = 100;
     row.unreadCount = 3;
     EXPECT_TRUE(MessageManage_New::insertModel(row));
@@ -214,7 +215,7 @@ TEST_F(OrgChatScreenTest, ARowOpensTheTwoPageScreenWhoseChatPageIsSilencedAndBad
     screen->pageBar()->selectItemWithIndex(0, false, true);
     testsupport::nextPass();
     EXPECT_TRUE(screen->visibleORG());
-    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", 4)->unreadCount, 0);
+    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", categoryValue(ConversationCategory::Organization))->unreadCount, 0);
     EXPECT_TRUE(screen->viewChat()->numberBadge()->isHidden());
 
     // Meeting mode ends in this organisation: the bar takes input at once.
@@ -231,7 +232,7 @@ TEST_F(OrgChatScreenTest, AnAnnouncementTapShowsTheAnnouncementPageAndAnUnstored
     CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
     MessageModel_New ann;
     ann.opt_id = "o1";
-    ann.categoryId = 128;
+    ann.categoryId = categoryValue(ConversationCategory::Announcement);
     ann.time = 200;
     EXPECT_TRUE(MessageManage_New::insertModel(ann));
     ChatHandlerHooks::current().gotoAnnChatVC("o9");

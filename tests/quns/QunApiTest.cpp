@@ -9,6 +9,7 @@
 #include "TestServer.h"
 #include "client/Data/Velaro/Velaro.h"
 #include "uikit/AlertView_Manager.h"
+#include "stores/ConversationCategory.h"
 
 using namespace quntest;
 using testsupport::waitUntil;
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         QunTest::SetUp();
         MessageModel_New notices;
-        notices.categoryId = 1;
+        notices.categoryId = categoryValue(ConversationCategory::NoticeList);
         EXPECT_TRUE(MessageManage_New::insertModel(notices));
         link = session.newVelaroInstance();
         link->connectToHost(server.host(), server.wsPort());

@@ -15,6 +15,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
+#include "stores/ConversationCategory.h"
 
 namespace quntest {
 
@@ -78,7 +79,7 @@ protected:
     static void qunRowAndMessage(const QString& qid) {
         MessageModel_New row;
         row.opt_id = qid;
-        row.categoryId = 8;
+        row.categoryId = categoryValue(ConversationCategory::Qun);
         EXPECT_TRUE(MessageManage_New::insertModel(row));
         QunMemberChat::insertQunMemberMessageIntoDBWithMessageId(
             QStringLiteral("m-") + qid, 5, qid, QStringLiteral("2002"), false, 1, QStringLiteral("hi"), {}, {},

@@ -29,6 +29,7 @@
 #include <QtGui/QFont>
 #include <QtGui/QPainter>
 #include "store/ObjectStore.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
@@ -106,12 +107,12 @@ TEST_F(Entities, MessageContentKindsAndPageRecords) {
     EXPECT_EQ(CD_MessageManager::getMessageByMsgId("24")->text(), "again");
     EXPECT_EQ(platform::store::countOf<CD_Message>(), 6);
 
-    EXPECT_FALSE(CD_MessagePageInfoManager::saveWithCategory(8, "", {{"msg_count", 1}}));
-    EXPECT_FALSE(CD_MessagePageInfoManager::saveWithCategory(8, "q1", {}));
-    CD_MessagePageInfoManager::saveWithCategory(8, "q1", {{"msg_count", 3}, {"begin_time", 1.5}});
-    auto page = CD_MessagePageInfoManager::saveWithCategory(8, "q1", {{"msg_count", 5}});
+    EXPECT_FALSE(CD_MessagePageInfoManager::saveWithCategory(categoryValue(ConversationCategory::Qun), "", {{"msg_count", 1}}));
+    EXPECT_FALSE(CD_MessagePageInfoManager::saveWithCategory(categoryValue(ConversationCategory::Qun), "q1", {}));
+    CD_MessagePageInfoManager::saveWithCategory(categoryValue(ConversationCategory::Qun), "q1", {{"msg_count", 3}, {"begin_time", 1.5}});
+    auto page = CD_MessagePageInfoManager::saveWithCategory(categoryValue(ConversationCategory::Qun), "q1", {{"msg_count", 5}});
     EXPECT_EQ(platform::store::countOf<CD_MessagePageInfo>(), 1);
-    EXPECT_EQ(CD_MessagePageInfoManager::getMsgPageInfoByCategory(8, "q1")->msg_count(), 5);
+    EXPECT_EQ(CD_MessagePageInfoManager::getMsgPageInfoByCategory(categoryValue(ConversationCategory::Qun), "q1")->msg_count(), 5);
     EXPECT_EQ(page->begin_time(), 1.5);
 
     auto a = CD_ShortHandsManager::saveWithDictionary({{"msg_id", "s"}, {"msg_type", 127}});

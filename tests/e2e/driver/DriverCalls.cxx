@@ -36,6 +36,7 @@
 #include "ui/NavigationController.h"
 
 #include "DriverCore.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ using e2e::emitEvent;
 
 constexpr int kCallsWatchMs = 20;
 const QString kCallsAppKind = QStringLiteral("Pellion电话");
-constexpr int kCallsHistoryCategory = 2;
+constexpr int kCallsHistoryCategory = categoryValue(ConversationCategory::User);
 
 // The desktop stands in for the phone's microphone permission with "a microphone exists"; the
 // driver's machine has none, so it is given one that delivers nothing (the SIP core speaks from
