@@ -4,6 +4,7 @@
 #include "stores/CD_Message.h"
 #include "stores/CD_MessageManager.h"
 #include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 using namespace chattest;
 using testsupport::waitUntil;
@@ -17,9 +18,13 @@ protected:
     // count stored messages of the one-to-one chat, times 1000, 2000, ...
     void storeLocal(const QString& uid, int count, quint64 contentType = 1) {
         for (int i = 1; i <= count; ++i) {
-            MessagePtr m = Message::initWithMessageId(
-                QStringLiteral("%1-%2").arg(uid).arg(i), i, uid, false, contentType, "t", "", "",
-                "", "", "", "", 1000.0 * i, false, true, false, 0);
+            MessagePtr m = testsupport::MessageSeed{.messageId = QStringLiteral("%1-%2").arg(uid).arg(i),
+                                                    .messageSeq = i,
+                                                    .conversationId = uid,
+                                                    .contentType = contentType,
+                                                    .textContent = "t",
+                                                    .msgTimestamp = 1000.0 * i,
+                                                    .isRead = false}.make();
             m->communicateType = 1;
             ASSERT_TRUE(ChatTables::upsertMessage(*m));
         }
@@ -106,8 +111,13 @@ TEST_F(PagesTest, LaterPagesAlwaysAskAndPostTwice) {
 
 TEST_F(PagesTest, ServerPageEntriesAsStored) {
     // A voice message the user has played, stored before.
-    MessagePtr played = Message::initWithMessageId("v1", 1, "91", false, 3, "v", "", "", "", "", "",
-                                                   "", 5.0, true, true, false, 2);
+    MessagePtr played = testsupport::MessageSeed{.messageId = "v1",
+                                                 .messageSeq = 1,
+                                                 .conversationId = "91",
+                                                 .contentType = 3,
+                                                 .textContent = "v",
+                                                 .msgTimestamp = 5.0,
+                                                 .audioLength = 2}.make();
     played->communicateType = 1;
     ASSERT_TRUE(ChatTables::upsertMessage(*played));
     const QVariantList list{

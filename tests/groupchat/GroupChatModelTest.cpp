@@ -13,13 +13,16 @@
 #include "TestHelpers.h"
 #include "notices/NoticesTestSupport.h"
 #include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 namespace {
 
 MessagePtr chatMessage(const QString& id, const QString& conversation, double time, int kind = 3) {
-    auto m = Message::initWithMessageId(id, 0, conversation, false, Message::kContentText,
-                                        "text " + id, {}, {}, {}, {}, {}, {}, time, false, true,
-                                        false, 0);
+    auto m = testsupport::MessageSeed{.messageId = id,
+                                      .conversationId = conversation,
+                                      .textContent = "text " + id,
+                                      .msgTimestamp = time,
+                                      .isRead = false}.make();
     m->communicateType = kind;
     return m;
 }

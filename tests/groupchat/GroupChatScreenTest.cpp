@@ -39,14 +39,17 @@
 #include "store/ObjectStore.h"
 #include "foundation/TagKind.h"
 #include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 namespace {
 
 const QString kMe = QStringLiteral("1001");
 
 MessagePtr qunMessage(const QString& id, const QString& qid, double time, int kind = 3) {
-    auto m = Message::initWithMessageId(id, 0, qid, false, Message::kContentText, "m " + id, {}, {},
-                                        {}, {}, {}, {}, time, true, true, false, 0);
+    auto m = testsupport::MessageSeed{.messageId = id,
+                                      .conversationId = qid,
+                                      .textContent = "m " + id,
+                                      .msgTimestamp = time}.make();
     m->communicateType = kind;
     return m;
 }
@@ -421,8 +424,15 @@ TEST_F(GroupChatScreenTest, DiscussionTitleStripAndGroupFilter) {
         s.sendDiscussionMessage = [](const DiscussionModel& g, GroupChatSeams::DiscussionSend,
                                      const QString& text, const QString&,
                                      std::function<void(const NewMessagePtr&)> shown) {
-            shown(NewMessage::initWithMessageId("local", 0, g.strDGId, true, 1, text, {}, {}, {}, {}, {}, {},
-                                                5000, true, false, false, kMe, "我", 1, {}, {}, 0));
+            shown(testsupport::NewMessageSeed{.message = {.messageId = "local",
+                                                          .conversationId = g.strDGId,
+                                                          .isMyMessage = true,
+                                                          .textContent = text,
+                                                          .msgTimestamp = 5000,
+                                                          .isSend = false},
+                                              .uid = kMe,
+                                              .nickname = "我",
+                                              .status = 1}.make());
         };
     });
     auto* chat = new DiscussionChat_ViewController;
@@ -441,12 +451,22 @@ TEST_F(GroupChatScreenTest, DiscussionTitleStripAndGroupFilter) {
     EXPECT_EQ(pages, (QList<std::pair<int, int>>{{0, 20}}));
 
     auto& center = platform::NotificationCenter::defaultCenter();
-    const auto other = NewMessage::initWithMessageId("o", 0, "g2", false, 1, "别的群", {}, {}, {}, {}, {}, {},
-                                                     1000, true, true, false, "2", "b", 1, {}, {}, 0);
+    const auto other = testsupport::NewMessageSeed{.message = {.messageId = "o",
+                                                               .conversationId = "g2",
+                                                               .textContent = "别的群",
+                                                               .msgTimestamp = 1000},
+                                                   .uid = "2",
+                                                   .nickname = "b",
+                                                   .status = 1}.make();
     center.post(DiscussionChat_ViewController::kPushedNotice, QVariant::fromValue(other));
     EXPECT_EQ(chat->messageData().size(), 0u);
-    const auto mine = NewMessage::initWithMessageId("p", 0, "g1", false, 1, "本群", {}, {}, {}, {}, {}, {},
-                                                    2000, true, true, false, "2", "b", 1, {}, {}, 0);
+    const auto mine = testsupport::NewMessageSeed{.message = {.messageId = "p",
+                                                              .conversationId = "g1",
+                                                              .textContent = "本群",
+                                                              .msgTimestamp = 2000},
+                                                  .uid = "2",
+                                                  .nickname = "b",
+                                                  .status = 1}.make();
     center.post(DiscussionChat_ViewController::kPushedNotice, QVariant::fromValue(mine));
     EXPECT_EQ(chat->messageData().size(), 1u);
 

@@ -27,6 +27,7 @@
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
 #include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 namespace {
 
@@ -36,8 +37,10 @@ const QString kBlocking = QStringLiteral("您处于屏蔽组织消息状态,暂�
 const QString kInvisible = QStringLiteral("您处于组织隐身状态,暂不能发言");
 
 MessagePtr orgMessage(const QString& id, const QString& org, double time) {
-    auto m = Message::initWithMessageId(id, 0, org, false, Message::kContentText, "m " + id, {}, {},
-                                        {}, {}, {}, {}, time, true, true, false, 0);
+    auto m = testsupport::MessageSeed{.messageId = id,
+                                      .conversationId = org,
+                                      .textContent = "m " + id,
+                                      .msgTimestamp = time}.make();
     m->communicateType = 2;
     return m;
 }

@@ -16,6 +16,7 @@
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 #include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 namespace quntest {
 
@@ -81,9 +82,11 @@ protected:
         row.opt_id = qid;
         row.categoryId = categoryValue(ConversationCategory::Qun);
         EXPECT_TRUE(MessageManage_New::insertModel(row));
-        QunMemberChat::insertQunMemberMessageIntoDBWithMessageId(
-            QStringLiteral("m-") + qid, 5, qid, QStringLiteral("2002"), false, 1, QStringLiteral("hi"), {}, {},
-            {}, {}, {}, {}, 1000, true, true, false, false, {}, 0);
+        testsupport::MessageSeed{.messageId = QStringLiteral("m-") + qid,
+                                 .messageSeq = 5,
+                                 .conversationId = qid,
+                                 .textContent = QStringLiteral("hi"),
+                                 .msgTimestamp = 1000}.insertAsQunMember(QStringLiteral("2002"));
     }
     QPointer<platform::ViewController> openQunChat(const QString& qid) {
         auto* chat = new ChatViewController(3, qid);

@@ -27,7 +27,18 @@ protected:
     }
     static HobbyAndInterestModelBase entry(const QString& ownerTagId, const QString& tagId, const QString& name,
                                            const QString& uid, const QString& industry = {}) {
-        HobbyAndInterestModelBase r(ownerTagId, tagId, QStringLiteral("好"), 1.5, 2.5, name, 3, 1, 2, false, uid, true);
+        HobbyAndInterestModelBase r;
+        r.strOwnerTagId = ownerTagId;
+        r.strTagId = tagId;
+        r.strMyEvaluate = QStringLiteral("好");
+        r.fCreateTime = 1.5;
+        r.fModifyTime = 2.5;
+        r.strTagName = name;
+        r.iBeGood = 3;
+        r.iBeBad = 1;
+        r.iReviewCount = 2;
+        r.strUid = uid;
+        r.bIsReviewAble = true;
         r.industry_id = industry;
         return r;
     }
