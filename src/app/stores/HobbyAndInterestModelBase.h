@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "foundation/TagKind.h"
+
 class HobbyAndInterestModelBase {
 public:
     QString strOwnerTagId;  // the user's entry ("_id"): the key of the entry everywhere
