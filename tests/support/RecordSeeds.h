@@ -17,24 +17,24 @@ namespace testsupport {
 
 // A chat message (Message::initWithMessageId).
 struct MessageSeed {
-    QString messageId;
+    QString messageId{};
     int messageSeq = 0;
-    QString conversationId;  // the partner, organisation, qun or group id (u_org_qun_Id)
+    QString conversationId{};  // the partner, organisation, qun or group id (u_org_qun_Id)
     bool isMyMessage = false;
     quint64 contentType = Message::kContentText;
-    QString textContent;
-    QString imageUrl;
-    QString thumbnailImageUrl;
-    QString soundUrl;
-    QString fileUrl;
-    QString audioText;
-    QString descriptionColor;
+    QString textContent{};
+    QString imageUrl{};
+    QString thumbnailImageUrl{};
+    QString soundUrl{};
+    QString fileUrl{};
+    QString audioText{};
+    QString descriptionColor{};
     double msgTimestamp = 0;
     bool isRead = true;
     bool isSend = true;
     bool isFailed = false;
     bool isShareMsg = false;
-    QString fromDesc;  // where a shared message came from
+    QString fromDesc{};  // where a shared message came from
     double audioLength = 0;
 
     MessagePtr make() const {
@@ -55,12 +55,12 @@ struct MessageSeed {
 // A discussion group's message with its sender (NewMessage::initWithMessageId). Such a message
 // is never shared: the message's share fields are not read.
 struct NewMessageSeed {
-    MessageSeed message;
-    QString uid;
-    QString nickname;
+    MessageSeed message{};
+    QString uid{};
+    QString nickname{};
     int status = 0;
-    QString avatar;
-    QString thumbnailAvatar;
+    QString avatar{};
+    QString thumbnailAvatar{};
 
     NewMessagePtr make() const {
         const MessageSeed& m = message;
@@ -74,29 +74,29 @@ struct NewMessageSeed {
 
 // An entry of the notification list, through the saver a test names.
 struct NoticeSeed {
-    QString myUid;
-    QString belongId;
-    QString optId;
-    QString title;
-    QString content;
-    QString icon;
+    QString myUid{};
+    QString belongId{};
+    QString optId{};
+    QString title{};
+    QString content{};
+    QString icon{};
     bool isVerify = false;
-    QString reason;
+    QString reason{};
     int type = 0;
     double time = 0;
-    QString urlTitle;
-    QString urlContent;
-    QString msgId;  // read by the two message-id savers only
+    QString urlTitle{};
+    QString urlContent{};
+    QString msgId{};  // read by the two message-id savers only
 
-    NoticePtr save() const {
+    CD_NoticeManager::NoticePtr save() const {
         return CD_NoticeManager::saveWithId(myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
                                             urlTitle, urlContent);
     }
-    NoticePtr saveWithMsgIdToRet() const {
+    CD_NoticeManager::NoticePtr saveWithMsgIdToRet() const {
         return CD_NoticeManager::saveWithIdMsgIdToRet(myUid, belongId, optId, title, content, icon, isVerify, reason,
                                                       type, time, urlTitle, urlContent, msgId);
     }
-    NoticePtr saveWithMsgIdToIndentify() const {
+    CD_NoticeManager::NoticePtr saveWithMsgIdToIndentify() const {
         return CD_NoticeManager::saveWithIdMsgIdToIndentify(myUid, belongId, optId, title, content, icon, isVerify,
                                                             reason, type, time, urlTitle, urlContent, msgId);
     }
@@ -104,11 +104,11 @@ struct NoticeSeed {
 
 // An announcement chat record (AnnouncementObject::initWithNotice_board_id).
 struct AnnouncementSeed {
-    QString noticeBoardId;
-    QString putUid;
-    QString belongId;
+    QString noticeBoardId{};
+    QString putUid{};
+    QString belongId{};
     quint64 contentType = 0;
-    QString announcementInfo;  // the announcement as JSON
+    QString announcementInfo{};  // the announcement as JSON
     double announcementTimestamp = 0;
     int communicateType = 0;
     bool isRead = false;
