@@ -425,15 +425,15 @@ TEST_F(LogoutTest, DeletesOnlyTheUsersStoreAfterThePauseAndForgetsTheToken) {
 TEST_F(LogoutTest, NoticesComeBackAtTheNextLogin) {
     session.setMyUid("12");
     ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
-    ASSERT_TRUE(testsupport::NoticeSeed{.myUid = "12",
-                                        .belongId = "o1",
-                                        .optId = "1002",
-                                        .title = "好友申请",
-                                        .content = "李明请求添加您为好友",
-                                        .isVerify = true,
-                                        .reason = "同事",
-                                        .type = 3,
-                                        .time = 1000.0}.save());
+    ASSERT_TRUE((testsupport::NoticeSeed{.myUid = "12",
+                                         .belongId = "o1",
+                                         .optId = "1002",
+                                         .title = "好友申请",
+                                         .content = "李明请求添加您为好友",
+                                         .isVerify = true,
+                                         .reason = "同事",
+                                         .type = 3,
+                                         .time = 1000.0}.save()));
     session.userLogoutFromServer([](const QVariant&) {});
     platform::store::ObjectStore::saveAndCleanUp();  // the login screen's appearance
     clock.advance(GetData::kLogoutDeleteDelayMs);

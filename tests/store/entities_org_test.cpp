@@ -426,7 +426,7 @@ TEST_F(Entities, ClosedStoreSavesNothing) {
     ObjectStore::cleanUp();
     EXPECT_FALSE(CD_OrganizationManager::saveWithDictionary({{"org_id", "o"}}));
     EXPECT_FALSE(CD_PellionActivityManager::saveWithDictionary({{"id", "p"}}));
-    EXPECT_FALSE(testsupport::NoticeSeed{.myUid = "1", .optId = "2", .type = 3}.save());
+    EXPECT_FALSE((testsupport::NoticeSeed{.myUid = "1", .optId = "2", .type = 3}.save()));
     EXPECT_TRUE(CD_QunManager::getAllQuns().isEmpty());
 }
 
