@@ -27,6 +27,7 @@
 #include "store/ObjectStore.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
+#include "RecordSeeds.h"
 
 using testsupport::HttpReply;
 using testsupport::HttpRequestRecord;
@@ -485,4 +486,3 @@ TEST_F(LogoutTest, TellsTheServerAndReturnsToTheLoginScreenBeforeCallingBack) {
 }  // namespace
 
 #include "AccountApiTest.moc"
-#include "RecordSeeds.h"

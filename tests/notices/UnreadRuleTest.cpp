@@ -14,6 +14,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
+#include "stores/ConversationCategory.h"
 
 // Screens named as the app's, so that the reader matches them by class name (the one-to-one
 // chat namespaced, as the app has its own).
@@ -225,4 +226,3 @@ TEST_F(HandlerBase, OfflineFetchTimeDefaultsToZero) {
 }  // namespace
 
 #include "UnreadRuleTest.moc"
-#include "stores/ConversationCategory.h"
