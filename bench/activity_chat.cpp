@@ -22,6 +22,7 @@
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
 #include "stores/DBDataAccess_New.h"
+#include "../tests/support/RecordSeeds.h"
 
 namespace {
 
@@ -104,11 +105,14 @@ qint64 storeInsert(const QList<ActivityChatModel>& page) {
 void fillDiscussion(const QString& group, int count) {
     QList<NewMessagePtr> batch;
     for (int i = 0; i < count; ++i) {
-        batch.append(NewMessage::initWithMessageId(QStringLiteral("%1-%2").arg(group).arg(i), 0, group, false, 1,
-                                                   QStringLiteral("热聊消息 %1").arg(i), QString(), QString(), QString(),
-                                                   QString(), QString(), QString(), 1.7e12 + i, false, true, false,
-                                                   QStringLiteral("2"), QStringLiteral("小王"), 1, QString(), QString(),
-                                                   0));
+        batch.append(testsupport::NewMessageSeed{.message = {.messageId = QStringLiteral("%1-%2").arg(group).arg(i),
+                                                             .conversationId = group,
+                                                             .textContent = QStringLiteral("热聊消息 %1").arg(i),
+                                                             .msgTimestamp = 1.7e12 + i,
+                                                             .isRead = false},
+                                                 .uid = QStringLiteral("2"),
+                                                 .nickname = QStringLiteral("小王"),
+                                                 .status = 1}.make());
         if (batch.size() == 5000 || i == count - 1) {
             benchsupport::require(DiscussMessageManager::shareInstance().insertModels(batch), "store a batch of discussion messages");
             batch.clear();

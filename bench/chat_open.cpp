@@ -35,6 +35,7 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
+#include "../tests/support/RecordSeeds.h"
 
 namespace {
 
@@ -46,10 +47,12 @@ void fillConversation(const QString& partner, int count) {
     auto db = DB::getInstance();
     benchsupport::require(db->beginTransaction(), "BEGIN");
     for (int i = 0; i < count; ++i) {
-        MessagePtr m = Message::initWithMessageId(
-            QStringLiteral("%1-%2").arg(partner).arg(i), i + 1, partner, i % 3 == 0, Message::kContentText,
-            QStringLiteral("第 %1 条：明天上午九点在老地方见，别忘了带资料").arg(i), {}, {}, {}, {}, {}, {},
-            1700000000000.0 + double(i) * 60000.0, true, true, false, 0);
+        MessagePtr m = testsupport::MessageSeed{.messageId = QStringLiteral("%1-%2").arg(partner).arg(i),
+                                                .messageSeq = i + 1,
+                                                .conversationId = partner,
+                                                .isMyMessage = i % 3 == 0,
+                                                .textContent = QStringLiteral("第 %1 条：明天上午九点在老地方见，别忘了带资料").arg(i),
+                                                .msgTimestamp = 1700000000000.0 + double(i) * 60000.0}.make();
         m->communicateType = Message::kCommunicateUser;
         benchsupport::require(UserChat::insertMessage(*m), "store a message");
     }

@@ -29,6 +29,7 @@
 #include "features/InputBar/UIChatToolbar.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/NavigationController.h"
+#include "../tests/support/RecordSeeds.h"
 
 namespace {
 
@@ -41,10 +42,12 @@ void fillOrganization(const QString& orgId, int count) {
     auto db = DB::getInstance();
     benchsupport::require(db->beginTransaction(), "BEGIN");
     for (int i = 0; i < count; ++i) {
-        MessagePtr m = Message::initWithMessageId(
-            QStringLiteral("%1-%2").arg(orgId).arg(i), i + 1, orgId, i % 5 == 0, Message::kContentText,
-            QStringLiteral("第 %1 条：下午三点全体会议，请各部门负责人准时参加").arg(i), {}, {}, {}, {}, {}, {},
-            1700000000000.0 + double(i) * 60000.0, true, true, false, 0);
+        MessagePtr m = testsupport::MessageSeed{.messageId = QStringLiteral("%1-%2").arg(orgId).arg(i),
+                                                .messageSeq = i + 1,
+                                                .conversationId = orgId,
+                                                .isMyMessage = i % 5 == 0,
+                                                .textContent = QStringLiteral("第 %1 条：下午三点全体会议，请各部门负责人准时参加").arg(i),
+                                                .msgTimestamp = 1700000000000.0 + double(i) * 60000.0}.make();
         m->communicateType = Message::kCommunicateOrganization;
         m->memberUid = QString::number(20000 + i % 50);
         benchsupport::require(OrgMemberChat::insertOrgMemberMessageIntoDB(*m), "store a message");

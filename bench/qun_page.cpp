@@ -33,6 +33,7 @@
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "store/ObjectStore.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
     benchsupport::SignedInHome home(kQunMe);
     if (!home.openStore()) return 1;
     MessageModel_New notices;
-    notices.categoryId = 1;
+    notices.categoryId = categoryValue(ConversationCategory::NoticeList);
     benchsupport::require(MessageManage_New::insertModel(notices), "storing the conversation row");
     fillQuns();
     // The plain file starts as a copy of the store's, with the same quns and people.

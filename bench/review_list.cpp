@@ -18,6 +18,7 @@
 #include "uikit/UITableViewEx.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const QString kReviewBenchMe = QStringLiteral("10001");
 
 TagReviewModelBase reviewBenchRecord(int i) {
     TagReviewModelBase r;
-    r.tagType = 1;
+    r.tagType = tagTypeValue(TagType::Hobby);
     r.strReviewUid = QString::number(20000 + i % 50);
     r.strReviewNickname = QStringLiteral("评论人%1").arg(i % 50);
     r.reviewType = TagReviewModelBase::Text;
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     window.show();
     auto* screen = new TagReview_ViewController;
     auto entry = std::make_shared<HobbyAndInterestModelBase>();
-    entry->tagType = 1;
+    entry->tagType = tagTypeValue(TagType::Hobby);
     entry->strUid = QStringLiteral("10002");
     entry->strOwnerTagId = QStringLiteral("e-bench");
     entry->strTagName = QStringLiteral("篮球");

@@ -17,6 +17,7 @@
 #include "support/TagBench.h"
 #include "features/Tag/Logic/TagManagerHandler.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ BENCHMARK(BM_TagMerge)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_TagFilter(benchmark::State& state) {
     QStringList names;
     for (int n = 0; n < kNames; ++n) names << QStringLiteral("Tag名称%1-%2").arg(n).arg(n % 97 ? "abc" : "XaBq");
-    platform::UserDefaults::standard().setObject(QVariant(names), TagKind::of(1)->sysRecommendTagsKey());
+    platform::UserDefaults::standard().setObject(QVariant(names), TagKind::of(TagType::Hobby).sysRecommendTagsKey());
     HobbyTagLogic& logic = TagManagerHandler::shared().hobbyLogic();
     const QString key = QStringLiteral("aBq");
     qsizetype logicKept = 0, bareKept = 0;
@@ -132,7 +133,7 @@ void BM_TagFilter(benchmark::State& state) {
     const auto viaBare = [&] {
         return timed([&] {
             const QVariantList stored = platform::UserDefaults::standard().arrayForKey(
-                TagKind::of(1)->sysRecommendTagsKey()).value_or(QVariantList());
+                TagKind::of(TagType::Hobby).sysRecommendTagsKey()).value_or(QVariantList());
             const QString folded = key.toCaseFolded();
             QStringList kept;
             for (const QVariant& v : stored) {

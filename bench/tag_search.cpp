@@ -12,6 +12,7 @@
 #include "support/TagBench.h"
 #include "features/Tag/Logic/TagManagerHandler.h"
 #include "stores/HobbyAndInterestManagerBase.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void BM_TagSearchStore(benchmark::State& state) {
         const QVariantMap answer = answerOf(first);
         return timed([&] {
             HobbyAndIntrestBaseLogic::UserListResult result;
-            logic.storeFoundUsers(1, answer, QString(), true, result);
+            logic.storeFoundUsers(tagTypeValue(TagType::Hobby), answer, QString(), true, result);
             return result.opt_users.size() == kPeople && HobbyTagManager::shareInstance().markSearched(kSearched, true, {}, HobbyTagManager::shareInstance().beginSearch());
         });
     };

@@ -36,9 +36,6 @@ CREATE TABLE IF NOT EXISTS activity_orders(order_id TEXT PRIMARY KEY, uid TEXT N
   create_time INTEGER NOT NULL);
 )SQL";
 
-constexpr int kActivityRefused = 403;
-constexpr int kActivityUnknown = 404;
-constexpr int kActivityBalanceShort = 73102;
 constexpr int kActivityCreatorLevel = 200;
 constexpr int kActivityMinDays = 1;
 constexpr int kActivityMaxDays = 60;
@@ -142,7 +139,7 @@ std::variant<ActivityModule::Plan, Reply> ActivityModule::planOf(const QString& 
     if (p.lifecycle < kActivityMinDays || p.lifecycle > kActivityMaxDays)
         return error(ReplyCode::BadRequest, QStringLiteral("活动存在时长无效"));
     if (orgMemberLevel(db, p.orgId, me) < kActivityCreatorLevel)
-        return error(kActivityRefused, QStringLiteral("您没有创建活动的权限"));
+        return error(ReplyCode::Refused, QStringLiteral("您没有创建活动的权限"));
     for (const QVariant& v : body.value(QStringLiteral("user_list")).toList()) {
         const QString uid = activityText(v.toMap(), "uid");
         if (uid.isEmpty() || uid == me || p.members.contains(uid)) continue;
@@ -186,12 +183,12 @@ Reply ActivityModule::routeCreate(const QString& me, const QVariantMap& body) {
     const auto order = db.rows(QStringLiteral("SELECT cents, quantity FROM activity_orders WHERE order_id = ? AND "
                                               "uid = ? AND org_id = ? AND used = 0 AND plan = ?"),
                                {orderId, me, p.orgId, p.key()});
-    if (order.isEmpty()) return error(kActivityRefused, QStringLiteral("扣费订单无效"));
+    if (order.isEmpty()) return error(ReplyCode::Refused, QStringLiteral("扣费订单无效"));
     const qint64 cents = order.first()[0].toLongLong();
     ServerDb::Transaction txn(db);
     if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("创建失败"));
-    if (const int taken = walletDeduct(ctx, p.orgId, me, cents, QStringLiteral("会议活动短信")); taken != 0) {
-        return taken == kActivityBalanceShort ? error(kActivityBalanceShort, QStringLiteral("账户余额不足"))
+    if (const ReplyCode taken = walletDeduct(ctx, p.orgId, me, cents, QStringLiteral("会议活动短信")); taken != ReplyCode::Ok) {
+        return taken == ReplyCode::BalanceShort ? error(ReplyCode::BalanceShort, QStringLiteral("账户余额不足"))
                                               : error(ReplyCode::ServerFault, QStringLiteral("创建失败"));
     }
     const QString activityId = QStringLiteral("act-") + ServerCrypto::randomHex(8);
@@ -306,7 +303,7 @@ std::optional<QVariantMap> ActivityModule::storeAndTell(const QString& me, const
 
 Reply ActivityModule::routeSend(const QString& me, const QVariantMap& body) {
     const QString activityId = activityText(body, "activity_id");
-    if (!isMember(activityId, me)) return error(kActivityRefused, QStringLiteral("您不是该活动的成员"));
+    if (!isMember(activityId, me)) return error(ReplyCode::Refused, QStringLiteral("您不是该活动的成员"));
     const int type = activityText(body, "msg_type").toInt();
     if (type < 55 || type > 59) return error(ReplyCode::BadRequest, QStringLiteral("消息类型无效"));
     QVariantMap fields;
@@ -342,10 +339,10 @@ Reply ActivityModule::routeSend(const QString& me, const QVariantMap& body) {
 Reply ActivityModule::routeDisband(const QString& me, const QVariantMap& body) {
     const QString activityId = activityText(body, "activity_id");
     const QVariantMap info = activityInfo(activityId);
-    if (info.isEmpty()) return error(kActivityUnknown, QStringLiteral("该活动不存在"));
+    if (info.isEmpty()) return error(ReplyCode::NotFound, QStringLiteral("该活动不存在"));
     // Only its creator disbands an activity.
     if (info.value(QStringLiteral("create_uid")).toString() != me)
-        return error(kActivityRefused, QStringLiteral("您没有解散该活动的权限"));
+        return error(ReplyCode::Refused, QStringLiteral("您没有解散该活动的权限"));
     const QStringList uids = members(activityId);
     ServerDb::Transaction txn(db);
     const bool good =
@@ -361,7 +358,7 @@ Reply ActivityModule::routeDisband(const QString& me, const QVariantMap& body) {
 
 Reply ActivityModule::routePage(const QString& me, const QVariantMap& body) {
     const QString activityId = activityText(body, "activity_id");
-    if (!isMember(activityId, me)) return error(kActivityRefused, QStringLiteral("您不是该活动的成员"));
+    if (!isMember(activityId, me)) return error(ReplyCode::Refused, QStringLiteral("您不是该活动的成员"));
     const qint64 index = std::max<qint64>(0, activityText(body, "page_index").toLongLong());
     const qint64 size = std::clamp<qint64>(activityText(body, "page_size").toLongLong(), 1, kActivityMaxPage);
     const auto rows = db.rows(QStringLiteral("SELECT msg_id, activity_id, sender, msg_type, body, time FROM "
@@ -375,7 +372,7 @@ Reply ActivityModule::routePage(const QString& me, const QVariantMap& body) {
 
 Reply ActivityModule::routeWindow(const QString& me, const QVariantMap& body) {
     const QString activityId = activityText(body, "activity_id");
-    if (!isMember(activityId, me)) return error(kActivityRefused, QStringLiteral("您不是该活动的成员"));
+    if (!isMember(activityId, me)) return error(ReplyCode::Refused, QStringLiteral("您不是该活动的成员"));
     const qint64 before = activityText(body, "current_time").toLongLong();
     const qint64 count = std::clamp<qint64>(activityText(body, "count").toLongLong(), 1, kActivityMaxPage);
     const auto rows = db.rows(QStringLiteral("SELECT msg_id, activity_id, sender, msg_type, body, time FROM "
@@ -387,7 +384,7 @@ Reply ActivityModule::routeWindow(const QString& me, const QVariantMap& body) {
 
 Reply ActivityModule::routeMembers(const QString& me, const QVariantMap& body) {
     const QString activityId = activityText(body, "activity_id");
-    if (!isMember(activityId, me)) return error(kActivityRefused, QStringLiteral("您不是该活动的成员"));
+    if (!isMember(activityId, me)) return error(ReplyCode::Refused, QStringLiteral("您不是该活动的成员"));
     QVariantList list;
     for (const QString& uid : members(activityId)) list << QVariantMap{{QStringLiteral("uid"), uid}};
     return ok(QVariantMap{{QStringLiteral("user_list"), list}});
@@ -395,7 +392,7 @@ Reply ActivityModule::routeMembers(const QString& me, const QVariantMap& body) {
 
 Reply ActivityModule::routeStatistics(const QString& me, const QVariantMap& body) {
     const QString orgId = activityText(body, "org_id");
-    if (orgMemberLevel(db, orgId, me) <= 0) return error(kActivityRefused, QStringLiteral("您不是该组织的成员"));
+    if (orgMemberLevel(db, orgId, me) <= 0) return error(ReplyCode::Refused, QStringLiteral("您不是该组织的成员"));
     const auto count = [&](const char* sql, const QVariantList& values) {
         return db.value(QLatin1String(sql), values).toInt();
     };
@@ -422,7 +419,7 @@ Reply ActivityModule::routeList(const QString& me) {
 
 Reply ActivityModule::routeSectionCount(const QString& me, const QVariantMap& body) {
     const QString activityId = activityText(body, "activity_id");
-    if (!isMember(activityId, me)) return error(kActivityRefused, QStringLiteral("您不是该活动的成员"));
+    if (!isMember(activityId, me)) return error(ReplyCode::Refused, QStringLiteral("您不是该活动的成员"));
     const qint64 begin = activityText(body, "begin_time").toLongLong();
     const qint64 end = activityText(body, "end_time").toLongLong();
     const int n = db.value(QStringLiteral("SELECT COUNT(*) FROM activity_messages WHERE activity_id = ? AND time > ? "

@@ -32,8 +32,6 @@ const QString kAnnListRoute =
 const QString kAnnDetailRoute =
     QStringLiteral("api.noticeBoardHandler.get_org_notice_board_detail_40");
 constexpr int kAnnMaxPageSize = 50;
-constexpr int kAnnNotFoundCode = 404;
-constexpr int kAnnNotMemberCode = 683;
 
 // The notice route of a server kind.
 QString announcementRouteOf(int type) {
@@ -332,7 +330,7 @@ QVariantMap AnnouncementModule::pushBoxGroup(const QString& me) {
 Reply AnnouncementModule::routeList(const QString& me, const QVariantMap& body) {
     const QString orgId = body.value(QStringLiteral("org_id")).toString();
     if (memberLevel(orgId, me) == 0)
-        return error(kAnnNotMemberCode, QStringLiteral("你不是该组织成员"));
+        return error(ReplyCode::NotOrgMember, QStringLiteral("你不是该组织成员"));
     const qint64 page = pageNumber(body.value(QStringLiteral("page_index")));
     const qint64 size = pageNumber(body.value(QStringLiteral("page_size")));
     if (page < 0 || size <= 0 || size > kAnnMaxPageSize)
@@ -357,14 +355,14 @@ Reply AnnouncementModule::routeList(const QString& me, const QVariantMap& body) 
 Reply AnnouncementModule::routeDetail(const QString& me, const QVariantMap& body) {
     const QString orgId = body.value(QStringLiteral("org_id")).toString();
     if (memberLevel(orgId, me) == 0)
-        return error(kAnnNotMemberCode, QStringLiteral("你不是该组织成员"));
+        return error(ReplyCode::NotOrgMember, QStringLiteral("你不是该组织成员"));
     const QString id = body.value(QStringLiteral("org_notice_board_id")).toString();
     const auto rows = db.rows(QStringLiteral("SELECT ") + kAnnCopyColumns +
                                   QStringLiteral(" FROM announcements a WHERE a.to_org_id = ? AND "
                                                  "(a.notice_id = ? OR a.ori_notice_id = ?)"),
                               {orgId, id, id});
     if (rows.isEmpty() || !mayRead(me, orgId, rows.first()[6].toString()))
-        return error(kAnnNotFoundCode, QStringLiteral("公告不存在"));
+        return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
     QVariantMap data = announcementOf(rows.first(), me);
     putFiguresNow(data, me);
     const QString ori = rows.first()[1].toString().isEmpty() ? rows.first()[0].toString() : rows.first()[1].toString();

@@ -17,8 +17,6 @@ const QString kCallStatusNotice = QStringLiteral("notify_call_status");
 const QString kCallMobilePhoneNotice = QStringLiteral("notify_mobile_phone_call_msg");
 const QString kCallInviteStatus = QStringLiteral("api_call_invite");
 constexpr int kCallStatusTextMax = 32;
-constexpr int kCallRefusedCode = 405;
-constexpr int kCallNoSuchUserCode = 802;
 
 const QStringList& callRouteStatuses() {
     static const QStringList s{
@@ -57,10 +55,10 @@ public:
         const QString status = body.value(QStringLiteral("status")).toString();
         if (peer.isEmpty() || peer == me || !callRouteStatuses().contains(status))
             return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
-        if (ctx.person(peer).isEmpty()) return error(kCallNoSuchUserCode, QStringLiteral("用户不存在"));
+        if (ctx.person(peer).isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"));
         const bool invite = status == kCallInviteStatus;
         if (invite && ctx.userConfig(peer).value(QStringLiteral("refuse_call_status")).toString() == QLatin1String("1"))
-            return error(kCallRefusedCode, QStringLiteral("对方设为免打扰状态"));
+            return error(ReplyCode::NotAccepted, QStringLiteral("对方设为免打扰状态"));
         QVariantMap content{{QStringLiteral("my_uid"), me},
                             {QStringLiteral("opt_uid"), peer},
                             {QStringLiteral("status"), status}};
@@ -74,7 +72,7 @@ public:
     Reply mobilePhoneCall(const QString& me, const QVariantMap& body) {
         const QString peer = body.value(QStringLiteral("opt_uid")).toString();
         if (peer.isEmpty() || peer == me) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
-        if (ctx.person(peer).isEmpty()) return error(kCallNoSuchUserCode, QStringLiteral("用户不存在"));
+        if (ctx.person(peer).isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"));
         QVariantMap content{{QStringLiteral("my_uid"), me},
                             {QStringLiteral("opt_uid"), peer},
                             {QStringLiteral("text"), body.value(QStringLiteral("text")).toString()},

@@ -115,7 +115,7 @@ bool hasFile(int content) { return content == kPicture || content == kVoice || c
 // is refused whole, before anything of it is stored, with the chat's own code and text.
 QList<FieldRule> chatTextRules(bool contentIsText) {
     constexpr auto bound = ServerLimits::kMaxChatText;
-    constexpr auto code = ServerLimits::kChatTooLongCode;
+    constexpr auto code = ReplyCode::TooLarge;
     constexpr auto text = ServerLimits::kChatTooLongText;
     QList<FieldRule> rules{{"text", FieldType::Text, bound, code, text},
                            {"name", FieldType::TextOrNull, bound, code, text},
@@ -382,7 +382,7 @@ std::optional<Reply> ChatModule::prepareChat(const QString& me, int communicateT
     const QString id = body.value(QLatin1String(chatIdKey(communicateType))).toString();
     if (!mayChatIn(me, communicateType, id)) {
         if (communicateType != kO2O) return error(ReplyCode::Refused, QStringLiteral("您不在该群组中"));
-        return ctx.person(id).isEmpty() ? error(802, QStringLiteral("用户不存在"))
+        return ctx.person(id).isEmpty() ? error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"))
                                         : error(ReplyCode::Refused, QStringLiteral("对方拒绝接收陌生人的消息"));
     }
     const QVariant text = body.value(QStringLiteral("text"));
@@ -794,7 +794,7 @@ bool relayQunLine(ServerContext& context, const QString& me, const QString& qid,
     if (!m.ensureChatTables()) return false;
     QVariantMap message = blankChatMessage();
     message.insert(QStringLiteral("content"), text);
-    return m.storeAndRelayChat(me, kQun, kText, qid, message, true).value(QStringLiteral("code")).toInt() == 200;
+    return m.storeAndRelayChat(me, kQun, kText, qid, message, true).value(QStringLiteral("code")).toInt() == codeValue(ReplyCode::Ok);
 }
 
 }  // namespace pserver

@@ -33,10 +33,6 @@ CREATE TABLE IF NOT EXISTS video_watches(ori_notice_id TEXT NOT NULL, uid TEXT N
 CREATE INDEX IF NOT EXISTS video_watches_by_announcement ON video_watches(ori_notice_id);
 )SQL";
 
-constexpr int kCommentDeleted = 6870;
-constexpr int kCommentPraisedAlready = 80904;
-constexpr int kCommentNotFound = 404;
-constexpr int kCommentRefused = 556;
 constexpr int kCommentReaderLevel = 200;  // below it an expired announcement can no longer be read
 constexpr int kCommentMaxLimit = 200;     // the most comments one list answers
 constexpr int kVideoCommentPage = 20;     // a page of the video views' lists
@@ -237,7 +233,7 @@ QVariantMap CommentModule::listData(const QList<ServerDb::Row>& rows, const QStr
 
 Reply CommentModule::list(const QString& me, const QVariantMap& body) {
     const auto copy = readableCopy(me, commentText(body, "user_org_notice_id"));
-    if (!copy) return error(kCommentDeleted, QStringLiteral("该公告已被删除"));
+    if (!copy) return error(ReplyCode::AnnouncementDeleted, QStringLiteral("该公告已被删除"));
     const QString parent = commentText(body, "org_notice_comment_id");
     const QString sort = commentText(body, "sort_type");
     const qint64 timestamp = body.value(QStringLiteral("timestamp")).toLongLong();
@@ -298,8 +294,8 @@ Reply CommentModule::byIds(const QString& me, const QVariantMap& body) {
 
 Reply CommentModule::send(const QString& me, CommentKind kind, const QVariantMap& body) {
     const auto copy = readableCopy(me, commentText(body, "user_org_notice_id"));
-    if (!copy) return error(kCommentNotFound, QStringLiteral("公告不存在"));
-    if (const QString why = refusal(me, *copy); !why.isEmpty()) return error(kCommentRefused, why);
+    if (!copy) return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
+    if (const QString why = refusal(me, *copy); !why.isEmpty()) return error(ReplyCode::NoRight, why);
     // The sender comments as a member of the organisation he names, one that holds the copy.
     QString orgId = commentText(body, "org_id");
     if (orgId.isEmpty() || orgMemberLevel(db, orgId, me) == 0) orgId = copy->toOrgId;
@@ -308,29 +304,29 @@ Reply CommentModule::send(const QString& me, CommentKind kind, const QVariantMap
         !db.value(QStringLiteral("SELECT 1 FROM announcement_comments WHERE comment_id = ? AND ori_notice_id = ?"),
                   {parent, copy->ori})
              .isValid())
-        return error(kCommentNotFound, QStringLiteral("评论不存在"));
+        return error(ReplyCode::NotFound, QStringLiteral("评论不存在"));
     const QString content = commentText(body, "msg_content");
     QVariantMap fields;
     if (kind == kText || kind == kVideo) {
-        if (content.trimmed().isEmpty()) return error(kCommentRefused, QStringLiteral("评论内容不能为空"));
+        if (content.trimmed().isEmpty()) return error(ReplyCode::NoRight, QStringLiteral("评论内容不能为空"));
         if (kind == kText) {
             fields.insert(QStringLiteral("text_content"), content);
         } else {
             const QString scheme = content.trimmed().section(QLatin1Char(':'), 0, 0).toLower();
             if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
                 scheme != QLatin1String("rtmp") && scheme != QLatin1String("rtsp"))
-                return error(kCommentRefused, QStringLiteral("视频地址不正确"));
+                return error(ReplyCode::NoRight, QStringLiteral("视频地址不正确"));
             fields.insert(QStringLiteral("video_url"), content.trimmed());
         }
     } else {
-        if (qint64(content.size()) / 4 * 3 > kMaxCommentMedia + 3) return error(kCommentRefused, QStringLiteral("文件过大"));
+        if (qint64(content.size()) / 4 * 3 > kMaxCommentMedia + 3) return error(ReplyCode::NoRight, QStringLiteral("文件过大"));
         QString thumb, failure;
         const QString url = storeMediaFile(ctx.options.dataDir, ctx.httpBase(),
                                            kind == kPicture ? StoredMedia::Picture : StoredMedia::Voice,
                                            {{QStringLiteral("content"), content},
                                             {QStringLiteral("name"), commentText(body, "file_name")}},
                                            &thumb, &failure);
-        if (url.isEmpty()) return error(kCommentRefused, failure);
+        if (url.isEmpty()) return error(ReplyCode::NoRight, failure);
         if (kind == kPicture) {
             fields.insert(QStringLiteral("original_img_url"), url);
             fields.insert(QStringLiteral("breviary_img_url"), thumb);
@@ -374,11 +370,11 @@ Reply CommentModule::praise(const QString& me, const QVariantMap& body) {
     const auto rows = db.rows(QStringLiteral("SELECT ") + kCommentColumns +
                                   QStringLiteral(" FROM announcement_comments WHERE comment_id = ?"),
                               {id});
-    if (rows.isEmpty()) return error(kCommentNotFound, QStringLiteral("评论不存在"));
+    if (rows.isEmpty()) return error(ReplyCode::NotFound, QStringLiteral("评论不存在"));
     const auto copy = readableCopy(me, rows.first()[1].toString());
-    if (!copy) return error(kCommentNotFound, QStringLiteral("公告不存在"));
+    if (!copy) return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
     if (db.value(QStringLiteral("SELECT 1 FROM comment_praises WHERE comment_id = ? AND uid = ?"), {id, me}).isValid())
-        return error(kCommentPraisedAlready, QStringLiteral("您已赞过该评论"));
+        return error(ReplyCode::CommentPraisedAlready, QStringLiteral("您已赞过该评论"));
     if (!db.exec(QStringLiteral("INSERT INTO comment_praises VALUES(?,?)"), {id, me}))
         return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     return ok(commentOf(rows.first(), me, copy->publisher, true));
@@ -387,7 +383,7 @@ Reply CommentModule::praise(const QString& me, const QVariantMap& body) {
 Reply CommentModule::videoList(const QString& me, const QVariantMap& body, const QString& which) {
     const auto copy = readableCopy(me, commentText(body, "org_notice_id"));
     // The screen leaves on this code: the announcement was deleted while it was open.
-    if (!copy) return error(kCommentDeleted, QStringLiteral("该公告已被删除"));
+    if (!copy) return error(ReplyCode::AnnouncementDeleted, QStringLiteral("该公告已被删除"));
     QString where = QStringLiteral("c.ori_notice_id = ?1 AND c.parent_id = ''");
     QVariantList args{copy->ori, me};
     QString order = QStringLiteral("c.create_time DESC, c.comment_id DESC");
@@ -455,7 +451,7 @@ QVariantMap CommentModule::counters(const QString& ori) {
 
 Reply CommentModule::videoFigures(const QString& me, const QVariantMap& body) {
     const auto copy = readableCopy(me, commentText(body, "org_notice_id"));
-    if (!copy) return error(kCommentDeleted, QStringLiteral("该公告已被删除"));
+    if (!copy) return error(ReplyCode::AnnouncementDeleted, QStringLiteral("该公告已被删除"));
     QVariantMap data = counters(copy->ori);
     data.insert(QStringLiteral("eulogize_count"),
                 announcementPraises(ctx, copy->ori, me).value(QStringLiteral("eulogize_count")));

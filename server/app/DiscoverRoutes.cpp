@@ -75,13 +75,11 @@ constexpr int kDiscoverActivities = 12;
 constexpr qint64 kDiscoverActivityStartMs = 1765000000000;
 constexpr qint64 kDiscoverActivityStepMs = 60000;
 constexpr int kDiscoverMaxLimit = 100;
-constexpr int kDiscoverNotYours = 403;
-// The industries a user belongs to (by his industry tags, rights or ownership), by uid thrice.
-const char* const kUserIndustryIds = "SELECT industry_id FROM tag_entries WHERE uid = ? AND kind = 8 "
+// The industries a user belongs to (by his industry tags, rights or ownership): bound to the
+// uid, the industry kind, and the uid twice more.
+const char* const kUserIndustryIds = "SELECT industry_id FROM tag_entries WHERE uid = ? AND kind = ? "
                                      "UNION SELECT industry_id FROM creator_rights WHERE uid = ? AND industry_id != '' "
                                      "UNION SELECT industry_id FROM industry_owners WHERE uid = ?";
-constexpr int kDiscoverSameName = 679;
-constexpr int kDiscoverRefused = 556;
 
 QString discoverHtml(const QString& title, const QString& body) {
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
@@ -159,7 +157,7 @@ public:
                  QStringLiteral("SELECT i.industry_id, i.name, i.logo, i.industry_detail, i.has_map, i.has_web "
                                 "FROM industries i WHERE i.industry_id IN (") +
                      QString::fromLatin1(kUserIndustryIds) + QStringLiteral(") ORDER BY i.industry_id"),
-                 {uid, uid, uid}))
+                 {uid, kindValue(TagKind::Industry), uid, uid}))
             out << QVariantMap{{QStringLiteral("_id"), r[0]},          {QStringLiteral("name"), r[1]},
                                {QStringLiteral("logo"), r[2]},         {QStringLiteral("industry_detail"), r[3]},
                                {QStringLiteral("has_map"), r[4].toInt() != 0}, {QStringLiteral("has_web"), r[5].toInt() != 0}};
@@ -168,12 +166,12 @@ public:
 
     Reply createIndustry(const QString& me, const QVariantMap& body) {
         if (!db.value(QStringLiteral("SELECT 1 FROM industry_creators WHERE uid = ?"), {me}).isValid())
-            return error(kDiscoverRefused, QStringLiteral("您没有创建行业的权限"));
+            return error(ReplyCode::NoRight, QStringLiteral("您没有创建行业的权限"));
         const QString name = body.value(QStringLiteral("industry_name")).toString().trimmed();
         const QString detail = body.value(QStringLiteral("industry_detail")).toString();
         if (name.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请输入行业名"));
         if (db.value(QStringLiteral("SELECT 1 FROM industries WHERE name = ?"), {name}).isValid())
-            return error(kDiscoverSameName, QStringLiteral("行业名称已存在"));
+            return error(ReplyCode::SameName, QStringLiteral("行业名称已存在"));
         QString logoUrl;
         const QString encoded = body.value(QStringLiteral("industry_logo")).toString();
         if (!encoded.isEmpty()) {
@@ -206,9 +204,9 @@ public:
         // The one-time login is the user's own: only into an industry he belongs to.
         if (!db.value(QStringLiteral("SELECT 1 FROM (") + QString::fromLatin1(kUserIndustryIds) +
                           QStringLiteral(") WHERE industry_id = ?"),
-                      {me, me, me, industry})
+                      {me, kindValue(TagKind::Industry), me, me, industry})
                  .isValid())
-            return error(kDiscoverNotYours, QStringLiteral("您不在该行业中"));
+            return error(ReplyCode::Refused, QStringLiteral("您不在该行业中"));
         const QString ticket = ServerCrypto::randomHex(16);
         if (!db.exec(QStringLiteral("INSERT INTO portal_tickets(ticket, uid, industry_id) VALUES(?,?,?)"),
                      {ticket, me, industry}))

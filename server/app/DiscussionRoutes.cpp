@@ -29,14 +29,12 @@ CREATE TABLE IF NOT EXISTS tag_group_messages(row_id INTEGER PRIMARY KEY AUTOINC
 CREATE INDEX IF NOT EXISTS tag_group_messages_page ON tag_group_messages(group_id, time);
 )SQL";
 
-constexpr int kDiscussionRefused = 403;
-constexpr int kDiscussionUnknown = 404;
 constexpr int kDiscussionMaxMembers = 500;
 constexpr int kDiscussionMaxPage = 50;
 constexpr qint64 kDiscussionReplyBytes = 512 * 1024;
 constexpr qint64 kDiscussionMaxMediaBody = 8LL * 1024 * 1024;
-constexpr int kDiscussionHobby = 1;
-constexpr int kDiscussionIndustry = 8;
+constexpr int kDiscussionHobby = kindValue(TagKind::Hobby);
+constexpr int kDiscussionIndustry = kindValue(TagKind::Industry);
 
 const QString kDiscussionEnterNotice = QStringLiteral("notify_enter_discussion_group");
 const QString kDiscussionExitNotice = QStringLiteral("notify_exit_discussion_group");
@@ -183,7 +181,7 @@ Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
         // A group is joined through tags the user carries himself.
         if (!db.value(QStringLiteral("SELECT 1 FROM tag_entries WHERE uid = ? AND kind = ? AND tag_id = ?"), {me, kind, id})
                  .isValid())
-            return error(kDiscussionRefused, QStringLiteral("您没有该标签"));
+            return error(ReplyCode::Refused, QStringLiteral("您没有该标签"));
         if (!tagIds.contains(id)) tagIds << id;
     }
     if (tagIds.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择标签"));
@@ -206,7 +204,7 @@ Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
     if (previous != groupId) {
         // A full group is refused before the user leaves his old one.
         if (members(groupId).size() >= kDiscussionMaxMembers)
-            return error(kDiscussionRefused, QStringLiteral("热聊人数已满"));
+            return error(ReplyCode::Refused, QStringLiteral("热聊人数已满"));
         if (!previous.isEmpty()) leave(me, previous);
         ServerDb::Transaction txn(db);
         if (!txn.began() ||
@@ -225,13 +223,13 @@ Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
 
 Reply DiscussionModule::routeDetail(const QString& me, const QVariantMap& body) {
     const QString groupId = discussionText(body, "tag_group_id");
-    if (!isMember(groupId, me)) return error(kDiscussionUnknown, QStringLiteral("您不在该热聊中"));
+    if (!isMember(groupId, me)) return error(ReplyCode::NotFound, QStringLiteral("您不在该热聊中"));
     return ok(groupInfo(groupId));
 }
 
 Reply DiscussionModule::routeUsers(const QString& me, const QVariantMap& body) {
     const QString groupId = discussionText(body, "tag_group_id");
-    if (!isMember(groupId, me)) return error(kDiscussionUnknown, QStringLiteral("您不在该热聊中"));
+    if (!isMember(groupId, me)) return error(ReplyCode::NotFound, QStringLiteral("您不在该热聊中"));
     const int kind = db.value(QStringLiteral("SELECT kind FROM tag_groups WHERE group_id = ?"), {groupId}).toInt();
     QVariantList list;
     qint64 bytes = 0;
@@ -250,7 +248,7 @@ Reply DiscussionModule::routeUsers(const QString& me, const QVariantMap& body) {
 
 Reply DiscussionModule::routeMessages(const QString& me, const QVariantMap& body) {
     const QString groupId = discussionText(body, "tag_group_id");
-    if (!isMember(groupId, me)) return error(kDiscussionUnknown, QStringLiteral("您不在该热聊中"));
+    if (!isMember(groupId, me)) return error(ReplyCode::NotFound, QStringLiteral("您不在该热聊中"));
     const qint64 skip = std::max<qint64>(0, discussionText(body, "skip").toLongLong());
     const qint64 limit = std::clamp<qint64>(discussionText(body, "limit").toLongLong(), 1, kDiscussionMaxPage);
     // Only what was said since the user joined.
@@ -274,7 +272,7 @@ Reply DiscussionModule::routeMessages(const QString& me, const QVariantMap& body
 
 Reply DiscussionModule::routeSend(const QString& me, const DiscussionSendKind& kind, const QVariantMap& body) {
     const QString groupId = discussionText(body, "tag_group_id");
-    if (!isMember(groupId, me)) return error(kDiscussionUnknown, QStringLiteral("您不在该热聊中"));
+    if (!isMember(groupId, me)) return error(ReplyCode::NotFound, QStringLiteral("您不在该热聊中"));
     QVariantMap fields{{QStringLiteral("description_content"), discussionText(body, "description_content")},
                        {QStringLiteral("description_color"), discussionText(body, "description_color")}};
     if (kind.type == 78 || kind.type == 79) {
@@ -318,7 +316,7 @@ Reply DiscussionModule::routeSend(const QString& me, const DiscussionSendKind& k
 
 Reply DiscussionModule::routeExit(const QString& me, const QVariantMap& body) {
     const QString groupId = discussionText(body, "tag_group_id");
-    if (!leave(me, groupId)) return error(kDiscussionUnknown, QStringLiteral("您不在该热聊中"));
+    if (!leave(me, groupId)) return error(ReplyCode::NotFound, QStringLiteral("您不在该热聊中"));
     return ok();
 }
 

@@ -20,8 +20,6 @@ const QString kFriendBlackGroupName = QStringLiteral("黑名单");
 constexpr int kFriendNameMax = ServerLimits::kGroupName;
 constexpr int kFriendRequestTextMax = ServerLimits::kFriendRequestText;
 constexpr int kFriendSearchLimit = 50;
-constexpr int kFriendNotFoundCode = 802;
-constexpr int kFriendRefusedCode = 403;
 
 QString friendText(const QVariantMap& body, const char* key) {
     return body.value(QLatin1String(key)).toString();
@@ -259,9 +257,9 @@ Reply FriendsModule::routeRenameFriendGroup(const QString& me,
                                                            const QVariantMap& body) {
     const QString gid = ownFriendGroup(me, friendText(body, "gid"));
     const QString name = friendText(body, "group_name");
-    if (gid.isEmpty()) return error(kFriendNotFoundCode, QStringLiteral("分组不存在"));
+    if (gid.isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("分组不存在"));
     if (gid == defaultFriendGroupId(me)) {
-        return error(kFriendRefusedCode, QStringLiteral("默认分组不能修改"));
+        return error(ReplyCode::Refused, QStringLiteral("默认分组不能修改"));
     }
     if (name.trimmed().isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("分组名不能为空！"));
     if (name.size() > kFriendNameMax) return error(ReplyCode::BadRequest, QStringLiteral("分组名过长"));
@@ -274,9 +272,9 @@ Reply FriendsModule::routeRenameFriendGroup(const QString& me,
 Reply FriendsModule::routeDeleteFriendGroup(const QString& me,
                                                            const QVariantMap& body) {
     const QString gid = ownFriendGroup(me, friendText(body, "gid"));
-    if (gid.isEmpty()) return error(kFriendNotFoundCode, QStringLiteral("分组不存在"));
+    if (gid.isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("分组不存在"));
     const QString fallback = defaultFriendGroupId(me);
-    if (gid == fallback) return error(kFriendRefusedCode, QStringLiteral("默认分组不能删除"));
+    if (gid == fallback) return error(ReplyCode::Refused, QStringLiteral("默认分组不能删除"));
     ensureDefaultFriendGroup(me);
     ServerDb::Transaction txn(db);
     bool good = txn.began();
@@ -290,7 +288,7 @@ Reply FriendsModule::routeDeleteFriendGroup(const QString& me,
 
 Reply FriendsModule::routeFriendsList(const QString& me, const QVariantMap& body) {
     const QString gid = ownFriendGroup(me, friendText(body, "gid"));
-    if (gid.isEmpty()) return error(kFriendNotFoundCode, QStringLiteral("分组不存在"));
+    if (gid.isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("分组不存在"));
     QVariantList list;
     for (const auto& f : db.rows(
              QStringLiteral("SELECT uid FROM friends WHERE owner = ? AND gid = ? ORDER BY uid"),
@@ -324,10 +322,10 @@ Reply FriendsModule::routeValidateAddFriend(const QString& me,
                                                            const QVariantMap& body) {
     const QString other = friendText(body, "opt_uid");
     if (other.isEmpty() || ctx.person(other).isEmpty()) {
-        return error(kFriendNotFoundCode, QStringLiteral("用户不存在"));
+        return error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"));
     }
-    if (other == me) return error(kFriendRefusedCode, QStringLiteral("不能添加自己为好友"));
-    if (areFriends(me, other)) return error(kFriendRefusedCode, QStringLiteral("对方已经是您的好友"));
+    if (other == me) return error(ReplyCode::Refused, QStringLiteral("不能添加自己为好友"));
+    if (areFriends(me, other)) return error(ReplyCode::Refused, QStringLiteral("对方已经是您的好友"));
     const bool validate =
         ctx.userConfig(other).value(QStringLiteral("validate_add_friend")).toString() == QLatin1String("1");
     return ok(QVariantMap{{QStringLiteral("validate_add_friend"), validate}});
@@ -337,10 +335,10 @@ std::optional<Reply> FriendsModule::askFriend(const QString& me, const QString& 
                                                              const QString& text,
                                                              const QString& remark) {
     if (other.isEmpty() || ctx.person(other).isEmpty()) {
-        return error(kFriendNotFoundCode, QStringLiteral("用户不存在"));
+        return error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"));
     }
-    if (other == me) return error(kFriendRefusedCode, QStringLiteral("不能添加自己为好友"));
-    if (areFriends(me, other)) return error(kFriendRefusedCode, QStringLiteral("对方已经是您的好友"));
+    if (other == me) return error(ReplyCode::Refused, QStringLiteral("不能添加自己为好友"));
+    if (areFriends(me, other)) return error(ReplyCode::Refused, QStringLiteral("对方已经是您的好友"));
     if (text.size() > kFriendRequestTextMax || remark.size() > ServerLimits::kRemark) {
         return error(ReplyCode::BadRequest, QStringLiteral("验证信息过长"));
     }
@@ -433,7 +431,7 @@ Reply FriendsModule::routeAddFriendsByPhones(const QString& me,
 Reply FriendsModule::routeFriendRemark(const QString& me, const QVariantMap& body) {
     const QString other = friendText(body, "opt_uid");
     const QString remark = friendText(body, "text");
-    if (!areFriends(me, other)) return error(kFriendNotFoundCode, QStringLiteral("对方不是您的好友"));
+    if (!areFriends(me, other)) return error(ReplyCode::NoSuchUser, QStringLiteral("对方不是您的好友"));
     if (remark.size() > ServerLimits::kRemark) return error(ReplyCode::BadRequest, QStringLiteral("备注过长"));
     if (!db.exec(QStringLiteral("UPDATE friends SET remark = ? WHERE owner = ? AND uid = ?"),
                  {remark, me, other}))
@@ -443,7 +441,7 @@ Reply FriendsModule::routeFriendRemark(const QString& me, const QVariantMap& bod
 
 Reply FriendsModule::routeDeleteFriend(const QString& me, const QVariantMap& body) {
     const QString other = friendText(body, "opt_uid");
-    if (!areFriends(me, other)) return error(kFriendNotFoundCode, QStringLiteral("对方不是您的好友"));
+    if (!areFriends(me, other)) return error(ReplyCode::NoSuchUser, QStringLiteral("对方不是您的好友"));
     if (!db.exec(QStringLiteral("DELETE FROM friends WHERE (owner = ? AND uid = ?) OR (owner = ? AND uid = ?)"),
                  {me, other, other, me}))
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
@@ -456,11 +454,11 @@ Reply FriendsModule::routeMoveFriend(const QString& me, const QVariantMap& body)
     const QString other = friendText(body, "opt_uid");
     const QString from = ownFriendGroup(me, friendText(body, "from_gid"));
     const QString to = ownFriendGroup(me, friendText(body, "to_gid"));
-    if (from.isEmpty() || to.isEmpty()) return error(kFriendNotFoundCode, QStringLiteral("分组不存在"));
+    if (from.isEmpty() || to.isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("分组不存在"));
     const QString current =
         db.value(QStringLiteral("SELECT gid FROM friends WHERE owner = ? AND uid = ?"), {me, other})
             .toString();
-    if (current != from) return error(kFriendNotFoundCode, QStringLiteral("对方不在该分组"));
+    if (current != from) return error(ReplyCode::NoSuchUser, QStringLiteral("对方不在该分组"));
     if (!db.exec(QStringLiteral("UPDATE friends SET gid = ? WHERE owner = ? AND uid = ?"), {to, me, other}))
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return ok(QVariantMap{{QStringLiteral("from_group_info"), friendGroupInfo(from)},
@@ -471,7 +469,7 @@ Reply FriendsModule::routeMoveFriend(const QString& me, const QVariantMap& body)
 Reply FriendsModule::routeAddBlack(const QString& me, const QVariantMap& body) {
     const QString other = friendText(body, "opt_uid");
     if (other.isEmpty() || other == me || ctx.person(other).isEmpty()) {
-        return error(kFriendNotFoundCode, QStringLiteral("用户不存在"));
+        return error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"));
     }
     if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO friend_blacklist VALUES(?,?)"), {me, other}))
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
@@ -486,7 +484,7 @@ Reply FriendsModule::routeAgreeFriend(const QString& me, const QVariantMap& body
                                  "from_uid = ? AND to_uid = ?"),
                   {msgId, asker, me})
             .toInt() > 0;
-    if (!open) return error(kFriendNotFoundCode, QStringLiteral("该请求已失效"));
+    if (!open) return error(ReplyCode::NoSuchUser, QStringLiteral("该请求已失效"));
     // The name the asker gave the person with his request becomes his remark for him.
     const QString askersRemark =
         db.value(QStringLiteral("SELECT remark FROM friend_requests WHERE msg_id = ?"), {msgId}).toString();
@@ -520,7 +518,7 @@ Reply FriendsModule::routeRefuseFriend(const QString& me, const QVariantMap& bod
     if (!db.exec(QStringLiteral("DELETE FROM friend_requests WHERE msg_id = ? AND from_uid = ? AND to_uid = ?"),
                  {msgId, asker, me}))
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
-    if (db.changes() == 0) return error(kFriendNotFoundCode, QStringLiteral("该请求已失效"));
+    if (db.changes() == 0) return error(ReplyCode::NoSuchUser, QStringLiteral("该请求已失效"));
     const qint64 now = nowMs();
     ctx.pushKept(asker, QStringLiteral("notify_refuse_add_friend"),
              {{QStringLiteral("opt_uid"), me},

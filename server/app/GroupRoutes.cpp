@@ -50,9 +50,6 @@ public:
     static constexpr int kChatModeMeeting = 2;
     static constexpr int kLevelNormal = 100;
     static constexpr int kLevelCoAdmin = 300;
-    static constexpr int kNotOrgMemberCode = 683;
-    static constexpr int kMeetingModeCode = 556;
-    static constexpr int kNotQunMemberCode = 803;
 
     explicit GroupModule(ServerContext& context) : ServerModule(context) {}
 
@@ -133,25 +130,25 @@ std::optional<Reply> GroupModule::groupRefusal(const QString& me,
     if (g.kind == GroupKind::Organization) {
         const QString orgId = body.value(QStringLiteral("org_id")).toString();
         const int level = orgMemberLevel(orgId, me);
-        if (level == 0) return error(kNotOrgMemberCode, QStringLiteral("该用户不是组织用户"));
+        if (level == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
         if (g.isSend) {
             // The reasons the app shows, in its order: meeting mode over blocking over stealth.
             if (orgChatMode(orgId) == kChatModeMeeting && level <= kLevelNormal) {
-                return error(kMeetingModeCode, QStringLiteral("本组织处于会议模式,暂不能发言"));
+                return error(ReplyCode::NoRight, QStringLiteral("本组织处于会议模式,暂不能发言"));
             }
             const auto states = db.rows(
                 QStringLiteral("SELECT stealth, black_msg FROM org_members WHERE org_id = ? AND uid = ?"),
                 {orgId, me});
             if (!states.isEmpty() && states.first().value(1).toInt() != 0) {
-                return error(kMeetingModeCode, QStringLiteral("您处于屏蔽组织消息状态,暂不能发言"));
+                return error(ReplyCode::NoRight, QStringLiteral("您处于屏蔽组织消息状态,暂不能发言"));
             }
             if (!states.isEmpty() && states.first().value(0).toInt() != 0) {
-                return error(kMeetingModeCode, QStringLiteral("您处于组织隐身状态,暂不能发言"));
+                return error(ReplyCode::NoRight, QStringLiteral("您处于组织隐身状态,暂不能发言"));
             }
         }
     } else if (g.kind == GroupKind::Qun) {
         const QString qid = body.value(QStringLiteral("qid")).toString();
-        if (!isQunMember(qid, me)) return error(kNotQunMemberCode, QStringLiteral("您不是该群成员"));
+        if (!isQunMember(qid, me)) return error(ReplyCode::NotQunMember, QStringLiteral("您不是该群成员"));
     }
     return std::nullopt;
 }
@@ -163,9 +160,9 @@ Reply GroupModule::routeSetOrgChatMode(const QString& me, const QVariantMap& bod
         return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     }
     const int level = orgMemberLevel(orgId, me);
-    if (level == 0) return error(kNotOrgMemberCode, QStringLiteral("该用户不是组织用户"));
+    if (level == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
     // Managers and co-managers set the mode; a VIP or an ordinary member may not.
-    if (level < kLevelCoAdmin) return error(556, QStringLiteral("您的权限不够"));
+    if (level < kLevelCoAdmin) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const qint64 now = nowMs();
     if (!db.exec(QStringLiteral("UPDATE orgs SET chat_mode = ? WHERE org_id = ?"), {mode, orgId})) {
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));

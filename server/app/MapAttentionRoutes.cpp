@@ -34,12 +34,6 @@ constexpr int kMapMsgDisband = 61;
 constexpr int kMapMsgAgree = 62;
 constexpr int kMapMsgRefuse = 63;
 
-constexpr int kMapNotYoursCode = 556;          // "您的权限不够"
-constexpr int kMapNoSuchUserCode = 802;
-constexpr int kMapAlreadyAttendedCode = 81001;
-constexpr int kMapNoRequestCode = 81002;
-constexpr int kMapNoRelationCode = 81003;
-
 const QString kMapLaunchNotice = QStringLiteral("notify_launch_map_attention");
 const QString kMapDisbandNotice = QStringLiteral("notify_disband_map_attention");
 const QString kMapAgreeNotice = QStringLiteral("notify_agree_map_attention");
@@ -143,8 +137,8 @@ private:
 
 Reply MapAttentionModule::launchOne(const QString& me, const QString& called) {
     if (called.isEmpty() || called.size() > ServerLimits::kMaxMapUid || !userExists(called))
-        return error(kMapNoSuchUserCode, QStringLiteral("用户不存在"));
-    if (statusOf(called, me) == kMapActive) return error(kMapAlreadyAttendedCode, QStringLiteral("您已关注对方，不能重复发起关注"));
+        return error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"));
+    if (statusOf(called, me) == kMapActive) return error(ReplyCode::MapAlreadyAttended, QStringLiteral("您已关注对方，不能重复发起关注"));
     const qint64 now = nowMs();
     const QString msgId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (called == me) {
@@ -164,12 +158,12 @@ Reply MapAttentionModule::launchOne(const QString& me, const QString& called) {
 }
 
 Reply MapAttentionModule::launch(const QString& me, const QVariantMap& body) {
-    if (mapText(body, "calling_uid") != me) return error(kMapNotYoursCode, QStringLiteral("您的权限不够"));
+    if (mapText(body, "calling_uid") != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     return launchOne(me, mapText(body, "called_uid"));
 }
 
 Reply MapAttentionModule::launchMany(const QString& me, const QVariantMap& body) {
-    if (mapText(body, "calling_uid") != me) return error(kMapNotYoursCode, QStringLiteral("您的权限不够"));
+    if (mapText(body, "calling_uid") != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const QVariantList called = body.value(QStringLiteral("called_uids")).toList();
     if (called.size() > ServerLimits::kMaxMapUidsPerRequest) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     // Many are asked at once only by a manager (level 300 and up), and only members of the
@@ -177,13 +171,13 @@ Reply MapAttentionModule::launchMany(const QString& me, const QVariantMap& body)
     for (const QVariant& uid : called) {
         if (uid.typeId() != QMetaType::QString) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
         if (uid.toString() != me && !managesMemberOf(me, uid.toString()))
-            return error(kMapNotYoursCode, QStringLiteral("您的权限不够"));
+            return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     }
     QVariantList done;
     QVariantList refused;
     for (const QVariant& uid : called) {
         const Reply result = launchOne(me, uid.toString());
-        if (result.value(QStringLiteral("code")).toInt() == 200)
+        if (result.value(QStringLiteral("code")).toInt() == codeValue(ReplyCode::Ok))
             done << result.value(QStringLiteral("data"));
         else
             refused << uid;
@@ -193,13 +187,13 @@ Reply MapAttentionModule::launchMany(const QString& me, const QVariantMap& body)
 
 Reply MapAttentionModule::answer(const QString& me, const QVariantMap& body, bool agree) {
     const QString calling = mapText(body, "calling_uid");
-    if (mapText(body, "called_uid") != me) return error(kMapNotYoursCode, QStringLiteral("您的权限不够"));
+    if (mapText(body, "called_uid") != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const QString msgId = mapText(body, "msg_id");
     // The request answered: the one of that message id, else the pair's latest.
     const auto rows = db.rows(QStringLiteral("SELECT msg_id FROM map_requests WHERE calling_uid = ? AND called_uid = ? "
                                              "AND (? = '' OR msg_id = ?) ORDER BY create_time DESC LIMIT 1"),
                               {calling, me, msgId, msgId});
-    if (rows.isEmpty()) return error(kMapNoRequestCode, QStringLiteral("申请不存在或已处理"));
+    if (rows.isEmpty()) return error(ReplyCode::MapNoRequest, QStringLiteral("申请不存在或已处理"));
     const QString answered = rows.first()[0].toString();
     const qint64 now = nowMs();
     ServerDb::Transaction txn(db);
@@ -216,8 +210,8 @@ Reply MapAttentionModule::answer(const QString& me, const QVariantMap& body, boo
 
 Reply MapAttentionModule::disbandOne(const QString& me, const QString& calling,
                                                                const QString& called) {
-    if (calling != me && called != me) return error(kMapNotYoursCode, QStringLiteral("您的权限不够"));
-    if (statusOf(called, calling) != kMapActive) return error(kMapNoRelationCode, QStringLiteral("没有这个地图关注"));
+    if (calling != me && called != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
+    if (statusOf(called, calling) != kMapActive) return error(ReplyCode::MapNoRelation, QStringLiteral("没有这个地图关注"));
     const qint64 now = nowMs();
     const QString msgId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QVariantMap notice = noticeOf(me, calling, called, kMapMsgDisband, msgId, now);
@@ -247,7 +241,7 @@ Reply MapAttentionModule::disbandMany(const QString& me, const QVariantMap& body
         if (v.typeId() != QMetaType::QVariantMap) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
         const QVariantMap pair = v.toMap();
         const Reply result = disbandOne(me, mapText(pair, "calling_uid"), mapText(pair, "called_uid"));
-        if (result.value(QStringLiteral("code")).toInt() == 200) done << result.value(QStringLiteral("data"));
+        if (result.value(QStringLiteral("code")).toInt() == codeValue(ReplyCode::Ok)) done << result.value(QStringLiteral("data"));
     }
     return ok(QVariantMap{{QStringLiteral("success_list"), done}});
 }
@@ -297,7 +291,7 @@ Reply MapAttentionModule::upload(const QString& me, const QVariantMap& body) {
 
 Reply MapAttentionModule::download(const QString& me, const QVariantMap& body, qint64 begin, qint64 end) {
     const QString called = mapText(body, "called_uid");
-    if (mapText(body, "calling_uid") != me || !maySee(me, called)) return error(kMapNotYoursCode, QStringLiteral("您的权限不够"));
+    if (mapText(body, "calling_uid") != me || !maySee(me, called)) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     QVariantList items;
     qint64 bytes = 0;
     qint64 last = begin;

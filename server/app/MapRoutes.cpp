@@ -48,7 +48,6 @@ const QString kCityUsersRoute = QStringLiteral("api.mapHandler.get_user_list_by_
 const QString kGeocoderPath = QStringLiteral("geocoder/v2/");
 const QString kGeocoderKeyName = QStringLiteral("geocoderKey");
 
-constexpr int kNotYoursCode = 556;
 // The geocoder's own status codes: 0 answered, 2 a bad parameter, 200 an unknown key.
 constexpr int kGeocoderOk = 0;
 constexpr int kGeocoderBadParameter = 2;
@@ -150,7 +149,7 @@ QVariantMap personWithMapInfo(ServerContext& ctx, const QString& uid) {
 QVariantMap MapModule::personWithMap(const QString& uid) { return personWithMapInfo(ctx, uid); }
 
 Reply MapModule::updatePosition(const QString& me, const QVariantMap& body) {
-    if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const auto lat = coordinateOf(body.value(QStringLiteral("lat")), 90);
     const auto lng = coordinateOf(body.value(QStringLiteral("lng")), 180);
     const qint64 cityId = body.value(QStringLiteral("city_id")).toLongLong();
@@ -169,7 +168,7 @@ Reply MapModule::updatePosition(const QString& me, const QVariantMap& body) {
 }
 
 Reply MapModule::showOrHide(const QString& me, const QVariantMap& body, bool show) {
-    if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const qint64 now = nowMs();
     // Someone who never reported a position is kept as hidden or shown all the same, in no city.
     if (!db.exec(QStringLiteral("INSERT INTO map_positions VALUES(?, 0, 0, 0, '', ?, ?, ?) ON CONFLICT(uid) DO UPDATE "

@@ -40,16 +40,6 @@ INSERT OR IGNORE INTO creator_rights VALUES('1001', '3', 0, 0, 0, 0, 10, 0, 20, 
 // The public scope's rows carry this industry id.
 const QString kPublicScope = QStringLiteral("");
 
-constexpr int kCreatorRefused = 556;
-constexpr int kCreatorNoUser = 802;
-constexpr int kSameNameCode = 679;
-constexpr int kLevelNotLowerCode = 80501;
-constexpr int kBadOrgLimitCode = 80502;
-constexpr int kBadAuthLimitCode = 80503;
-constexpr int kNotYourCreatorCode = 80504;
-constexpr int kNoRightCode = 80505;
-constexpr int kAuthQuotaFullCode = 80506;
-constexpr int kOrgQuotaFullCode = 80507;
 constexpr int kCreatorHeadLevel = 400;
 constexpr int kCreatorManagerLevel = 300;
 constexpr int kMaxOrgName = 30;
@@ -291,15 +281,15 @@ Reply OrgCreateModule::routeCreateOrg(const QString& me, const QVariantMap& body
     if (industry && scope.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择行业"));
     const Rights r = rightsOf(me, scope);
     const bool allowed = industry ? r.found && r.maxOrg > 0 : r.createOrg;
-    if (!allowed) return error(kCreatorRefused, QStringLiteral("您的权限不够"));
-    if (r.org >= r.maxOrg) return error(kOrgQuotaFullCode, QStringLiteral("您可创建的组织数量已达上限"));
+    if (!allowed) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
+    if (r.org >= r.maxOrg) return error(ReplyCode::OrgQuotaFull, QStringLiteral("您可创建的组织数量已达上限"));
     const QString name = bodyText(body, "org_name");
     if (name.trimmed().isEmpty() || name.size() > kMaxOrgName)
         return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的组织名"));
     const QString introduction = bodyText(body, "org_introduction");
     if (introduction.size() > kMaxIntroduction) return error(ReplyCode::BadRequest, QStringLiteral("组织简介过长"));
     if (db.value(QStringLiteral("SELECT COUNT(*) FROM orgs WHERE org_name = ?"), {name}).toInt() > 0)
-        return error(kSameNameCode, QStringLiteral("组织名称已存在，不能创建同名组织"));
+        return error(ReplyCode::SameName, QStringLiteral("组织名称已存在，不能创建同名组织"));
     const QString administrativeId = bodyText(body, "administrative_id");
     const QStringList path = divisionPath(divisions(), administrativeId);
     if (!administrativeId.isEmpty() && path.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("行政级别不存在"));
@@ -344,7 +334,7 @@ Reply OrgCreateModule::routeAdministration() {
 
 Reply OrgCreateModule::routeSetAdministrativeLevel(const QString& me, const QVariantMap& body) {
     const QString orgId = bodyText(body, "org_id");
-    if (orgMemberLevel(db, orgId, me) < kCreatorManagerLevel) return error(kCreatorRefused, QStringLiteral("您的权限不够"));
+    if (orgMemberLevel(db, orgId, me) < kCreatorManagerLevel) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const QString id = bodyText(body, "administrative_id");
     const QStringList path = divisionPath(divisions(), id);
     if (path.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("行政级别不存在"));
@@ -357,7 +347,7 @@ Reply OrgCreateModule::routeSetAdministrativeLevel(const QString& me, const QVar
 
 Reply OrgCreateModule::routeUploadOrgAvatar(const QString& me, const QVariantMap& body) {
     const QString orgId = bodyText(body, "org_id");
-    if (orgMemberLevel(db, orgId, me) < kCreatorManagerLevel) return error(kCreatorRefused, QStringLiteral("您的权限不够"));
+    if (orgMemberLevel(db, orgId, me) < kCreatorManagerLevel) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const auto image = QByteArray::fromBase64Encoding(bodyText(body, "avatar_img").toLatin1(),
                                                       QByteArray::AbortOnBase64DecodingErrors);
     // Only JPEG is served back, so only JPEG is kept; the name the client gives is not used.
@@ -378,7 +368,7 @@ Reply OrgCreateModule::routeUploadOrgAvatar(const QString& me, const QVariantMap
 Reply OrgCreateModule::routeUserByPhone(const QVariantMap& body) {
     const auto phone = ServerCrypto::unscramble(ctx.keyValue(QStringLiteral("credentialKey")), bodyText(body, "phone"));
     const QString uid = phone ? ctx.uidForPhone(*phone) : QString();
-    if (uid.isEmpty()) return error(kCreatorNoUser, QStringLiteral("用户不存在"));
+    if (uid.isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"));
     return ok(userInfo(uid));
 }
 
@@ -386,7 +376,7 @@ Reply OrgCreateModule::routeAuthorise(const QString& me, const QVariantMap& body
     const QString scope = scopeOf(body, industry);
     if (industry && scope.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择行业"));
     const Rights mine = rightsOf(me, scope);
-    if (!mayAuthorise(mine, industry)) return error(kNoRightCode, QStringLiteral("没有权限进行此操作"));
+    if (!mayAuthorise(mine, industry)) return error(ReplyCode::NoAuthoriseRight, QStringLiteral("没有权限进行此操作"));
     QString target = bodyText(body, "opt_uid");
     if (byMobile) {
         const auto phone =
@@ -394,17 +384,17 @@ Reply OrgCreateModule::routeAuthorise(const QString& me, const QVariantMap& body
         // Numbers of people who have not registered are not kept here.
         target = phone ? ctx.uidForPhone(*phone) : QString();
     }
-    if (target.isEmpty() || ctx.person(target).isEmpty()) return error(kCreatorNoUser, QStringLiteral("用户不存在"));
-    if (target == me) return error(kLevelNotLowerCode, QStringLiteral("对方授权等级大于或等同于您的授权等级，无权限授权"));
+    if (target.isEmpty() || ctx.person(target).isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"));
+    if (target == me) return error(ReplyCode::LevelNotLower, QStringLiteral("对方授权等级大于或等同于您的授权等级，无权限授权"));
     const Rights theirs = rightsOf(target, scope);
     const bool isCreate = bodyFlag(body, "is_create");
     const auto orgLimit = bodyCount(body, "max_org_limit");
     if (!isCreate) {
         // Taking the onward right back: only from one's own creators.
         if (!theirs.found || theirs.authorizeUid != me)
-            return error(kNotYourCreatorCode, QStringLiteral("没有权限取消该管理员的传递权限"));
+            return error(ReplyCode::NotYourCreator, QStringLiteral("没有权限取消该管理员的传递权限"));
         const qint64 keep = orgLimit ? *orgLimit : theirs.maxOrg;
-        if (keep < theirs.org || keep > mine.maxOrg) return error(kBadOrgLimitCode, QStringLiteral("无效的可创建组织最大数量"));
+        if (keep < theirs.org || keep > mine.maxOrg) return error(ReplyCode::BadOrgLimit, QStringLiteral("无效的可创建组织最大数量"));
         if (!db.exec(QStringLiteral("UPDATE creator_rights SET max_org_count = ?, max_auth_count = 0, auth_level = 0, "
                                    "create_normal_manager = 0 WHERE uid = ? AND industry_id = ?"),
                     {keep, target, scope}))
@@ -413,18 +403,18 @@ Reply OrgCreateModule::routeAuthorise(const QString& me, const QVariantMap& body
         return ok(QVariantMap{{QStringLiteral("my_userinfo"), userInfo(me)}});
     }
     if (theirs.found && theirs.level >= mine.level && theirs.authorizeUid != me)
-        return error(kLevelNotLowerCode, QStringLiteral("对方授权等级大于或等同于您的授权等级，无权限授权"));
+        return error(ReplyCode::LevelNotLower, QStringLiteral("对方授权等级大于或等同于您的授权等级，无权限授权"));
     if (!orgLimit || *orgLimit < 1 || *orgLimit > mine.maxOrg || *orgLimit < theirs.org)
-        return error(kBadOrgLimitCode, QStringLiteral("无效的可创建组织最大数量"));
+        return error(ReplyCode::BadOrgLimit, QStringLiteral("无效的可创建组织最大数量"));
     const auto authLimit = bodyCount(body, "max_authrize_limit");
     const bool transmit = bodyFlag(body, "is_transmit_authrize") && authLimit && *authLimit > 0;
     const qint64 auth = transmit ? *authLimit : 0;
     if (!authLimit || auth < 0 || auth > mine.maxAuth || (transmit && auth < theirs.auth) ||
         (transmit && mine.level <= 1 && !industry))
-        return error(kBadAuthLimitCode, QStringLiteral("无效的可授权管理员最大数量"));
+        return error(ReplyCode::BadAuthLimit, QStringLiteral("无效的可授权管理员最大数量"));
     const bool isNew = !theirs.found || theirs.authorizeUid != me;
     if (isNew && mine.auth >= mine.maxAuth)
-        return error(kAuthQuotaFullCode, QStringLiteral("您已授权的管理员数量达到上限，不能再进行更多授权"));
+        return error(ReplyCode::AuthQuotaFull, QStringLiteral("您已授权的管理员数量达到上限，不能再进行更多授权"));
     const qint64 level = transmit ? mine.level - 1 : 0;
     ServerDb::Transaction txn(db);
     bool good = txn.began() && db.exec(QStringLiteral("INSERT OR IGNORE INTO creator_rights(uid, industry_id) VALUES(?,?)"), {target, scope});
@@ -435,7 +425,7 @@ Reply OrgCreateModule::routeAuthorise(const QString& me, const QVariantMap& body
         good &= db.exec(QStringLiteral("UPDATE creator_rights SET auth_count = auth_count + 1 WHERE uid = ? AND industry_id = ?"),
                         {me, scope});
     }
-    if (!good || !txn.commit()) return error(504, QStringLiteral("数据库错误"));
+    if (!good || !txn.commit()) return error(ReplyCode::DatabaseFault, QStringLiteral("数据库错误"));
     ctx.pushKept(target, QStringLiteral("notify_set_normal_manager_msg"), userInfo(target));
     return ok(QVariantMap{{QStringLiteral("my_userinfo"), userInfo(me)}});
 }
@@ -457,12 +447,12 @@ Reply OrgCreateModule::routeDeleteManager(const QString& me, const QVariantMap& 
     const QString scope = scopeOf(body, industry);
     const QString target = bodyText(body, "opt_uid");
     const Rights theirs = rightsOf(target, scope);
-    if (!theirs.found || theirs.authorizeUid != me) return error(kNoRightCode, QStringLiteral("没有权限进行此操作"));
+    if (!theirs.found || theirs.authorizeUid != me) return error(ReplyCode::NoAuthoriseRight, QStringLiteral("没有权限进行此操作"));
     ServerDb::Transaction txn(db);
     bool good = txn.began() && db.exec(QStringLiteral("DELETE FROM creator_rights WHERE uid = ? AND industry_id = ?"), {target, scope});
     good &= db.exec(QStringLiteral("UPDATE creator_rights SET auth_count = MAX(auth_count - 1, 0) WHERE uid = ? AND industry_id = ?"),
                     {me, scope});
-    if (!good || !txn.commit()) return error(504, QStringLiteral("数据库错误"));
+    if (!good || !txn.commit()) return error(ReplyCode::DatabaseFault, QStringLiteral("数据库错误"));
     ctx.pushKept(target, QStringLiteral("notify_remove_normal_manager_msg"), userInfo(target));
     return ok(userInfo(me));
 }

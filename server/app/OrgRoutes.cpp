@@ -13,8 +13,6 @@ namespace pserver {
 
 namespace {
 
-constexpr int kOrgRefusedCode = 556;
-constexpr int kOrgNotMemberCode = 683;
 const char* const kOrgRefusedText = "您的权限不够";
 
 QString orgText(const QVariantMap& body, const char* key) {
@@ -334,7 +332,7 @@ void tellOrgInfoTo(ServerContext& context, const QString& orgId, const QStringLi
 
 Reply OrgModule::routeOrgUserList(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
-    if (orgMemberLevel(orgId, me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
+    if (orgMemberLevel(orgId, me) == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
     QVariantList members;
     for (const QString& uid : orgMemberUids(ctx, orgId)) members.append(orgMemberObject(ctx, orgId, uid));
     return ok(QVariantMap{{QStringLiteral("org_id"), orgId},
@@ -344,13 +342,13 @@ Reply OrgModule::routeOrgUserList(const QString& me, const QVariantMap& body) {
 
 Reply OrgModule::routeOrgUserMobiles(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
-    if (orgMemberLevel(orgId, me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
+    if (orgMemberLevel(orgId, me) == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
     return ok(QVariantMap{{QStringLiteral("org_id"), orgId}, {QStringLiteral("org_user_phones"), orgPhonesFor(ctx, orgId, me)}});
 }
 
 Reply OrgModule::routeManageOrgInfo(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
-    if (orgMemberLevel(orgId, me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
+    if (orgMemberLevel(orgId, me) == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
     return ok(orgObject(orgId, me));
 }
 
@@ -361,7 +359,7 @@ Reply OrgModule::routeMyOrgUserStatus(const QString& me, const QVariantMap& body
     const auto vibration = orgFlag(status, "whether_vibration");
     if (orgIds.isEmpty() || (!bell && !vibration)) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     for (const QVariant& id : orgIds) {
-        if (orgMemberLevel(id.toString(), me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
+        if (orgMemberLevel(id.toString(), me) == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
     }
     ServerDb::Transaction txn(db);
     bool good = txn.began();
@@ -413,7 +411,7 @@ QVariantList OrgModule::addOrgMembers(const QString& me, const QString& orgId,
 
 Reply OrgModule::routeAddOrgUsers(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
-    if (!orgLevelManages(orgMemberLevel(orgId, me))) return error(kOrgRefusedCode, QString::fromUtf8(kOrgRefusedText));
+    if (!orgLevelManages(orgMemberLevel(orgId, me))) return error(ReplyCode::NoRight, QString::fromUtf8(kOrgRefusedText));
     QList<std::pair<QString, QString>> wanted;
     for (const QVariant& entry : body.value(QStringLiteral("user_list")).toList()) {
         const QVariantMap m = entry.toMap();
@@ -428,7 +426,7 @@ Reply OrgModule::routeAddOrgUsers(const QString& me, const QVariantMap& body) {
 
 Reply OrgModule::routeAddOrgUsersWithRemark(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
-    if (!orgLevelManages(orgMemberLevel(orgId, me))) return error(kOrgRefusedCode, QString::fromUtf8(kOrgRefusedText));
+    if (!orgLevelManages(orgMemberLevel(orgId, me))) return error(ReplyCode::NoRight, QString::fromUtf8(kOrgRefusedText));
     QList<std::pair<QString, QString>> wanted;
     for (const QVariant& entry : body.value(QStringLiteral("user_list")).toList()) {
         const QVariantMap m = entry.toMap();
@@ -445,7 +443,7 @@ Reply OrgModule::routeKickOrgUser(const QString& me, const QVariantMap& body) {
     const QString other = orgText(body, "opt_uid");
     const int target = orgMemberLevel(orgId, other);
     if (other == me || target == 0 || !orgLevelManagesMember(orgMemberLevel(orgId, me), target)) {
-        return error(kOrgRefusedCode, QString::fromUtf8(kOrgRefusedText));
+        return error(ReplyCode::NoRight, QString::fromUtf8(kOrgRefusedText));
     }
     const QVariantMap leaving = orgMemberObject(ctx, orgId, other);
     const QStringList told = orgMemberUids(ctx, orgId);
@@ -477,7 +475,7 @@ Reply OrgModule::routeChangeOrgUserLevel(const QString& me, const QVariantMap& b
     const int own = orgMemberLevel(orgId, me);
     const int target = orgMemberLevel(orgId, other);
     if (other == me || target == 0 || !orgLevelManagesMember(own, target) || wanted >= own) {
-        return error(kOrgRefusedCode, QString::fromUtf8(kOrgRefusedText));
+        return error(ReplyCode::NoRight, QString::fromUtf8(kOrgRefusedText));
     }
     if (!db.exec(QStringLiteral("UPDATE org_members SET level = ? WHERE org_id = ? AND uid = ?"), {wanted, orgId, other})) {
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
@@ -495,7 +493,7 @@ Reply OrgModule::routeAttornOrg(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
     const QString other = orgText(body, "opt_uid");
     if (orgMemberLevel(orgId, me) != kLevelHead || other == me || orgMemberLevel(orgId, other) == 0) {
-        return error(kOrgRefusedCode, QString::fromUtf8(kOrgRefusedText));
+        return error(ReplyCode::NoRight, QString::fromUtf8(kOrgRefusedText));
     }
     const qint64 seconds = nowMs() / 1000;
     ServerDb::Transaction txn(db);
@@ -524,7 +522,7 @@ Reply OrgModule::routeChangeOrgUserRemark(const QString& me, const QVariantMap& 
     const int target = orgMemberLevel(orgId, other);
     // One's own name card is one's own; another's only for a manager above him.
     const bool allowed = target != 0 && (other == me || orgLevelManagesMember(orgMemberLevel(orgId, me), target));
-    if (!allowed) return error(kOrgRefusedCode, QString::fromUtf8(kOrgRefusedText));
+    if (!allowed) return error(ReplyCode::NoRight, QString::fromUtf8(kOrgRefusedText));
     if (!db.exec(QStringLiteral("UPDATE org_members SET remark = ? WHERE org_id = ? AND uid = ?"), {remark, orgId, other})) {
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
@@ -542,7 +540,7 @@ Reply OrgModule::routeOrgInvisible(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
     const auto flag = orgFlag(body, "org_user_visible");
     if (!flag) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
-    if (orgMemberLevel(orgId, me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
+    if (orgMemberLevel(orgId, me) == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
     if (!db.exec(QStringLiteral("UPDATE org_members SET stealth = ? WHERE org_id = ? AND uid = ?"), {*flag, orgId, me})) {
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
@@ -557,7 +555,7 @@ Reply OrgModule::routeOrgNoDisturb(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
     const auto flag = orgFlag(body, "org_no_disturb");
     if (!flag) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
-    if (orgMemberLevel(orgId, me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
+    if (orgMemberLevel(orgId, me) == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
     if (!db.exec(QStringLiteral("UPDATE org_members SET no_disturb = ? WHERE org_id = ? AND uid = ?"), {*flag, orgId, me})) {
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
@@ -572,7 +570,7 @@ Reply OrgModule::routeOrgBlackMsg(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
     const auto flag = orgFlag(body, "org_black_msg");
     if (!flag) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
-    if (orgMemberLevel(orgId, me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
+    if (orgMemberLevel(orgId, me) == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
     if (!db.exec(QStringLiteral("UPDATE org_members SET black_msg = ? WHERE org_id = ? AND uid = ?"), {*flag, orgId, me})) {
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
@@ -586,10 +584,10 @@ Reply OrgModule::routeOrgSwitch(const QString& me, const QVariantMap& body, cons
     const auto flag = orgFlag(body, "is_enable");
     if (!flag) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     const int own = orgMemberLevel(orgId, me);
-    if (own == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
+    if (own == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
     // Sharing the wallet downwards is the head's; the phone switches are every manager's.
     const bool allowed = column == QLatin1String("share_wallet_to_lower_org_all") ? own == kLevelHead : orgLevelManages(own);
-    if (!allowed) return error(kOrgRefusedCode, QString::fromUtf8(kOrgRefusedText));
+    if (!allowed) return error(ReplyCode::NoRight, QString::fromUtf8(kOrgRefusedText));
     // The column comes from this file's route table, never from the request.
     if (!db.exec(QStringLiteral("UPDATE orgs SET %1 = ?, modify_time = ? WHERE org_id = ?").arg(column),
                   {*flag, nowMs() / 1000, orgId})) {

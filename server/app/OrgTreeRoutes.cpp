@@ -15,14 +15,6 @@ namespace pserver {
 
 namespace {
 
-constexpr int kTreeRefusedCode = 556;
-constexpr int kTreeNotFoundCode = 404;
-constexpr int kTreeNotMemberCode = 683;
-// The application is gone (answered, withdrawn or superseded): the notice goes too.
-constexpr int kApplicationGoneCode = 686;
-// The applying organisation is already a direct subordinate of the other.
-constexpr int kAlreadySubordinateCode = 6861;
-constexpr int kHasSuperiorCode = 6862;
 constexpr int kReasonMax = 140;
 constexpr int kIntroductionMax = 300;
 constexpr int kPageSizeMax = 50;
@@ -190,7 +182,7 @@ bool OrgTreeModule::ensureSchema(QString* error) {
 Reply OrgTreeModule::orgInfo(const QString& me, const QVariantMap& body) {
     const QString myOrg = treeText(body, "my_org_id");
     const QString optOrg = treeText(body, "opt_org_id");
-    if (!exists(optOrg)) return error(kTreeNotFoundCode, QStringLiteral("组织不存在"));
+    if (!exists(optOrg)) return error(ReplyCode::NotFound, QStringLiteral("组织不存在"));
     QVariantMap org = entry(optOrg, me);
     QVariantMap rights = org.value(QStringLiteral("org_authority")).toMap();
     const int levelThere = level(optOrg, me);
@@ -217,8 +209,8 @@ Reply OrgTreeModule::orgInfo(const QString& me, const QVariantMap& body) {
 
 Reply OrgTreeModule::superiors(const QString& me, const QVariantMap& body) {
     const QString orgId = treeText(body, "my_org_id");
-    if (!exists(orgId)) return error(kTreeNotFoundCode, QStringLiteral("组织不存在"));
-    if (!inSameTree(me, orgId)) return error(kTreeRefusedCode, QStringLiteral("您的权限不够"));
+    if (!exists(orgId)) return error(ReplyCode::NotFound, QStringLiteral("组织不存在"));
+    if (!inSameTree(me, orgId)) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     QVariantList list;
     const QString parent = parentOf(orgId);
     if (!parent.isEmpty()) list << entry(parent, me);
@@ -228,8 +220,8 @@ Reply OrgTreeModule::superiors(const QString& me, const QVariantMap& body) {
 Reply OrgTreeModule::subordinates(const QString& me, const QVariantMap& body) {
     const QString orgId = treeText(body, "my_org_id");
     const QString value = treeText(body, "search_value").left(kSearchValueMax);
-    if (!exists(orgId)) return error(kTreeNotFoundCode, QStringLiteral("组织不存在"));
-    if (!inSameTree(me, orgId)) return error(kTreeRefusedCode, QStringLiteral("您的权限不够"));
+    if (!exists(orgId)) return error(ReplyCode::NotFound, QStringLiteral("组织不存在"));
+    if (!inSameTree(me, orgId)) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     QVariantList list;
     // A plain substring test: quotes, '%' and '_' in the keyword are only characters.
     for (const auto& r : db.rows(QStringLiteral("SELECT org_id FROM orgs WHERE parent_id = ? AND instr(org_name, ?) > 0 "
@@ -245,7 +237,7 @@ Reply OrgTreeModule::findOrgs(const QString& me, const QVariantMap& body) {
     const qint64 page = body.value(QStringLiteral("page_index")).toLongLong();
     const qint64 size = body.value(QStringLiteral("page_size")).toLongLong();
     if (page < 0 || size <= 0 || size > kPageSizeMax) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
-    if (level(myOrg, me) == 0) return error(kTreeNotMemberCode, QStringLiteral("该用户不是组织用户"));
+    if (level(myOrg, me) == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
     // Never the organisation itself or one below it: it could not become their subordinate.
     QVariantList list;
     for (const auto& r : db.rows(QString::fromLatin1(kSubtreeCte) +
@@ -259,8 +251,8 @@ Reply OrgTreeModule::findOrgs(const QString& me, const QVariantMap& body) {
 
 Reply OrgTreeModule::statistics(const QString& me, const QVariantMap& body, bool noRepeat) {
     const QString orgId = treeText(body, "org_id");
-    if (!exists(orgId)) return error(kTreeNotFoundCode, QStringLiteral("组织不存在"));
-    if (!inSameTree(me, orgId)) return error(kTreeRefusedCode, QStringLiteral("您的权限不够"));
+    if (!exists(orgId)) return error(ReplyCode::NotFound, QStringLiteral("组织不存在"));
+    if (!inSameTree(me, orgId)) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const QStringList direct = children(orgId);
     QVariantList orgs;
     for (const QString& id : direct) orgs << entry(id, me, noRepeat);
@@ -291,11 +283,11 @@ Reply OrgTreeModule::apply(const QString& me, const QVariantMap& body) {
     const QString b = treeText(body, "opt_org_id");  // applied to
     const QString reason = treeText(body, "reason_for_application");
     if (reason.size() > kReasonMax) return error(ReplyCode::BadRequest, QStringLiteral("申请理由过长"));
-    if (!exists(a) || !exists(b) || a == b) return error(kTreeNotFoundCode, QStringLiteral("组织不存在"));
-    if (!orgLevelManages(level(a, me))) return error(kTreeRefusedCode, QStringLiteral("您的权限不够"));
-    if (parentOf(a) == b) return error(kAlreadySubordinateCode, QStringLiteral("本组织已是该组织的直属下级组织"));
-    if (!parentOf(a).isEmpty()) return error(kHasSuperiorCode, QStringLiteral("本组织已有上级组织"));
-    if (inSubtree(b, a)) return error(kTreeRefusedCode, QStringLiteral("不能申请成为下级组织的下级"));
+    if (!exists(a) || !exists(b) || a == b) return error(ReplyCode::NotFound, QStringLiteral("组织不存在"));
+    if (!orgLevelManages(level(a, me))) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
+    if (parentOf(a) == b) return error(ReplyCode::AlreadySubordinate, QStringLiteral("本组织已是该组织的直属下级组织"));
+    if (!parentOf(a).isEmpty()) return error(ReplyCode::HasSuperior, QStringLiteral("本组织已有上级组织"));
+    if (inSubtree(b, a)) return error(ReplyCode::NoRight, QStringLiteral("不能申请成为下级组织的下级"));
     const double applyTime = double(nowMs());
     if (!db.exec(QStringLiteral("INSERT OR REPLACE INTO org_applications VALUES(?,?,?,?,?)"),
                  {a, b, me, applyTime, reason}))
@@ -320,9 +312,9 @@ Reply OrgTreeModule::answer(const QString& me, const QVariantMap& body, bool agr
     const QString b = treeText(body, "opt_org_id");  // the one that answers
     const QString applicant = treeText(body, "apply_uid");
     const QString cause = treeText(body, "refuse_cause").left(kReasonMax);
-    if (!exists(a) || !exists(b)) return error(kTreeNotFoundCode, QStringLiteral("组织不存在"));
+    if (!exists(a) || !exists(b)) return error(ReplyCode::NotFound, QStringLiteral("组织不存在"));
     // Only the managers of the organisation applied to answer.
-    if (!orgLevelManages(level(b, me))) return error(kTreeRefusedCode, QStringLiteral("您的权限不够"));
+    if (!orgLevelManages(level(b, me))) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const auto rows = db.rows(QStringLiteral("SELECT apply_uid, apply_time FROM org_applications "
                                              "WHERE my_org_id = ? AND opt_org_id = ?"),
                               {a, b});
@@ -332,16 +324,16 @@ Reply OrgTreeModule::answer(const QString& me, const QVariantMap& body, bool agr
     const double stored = rows.isEmpty() ? 0 : rows.first()[1].toDouble();
     const bool sameTime = std::fabs(stored - sent) <= 0.001 || std::fabs(stored * 1000.0 - sent) < 1.0;
     if (rows.isEmpty() || rows.first()[0].toString() != applicant || !sameTime)
-        return error(kApplicationGoneCode, QStringLiteral("该申请已处理或已失效"));
+        return error(ReplyCode::ApplicationGone, QStringLiteral("该申请已处理或已失效"));
     if (agree && parentOf(a) == b) {
         // The application can no longer be granted; one left behind is answered so again.
         (void)db.exec(QStringLiteral("DELETE FROM org_applications WHERE my_org_id = ? AND opt_org_id = ?"), {a, b});
-        return error(kAlreadySubordinateCode, QStringLiteral("该组织已是本组织的直属下级组织"));
+        return error(ReplyCode::AlreadySubordinate, QStringLiteral("该组织已是本组织的直属下级组织"));
     }
     if (agree && (!parentOf(a).isEmpty() || inSubtree(b, a))) {
         // The application can no longer be granted; one left behind is answered so again.
         (void)db.exec(QStringLiteral("DELETE FROM org_applications WHERE my_org_id = ? AND opt_org_id = ?"), {a, b});
-        return error(kApplicationGoneCode, QStringLiteral("该组织已有上级组织"));
+        return error(ReplyCode::ApplicationGone, QStringLiteral("该组织已有上级组织"));
     }
     ServerDb::Transaction txn(db);
     bool good = txn.began();
@@ -369,9 +361,9 @@ Reply OrgTreeModule::answer(const QString& me, const QVariantMap& body, bool agr
 Reply OrgTreeModule::dismiss(const QString& me, const QVariantMap& body) {
     const QString superior = treeText(body, "my_org_id");
     const QString lower = treeText(body, "opt_org_id");
-    if (!exists(superior) || !exists(lower)) return error(kTreeNotFoundCode, QStringLiteral("组织不存在"));
-    if (!orgLevelManages(level(superior, me))) return error(kTreeRefusedCode, QStringLiteral("您的权限不够"));
-    if (parentOf(lower) != superior) return error(kTreeNotFoundCode, QStringLiteral("该组织不是本组织的直属下级组织"));
+    if (!exists(superior) || !exists(lower)) return error(ReplyCode::NotFound, QStringLiteral("组织不存在"));
+    if (!orgLevelManages(level(superior, me))) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
+    if (parentOf(lower) != superior) return error(ReplyCode::NotFound, QStringLiteral("该组织不是本组织的直属下级组织"));
     if (!db.exec(QStringLiteral("UPDATE orgs SET parent_id = '' WHERE org_id = ?"), {lower}))
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const double removeTime = double(nowMs());
@@ -387,8 +379,8 @@ Reply OrgTreeModule::dismiss(const QString& me, const QVariantMap& body) {
 Reply OrgTreeModule::editIntroduction(const QString& me, const QVariantMap& body) {
     const QString orgId = treeText(body, "org_id");
     const QString text = treeText(body, "org_introduction");
-    if (!exists(orgId)) return error(kTreeNotFoundCode, QStringLiteral("组织不存在"));
-    if (!orgLevelManages(level(orgId, me))) return error(kTreeRefusedCode, QStringLiteral("您的权限不够"));
+    if (!exists(orgId)) return error(ReplyCode::NotFound, QStringLiteral("组织不存在"));
+    if (!orgLevelManages(level(orgId, me))) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     if (text.size() > kIntroductionMax) return error(ReplyCode::BadRequest, QStringLiteral("组织简介过长"));
     if (!db.exec(QStringLiteral("UPDATE orgs SET org_introduction = ?, modify_time = ? WHERE org_id = ?"),
                  {text, nowMs() / 1000, orgId}))

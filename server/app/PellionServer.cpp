@@ -67,8 +67,13 @@ int seedLevel(int index) {  // index from 0
 
 namespace {
 
-HttpResponse jsonResponse(const Reply& reply, int status = 200) {
-    return HttpResponse{status, FrameCodec::toJson(reply), "application/json"};
+HttpResponse jsonResponse(const Reply& reply) {
+    return HttpResponse{200, FrameCodec::toJson(reply), "application/json"};
+}
+
+// A request refused before any route runs: the HTTP status is the reply's code.
+HttpResponse refusalResponse(ReplyCode code, const QString& text) {
+    return HttpResponse{codeValue(code), FrameCodec::toJson(ServerContext::error(code, text)), "application/json"};
 }
 
 }  // namespace
@@ -181,9 +186,9 @@ bool PellionServer::start(QString* error) {
     httpLimits.admit = [this](const HttpRequest& head, qint64, bool spooled) -> std::optional<HttpResponse> {
         if (head.method != "POST" || !spooled) return std::nullopt;
         if (table_->httpAccess(head.path) != Access::Token)
-            return jsonResponse(ServerContext::error(413, QStringLiteral("请求过大")), 413);
+            return refusalResponse(ReplyCode::TooLarge, QStringLiteral("请求过大"));
         if (context_.tokenOwner(QString::fromUtf8(head.header("x-access-token"))).isEmpty())
-            return jsonResponse(ServerContext::error(ReplyCode::SignedOut, QStringLiteral("登录已失效，请重新登录")), 401);
+            return refusalResponse(ReplyCode::SignedOut, QStringLiteral("登录已失效，请重新登录"));
         return std::nullopt;
     };
     http_.setLimits(httpLimits);
@@ -359,13 +364,13 @@ std::variant<QVariantMap, HttpResponse> parsePost(const HttpRequest& request, qi
     if (isCompressed(request)) {
         const auto inflated = ServerGzip::inflate(body, qsizetype(maxBody));
         if (inflated.status == ServerGzip::Status::TooLarge)
-            return jsonResponse(ServerContext::error(413, QStringLiteral("请求过大")), 413);
+            return refusalResponse(ReplyCode::TooLarge, QStringLiteral("请求过大"));
         if (!inflated.ok())
-            return jsonResponse(ServerContext::error(ReplyCode::BadRequest, QStringLiteral("请求格式错误")), 400);
+            return refusalResponse(ReplyCode::BadRequest, QStringLiteral("请求格式错误"));
         body = inflated.data;
     }
     auto params = FrameCodec::parseObject(body);
-    if (!params) return jsonResponse(ServerContext::error(ReplyCode::BadRequest, QStringLiteral("请求格式错误")), 400);
+    if (!params) return refusalResponse(ReplyCode::BadRequest, QStringLiteral("请求格式错误"));
     return std::move(*params);
 }
 
@@ -374,10 +379,10 @@ std::variant<QVariantMap, HttpResponse> parsePost(const HttpRequest& request, qi
 std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request) {
     if (request.method == "GET") {
         if (auto served = table_->dispatchGet(request.path, request.query, &request)) return served;
-        return jsonResponse(ServerContext::error(ReplyCode::NotFound, QStringLiteral("未知的请求")), 404);
+        return refusalResponse(ReplyCode::NotFound, QStringLiteral("未知的请求"));
     }
     if (request.method != "POST") {
-        return jsonResponse(ServerContext::error(405, QStringLiteral("不支持的请求")), 405);
+        return refusalResponse(ReplyCode::NotAccepted, QStringLiteral("不支持的请求"));
     }
     const qint64 maxBody = table_->maxHttpBody(request.path);
     // Below this a body parses in well under a millisecond: on the loop, answered at once.
@@ -414,7 +419,7 @@ void PellionServer::answerPost(const HttpRequest& request,
     const QVariantMap& params = std::get<QVariantMap>(parsed);
     const bool known = table_->dispatchHttp(request.path, params, request,
                                             [respond](const Reply& reply) { respond(jsonResponse(reply)); });
-    if (!known) respond(jsonResponse(ServerContext::error(ReplyCode::NotFound, QStringLiteral("未知的请求")), 404));
+    if (!known) respond(refusalResponse(ReplyCode::NotFound, QStringLiteral("未知的请求")));
 }
 
 namespace {

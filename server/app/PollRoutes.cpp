@@ -48,9 +48,6 @@ CREATE TABLE IF NOT EXISTS signup_reconfirm_msgs(msg_id TEXT PRIMARY KEY, signup
   uid TEXT NOT NULL, sender TEXT NOT NULL, org_id TEXT NOT NULL);
 )SQL";
 
-constexpr int kPollRefused = 556;
-constexpr int kPollNotFound = 404;
-constexpr int kBalanceShortCode = 73102;
 constexpr int kPollManagerLevel = 200;
 constexpr int kMaxTitle = 40;
 constexpr int kMaxContent = 2000;
@@ -253,7 +250,7 @@ std::optional<Reply> PollModule::storeOnPublish(int serverType, const QString& o
     QVariantList definitions;
     if (k == QLatin1String("vote")) definitions = fields.value(listKey).toList();
     else if (fields.value(listKey).typeId() == QMetaType::QVariantMap) definitions << fields.value(listKey);
-    if (definitions.isEmpty()) return error(kPollRefused, QStringLiteral("缺少投票、评分或报名内容"));
+    if (definitions.isEmpty()) return error(ReplyCode::NoRight, QStringLiteral("缺少投票、评分或报名内容"));
 
     QVariantList stored;
     ServerDb::Transaction txn(db);
@@ -308,7 +305,7 @@ std::optional<Reply> PollModule::storeOnPublish(int serverType, const QString& o
         out.insert(k + QStringLiteral("_id"), id);
         stored << out;
     }
-    if (!failure.isEmpty() || !txn.commit()) return error(kPollRefused, failure.isEmpty() ? QStringLiteral("保存失败") : failure);
+    if (!failure.isEmpty() || !txn.commit()) return error(ReplyCode::NoRight, failure.isEmpty() ? QStringLiteral("保存失败") : failure);
     fields.insert(listKey, k == QLatin1String("vote") ? QVariant(stored) : stored.first());
     return std::nullopt;
 }
@@ -354,22 +351,22 @@ std::pair<QString, QString> PollModule::memberNames(const QString& orgId, const 
 
 std::variant<Poll, Reply> PollModule::readablePoll(const QString& me, const QString& kind, const QString& id) {
     const auto poll = pollOf(kind, id);
-    if (!poll || !mayRead(me, *poll)) return error(kPollNotFound, QStringLiteral("内容不存在或已删除"));
+    if (!poll || !mayRead(me, *poll)) return error(ReplyCode::NotFound, QStringLiteral("内容不存在或已删除"));
     return *poll;
 }
 
 std::variant<Poll, Reply> PollModule::managedPoll(const QString& me, const QString& kind, const QString& id) {
     const auto poll = pollOf(kind, id);
-    if (!poll) return error(kPollNotFound, QStringLiteral("内容不存在或已删除"));
-    if (!mayManage(me, *poll)) return error(kPollRefused, QStringLiteral("你没有查看该详情的权限"));
+    if (!poll) return error(ReplyCode::NotFound, QStringLiteral("内容不存在或已删除"));
+    if (!mayManage(me, *poll)) return error(ReplyCode::NoRight, QStringLiteral("你没有查看该详情的权限"));
     return *poll;
 }
 
 std::variant<Poll, Reply> PollModule::answerablePoll(const QString& me, const QString& kind, const QString& id,
                                                      const QString& orgId, const QString& name) {
     const auto poll = pollOf(kind, id);
-    if (!poll || orgId.isEmpty() || !mayRead(me, *poll, orgId)) return error(kPollNotFound, name + QStringLiteral("不存在或已删除"));
-    if (isClosed(*poll)) return error(kPollRefused, name + QStringLiteral("已结束"));
+    if (!poll || orgId.isEmpty() || !mayRead(me, *poll, orgId)) return error(ReplyCode::NotFound, name + QStringLiteral("不存在或已删除"));
+    if (isClosed(*poll)) return error(ReplyCode::NoRight, name + QStringLiteral("已结束"));
     return *poll;
 }
 
@@ -467,12 +464,12 @@ Reply PollModule::vote(const QString& me, const QVariantMap& body) {
     const qint64 casts =
         db.value(QStringLiteral("SELECT COUNT(DISTINCT cast_id) FROM poll_answers WHERE poll_id = ? AND uid = ?"), {poll.id, me})
             .toLongLong();
-    if (casts >= maxCasts) return error(kPollRefused, QStringLiteral("您已投过票"));
+    if (casts >= maxCasts) return error(ReplyCode::NoRight, QStringLiteral("您已投过票"));
     const int anonymousType = int(pollWhole(poll.fields.value(QStringLiteral("anonymous_type")), 1));
     const QString flag = pollField(body, "is_anonymous");
     if (flag != QLatin1String("1") && flag != QLatin1String("0")) return error(ReplyCode::BadRequest, QStringLiteral("匿名参数不正确"));
     bool anonymous = flag == QLatin1String("1");
-    if (anonymous && anonymousType == 0) return error(kPollRefused, QStringLiteral("该投票不允许匿名"));
+    if (anonymous && anonymousType == 0) return error(ReplyCode::NoRight, QStringLiteral("该投票不允许匿名"));
     if (anonymousType == 2) anonymous = true;
     const auto [orgName, remark] = memberNames(orgId, me);
     const QString castId = ServerCrypto::randomHex(8);
@@ -607,13 +604,13 @@ Reply PollModule::doScore(const QString& me, const QVariantMap& body, bool many)
         if (db.value(QStringLiteral("SELECT poll_id FROM poll_items WHERE item_id = ?"), {item}).toString() != poll.id)
             return error(ReplyCode::BadRequest, QStringLiteral("评分选项不属于该评分"));
         if (db.value(QStringLiteral("SELECT 1 FROM poll_answers WHERE item_id = ? AND uid = ?"), {item, me}).isValid())
-            return error(kPollRefused, QStringLiteral("您已对该选项评过分"));
+            return error(ReplyCode::NoRight, QStringLiteral("您已对该选项评过分"));
     }
     const int anonymousType = int(pollWhole(poll.fields.value(QStringLiteral("anonymous_type")), 1));
     const QString flag = pollField(body, "is_anonymous");
     if (flag != QLatin1String("1") && flag != QLatin1String("0")) return error(ReplyCode::BadRequest, QStringLiteral("匿名参数不正确"));
     bool anonymous = flag == QLatin1String("1");
-    if (anonymous && anonymousType == 0) return error(kPollRefused, QStringLiteral("该评分不允许匿名"));
+    if (anonymous && anonymousType == 0) return error(ReplyCode::NoRight, QStringLiteral("该评分不允许匿名"));
     if (anonymousType == 2) anonymous = true;
     const auto [orgName, remark] = memberNames(orgId, me);
     const QString castId = ServerCrypto::randomHex(8);
@@ -633,7 +630,7 @@ Reply PollModule::scorers(const QString& me, const QVariantMap& body) {
     if (const Reply* refused = std::get_if<Reply>(&poll)) return *refused;
     if (db.value(QStringLiteral("SELECT poll_id FROM poll_items WHERE item_id = ?"), {itemId}).toString() !=
         std::get<Poll>(poll).id)
-        return error(kPollNotFound, QStringLiteral("评分选项不存在"));
+        return error(ReplyCode::NotFound, QStringLiteral("评分选项不存在"));
     QVariantList out;
     for (const auto& r : db.rows(QStringLiteral("SELECT anonymous, org_name, org_remark, number, time FROM poll_answers "
                                                 "WHERE item_id = ? ORDER BY row_id"),
@@ -677,10 +674,10 @@ Reply PollModule::signUp(const QString& me, const QVariantMap& body) {
     if (const Reply* refused = std::get_if<Reply>(&answerable)) return *refused;
     const Poll& poll = std::get<Poll>(answerable);
     if (db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, me}).isValid())
-        return error(kPollRefused, QStringLiteral("您已报名"));
+        return error(ReplyCode::NoRight, QStringLiteral("您已报名"));
     const qint64 limit = pollWhole(poll.fields.value(QStringLiteral("signup_usercount_limit")), 0);
     const qint64 count = db.value(QStringLiteral("SELECT COUNT(*) FROM signup_users WHERE signup_id = ?"), {poll.id}).toLongLong();
-    if (limit > 0 && count >= limit) return error(kPollRefused, QStringLiteral("报名已满员"));
+    if (limit > 0 && count >= limit) return error(ReplyCode::NoRight, QStringLiteral("报名已满员"));
     const auto [orgName, remark] = memberNames(orgId, me);
     if (!db.exec(QStringLiteral("INSERT INTO signup_users VALUES(?,?,?,?,?,0,?)"), {poll.id, me, orgId, orgName, remark, nowMs()}))
         return error(ReplyCode::ServerFault, QStringLiteral("报名失败"));
@@ -747,7 +744,7 @@ Reply PollModule::reconfirm(const QString& me, const QVariantMap& body) {
     const auto rows = db.rows(QStringLiteral("SELECT signup_id, sender, org_id FROM signup_reconfirm_msgs "
                                              "WHERE msg_id = ? AND uid = ?"),
                               {pollField(body, "msg_id"), me});
-    if (rows.isEmpty()) return error(kPollNotFound, QStringLiteral("通知不存在"));
+    if (rows.isEmpty()) return error(ReplyCode::NotFound, QStringLiteral("通知不存在"));
     const QVariant confirm = body.value(QStringLiteral("is_confirm"));
     const qint64 flag = pollWhole(confirm, -1);
     if (flag != 0 && flag != 1) return error(ReplyCode::BadRequest, QStringLiteral("参数不正确"));
@@ -787,7 +784,7 @@ Reply PollModule::smsDeduct(const QString& me, const QVariantMap& body) {
     // One message per phone, at the publishing organisation wallet's price.
     order.cents = qint64(users) * walletSmsPriceCents(ctx, poll.orgId);
     if (order.cents > walletOrgBalanceCents(ctx, poll.orgId))
-        return error(kBalanceShortCode, QStringLiteral("账户余额不足"));
+        return error(ReplyCode::BalanceShort, QStringLiteral("账户余额不足"));
     const QString id = QStringLiteral("ord-") + ServerCrypto::randomHex(8);
     const qint64 cents = order.cents;
     smsOrders_.insert(id, order);
@@ -802,9 +799,9 @@ Reply PollModule::smsDeduct(const QString& me, const QVariantMap& body) {
 Reply PollModule::smsSend(const QString& me, const QVariantMap& body) {
     const QString id = pollField(body, "order_id");
     const auto it = smsOrders_.find(id);
-    if (it == smsOrders_.end() || it->uid != me) return error(kPollRefused, QStringLiteral("扣费订单无效"));
-    if (const int paid = walletDeduct(ctx, it->orgId, me, it->cents, QStringLiteral("报名短信通知")); paid != 0)
-        return paid == kBalanceShortCode ? error(kBalanceShortCode, QStringLiteral("账户余额不足"))
+    if (it == smsOrders_.end() || it->uid != me) return error(ReplyCode::NoRight, QStringLiteral("扣费订单无效"));
+    if (const ReplyCode paid = walletDeduct(ctx, it->orgId, me, it->cents, QStringLiteral("报名短信通知")); paid != ReplyCode::Ok)
+        return paid == ReplyCode::BalanceShort ? error(ReplyCode::BalanceShort, QStringLiteral("账户余额不足"))
                                          : error(paid, QStringLiteral("扣费失败"));
     for (const QString& phone : it->phones) ServerContext::console(QStringLiteral("短信 → %1: %2").arg(phone, it->text));
     smsOrders_.erase(it);

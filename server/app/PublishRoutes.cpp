@@ -23,13 +23,6 @@ CREATE TABLE IF NOT EXISTS announcement_praises(ori_notice_id TEXT NOT NULL, uid
   PRIMARY KEY(ori_notice_id, uid));
 )SQL";
 
-// Refusals of a publish or relay the app shows as they are.
-constexpr int kPublishRefused = 556;
-constexpr int kAlreadyPraised = 461;
-// A relay whose every chosen organisation holds the announcement already; the app shows the text.
-constexpr int kAlreadyRelayed = 409;
-constexpr int kBalanceShort = 73102;
-constexpr int kNotFound = 404;
 constexpr int kManagerLevel = 200;
 
 struct PublishRoute {
@@ -143,12 +136,12 @@ std::variant<PublishModule::Scope, Reply> PublishModule::scopeOf(const QString& 
     s.containThisOrg = number(body, "is_contain_this_org");
     s.overdue = body.value(QStringLiteral("be_overdue_time")).toDouble();
     const auto levels = levelsOf(body.value(QStringLiteral("to_org_user_levels")));
-    if (!levels) return error(kPublishRefused, QStringLiteral("接收成员级别不正确"));
+    if (!levels) return error(ReplyCode::NoRight, QStringLiteral("接收成员级别不正确"));
     s.levels = *levels;
     if (s.createType < 1 || s.createType > 3 || (s.containThisOrg != 1 && s.containThisOrg != 2))
-        return error(kPublishRefused, QStringLiteral("发布范围不正确"));
+        return error(ReplyCode::NoRight, QStringLiteral("发布范围不正确"));
     if (s.overdue < 0 || (s.overdue > 0 && s.overdue <= double(nowMs())))
-        return error(kPublishRefused, QStringLiteral("时间无效，请重新选择"));
+        return error(ReplyCode::NoRight, QStringLiteral("时间无效，请重新选择"));
     if (s.createType == 3 || s.containThisOrg == 1) s.orgs << orgId;
     if (s.createType == 1) {
         QStringList direct;
@@ -158,7 +151,7 @@ std::variant<PublishModule::Scope, Reply> PublishModule::scopeOf(const QString& 
         for (const QString& id : text(body, "subordinate_immediate_org_ids").split(QLatin1Char(',')))
             if (!id.trimmed().isEmpty()) chosen << id.trimmed();
         for (const QString& id : chosen)
-            if (!direct.contains(id)) return error(kPublishRefused, QStringLiteral("下级组织不正确"));
+            if (!direct.contains(id)) return error(ReplyCode::NoRight, QStringLiteral("下级组织不正确"));
         s.orgs += chosen.isEmpty() ? direct : chosen;
     } else if (s.createType == 2) {
         for (const auto& r : db.rows(QStringLiteral(
@@ -168,7 +161,7 @@ std::variant<PublishModule::Scope, Reply> PublishModule::scopeOf(const QString& 
             s.orgs << r.value(0).toString();
     }
     s.orgs.removeDuplicates();
-    if (s.orgs.isEmpty()) return error(kPublishRefused, QStringLiteral("请选择接收公告的组织"));
+    if (s.orgs.isEmpty()) return error(ReplyCode::NoRight, QStringLiteral("请选择接收公告的组织"));
     return s;
 }
 
@@ -221,14 +214,14 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
 
 Reply PublishModule::publish(const QString& me, const PublishRoute& route, const QVariantMap& body) {
     const QString orgId = text(body, "org_id");
-    if (level(orgId, me) < kManagerLevel) return error(kPublishRefused, QStringLiteral("你没有发布公告的权限"));
+    if (level(orgId, me) < kManagerLevel) return error(ReplyCode::NoRight, QStringLiteral("你没有发布公告的权限"));
     const auto scope = scopeOf(orgId, body);
     if (const Reply* refused = std::get_if<Reply>(&scope)) return *refused;
     const QString orderId = text(body, "order_id");
     if (!orderId.isEmpty() && (!orders_.contains(orderId) || orders_.value(orderId).orgId != orgId))
-        return error(kPublishRefused, QStringLiteral("扣费订单无效"));
+        return error(ReplyCode::NoRight, QStringLiteral("扣费订单无效"));
     const SmsPrice price = orders_.value(orderId);
-    if (price.cents > walletOrgBalanceCents(ctx, orgId)) return error(kBalanceShort, QStringLiteral("账户余额不足"));
+    if (price.cents > walletOrgBalanceCents(ctx, orgId)) return error(ReplyCode::BalanceShort, QStringLiteral("账户余额不足"));
 
     QVariantMap fields;
     for (const char* key : kKeptKeys)
@@ -239,13 +232,13 @@ Reply PublishModule::publish(const QString& me, const PublishRoute& route, const
     if (!sid.isEmpty()) {
         bool foreign = false;
         const auto url = resourceAddressFor(ctx, sid, me, &foreign);
-        if (!url) return error(kPublishRefused, foreign ? QStringLiteral("图片资源无效") : QStringLiteral("图片资源不存在"));
+        if (!url) return error(ReplyCode::NoRight, foreign ? QStringLiteral("图片资源无效") : QStringLiteral("图片资源不存在"));
         fields.insert(QStringLiteral("top_pic_url"), *url);
     }
     if (route.http) {
         const QString content = text(body, "org_notice_board_content");
         if (qint64(content.size()) / 4 * 3 > ServerLimits::kMaxAnnouncementMedia + 3)
-            return error(kPublishRefused, QStringLiteral("文件过大"));
+            return error(ReplyCode::NoRight, QStringLiteral("文件过大"));
         const StoredMedia kind = route.serverType == 38   ? StoredMedia::Picture
                                  : route.serverType == 37 ? StoredMedia::Voice
                                                           : StoredMedia::File;
@@ -254,7 +247,7 @@ Reply PublishModule::publish(const QString& me, const PublishRoute& route, const
                                            {{QStringLiteral("content"), content},
                                             {QStringLiteral("name"), text(body, "file_name")}},
                                            &thumb, &failure);
-        if (url.isEmpty()) return error(kPublishRefused, failure);
+        if (url.isEmpty()) return error(ReplyCode::NoRight, failure);
         fields.remove(QStringLiteral("org_notice_board_content"));
         if (kind == StoredMedia::Picture) {
             fields.insert(QStringLiteral("original_img_url"), url);
@@ -294,21 +287,21 @@ Reply PublishModule::publish(const QString& me, const PublishRoute& route, const
 
 Reply PublishModule::relay(const QString& me, const QVariantMap& body) {
     const QString orgId = text(body, "org_id");
-    if (level(orgId, me) < kManagerLevel) return error(kPublishRefused, QStringLiteral("你没有下发公告的权限"));
+    if (level(orgId, me) < kManagerLevel) return error(ReplyCode::NoRight, QStringLiteral("你没有下发公告的权限"));
     const QString id = text(body, "org_notice_board_id");
     const auto rows = db.rows(QStringLiteral("SELECT notice_id, ori_notice_id, type, create_org_id, create_uid, fields "
                                              "FROM announcements WHERE to_org_id = ? AND (notice_id = ? OR ori_notice_id = ?)"),
                               {orgId, id, id});
-    if (id.isEmpty() || rows.isEmpty()) return error(kPublishRefused, QStringLiteral("该组织没有这条公告"));
+    if (id.isEmpty() || rows.isEmpty()) return error(ReplyCode::NoRight, QStringLiteral("该组织没有这条公告"));
     const ServerDb::Row& copy = rows.first();
     QVariantMap fields = QJsonDocument::fromJson(copy[5].toString().toUtf8()).toVariant().toMap();
     const double expiry = fields.value(QStringLiteral("be_overdue_time")).toDouble();
-    if (expiry > 0 && expiry <= double(nowMs())) return error(kPublishRefused, QStringLiteral("公告已过期，不能下发"));
+    if (expiry > 0 && expiry <= double(nowMs())) return error(ReplyCode::NoRight, QStringLiteral("公告已过期，不能下发"));
     auto scope = scopeOf(orgId, body);
     if (const Reply* refused = std::get_if<Reply>(&scope)) return *refused;
     Scope s = std::get<Scope>(scope);
     s.orgs.removeAll(orgId);  // the relaying organisation holds its copy already
-    if (s.orgs.isEmpty()) return error(kPublishRefused, QStringLiteral("请选择接收公告的组织"));
+    if (s.orgs.isEmpty()) return error(ReplyCode::NoRight, QStringLiteral("请选择接收公告的组织"));
     fields.insert(QStringLiteral("be_overdue_time"), s.overdue);
     const QString ori = copy[1].toString().isEmpty() ? copy[0].toString() : copy[1].toString();
     const QString relay = jsonText(QVariantMap{{QStringLiteral("relay_org_id"), orgId},
@@ -317,13 +310,13 @@ Reply PublishModule::relay(const QString& me, const QVariantMap& body) {
     const auto made = fanOut(ori, copy[2].toInt(), copy[3].toString(), copy[4].toString(), s, relay, fields,
                              nowMs(), QString());
     if (!made) return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
-    if (*made == 0) return error(kAlreadyRelayed, QStringLiteral("该公告已下发到所选组织"));
+    if (*made == 0) return error(ReplyCode::AlreadyDone, QStringLiteral("该公告已下发到所选组织"));
     return ok(QVariantMap{{QStringLiteral("relayed_org_count"), *made}});
 }
 
 Reply PublishModule::deduction(const QString& me, const QVariantMap& body, bool smsKind) {
     const QString orgId = text(body, "org_id");
-    if (level(orgId, me) < kManagerLevel) return error(kPublishRefused, QStringLiteral("你没有发布公告的权限"));
+    if (level(orgId, me) < kManagerLevel) return error(ReplyCode::NoRight, QStringLiteral("你没有发布公告的权限"));
     const auto scope = scopeOf(orgId, body);
     if (const Reply* refused = std::get_if<Reply>(&scope)) return *refused;
     int users = 0;
@@ -332,7 +325,7 @@ Reply PublishModule::deduction(const QString& me, const QVariantMap& body, bool 
     Q_UNUSED(smsKind);
     // One message per reader, at the organisation wallet's price.
     const qint64 cents = qint64(users) * walletSmsPriceCents(ctx, orgId);
-    if (cents > walletOrgBalanceCents(ctx, orgId)) return error(kBalanceShort, QStringLiteral("账户余额不足"));
+    if (cents > walletOrgBalanceCents(ctx, orgId)) return error(ReplyCode::BalanceShort, QStringLiteral("账户余额不足"));
     const QString order = QStringLiteral("ord-") + ServerCrypto::randomHex(8);
     orders_.insert(order, SmsPrice{orgId, cents});
     return ok(QVariantMap{{QStringLiteral("_id"), order},
@@ -373,8 +366,8 @@ bool PublishModule::mayEdit(const QString& me, const ServerDb::Row& copy) {
 
 Reply PublishModule::remove(const QString& me, const QVariantMap& body) {
     const auto copy = readableCopy(me, text(body, "org_notice_board_id"));
-    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
-    if (!mayManage(me, *copy)) return error(kPublishRefused, QStringLiteral("你没有删除该公告的权限"));
+    if (!copy) return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
+    if (!mayManage(me, *copy)) return error(ReplyCode::NoRight, QStringLiteral("你没有删除该公告的权限"));
     const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
     ServerDb::Transaction txn(db);
     // The notices of every copy still kept for members go with it: the push box would give
@@ -393,8 +386,8 @@ Reply PublishModule::remove(const QString& me, const QVariantMap& body) {
 
 Reply PublishModule::modify(const QString& me, const QVariantMap& body) {
     const auto copy = readableCopy(me, text(body, "org_notice_id"), text(body, "org_id"));
-    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
-    if (!mayEdit(me, *copy)) return error(kPublishRefused, QStringLiteral("你没有修改该公告的权限"));
+    if (!copy) return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
+    if (!mayEdit(me, *copy)) return error(ReplyCode::NoRight, QStringLiteral("你没有修改该公告的权限"));
     const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
     const bool textKind = (*copy)[7].toInt() == 36;
     ServerDb::Transaction txn(db);
@@ -423,9 +416,9 @@ Reply PublishModule::praise(const QString& me, const QVariantMap& body) {
     else if (ctx.isSystemVideo && ctx.isSystemVideo(id))
         ori = id;  // a system or live video's screen likes it by the id that carries it
     else
-        return error(kNotFound, QStringLiteral("公告不存在"));
+        return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
     if (db.value(QStringLiteral("SELECT 1 FROM announcement_praises WHERE ori_notice_id = ? AND uid = ?"), {ori, me}).isValid())
-        return error(kAlreadyPraised, QStringLiteral("您已赞过"));
+        return error(ReplyCode::AnnouncementPraisedAlready, QStringLiteral("您已赞过"));
     if (!db.exec(QStringLiteral("INSERT INTO announcement_praises VALUES(?,?)"), {ori, me}))
         return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     return ok();
@@ -433,7 +426,7 @@ Reply PublishModule::praise(const QString& me, const QVariantMap& body) {
 
 Reply PublishModule::counters(const QString& me, const QVariantMap& body) {
     const auto copy = readableCopy(me, text(body, "user_org_notice_id"));
-    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
+    if (!copy) return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
     const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
     QVariantMap data = announcementCommentCounters(ctx, ori);
     data.insert(QStringLiteral("eulogize_count"), announcementPraises(ctx, ori, me).value(QStringLiteral("eulogize_count")));
@@ -448,7 +441,7 @@ Reply PublishModule::watched(const QString& me, const QVariantMap& body) {
     else if (ctx.isSystemVideo && ctx.isSystemVideo(id))
         ori = id;  // a system video's screen reports it by the id that carries it
     else
-        return error(kNotFound, QStringLiteral("公告不存在"));
+        return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
     return recordVideoWatch(ctx, ori, me) ? ok() : error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
 }
 
@@ -458,10 +451,10 @@ Reply PublishModule::carrierAddress(const QString& me, const QVariantMap& body) 
     if (!copy && ctx.isSystemVideo && ctx.isSystemVideo(id)) {
         // A system video asked for its carrier link: its own, else the address it plays from.
         const QString link = ctx.systemVideoLink ? ctx.systemVideoLink(id) : QString();
-        if (link.isEmpty()) return error(kNotFound, QStringLiteral("视频不存在"));
+        if (link.isEmpty()) return error(ReplyCode::NotFound, QStringLiteral("视频不存在"));
         return ok(QVariantMap{{QStringLiteral("cmcc_url"), link}});
     }
-    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
+    if (!copy) return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
     const QVariantMap f = QJsonDocument::fromJson((*copy)[6].toString().toUtf8()).toVariant().toMap();
     return ok(QVariantMap{{QStringLiteral("cmcc_url"), f.value(QStringLiteral("cmcc_url")).toString()}});
 }

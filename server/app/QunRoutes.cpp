@@ -12,9 +12,6 @@ namespace pserver {
 namespace {
 
 constexpr int kQunNameMax = ServerLimits::kGroupName;
-constexpr int kQunRefusedCode = 403;
-constexpr int kQunGoneCode = 802;
-constexpr int kQunWalletHoldsMoneyCode = 6877;
 const QString kQunRenamedNotice = QStringLiteral("notify_rename_qun");
 
 QString qunText(const QVariantMap& body, const char* key) {
@@ -31,7 +28,6 @@ std::optional<QString> qunNameProblem(const QString& name) {
 
 class QunModule : public ServerModule {
 public:
-    static constexpr int kNotQunMemberCode = 803;
     explicit QunModule(ServerContext& context) : ServerModule(context) {}
 
     bool ensureQunSchema();
@@ -172,9 +168,9 @@ bool QunModule::leaveQun(const QString& qid, const QString& uid) {
 
 std::optional<Reply> QunModule::qunMemberRefusal(const QString& me, const QString& qid,
                                                                     bool ownerOnly) {
-    if (qid.isEmpty() || qunOwner(qid).isEmpty()) return error(kQunGoneCode, QStringLiteral("该群不存在"));
-    if (!isQunMember(qid, me)) return error(kNotQunMemberCode, QStringLiteral("您不是该群成员"));
-    if (ownerOnly && qunOwner(qid) != me) return error(kQunRefusedCode, QStringLiteral("只有群主可以这样做"));
+    if (qid.isEmpty() || qunOwner(qid).isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("该群不存在"));
+    if (!isQunMember(qid, me)) return error(ReplyCode::NotQunMember, QStringLiteral("您不是该群成员"));
+    if (ownerOnly && qunOwner(qid) != me) return error(ReplyCode::Refused, QStringLiteral("只有群主可以这样做"));
     return std::nullopt;
 }
 
@@ -255,7 +251,7 @@ Reply QunModule::routeAgreeQunInvitation(const QString& me, const QVariantMap& b
         db.value(QStringLiteral("SELECT from_uid FROM qun_invitations WHERE msg_id = ? AND qid = ? AND to_uid = ?"),
                   {qunText(body, "msg_id"), qid, me})
             .toString();
-    if (inviter.isEmpty() || qunOwner(qid).isEmpty()) return error(kQunGoneCode, QStringLiteral("该邀请已失效"));
+    if (inviter.isEmpty() || qunOwner(qid).isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("该邀请已失效"));
     ServerDb::Transaction txn(db);
     bool good = txn.began();
     good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO qun_members VALUES(?,?)"), {qid, me});
@@ -283,7 +279,7 @@ Reply QunModule::routeRefuseQunInvitation(const QString& me, const QVariantMap& 
         db.value(QStringLiteral("SELECT from_uid FROM qun_invitations WHERE msg_id = ? AND qid = ? AND to_uid = ?"),
                   {qunText(body, "msg_id"), qid, me})
             .toString();
-    if (inviter.isEmpty()) return error(kQunGoneCode, QStringLiteral("该邀请已失效"));
+    if (inviter.isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("该邀请已失效"));
     if (!db.exec(QStringLiteral("DELETE FROM qun_invitations WHERE qid = ? AND to_uid = ?"), {qid, me}))
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const QVariantMap content{{QStringLiteral("opt_uid"), me},
@@ -316,7 +312,7 @@ Reply QunModule::routeKickFromQun(const QString& me, const QVariantMap& body) {
 Reply QunModule::routeQuitQun(const QString& me, const QVariantMap& body) {
     const QString qid = qunText(body, "qid");
     if (const auto refusal = qunMemberRefusal(me, qid, false)) return *refusal;
-    if (qunOwner(qid) == me) return error(kQunRefusedCode, QStringLiteral("群主不能退出群，请解散该群"));
+    if (qunOwner(qid) == me) return error(ReplyCode::Refused, QStringLiteral("群主不能退出群，请解散该群"));
     if (!leaveQun(qid, me)) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     pushToQun(qid, {me}, QStringLiteral("notify_user_quit_from_qun"),
               {{QStringLiteral("my_uid"), me}, {QStringLiteral("qid"), qid}, {QStringLiteral("time"), nowMs()}});
@@ -347,7 +343,7 @@ Reply QunModule::routeDisbandQun(const QString& me, const QVariantMap& body) {
     const QString qid = qunText(body, "qid");
     if (const auto refusal = qunMemberRefusal(me, qid, true)) return *refusal;
     if (walletQunHoldsMoney(ctx, qid)) {
-        return error(kQunWalletHoldsMoneyCode, QStringLiteral("群钱包还有余额，不能解散"));
+        return error(ReplyCode::QunWalletHoldsMoney, QStringLiteral("群钱包还有余额，不能解散"));
     }
     pushToQun(qid, {}, QStringLiteral("notify_disband_qun"),
               {{QStringLiteral("my_uid"), me}, {QStringLiteral("qid"), qid}, {QStringLiteral("time"), nowMs()}});
@@ -365,7 +361,7 @@ Reply QunModule::routeQunRemark(const QString& me, const QVariantMap& body) {
     const QString qid = qunText(body, "qid");
     if (const auto refusal = qunMemberRefusal(me, qid, false)) return *refusal;
     // Each member sets his own card name only.
-    if (qunText(body, "opt_uid") != me) return error(kQunRefusedCode, QStringLiteral("只能修改自己的群名片"));
+    if (qunText(body, "opt_uid") != me) return error(ReplyCode::Refused, QStringLiteral("只能修改自己的群名片"));
     const QString remark = qunText(body, "qun_remark");
     if (remark.trimmed().isEmpty() || remark.size() > kQunNameMax) {
         return error(ReplyCode::BadRequest, QStringLiteral("群名片须为1到%1个字").arg(kQunNameMax));

@@ -74,10 +74,6 @@ INSERT INTO announcement_read_counts SELECT ori_notice_id, org_id, COUNT(*) FROM
   GROUP BY ori_notice_id, org_id;
 )SQL";
 
-constexpr int kRsRefused = 556;
-constexpr int kRsNotFound = 404;
-constexpr int kRsNotMember = 683;
-
 // Teletext: server kinds of a text post, a picture post and a time mark opening a slice.
 constexpr int kShortText = 125;
 constexpr int kShortPicture = 126;
@@ -217,14 +213,14 @@ Reply ReadStatsModule::readMark(const QString& me, const QVariantMap& body) {
             return error(ReplyCode::ServerFault, QStringLiteral("设置已读失败"));
         return ok(QVariantMap());
     }
-    return error(kRsNotFound, QStringLiteral("公告不存在"));
+    return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
 }
 
 Reply ReadStatsModule::readers(const QString& me, const QVariantMap& body) {
     const QString orgId = rsText(body, "org_id");
     const QString key = keyOf(rsNoticeId(body));
-    if (key.isEmpty()) return error(kRsNotFound, QStringLiteral("公告不存在"));
-    if (!managesOrAbove(me, orgId)) return error(kRsRefused, QStringLiteral("您的权限不够"));
+    if (key.isEmpty()) return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
+    if (!managesOrAbove(me, orgId)) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     QVariantList list;
     for (const Copy& c : copiesOf(key)) {
         if (c.orgId != orgId) continue;
@@ -250,8 +246,8 @@ Reply ReadStatsModule::statistics(const QString& me, const QVariantMap& body, bo
     const QString orgId = rsText(body, "org_id");
     const QString asked = rsNoticeId(body);
     const QString key = keyOf(asked);
-    if (key.isEmpty()) return error(kRsNotFound, QStringLiteral("公告不存在"));
-    if (!managesOrAbove(me, orgId)) return error(kRsRefused, QStringLiteral("您的权限不够"));
+    if (key.isEmpty()) return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
+    if (!managesOrAbove(me, orgId)) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
 
     // The copies, then the kept counters: members by organisation and level (kept by triggers
     // on the members) and read marks by organisation (kept by triggers on the marks). A mark is
@@ -340,7 +336,7 @@ Reply ReadStatsModule::statistics(const QString& me, const QVariantMap& body, bo
 Reply ReadStatsModule::enterInfo(const QString& me, const QVariantMap& body) {
     const QString orgId = rsText(body, "org_id");
     const int own = level(orgId, me);
-    if (own == 0) return error(kRsNotMember, QStringLiteral("该用户不是组织用户"));
+    if (own == 0) return error(ReplyCode::NotOrgMember, QStringLiteral("该用户不是组织用户"));
     QVariantList auths;
     const QVariantMap rights = orgAuthority(own);
     for (auto it = rights.cbegin(); it != rights.cend(); ++it)
@@ -403,7 +399,6 @@ bool readCommentRows(const QString& dbPath, const QByteArray& key, const std::fu
     return good;
 }
 
-
 // The comments of an announcement in the order they were made, read on a connection of their
 // own (read-only, beside the loop's) on a thread of their own while this thread writes them.
 bool writeCommentSheet(const QString& dbPath, const QString& key, XlsxSheetWriter& writer, const QString& path,
@@ -425,11 +420,11 @@ bool writeCommentSheet(const QString& dbPath, const QString& key, XlsxSheetWrite
 
 void ReadStatsModule::exportComments(const QString& me, const QVariantMap& body, RouteTable::HttpAnswer answer) {
     const QString key = keyOf(rsText(body, "org_notice_id"));
-    if (key.isEmpty()) return answer(error(kRsNotFound, QStringLiteral("公告不存在")));
+    if (key.isEmpty()) return answer(error(ReplyCode::NotFound, QStringLiteral("公告不存在")));
     const QList<Copy> copies = copiesOf(key);
     // As the screens offer the export: to the managers of the publishing organisation.
     const bool allowed = orgLevelManages(level(copies.first().createOrgId, me));
-    if (!allowed) return answer(error(kRsRefused, QStringLiteral("您的权限不够")));
+    if (!allowed) return answer(error(ReplyCode::NoRight, QStringLiteral("您的权限不够")));
     const QString title = copies.first().fields.value(QStringLiteral("org_notice_board_title")).toString();
     const QString name = fileTitle(title) + QStringLiteral("_评论.xlsx");
     struct Made {
@@ -467,7 +462,7 @@ Reply ReadStatsModule::shorthands(const QString& me, const QVariantMap& body) {
     const QString key = keyOf(rsText(body, "org_notice_id"));
     bool readable = false;
     for (const Copy& c : copiesOf(key)) readable = readable || (c.orgId == orgId && c.levels.contains(level(orgId, me)));
-    if (!readable) return error(kRsNotFound, QStringLiteral("公告不存在"));
+    if (!readable) return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
     const QString columns = QStringLiteral("SELECT msg_id, msg_type, ct, slice_id, text, text_color, o_url, "
                                            "file_name, uid FROM announcement_shorthands WHERE ori_notice_id = ? ");
     const bool history = rsText(body, "type") == QStringLiteral("history");
@@ -513,7 +508,7 @@ Reply ReadStatsModule::postShorthand(const QString& me, const QVariantMap& body,
     const QString orgId = rsText(body, "org_id");
     const QString key = keyOf(rsText(body, "org_notice_id"));
     const auto copy = managedCopy(me, orgId, key);
-    if (!copy) return error(kRsRefused, QStringLiteral("您的权限不够"));
+    if (!copy) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const QString text = body.value(QStringLiteral("text")).toString();
     if (!picture && text.trimmed().isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("内容不能为空"));
     QString url, fileName;
@@ -558,7 +553,7 @@ Reply ReadStatsModule::postShorthand(const QString& me, const QVariantMap& body,
 Reply ReadStatsModule::removeShorthands(const QString& me, const QVariantMap& body, bool all) {
     const QString orgId = rsText(body, "org_id");
     const QString key = keyOf(rsText(body, "org_notice_id"));
-    if (!managedCopy(me, orgId, key)) return error(kRsRefused, QStringLiteral("您的权限不够"));
+    if (!managedCopy(me, orgId, key)) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     if (!all && body.value(QStringLiteral("msg_ids")).typeId() != QMetaType::QVariantList)
         return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     ServerDb::Transaction txn(db);

@@ -43,24 +43,19 @@ struct ReviewKind {
     const char* stem;
     int firstCode;  // "msg_type" of a text review; + 1 picture, + 2 voice, + 3 video
 };
-const ReviewKind kReviewKinds[8] = {
-    {1, "api.hobbyHandler", "hobby", 65},
-    {2, "api.needHandler", "need", 73},
-    {3, "api.interestHandler", "interest", 69},
-    {4, "api.tagTutorDemandHandler", "tag_tutor_demand", 81},
-    {5, "api.tagTutorSupplyHandler", "tag_tutor_supply", 85},
-    {6, "api.tagZvocProblemHandler", "tag_zvoc_problem", 93},
-    {7, "api.tagZvocAnswerHandler", "tag_zvoc_answer", 97},
-    {8, "api.tagIndustryHandler", "tag_industry", 105},
+const ReviewKind kReviewKinds[kTagKindCount] = {
+    {kindValue(TagKind::Hobby), "api.hobbyHandler", "hobby", 65},
+    {kindValue(TagKind::Need), "api.needHandler", "need", 73},
+    {kindValue(TagKind::Adept), "api.interestHandler", "interest", 69},
+    {kindValue(TagKind::TutorDemand), "api.tagTutorDemandHandler", "tag_tutor_demand", 81},
+    {kindValue(TagKind::TutorSupply), "api.tagTutorSupplyHandler", "tag_tutor_supply", 85},
+    {kindValue(TagKind::ZeltaProblem), "api.tagZvocProblemHandler", "tag_zvoc_problem", 93},
+    {kindValue(TagKind::ZeltaAnswer), "api.tagZvocAnswerHandler", "tag_zvoc_answer", 97},
+    {kindValue(TagKind::Industry), "api.tagIndustryHandler", "tag_industry", 105},
 };
 
 enum ReviewContent { kContentText = 0, kContentPicture = 1, kContentVoice = 2, kContentVideo = 3 };
 
-constexpr int kReviewNotYours = 556;
-constexpr int kReviewNoEntry = 80901;
-constexpr int kReviewForbidden = 80905;
-constexpr int kReviewNotTalkedTo = 80908;
-constexpr int kReviewJudgedAlready = 80909;
 const char* const kReviewBannedText = "您当前处于ZeltaVoice禁言状态，请稍后再试";
 constexpr qint64 kReviewMaxMedia = 1024LL * 1024;  // a review's picture or voice, decoded
 // The review columns the queries read, in this order.
@@ -82,7 +77,9 @@ QString reviewText(const QVariantMap& body, const char* key) { return body.value
 
 // Whether the owner has ever sent the judge a one-to-one message.
 // The Q&A kinds: problems and answers.
-bool reviewIsQandA(int kind) { return kind == 6 || kind == 7; }
+bool reviewIsQandA(int kind) {
+    return kind == kindValue(TagKind::ZeltaProblem) || kind == kindValue(TagKind::ZeltaAnswer);
+}
 
 bool reviewOwnerWroteTo(ServerDb& db, const QString& owner, const QString& judge) {
     const QString conversation = owner < judge ? QStringLiteral("o2o:%1:%2").arg(owner, judge)
@@ -177,7 +174,7 @@ QVariantList ReviewModule::boundedItems(const ReviewKind& k, const QList<QList<Q
 Reply ReviewModule::entryReviews(const ReviewKind& k, const QString& me, const QVariantMap& body) {
     const QString entryId = body.value(reviewKey(k, "user_%1_id")).toString();
     QVariantMap data = entryOf(k, entryId);
-    if (data.isEmpty()) return error(kReviewNoEntry, QStringLiteral("标签不存在"));
+    if (data.isEmpty()) return error(ReplyCode::NoSuchTagEntry, QStringLiteral("标签不存在"));
     const qint64 from = body.value(QStringLiteral("timestamp")).toLongLong();
     const bool newestFirst = reviewText(body, "sort_type") != QStringLiteral("timeasc");
     // Newest first: the page before the time (the newest page at 0); oldest first: after it.
@@ -200,10 +197,10 @@ Reply ReviewModule::entryReviews(const ReviewKind& k, const QString& me, const Q
 }
 
 Reply ReviewModule::userReviews(const ReviewKind& k, const QString& me, const QVariantMap& body) {
-    if (reviewText(body, "opt_uid") != me) return error(kReviewNotYours, QStringLiteral("您的权限不够"));
+    if (reviewText(body, "opt_uid") != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const qint64 skip = std::max<qint64>(0, body.value(QStringLiteral("skip")).toLongLong());
     QString industry;
-    if (k.type == 8 && body.contains(QStringLiteral("industry_id")))
+    if (k.type == kindValue(TagKind::Industry) && body.contains(QStringLiteral("industry_id")))
         industry = body.value(QStringLiteral("industry_id")).toString();
     const auto rows = db.rows(QStringLiteral("SELECT r.review_id, r.entry_id, r.author, r.owner, r.content_kind, "
                                              "r.is_anonymous, r.fields, r.create_time, e.industry_id "
@@ -227,7 +224,7 @@ Reply ReviewModule::userReviews(const ReviewKind& k, const QString& me, const QV
             entries.insert(entryId, entry);
         }
         item.insert(relationKey, entries.value(entryId));
-        if (k.type == 8) item.insert(QStringLiteral("industry_id"), r[8].toString());
+        if (k.type == kindValue(TagKind::Industry)) item.insert(QStringLiteral("industry_id"), r[8].toString());
     });
     QVariantMap data;
     const QVariantMap author = ctx.person(me);
@@ -240,8 +237,8 @@ Reply ReviewModule::userReviews(const ReviewKind& k, const QString& me, const QV
 Reply ReviewModule::selfAssessment(const ReviewKind& k, const QString& me, const QVariantMap& body) {
     const QString entryId = body.value(reviewKey(k, "user_%1_id")).toString();
     const QString owner = ownerOf(k, entryId);
-    if (owner.isEmpty()) return error(kReviewNoEntry, QStringLiteral("标签不存在"));
-    if (owner != me) return error(kReviewNotYours, QStringLiteral("您的权限不够"));
+    if (owner.isEmpty()) return error(ReplyCode::NoSuchTagEntry, QStringLiteral("标签不存在"));
+    if (owner != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     if (!db.exec(QStringLiteral("UPDATE tag_entries SET self_assessment = ?, modefy_time = ? WHERE entry_id = ?"),
                  {reviewText(body, "self_assessment"), nowMs(), entryId}))
         return error(ReplyCode::ServerFault, QStringLiteral("修改失败"));
@@ -252,12 +249,12 @@ Reply ReviewModule::send(const ReviewKind& k, ReviewContent content, const QStri
     const QString entryId = body.value(reviewKey(k, "user_%1_id")).toString();
     const auto rows = db.rows(QStringLiteral("SELECT uid, is_forbid_comment FROM tag_entries WHERE entry_id = ? AND kind = ?"),
                               {entryId, k.type});
-    if (rows.isEmpty()) return error(kReviewNoEntry, QStringLiteral("标签不存在"));
+    if (rows.isEmpty()) return error(ReplyCode::NoSuchTagEntry, QStringLiteral("标签不存在"));
     const QString owner = rows.first()[0].toString();
-    if (rows.first()[1].toInt() != 0) return error(kReviewForbidden, QStringLiteral("该标签已经关闭评论"));
+    if (rows.first()[1].toInt() != 0) return error(ReplyCode::ReviewsClosed, QStringLiteral("该标签已经关闭评论"));
     // A user banned from the Q&A service neither reviews nor judges its entries.
     if (reviewIsQandA(k.type) && ctx.options.zvocBanned.contains(me))
-        return error(kReviewNotYours, QString::fromUtf8(kReviewBannedText));
+        return error(ReplyCode::NoRight, QString::fromUtf8(kReviewBannedText));
     const auto anonymous = body.value(QStringLiteral("is_anonymous")).toDouble();
     if (anonymous != 0 && anonymous != 1) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     const QString payload = reviewText(body, "msg_content");
@@ -326,26 +323,26 @@ Reply ReviewModule::send(const ReviewKind& k, ReviewContent content, const QStri
     data.insert(QStringLiteral("msg_type"), k.firstCode + int(content));
     const QVariantMap entry = entryOf(k, entryId);
     data.insert(reviewKey(k, "user_%1_relation"), entry);
-    if (k.type == 8) data.insert(QStringLiteral("industry_id"), entry.value(QStringLiteral("industry_id")));
+    if (k.type == kindValue(TagKind::Industry)) data.insert(QStringLiteral("industry_id"), entry.value(QStringLiteral("industry_id")));
     return ok(data);
 }
 
 Reply ReviewModule::judge(const ReviewKind& k, const QString& me, const QVariantMap& body) {
     const QString entryId = body.value(reviewKey(k, "user_%1_id")).toString();
     const QString owner = ownerOf(k, entryId);
-    if (owner.isEmpty()) return error(kReviewNoEntry, QStringLiteral("标签不存在"));
+    if (owner.isEmpty()) return error(ReplyCode::NoSuchTagEntry, QStringLiteral("标签不存在"));
     const double status = body.value(QStringLiteral("status")).toDouble();
     if (status != 1 && status != 2) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     if (reviewIsQandA(k.type) && ctx.options.zvocBanned.contains(me))
-        return error(kReviewNotYours, QString::fromUtf8(kReviewBannedText));
+        return error(ReplyCode::NoRight, QString::fromUtf8(kReviewBannedText));
     // Nobody likes his own Q&A entry; the other kinds' owners may.
     if (reviewIsQandA(k.type) && status == 1 && owner == me)
-        return error(kReviewNotYours, QStringLiteral("不能给自己点赞"));
+        return error(ReplyCode::NoRight, QStringLiteral("不能给自己点赞"));
     // A Q&A answer or an industry entry is judged only by those its owner has answered.
-    if ((k.type == 7 || k.type == 8) && !reviewOwnerWroteTo(db, owner, me))
-        return error(kReviewNotTalkedTo, QStringLiteral("对方近期没有和您交流过，不能点赞"));
+    if ((k.type == kindValue(TagKind::ZeltaAnswer) || k.type == kindValue(TagKind::Industry)) && !reviewOwnerWroteTo(db, owner, me))
+        return error(ReplyCode::ReviewerNotTalkedTo, QStringLiteral("对方近期没有和您交流过，不能点赞"));
     if (db.value(QStringLiteral("SELECT 1 FROM tag_judgements WHERE entry_id = ? AND judge = ?"), {entryId, me}).isValid())
-        return error(kReviewJudgedAlready, QString());
+        return error(ReplyCode::ReviewJudgedAlready, QString());
     const bool like = status == 1;
     ServerDb::Transaction txn(db);
     bool good = txn.began();

@@ -39,7 +39,7 @@ enum class Access {
 // in UTF-16 code units for a text and in UTF-8 bytes of its JSON for a list or an object. The
 // table checks the rules of a route before its handler runs, on either transport: a field of
 // another type, or any text of the request holding half of a surrogate pair, is refused with
-// 400, a field over its bound with ServerLimits::kFieldTooLongCode.
+// ReplyCode::BadRequest, a field over its bound with ReplyCode::TooLarge.
 enum class FieldType {
     Text,          // a JSON string
     TextOrNull,    // a JSON string or null (read as empty)
@@ -55,7 +55,7 @@ struct FieldRule {
     FieldType type;
     qint64 max = 0;
     // The refusal of a field over its bound, when the route's callers know another one.
-    int tooLongCode = ServerLimits::kFieldTooLongCode;
+    ReplyCode tooLongCode = ReplyCode::TooLarge;
     const char* tooLongText = ServerLimits::kFieldTooLongText;
 };
 

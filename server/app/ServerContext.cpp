@@ -18,13 +18,13 @@
 namespace pserver {
 
 Reply ServerContext::ok(const QVariant& data) {
-    Reply r{{QStringLiteral("code"), 200}};
+    Reply r{{QStringLiteral("code"), codeValue(ReplyCode::Ok)}};
     if (data.isValid()) r.insert(QStringLiteral("data"), data);
     return r;
 }
 
-Reply ServerContext::error(int code, const QString& text) {
-    return {{QStringLiteral("code"), code}, {QStringLiteral("error_string"), text}};
+Reply ServerContext::error(ReplyCode code, const QString& text) {
+    return {{QStringLiteral("code"), codeValue(code)}, {QStringLiteral("error_string"), text}};
 }
 
 qint64 ServerContext::nowMs() { return QDateTime::currentMSecsSinceEpoch(); }

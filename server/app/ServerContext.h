@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "ReplyCode.h"
 #include "ServerDb.h"
 #include "ServerLimits.h"
 
@@ -58,15 +59,6 @@ struct ServerOptions {
     ServerLimits limits;
 };
 
-// The codes of a refused or failed request, as the reply's "code" carries them.
-enum class ReplyCode : int {
-    BadRequest = 400,     // a field missing, of the wrong type or out of its bounds
-    SignedOut = 401,      // no session, or one that has expired
-    Refused = 403,        // the user may not do this
-    NotFound = 404,       // what the request names does not exist
-    ServerFault = 500,    // the server could not carry the request out (a failed write)
-};
-
 class ServerContext {
 public:
     ServerContext(const ServerOptions& options, ServerDb& db, HttpListener& http, WsListener& ws)
@@ -85,8 +77,7 @@ public:
     const ServerLimits& limits() const { return options.limits; }
 
     static Reply ok(const QVariant& data = {});
-    static Reply error(int code, const QString& text);
-    static Reply error(ReplyCode code, const QString& text) { return error(static_cast<int>(code), text); }
+    static Reply error(ReplyCode code, const QString& text);
     static qint64 nowMs();
     // What the server prints for people: codes of simulated text messages and the like.
     static void console(const QString& line);
@@ -189,7 +180,6 @@ class ServerModule {
 protected:
     explicit ServerModule(ServerContext& context) : ctx(context), db(context.db) {}
     static Reply ok(const QVariant& data = {}) { return ServerContext::ok(data); }
-    static Reply error(int code, const QString& text) { return ServerContext::error(code, text); }
     static Reply error(ReplyCode code, const QString& text) { return ServerContext::error(code, text); }
     static qint64 nowMs() { return ServerContext::nowMs(); }
 

@@ -9,8 +9,7 @@ struct ServerLimits {
     // The longest chat text in UTF-16 code units. The app's send path holds the same number:
     // what its input bar lets a person send, with room for emoticon and link markup.
     static constexpr int kMaxChatText = 10000;
-    // The code and text of a refused longer text; the app shows the text.
-    static constexpr int kChatTooLongCode = 413;
+    // The text of a refused longer text (code ReplyCode::TooLarge); the app shows the text.
     static constexpr const char* kChatTooLongText = "消息内容过长，请分段发送";
 
     // A push-link message before its connection has logged in: a login fits in a few KB.
@@ -130,9 +129,8 @@ struct ServerLimits {
     static constexpr int kRecallDescription = 256;
     //   the id a client makes for a request that moves money (a transfer, a charge, a call-back).
     static constexpr int kRequestId = 64;
-    // A field over its bound is refused with this code and text; one of the wrong JSON type, or
-    // a text holding half of a surrogate pair, with 400.
-    static constexpr int kFieldTooLongCode = 413;
+    // A field over its bound is refused with ReplyCode::TooLarge and this text; one of the wrong
+    // JSON type, or a text holding half of a surrogate pair, with ReplyCode::BadRequest.
     static constexpr const char* kFieldTooLongText = "内容过长";
     // An announcement's media file, and the body of a post that carries one: the file as Base64
     // and the other fields at their bounds. A larger body is refused from its head.

@@ -7,6 +7,9 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include "ReplyCode.h"
+#include "ServerTagKind.h"
+
 namespace pserver {
 
 class RouteTable;
@@ -69,11 +72,11 @@ void registerCommentRoutes(RouteTable& table, ServerContext& context);  // annou
 void registerWalletRoutes(RouteTable& table, ServerContext& context);   // wallets, charges, the payment stand-in
 // Paid text messages of an organisation (WalletRoutes.cpp): the price of one message in cents
 // (lower after a large single charge), the wallet's balance in cents, and the taking of a
-// send's price from the wallet as one trade named `name`: 0 when taken, 73102 when the
+// send's price from the wallet as one trade named `name`: Ok when taken, BalanceShort when the
 // balance is short, another code when it could not be stored.
 qint64 walletSmsPriceCents(ServerContext& context, const QString& orgId);
 qint64 walletOrgBalanceCents(ServerContext& context, const QString& orgId);
-int walletDeduct(ServerContext& context, const QString& orgId, const QString& uid, qint64 cents, const QString& name);
+ReplyCode walletDeduct(ServerContext& context, const QString& orgId, const QString& uid, qint64 cents, const QString& name);
 // Whether the qun has a wallet (what its "has_wallet" says), and whether that wallet holds
 // money, which keeps the qun from being disbanded.
 bool walletQunHas(ServerContext& context, const QString& qid);

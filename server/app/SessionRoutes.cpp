@@ -71,7 +71,6 @@ public:
     Reply routeFeedback(const QString& me, const QVariantMap& body);
 
 private:
-    static constexpr int kTooManyTriesCode = 60201;
     static inline const QString kTooManyTriesText = QStringLiteral("输入密码错误次数过多，请稍候再试!");
     // Wrong passwords of an account or from an address, and its tries waiting for their answer.
     struct PasswordFailures {
@@ -94,7 +93,6 @@ private:
     // is void after ServerLimits::kCodeTries of them, so its space cannot be walked.
     bool codeMatches(const QString& phone, const QString& type, const QString& code);
     CodeUse& codeUseOf(const QString& key);
-    static constexpr int kTooOftenCode = 429;
 
     int bootstrapRequests_ = 0;
     QHash<QString, PasswordFailures> accountFailures_;  // by uid
@@ -236,7 +234,7 @@ HttpResponse SessionModule::bootstrapDocument() {
 }
 
 Reply SessionModule::routeGate(const QVariantMap& params) {
-    if (!ctx.options.gate406.isEmpty()) return error(406, ctx.options.gate406);
+    if (!ctx.options.gate406.isEmpty()) return error(ReplyCode::GateBusy, ctx.options.gate406);
     if (params.value(QStringLiteral("username")).toString().isEmpty()) {
         return error(ReplyCode::BadRequest, QStringLiteral("请输入用户名"));
     }
@@ -285,7 +283,7 @@ Reply SessionModule::checkPassword(const QString& uid, const QString& sent, cons
     Reply reply;
     QVariantMap data;
     if (uid.isEmpty()) {
-        reply = error(601, QStringLiteral("用户名不存在!"));
+        reply = error(ReplyCode::NoSuchAccount, QStringLiteral("用户名不存在!"));
     } else {
         const QString stored =
             db.value(QStringLiteral("SELECT password_sha1 FROM users WHERE uid = ?"), {uid})
@@ -298,9 +296,9 @@ Reply SessionModule::checkPassword(const QString& uid, const QString& sent, cons
             account.last = from.last = nowMs();
             // From then on the app tells the person to wait: later tries are slowed down.
             if (account.count > ServerLimits::kPasswordFreeTries || from.count > ServerLimits::kPeerFreeTries) {
-                reply = error(kTooManyTriesCode, kTooManyTriesText);
+                reply = error(ReplyCode::TooManyTries, kTooManyTriesText);
             } else {
-                reply = error(602, QStringLiteral("密码错误!"));
+                reply = error(ReplyCode::WrongPassword, QStringLiteral("密码错误!"));
             }
         } else {
             // Tries still waiting keep their entries until they are answered.
@@ -349,7 +347,7 @@ Reply SessionModule::routeSendSms(const QVariantMap& params) {
     CodeUse& use = codeUseOf(*phone + QLatin1Char('/') + type);
     if ((!use.sent.isEmpty() && nowMs() - use.sent.last() < ctx.limits().codeIntervalMs) ||
         use.sent.size() >= ServerLimits::kCodesPerHour)
-        return error(kTooOftenCode, QStringLiteral("验证码发送过于频繁，请稍后再试"));
+        return error(ReplyCode::TooOften, QStringLiteral("验证码发送过于频繁，请稍后再试"));
     use.sent.append(nowMs());
     const QString code =
         QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10,
@@ -399,8 +397,8 @@ Reply SessionModule::routeRegister(const QVariantMap& params) {
     }
     const QString code = params.value(QStringLiteral("code")).toString();
     const bool codeOk = codeMatches(*phone, QStringLiteral("1"), code);
-    if (!codeOk) return error(610, QStringLiteral("验证码错误，请重新输入!"));
-    if (!ctx.uidForPhone(*phone).isEmpty()) return error(611, QStringLiteral("用户名已存在!"));
+    if (!codeOk) return error(ReplyCode::WrongVerificationCode, QStringLiteral("验证码错误，请重新输入!"));
+    if (!ctx.uidForPhone(*phone).isEmpty()) return error(ReplyCode::AccountExists, QStringLiteral("用户名已存在!"));
     const qint64 next =
         db.value(QStringLiteral("SELECT IFNULL(MAX(CAST(uid AS INTEGER)), 1000) + 1 FROM users"))
             .toLongLong();
@@ -422,8 +420,8 @@ Reply SessionModule::routeResetPassword(const QVariantMap& params) {
     const QString code = params.value(QStringLiteral("code")).toString();
     const QString uid = phone ? ctx.uidForPhone(*phone) : QString();
     const bool codeOk = phone && codeMatches(*phone, QStringLiteral("2"), code);
-    if (!codeOk) return error(610, QStringLiteral("验证码错误"));
-    if (uid.isEmpty()) return error(601, QStringLiteral("用户名不存在!"));
+    if (!codeOk) return error(ReplyCode::WrongVerificationCode, QStringLiteral("验证码错误"));
+    if (uid.isEmpty()) return error(ReplyCode::NoSuchAccount, QStringLiteral("用户名不存在!"));
     // The new password would go out as a text message; here it goes to the console.
     const QString password =
         QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100000000), 8, 10,
@@ -573,7 +571,7 @@ Reply SessionModule::routeStatusList(const QVariantMap& body) {
 Reply SessionModule::routeUserInfo(const QString& me, const QVariantMap& body) {
     const QString uid = body.value(QStringLiteral("opt_uid")).toString();
     QVariantMap info = ctx.person(uid);
-    if (info.isEmpty()) return error(802, QStringLiteral("用户不存在"));
+    if (info.isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"));
     // One's own record is asked again after a contact download: it keeps one's rights.
     if (uid == me) addCreatorRights(ctx, me, info);
     // Anybody's record tells a Q&A expert as one (his chat offers his answers' reviews).
@@ -652,7 +650,7 @@ Reply SessionModule::routeModifyPassword(const QString& me, const QVariantMap& b
     const QString stored =
         db.value(QStringLiteral("SELECT password_sha1 FROM users WHERE uid = ?"), {me}).toString();
     if (body.value(QStringLiteral("old_pwd")).toString().toLower() != stored) {
-        return error(602, QStringLiteral("原密码错误"));
+        return error(ReplyCode::WrongPassword, QStringLiteral("原密码错误"));
     }
     const auto fresh = ServerCrypto::unscramble(ctx.keyValue(QStringLiteral("credentialKey")),
                                                 body.value(QStringLiteral("new_pwd")).toString());

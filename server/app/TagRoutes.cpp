@@ -77,24 +77,18 @@ struct KindRow {
     const char* prefix;
     const char* stem;
 };
-const KindRow kKinds[8] = {
-    {1, "api.hobbyHandler", "hobby"},
-    {2, "api.needHandler", "need"},
-    {3, "api.interestHandler", "interest"},
-    {4, "api.tagTutorDemandHandler", "tag_tutor_demand"},
-    {5, "api.tagTutorSupplyHandler", "tag_tutor_supply"},
-    {6, "api.tagZvocProblemHandler", "tag_zvoc_problem"},
-    {7, "api.tagZvocAnswerHandler", "tag_zvoc_answer"},
-    {8, "api.tagIndustryHandler", "tag_industry"},
+const KindRow kKinds[kTagKindCount] = {
+    {kindValue(TagKind::Hobby), "api.hobbyHandler", "hobby"},
+    {kindValue(TagKind::Need), "api.needHandler", "need"},
+    {kindValue(TagKind::Adept), "api.interestHandler", "interest"},
+    {kindValue(TagKind::TutorDemand), "api.tagTutorDemandHandler", "tag_tutor_demand"},
+    {kindValue(TagKind::TutorSupply), "api.tagTutorSupplyHandler", "tag_tutor_supply"},
+    {kindValue(TagKind::ZeltaProblem), "api.tagZvocProblemHandler", "tag_zvoc_problem"},
+    {kindValue(TagKind::ZeltaAnswer), "api.tagZvocAnswerHandler", "tag_zvoc_answer"},
+    {kindValue(TagKind::Industry), "api.tagIndustryHandler", "tag_industry"},
 };
-constexpr int kIndustryKind = 8;
-constexpr int kHobbyKind = 1;
-
-constexpr int kNotYoursCode = 556;          // "您的权限不够"
-constexpr int kNoSuchEntryCode = 80901;
-constexpr int kTagLimitCode = 80903;        // "您已添加的标签数量已达到上限"
-constexpr int kUncertifiedZeltaCode = 66702;  // "您不是ZeltaVoice管理员，不能添加自定义标签"
-constexpr int kNoSuchIndustryCode = 80906;
+constexpr int kIndustryKind = kindValue(TagKind::Industry);
+constexpr int kHobbyKind = kindValue(TagKind::Hobby);
 
 const QString kHobbyRelationNotice = QStringLiteral("notify_user_hobby_relation");
 const QString kIndustryKey = QStringLiteral("industry_id");
@@ -239,7 +233,7 @@ std::optional<QString> TagModule::industryOf(const KindRow& k, const QVariantMap
     }
     if (id.isEmpty() || id.size() > ServerLimits::kMaxTagId ||
         !db.value(QStringLiteral("SELECT 1 FROM industries WHERE industry_id = ?"), {id}).isValid()) {
-        *refusal = error(kNoSuchIndustryCode, QStringLiteral("行业不存在"));
+        *refusal = error(ReplyCode::NoSuchIndustry, QStringLiteral("行业不存在"));
         return std::nullopt;
     }
     return id;
@@ -331,9 +325,9 @@ Reply TagModule::add(const KindRow& k, const QString& me, const QVariantMap& bod
     const auto known = db.rows(QStringLiteral("SELECT tag_id, certified FROM tag_names WHERE kind = ? AND "
                                               "industry_id = ? AND name = ?"),
                                {k.type, *industry, name});
-    const bool zelta = k.type == 6 || k.type == 7;
+    const bool zelta = k.type == kindValue(TagKind::ZeltaProblem) || k.type == kindValue(TagKind::ZeltaAnswer);
     if (zelta && (known.isEmpty() || known.first()[1].toInt() == 0))
-        return error(kUncertifiedZeltaCode, QStringLiteral("您不是ZeltaVoice管理员，不能添加自定义标签"));
+        return error(ReplyCode::NotZeltaManager, QStringLiteral("您不是ZeltaVoice管理员，不能添加自定义标签"));
     QString tagId = known.isEmpty() ? QString() : known.first()[0].toString();
     if (!tagId.isEmpty()) {
         const QVariant held = db.value(
@@ -346,7 +340,7 @@ Reply TagModule::add(const KindRow& k, const QString& me, const QVariantMap& bod
                                     {me, k.type, *industry})
                                .toLongLong();
     if (carried >= ServerLimits::kMaxTagsPerKind)
-        return error(kTagLimitCode, QStringLiteral("您已添加的标签数量已达到上限"));
+        return error(ReplyCode::TagLimitReached, QStringLiteral("您已添加的标签数量已达到上限"));
     const qint64 now = nowMs();
     const QString entryId = QStringLiteral("e-%1-%2-%3").arg(me).arg(k.type).arg(now);
     ServerDb::Transaction txn(db);
@@ -371,8 +365,8 @@ Reply TagModule::remove(const KindRow& k, const QString& me, const QVariantMap& 
     const QString entryId = idValue.toString();
     const QVariant owner = db.value(QStringLiteral("SELECT uid FROM tag_entries WHERE entry_id = ? AND kind = ?"),
                                     {entryId, k.type});
-    if (!owner.isValid()) return error(kNoSuchEntryCode, QStringLiteral("标签不存在"));
-    if (owner.toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    if (!owner.isValid()) return error(ReplyCode::NoSuchTagEntry, QStringLiteral("标签不存在"));
+    if (owner.toString() != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     const QVariantMap entry = entryObject(k, entryId);
     if (!db.exec(QStringLiteral("DELETE FROM tag_entries WHERE entry_id = ?"), {entryId}))
         return error(ReplyCode::ServerFault, QStringLiteral("删除失败"));
@@ -388,8 +382,8 @@ Reply TagModule::modifyRelation(const KindRow& k, const QString& me, const QVari
     const QString entryId = idValue.toString();
     const QVariant owner = db.value(QStringLiteral("SELECT uid FROM tag_entries WHERE entry_id = ? AND kind = ?"),
                                     {entryId, k.type});
-    if (!owner.isValid()) return error(kNoSuchEntryCode, QStringLiteral("标签不存在"));
-    if (owner.toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    if (!owner.isValid()) return error(ReplyCode::NoSuchTagEntry, QStringLiteral("标签不存在"));
+    if (owner.toString() != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     if (!db.exec(QStringLiteral("UPDATE tag_entries SET is_forbid_comment = ?, modefy_time = ? WHERE entry_id = ?"),
                 {*forbid, nowMs(), entryId}))
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
@@ -415,7 +409,7 @@ Reply TagModule::namesByAuth(const KindRow& k, const QVariantMap& body) {
 }
 
 Reply TagModule::modifySettings(const QString& me, const QVariantMap& body) {
-    if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     QVariantMap changes;
     for (const char* name : kSwitchKeys) {
         const QString k = QString::fromLatin1(name);
@@ -454,7 +448,7 @@ Reply TagModule::modifySettings(const QString& me, const QVariantMap& body) {
 }
 
 Reply TagModule::volunteer(const QString& me, const QVariantMap& body, bool join) {
-    if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     if (!db.exec(join ? QStringLiteral("INSERT OR IGNORE INTO volunteers VALUES(?)")
                      : QStringLiteral("DELETE FROM volunteers WHERE uid = ?"),
                 {me}))
@@ -572,7 +566,7 @@ Reply TagModule::neverSignedIn(const QString& me, const QVariantMap& body) {
     const QString orgId = body.value(QStringLiteral("org_id")).toString();
     if (orgId.isEmpty() || orgId.size() > ServerLimits::kMaxTagId) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     // Who signed in is the managers' business only.
-    if (!orgLevelManages(orgMemberLevel(db, orgId, me))) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    if (!orgLevelManages(orgMemberLevel(db, orgId, me))) return error(ReplyCode::NoRight, QStringLiteral("您的权限不够"));
     QVariantList out;
     for (const QString& uid : orgMemberUids(ctx, orgId)) {
         if (!db.value(QStringLiteral("SELECT 1 FROM signed_in_once WHERE uid = ?"), {uid}).isValid())
@@ -595,7 +589,7 @@ QVariantMap zeltaCreateInfoOf(ServerContext&, const QString& uid) {
 
 QVariantList userTagEntries(ServerContext&, const QString& uid, int kind) {
     const auto module = gTagModule.lock();
-    if (!module || kind < 1 || kind > 8) return {};
+    if (!module || !isTagKind(kind)) return {};
     return module->entriesOf(uid, kind);
 }
 

@@ -17,16 +17,15 @@ INSERT OR IGNORE INTO industries VALUES('2', '医疗健康', '', '医院、诊�
 )SQL";
 
 const QString kUserMostDetailRoute = QStringLiteral("api.userHandler.get_user_most_detail");
-constexpr int kNoSuchUserCode = 802;
 
 // The reply key of each tag kind the profile carries.
 const std::pair<int, const char*> kTagKeys[] = {
-    {1, "user_hobby_relation"},
-    {4, "user_tag_tutor_demand_relation"},
-    {5, "user_tag_tutor_supply_relation"},
-    {6, "user_tag_zvoc_problem_relation"},
-    {7, "user_tag_zvoc_answer_relation"},
-    {8, "user_tag_industry_relation"},
+    {kindValue(TagKind::Hobby), "user_hobby_relation"},
+    {kindValue(TagKind::TutorDemand), "user_tag_tutor_demand_relation"},
+    {kindValue(TagKind::TutorSupply), "user_tag_tutor_supply_relation"},
+    {kindValue(TagKind::ZeltaProblem), "user_tag_zvoc_problem_relation"},
+    {kindValue(TagKind::ZeltaAnswer), "user_tag_zvoc_answer_relation"},
+    {kindValue(TagKind::Industry), "user_tag_industry_relation"},
 };
 
 }  // namespace
@@ -46,7 +45,7 @@ public:
 Reply UserDetailModule::routeMostDetail(const QVariantMap& body) {
     const QString uid = body.value(QStringLiteral("opt_uid")).toString();
     QVariantMap person = ctx.person(uid);
-    if (person.isEmpty()) return error(kNoSuchUserCode, QStringLiteral("用户不存在"));
+    if (person.isEmpty()) return error(ReplyCode::NoSuchUser, QStringLiteral("用户不存在"));
     const QVariantMap lists = userTagLists(ctx, uid);
     for (auto it = lists.cbegin(); it != lists.cend(); ++it) person.insert(it.key(), it.value());
     return ok(person);

@@ -31,7 +31,6 @@ const QString kVideoDetailRoute = QStringLiteral("api.orgNoticeHandler.get_syste
 const QString kVideoMediaPath = QStringLiteral("media/video/");
 constexpr qint64 kVideoFirstMt = 1'700'000'000'000;
 constexpr qint64 kVideoMtStep = 60'000;
-constexpr int kVideoNotFoundCode = 404;
 
 const QList<FieldRule>& videoListRules() {
     static const QList<FieldRule> r{{"type", FieldType::Number},
@@ -116,7 +115,7 @@ public:
             d.insert(QStringLiteral("advertisements"), v.advertisements);
             return ok(d);
         }
-        return error(kVideoNotFoundCode, QStringLiteral("视频不存在"));
+        return error(ReplyCode::NotFound, QStringLiteral("视频不存在"));
     }
 
     // A seeded file, whole (200) or the asked byte range (206); 416 for a range outside it.

@@ -38,9 +38,6 @@ namespace pserver {
 
 namespace {
 
-constexpr int kWalletRefusedCode = 403;
-constexpr int kWalletUnknownOrderCode = 404;
-constexpr int kWalletSettledCode = 409;
 constexpr int kAccountPerson = 1;
 constexpr int kAccountOrg = 2;
 constexpr int kAccountQun = 3;
@@ -54,10 +51,6 @@ constexpr int kStatusPaid = 5;
 // user gave it up. The order then lists as such instead of as never processed.
 constexpr int kStatusPayFailed = 6;
 constexpr int kStatusAbandoned = 7;
-constexpr int kWalletWrongPasswordCode = 602;
-constexpr int kWalletNoRightCode = 556;
-constexpr int kWalletNotMemberCode = 673;
-constexpr int kWalletShortCode = 73102;
 // An organisation member transfers from its wallet above this level.
 constexpr int kWalletTransferLevelAbove = 200;
 // Prices in cents: a call-back, and one text message of an organisation; the lower prices a
@@ -164,8 +157,8 @@ public:
     QVariantList preferentialsOf(qint64 accountRowId, int kind);
     qint64 recallPriceCents(qint64 accountRowId);
     qint64 smsPriceCents(qint64 accountRowId);
-    // Takes the cents from the account as one trade; 0, kWalletShortCode or 500.
-    int deduct(qint64 account, const NewTrade& t);
+    // Takes the cents from the account as one trade: Ok when taken, else why not.
+    ReplyCode deduct(qint64 account, const NewTrade& t);
     bool passwordMatches(const QString& me, const QVariantMap& body);
     QString ownerName(int kind, const QString& owner);
 
@@ -184,7 +177,7 @@ public:
     // For the publish and poll modules: an organisation's price of a text message, and the
     // taking of a paid send's price from its wallet.
     qint64 smsPrice(const QString& orgId) { return smsPriceCents(accountRowId(kAccountOrg, orgId)); }
-    int smsDeduct(const QString& orgId, const QString& uid, qint64 cents, const QString& name) {
+    ReplyCode smsDeduct(const QString& orgId, const QString& uid, qint64 cents, const QString& name) {
         const qint64 account = accountRowId(kAccountOrg, orgId);
         return deduct(account, NewTrade{account, kOrderSms, cents, uid, QStringLiteral("短信费用"), name, QString(), 0,
                                         kAppTypeSms, 0, {}});
@@ -537,7 +530,7 @@ QString WalletModule::signature(const QString& payload) const {
 }
 
 Reply WalletModule::routeAccount(const QString& me, int kind, const QString& owner) {
-    if (!maySee(me, kind, owner)) return error(kWalletRefusedCode, QStringLiteral("您没有权限查看该钱包"));
+    if (!maySee(me, kind, owner)) return error(ReplyCode::Refused, QStringLiteral("您没有权限查看该钱包"));
     const qint64 id = accountRowId(kind, owner);
     if (id == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     return ok(accountRecord(id));
@@ -554,7 +547,7 @@ Reply WalletModule::routeOrgAccounts(const QString& me, const QVariantMap& body)
 }
 
 Reply WalletModule::routeTradesBySeq(const QString& me, int kind, const QString& owner, const QVariantMap& body) {
-    if (!maySee(me, kind, owner)) return error(kWalletRefusedCode, QStringLiteral("您没有权限查看该钱包"));
+    if (!maySee(me, kind, owner)) return error(ReplyCode::Refused, QStringLiteral("您没有权限查看该钱包"));
     const qint64 id = accountRowId(kind, owner);
     if (id == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     // Positions in the account's list, newest first: start_seq is how many the caller already
@@ -571,7 +564,7 @@ Reply WalletModule::routeTradesBySeq(const QString& me, int kind, const QString&
 }
 
 Reply WalletModule::routeTradesByTime(const QString& me, int kind, const QString& owner, const QVariantMap& body) {
-    if (!maySee(me, kind, owner)) return error(kWalletRefusedCode, QStringLiteral("您没有权限查看该钱包"));
+    if (!maySee(me, kind, owner)) return error(ReplyCode::Refused, QStringLiteral("您没有权限查看该钱包"));
     const qint64 id = accountRowId(kind, owner);
     if (id == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     QVariantList out;
@@ -586,7 +579,7 @@ Reply WalletModule::routeTradesByTime(const QString& me, int kind, const QString
 Reply WalletModule::routeCharge(const QString& me, int kind, const QString& owner, const QVariantMap& body) {
     const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
     if (!cents) return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的金额"));
-    if (!mayCharge(me, kind, owner)) return error(kWalletRefusedCode, QStringLiteral("您没有权限充值"));
+    if (!mayCharge(me, kind, owner)) return error(ReplyCode::Refused, QStringLiteral("您没有权限充值"));
     const qint64 account = accountRowId(kind, owner);
     if (account == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     const qint64 now = nowMs();
@@ -609,10 +602,10 @@ Reply WalletModule::routeCharge(const QString& me, int kind, const QString& owne
 
 Reply WalletModule::routeUploadResult(const QString& me, const QVariantMap& body) {
     const QString orderId = walletText(body, "order_id");
-    if (!orderId.startsWith(QLatin1String("wt"))) return error(kWalletUnknownOrderCode, QStringLiteral("订单不存在"));
+    if (!orderId.startsWith(QLatin1String("wt"))) return error(ReplyCode::NotFound, QStringLiteral("订单不存在"));
     const qint64 trade = orderId.mid(2).toLongLong();
     if (db.value(QStringLiteral("SELECT uid FROM wallet_trades WHERE id = ?"), {trade}).toString() != me)
-        return error(kWalletUnknownOrderCode, QStringLiteral("订单不存在"));
+        return error(ReplyCode::NotFound, QStringLiteral("订单不存在"));
     // Kept as the app's word only; the provider alone settles and credits.
     const int reported = body.value(QStringLiteral("order_status")).toInt();
     ServerDb::Transaction txn(db);
@@ -639,7 +632,7 @@ Reply WalletModule::routeProviderPay(const QVariantMap& body) {
     // A compare that takes as long whatever the first differing character.
     int diff = sent.size() == expected.size() ? 0 : 1;
     for (qsizetype i = 0; i < std::min(sent.size(), expected.size()); ++i) diff |= sent[i] ^ expected[i];
-    if (diff != 0) return error(kWalletRefusedCode, QStringLiteral("签名错误"));
+    if (diff != 0) return error(ReplyCode::Refused, QStringLiteral("签名错误"));
     const QUrlQuery order(payload);
     const QString orderId = order.queryItemValue(QStringLiteral("order_id"));
     const qint64 trade = orderId.startsWith(QLatin1String("wt")) ? orderId.mid(2).toLongLong() : 0;
@@ -647,8 +640,8 @@ Reply WalletModule::routeProviderPay(const QVariantMap& body) {
     if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("支付失败"));
     const auto rows = db.rows(QStringLiteral("SELECT account_id, order_status, cents FROM wallet_trades WHERE id = ?"),
                               {trade});
-    if (rows.isEmpty()) return error(kWalletUnknownOrderCode, QStringLiteral("订单不存在"));
-    if (rows.first()[1].toInt() != kStatusUnpaid) return error(kWalletSettledCode, QStringLiteral("订单已支付"));
+    if (rows.isEmpty()) return error(ReplyCode::NotFound, QStringLiteral("订单不存在"));
+    if (rows.first()[1].toInt() != kStatusUnpaid) return error(ReplyCode::AlreadyDone, QStringLiteral("订单已支付"));
     const qint64 account = rows.first()[0].toLongLong();
     const qint64 cents = rows.first()[2].toLongLong();
     const qint64 now = nowMs();
@@ -734,22 +727,22 @@ qint64 WalletModule::addTrade(const NewTrade& t, qint64 balanceAfter) {
     return db.lastInsertId();
 }
 
-int WalletModule::deduct(qint64 account, const NewTrade& t) {
-    if (account == 0) return static_cast<int>(ReplyCode::BadRequest);
-    if (t.cents <= 0) return 0;
+ReplyCode WalletModule::deduct(qint64 account, const NewTrade& t) {
+    if (account == 0) return ReplyCode::BadRequest;
+    if (t.cents <= 0) return ReplyCode::Ok;
     // Within a route's own transaction (an activity's creation) this is a savepoint of it, so
     // that the debit and the route's other writes stay together.
     ServerDb::Transaction txn(db);
-    if (!txn.began()) return static_cast<int>(ReplyCode::ServerFault);
+    if (!txn.began()) return ReplyCode::ServerFault;
     const qint64 balance = balanceOf(account);
-    if (balance < t.cents) return kWalletShortCode;
+    if (balance < t.cents) return ReplyCode::BalanceShort;
     bool good = db.exec(QStringLiteral("UPDATE wallet_accounts SET balance_cents = balance_cents - ?, modify_time = ? "
                                        "WHERE id = ?"),
                         {t.cents, nowMs(), account});
     NewTrade trade = t;
     trade.account = account;
     good = good && addTrade(trade, balance - t.cents) != 0;
-    return good && txn.commit() ? 0 : static_cast<int>(ReplyCode::ServerFault);
+    return good && txn.commit() ? ReplyCode::Ok : ReplyCode::ServerFault;
 }
 
 bool WalletModule::passwordMatches(const QString& me, const QVariantMap& body) {
@@ -776,13 +769,13 @@ Reply WalletModule::once(const LinkCall& call, const std::function<Reply()>& run
         QStringLiteral("SELECT route, reply FROM wallet_requests WHERE uid = ? AND request_id = ?"), {call.me, requestId});
     if (!kept.isEmpty()) {
         if (kept.first()[0].toString() != call.route)
-            return error(kWalletSettledCode, QStringLiteral("请求编号已用于另一项操作"));
+            return error(ReplyCode::AlreadyDone, QStringLiteral("请求编号已用于另一项操作"));
         return QJsonDocument::fromJson(kept.first()[1].toString().toUtf8()).toVariant().toMap();
     }
     ServerDb::Transaction txn(db);
     if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const Reply reply = run();
-    if (reply.value(QStringLiteral("code")).toInt() == 200 &&
+    if (reply.value(QStringLiteral("code")).toInt() == codeValue(ReplyCode::Ok) &&
         !db.exec(QStringLiteral("INSERT INTO wallet_requests(uid, request_id, route, reply, create_time) "
                                 "VALUES(?,?,?,?,?)"),
                  {call.me, requestId, call.route, walletJson(reply), nowMs()}))
@@ -798,11 +791,11 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
     if (!cents) return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的金额"));
     if (fromOwner.isEmpty() || toOwner.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择转账对象"));
     if (fromKind == toKind && fromOwner == toOwner) return error(ReplyCode::BadRequest, QStringLiteral("不能给自己转账"));
-    if (!passwordMatches(me, body)) return error(kWalletWrongPasswordCode, QStringLiteral("密码错误"));
+    if (!passwordMatches(me, body)) return error(ReplyCode::WrongPassword, QStringLiteral("密码错误"));
     if (fromKind == kAccountOrg && orgMemberLevel(db, fromOwner, me) <= kWalletTransferLevelAbove)
-        return error(kWalletNoRightCode, QStringLiteral("您没有权限进行此操作"));
+        return error(ReplyCode::NoRight, QStringLiteral("您没有权限进行此操作"));
     if (fromKind == kAccountOrg && toKind == kAccountPerson && orgMemberLevel(db, fromOwner, toOwner) <= 0)
-        return error(kWalletNotMemberCode, QStringLiteral("对方已不再是本组织成员，不能对他转账"));
+        return error(ReplyCode::PayeeNotMember, QStringLiteral("对方已不再是本组织成员，不能对他转账"));
     const qint64 from = accountRowId(fromKind, fromOwner);
     const qint64 to = accountRowId(toKind, toOwner);
     if (from == 0 || to == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
@@ -816,7 +809,7 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
     ServerDb::Transaction txn(db);
     if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("转账失败"));
     const qint64 fromBalance = balanceOf(from);
-    if (fromBalance < *cents) return error(kWalletShortCode, QStringLiteral("账户余额不足"));
+    if (fromBalance < *cents) return error(ReplyCode::BalanceShort, QStringLiteral("账户余额不足"));
     const qint64 now = nowMs();
     bool good = db.exec(QStringLiteral("UPDATE wallet_accounts SET balance_cents = balance_cents - ?, modify_time = ? "
                                        "WHERE id = ?"),
@@ -850,10 +843,10 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
 Reply WalletModule::routeInvoice(const QString& me, int kind, const QString& owner, const QVariantMap& body) {
     const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
     if (!cents) return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的金额"));
-    if (!passwordMatches(me, body)) return error(kWalletWrongPasswordCode, QStringLiteral("密码错误"));
+    if (!passwordMatches(me, body)) return error(ReplyCode::WrongPassword, QStringLiteral("密码错误"));
     // An organisation's wallet is opened, and so charged and invoiced, by its managers only.
     const bool mayInvoice = kind == kAccountOrg ? orgLevelManages(orgMemberLevel(db, owner, me)) : mayCharge(me, kind, owner);
-    if (!mayInvoice) return error(kWalletNoRightCode, QStringLiteral("您没有权限进行此操作"));
+    if (!mayInvoice) return error(ReplyCode::NoRight, QStringLiteral("您没有权限进行此操作"));
     const qint64 account = accountRowId(kind, owner);
     if (account == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     // What was charged and not yet invoiced may be invoiced.
@@ -945,15 +938,15 @@ Reply WalletModule::routeRecall(const QString& me, const QVariantMap& body) {
             db.value(QStringLiteral("SELECT owner_uid FROM quns WHERE qid = ?"), {owner}).toString() == me;
         allowed = qunHasWallet(owner) && inQun(owner, me) && (creator || calleeInside);
     }
-    if (!allowed) return error(kWalletNoRightCode, QStringLiteral("您没有权限使用该钱包"));
+    if (!allowed) return error(ReplyCode::NoRight, QStringLiteral("您没有权限使用该钱包"));
     const qint64 account = accountRowId(kind, owner);
     const qint64 price = calleeInside ? recallPriceCents(account) : kRecallPriceCents;
     const QString callId = QStringLiteral("rc-") + ServerCrypto::randomHex(8);
-    const int code = deduct(account, NewTrade{account, kOrderRecall, price, me, QStringLiteral("会议电话"),
+    const ReplyCode code = deduct(account, NewTrade{account, kOrderRecall, price, me, QStringLiteral("会议电话"),
                                               QStringLiteral("会议电话%1元/次").arg(centsText(price)), QString(), 0,
                                               kAppTypeRecall, 0, QVariantMap{{QStringLiteral("call_id"), callId}}});
-    if (code == kWalletShortCode) return error(kWalletShortCode, QStringLiteral("账户余额不足"));
-    if (code != 0) return error(code, QStringLiteral("会议电话拨打失败"));
+    if (code == ReplyCode::BalanceShort) return error(ReplyCode::BalanceShort, QStringLiteral("账户余额不足"));
+    if (code != ReplyCode::Ok) return error(code, QStringLiteral("会议电话拨打失败"));
     const qint64 start = nowMs();
     QVariantMap notice{{QStringLiteral("id"), callId},
                        {QStringLiteral("_id"), callId},
@@ -1002,7 +995,7 @@ bool walletQunHoldsMoney(ServerContext& context, const QString& qid) {
     return wallet.qunWalletHoldsMoney(qid);
 }
 
-int walletDeduct(ServerContext& context, const QString& orgId, const QString& uid, qint64 cents, const QString& name) {
+ReplyCode walletDeduct(ServerContext& context, const QString& orgId, const QString& uid, qint64 cents, const QString& name) {
     WalletModule wallet(context);
     return wallet.smsDeduct(orgId, uid, cents, name);
 }

@@ -27,6 +27,7 @@
 #include "store/ObjectStore.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
+#include "RecordSeeds.h"
 
 using testsupport::HttpReply;
 using testsupport::HttpRequestRecord;
@@ -425,8 +426,15 @@ TEST_F(LogoutTest, DeletesOnlyTheUsersStoreAfterThePauseAndForgetsTheToken) {
 TEST_F(LogoutTest, NoticesComeBackAtTheNextLogin) {
     session.setMyUid("12");
     ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
-    ASSERT_TRUE(CD_NoticeManager::saveWithId("12", "o1", "1002", "好友申请", "李明请求添加您为好友", QString(), true,
-                                             "同事", 3, 1000.0, QString(), QString()));
+    ASSERT_TRUE((testsupport::NoticeSeed{.myUid = "12",
+                                         .belongId = "o1",
+                                         .optId = "1002",
+                                         .title = "好友申请",
+                                         .content = "李明请求添加您为好友",
+                                         .isVerify = true,
+                                         .reason = "同事",
+                                         .type = 3,
+                                         .time = 1000.0}.save()));
     session.userLogoutFromServer([](const QVariant&) {});
     platform::store::ObjectStore::saveAndCleanUp();  // the login screen's appearance
     // The link check that follows the closed link leaves the store to be deleted closed: one

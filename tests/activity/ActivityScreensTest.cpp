@@ -33,6 +33,8 @@
 #include "ui/Images.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "foundation/TagKind.h"
+#include "stores/ConversationCategory.h"
 
 using testsupport::waitUntil;
 
@@ -389,7 +391,7 @@ TEST(ActivityRows, TheRowTextNamesTheKindOfMessage) {
 // The discussion detail's leave button shows the theme's pressed shade while pressed.
 TEST_F(ActivityScreens, TheLeaveButtonHasThePressedShade) {
     DiscussionModel group;
-    group.tagType = 1;
+    group.tagType = tagTypeValue(TagType::Hobby);
     group.strDGId = "g1";
     auto* screen = new DiscussionDetail_ViewController;
     screen->setDiscussionModel(group);
@@ -425,11 +427,11 @@ TEST_F(ActivityScreens, ATapOnTheCreationFormEndsEditing) {
 
 TEST_F(ActivityScreens, AnOlderActivityNoticeLeavesTheNoticeListRowAsItIs) {
     MessageModel_New notices;
-    notices.categoryId = 1;
+    notices.categoryId = categoryValue(ConversationCategory::NoticeList);
     notices.title = QStringLiteral("通知");
     EXPECT_TRUE(MessageManage_New::insertModel(notices));
     NoticeCategory_New arrival;
-    arrival.categoryId = 1;
+    arrival.categoryId = categoryValue(ConversationCategory::NoticeList);
     arrival.noticeType = NoticeCategory_New::Offline;
     auto created = [&](const char* id, const char* title, double time) {
         const QVariantMap content{{"activity_info", QVariantMap{{"activity_id", id},

@@ -10,6 +10,8 @@
 #include "stores/MessageManage_New.h"
 #include "client/GetData/ShareMethodsClient.h"
 #include "chat/ChatTestSupport.h"
+#include "foundation/TagKind.h"
+#include "stores/ConversationCategory.h"
 
 using testsupport::waitUntil;
 
@@ -60,7 +62,7 @@ TEST(DiscussionRecord, TheGroupKindFollowsTheTagsItCarries) {
         const char* name;
         QVariantMap dic;
         QString industry;
-        int tagType;
+        qint64 tagType;
         QStringList names;
     };
     QVariantMap both = hobbyGroup("g1");
@@ -68,10 +70,10 @@ TEST(DiscussionRecord, TheGroupKindFollowsTheTagsItCarries) {
     QVariantMap bare{{"_id", "g3"}, {"industry_id", 9}, {"hobby_infos", QVariantList()}};
     QVariantMap none{{"_id", "g4"}};
     const Case cases[] = {
-        {"hobbies win over an industry", both, "", 1, {"篮球", "摄影"}},
-        {"industry", industryGroup("g2", "1"), "1", 8, {"合同审查"}},
-        {"an industry without tags", bare, "9", 8, {}},
-        {"nothing at all", none, "", 1, {}},
+        {"hobbies win over an industry", both, "", tagTypeValue(TagType::Hobby), {"篮球", "摄影"}},
+        {"industry", industryGroup("g2", "1"), "1", tagTypeValue(TagType::Industry), {"合同审查"}},
+        {"an industry without tags", bare, "9", tagTypeValue(TagType::Industry), {}},
+        {"nothing at all", none, "", tagTypeValue(TagType::Hobby), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +98,7 @@ TEST_F(Discussion, TheStoreReplacesByIdAndReadsBackEveryField) {
     EXPECT_EQ(back->arrTagNames, QStringList({"篮球", "摄影"}));
     EXPECT_EQ(back->fCreateTime, 1425708300000.0);
     EXPECT_EQ(back->strCityName, "上海");
-    EXPECT_EQ(back->tagType, 1);
+    EXPECT_EQ(back->tagType, tagTypeValue(TagType::Hobby));
     // A group without a city id is refused whole: the row before stays.
     DiscussionModel noCity = changed;
     noCity.strCityId = QString();
@@ -132,7 +134,7 @@ TEST_F(Discussion, JoiningReplacesOnlyTheGroupOfItsKindAndOpensItsRow) {
     // The industry logic names its industry when it leaves.
     answer(DiscussionLogic::kExitRoute, {{"code", 200}});
     bool left = false;
-    DiscussionHandler::discussLogic(8).exitDiscussionGroupByDGId("ind", [&] { left = true; });
+    DiscussionHandler::discussLogic(tagTypeValue(TagType::Industry)).exitDiscussionGroupByDGId("ind", [&] { left = true; });
     const auto exit = server.waitForFrame(DiscussionLogic::kExitRoute);
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->body.value("industry_id"), "1");
@@ -229,14 +231,14 @@ TEST_F(Discussion, ClearingTheUnreadCountTouchesOnlyItsGroupsRow) {
     ShareMethodsClient::addMsgToConversationByDiscussion(b);
     EXPECT_TRUE(MessageManage_New::updateUnreadCount(3, "ga", DiscussionLogic::kCategory));
     EXPECT_TRUE(MessageManage_New::updateUnreadCount(4, "gb", DiscussionLogic::kCategory));
-    DiscussionHandler::discussLogic(8).setAllDiscussMsgReaded("gb");
+    DiscussionHandler::discussLogic(tagTypeValue(TagType::Industry)).setAllDiscussMsgReaded("gb");
     EXPECT_EQ(MessageManage_New::getModelByOptId("ga", DiscussionLogic::kCategory)->unreadCount, 3);
     EXPECT_EQ(MessageManage_New::getModelByOptId("gb", DiscussionLogic::kCategory)->unreadCount, 0);
 }
 
 TEST_F(Discussion, NoticesStoreMessagesAndJoinAndLeaveGroups) {
     NoticeCategory_New online;
-    online.categoryId = 1024;
+    online.categoryId = categoryValue(ConversationCategory::Discussion);
     online.noticeType = NoticeCategory_New::Online;
     NoticeCategoryManage_Discussion handler;
     // A join without a city id stores nothing and opens no row.

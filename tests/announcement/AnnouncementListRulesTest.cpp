@@ -14,6 +14,7 @@
 #include "stores/MessageManage_New.h"
 #include "stores/MessageModel_New.h"
 #include "chat/ChatTestSupport.h"
+#include "stores/ConversationCategory.h"
 
 namespace R = AnnouncementListRules;
 
@@ -92,22 +93,22 @@ TEST_F(ListRules, MemberLevelComesFromTheMemberRowAndTheUnreadResetWritesOnlyAbo
     EXPECT_FALSE(R::cleanupUnreadCount("o1"));  // no row
     MessageModel_New row;
     row.opt_id = "o1";
-    row.categoryId = 128;
+    row.categoryId = categoryValue(ConversationCategory::Announcement);
     row.time = 10;
     row.unreadCount = 0;
     EXPECT_TRUE(MessageManage_New::insertModel(row));
     // The chat's unread messages are not the announcements'.
     MessageModel_New chat = row;
-    chat.categoryId = 4;
+    chat.categoryId = categoryValue(ConversationCategory::Organization);
     chat.unreadCount = 7;
     EXPECT_TRUE(MessageManage_New::insertModel(chat));
     EXPECT_FALSE(R::cleanupUnreadCount("o1"));
     EXPECT_EQ(posts.count("kNotificationConversationReload"), 0);
-    EXPECT_TRUE(MessageManage_New::updateUnreadCount(3, "o1", 128));
+    EXPECT_TRUE(MessageManage_New::updateUnreadCount(3, "o1", categoryValue(ConversationCategory::Announcement)));
     EXPECT_EQ(R::unreadCount("o1"), 3);
     EXPECT_TRUE(R::cleanupUnreadCount("o1"));
     EXPECT_EQ(R::unreadCount("o1"), 0);
-    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", 4)->unreadCount, 7);
+    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", categoryValue(ConversationCategory::Organization))->unreadCount, 7);
     EXPECT_EQ(posts.count("kNotificationConversationReload"), 1);
 }
 

@@ -45,6 +45,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "stores/ConversationCategory.h"
 
 using testsupport::waitUntil;
 
@@ -149,8 +150,8 @@ protected:
 
 TEST_F(ListScreens, TheHiddenPageBadgesItsTabAndShowingItClearsTheCountAndListsTheNewestAtTheBottom) {
     storeAll(serverList);
-    conversationRow(128, 500, 12);
-    conversationRow(4, 900, 0);  // the chat row is newer: the chat page comes first
+    conversationRow(categoryValue(ConversationCategory::Announcement), 500, 12);
+    conversationRow(categoryValue(ConversationCategory::Organization), 900, 0);  // the chat row is newer: the chat page comes first
     auto* screen = OrganizationChat_VC::open("o1", false);
     ASSERT_TRUE(screen);
     testsupport::nextPass();
@@ -164,7 +165,7 @@ TEST_F(ListScreens, TheHiddenPageBadgesItsTabAndShowingItClearsTheCountAndListsT
     EXPECT_FALSE(page->tableView()) << "not built before it is first shown";
 
     // Another organisation's arrival leaves the badge; this one's shows the new count.
-    EXPECT_TRUE(MessageManage_New::updateUnreadCount(120, "o1", 128));
+    EXPECT_TRUE(MessageManage_New::updateUnreadCount(120, "o1", categoryValue(ConversationCategory::Announcement)));
     platform::NotificationCenter::defaultCenter().post(AnnouncementManager::kPostReceiveNewAnnouncement, QString("o2"));
     EXPECT_EQ(page->numberBadge()->value(), "12");
     platform::NotificationCenter::defaultCenter().post(AnnouncementManager::kPostReceiveNewAnnouncement, QString("o1"));
@@ -175,7 +176,7 @@ TEST_F(ListScreens, TheHiddenPageBadgesItsTabAndShowingItClearsTheCountAndListsT
     screen->pageBar()->selectItemWithIndex(1, false, true);
     ASSERT_TRUE(page->tableView());
     EXPECT_FALSE(page->numberBadge()->isVisible());
-    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", 128)->unreadCount, 0);
+    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", categoryValue(ConversationCategory::Announcement))->unreadCount, 0);
     EXPECT_EQ(reloads.count("kNotificationConversationReload"), posted + 1);
     ASSERT_TRUE(waitUntil([&] { return !page->loader()->waitingForServer(); }));
     EXPECT_EQ(shownIds(page->loader()->items()), (QStringList{"n08", "n09", "n10", "n11", "n12"}));
@@ -215,7 +216,7 @@ TEST_F(ListScreens, TheHiddenPageBadgesItsTabAndShowingItClearsTheCountAndListsT
 TEST_F(ListScreens, TheBoardListsWithoutFollowingArrivalsAndLeavingZeroesTheCountQuietly) {
     storeAll(serverList.mid(0, 3));
     serverList = serverList.mid(0, 3);
-    conversationRow(128, 500, 0);
+    conversationRow(categoryValue(ConversationCategory::Announcement), 500, 0);
     int relayed = 0;
     ChatScreenServices::shared().relayMessage = [&](const MessagePtr&) { ++relayed; };
     auto* board = AnnouncementList_VC::open("o1");
@@ -244,11 +245,11 @@ TEST_F(ListScreens, TheBoardListsWithoutFollowingArrivalsAndLeavingZeroesTheCoun
     testsupport::spin(20);
     EXPECT_EQ(listFrames(), 1) << "arrivals do not refresh the board";
 
-    EXPECT_TRUE(MessageManage_New::updateUnreadCount(4, "o1", 128));
+    EXPECT_TRUE(MessageManage_New::updateUnreadCount(4, "o1", categoryValue(ConversationCategory::Announcement)));
     const int posted = reloads.count("kNotificationConversationReload");
     board->back();
     testsupport::nextPass();
-    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", 128)->unreadCount, 0);
+    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", categoryValue(ConversationCategory::Announcement))->unreadCount, 0);
     EXPECT_EQ(reloads.count("kNotificationConversationReload"), posted);
 }
 
@@ -280,7 +281,7 @@ TEST_F(ListScreens, TheBarShowsTheNewestOrTheEmptyBoardAndAResendFallsBackToTheN
     mine.org_notice_board_content = "未发出";
     mine.org_notice_board_create_time = 5000;
     ASSERT_TRUE(AnnouncementChatManager::insertModel(mine));
-    conversationRow(128, 500, 2);
+    conversationRow(categoryValue(ConversationCategory::Announcement), 500, 2);
     auto* bar = AnnouncementBoard_View::makeForChat(375, "o1", &host);
     ASSERT_TRUE(bar->announcementModel());
     EXPECT_EQ(bar->announcementModel()->org_notice_board_id, "local-1");
@@ -306,7 +307,7 @@ TEST_F(ListScreens, TheBarShowsTheNewestOrTheEmptyBoardAndAResendFallsBackToTheN
     // Closing clears the count; closing again changes nothing more.
     bar->closeStatus();
     EXPECT_FALSE(bar->isOpen());
-    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", 128)->unreadCount, 0);
+    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", categoryValue(ConversationCategory::Announcement))->unreadCount, 0);
     const int posted = reloads.count("kNotificationConversationReload");
     bar->closeStatus();
     EXPECT_EQ(reloads.count("kNotificationConversationReload"), posted);

@@ -10,6 +10,7 @@
 #include "stores/Announcement.h"
 #include "stores/DB.h"
 #include "foundation/Json.h"
+#include "RecordSeeds.h"
 
 using namespace anntest;
 
@@ -305,8 +306,14 @@ TEST_F(AnnouncementStore, OlderTableExpandsItsJsonByCommunicateType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.toStdString());
-        ASSERT_TRUE(Announcement::insertAnnouncementIntoDB(AnnouncementObject::initWithNotice_board_id(
-            c.id, "p", "b1", 1, c.json, 10, c.communicateType, false, true, c.id == "e1")));
+        ASSERT_TRUE(Announcement::insertAnnouncementIntoDB((testsupport::AnnouncementSeed{.noticeBoardId = c.id,
+                                                                                          .putUid = "p",
+                                                                                          .belongId = "b1",
+                                                                                          .contentType = 1,
+                                                                                          .announcementInfo = c.json,
+                                                                                          .announcementTimestamp = 10,
+                                                                                          .communicateType = c.communicateType,
+                                                                                          .isFailed = c.id == "e1"}.make())));
         const auto o = Announcement::getAnnouncementObjectBy(c.id);
         ASSERT_TRUE(o);
         EXPECT_EQ(o->notice_board_id, c.expectedId);
@@ -314,7 +321,12 @@ TEST_F(AnnouncementStore, OlderTableExpandsItsJsonByCommunicateType) {
         EXPECT_EQ(o->description_content, c.expectedDescription);
     }
     EXPECT_FALSE(Announcement::insertAnnouncementIntoDB(
-        AnnouncementObject::initWithNotice_board_id("u1", "p", "b1", 1, "", 10, 1, false, true, false)))
+        (testsupport::AnnouncementSeed{.noticeBoardId = "u1",
+                                       .putUid = "p",
+                                       .belongId = "b1",
+                                       .contentType = 1,
+                                       .announcementTimestamp = 10,
+                                       .communicateType = 1}.make())))
         << "one row per id and user";
     EXPECT_EQ(Announcement::getFailedTheAnnouncementsByBelongId("b1", 2).size(), 1);
     EXPECT_EQ(Announcement::getTheAnnouncementUnreadNewsCountByBelongId("b1", 2), 2);

@@ -6,6 +6,7 @@
 #include "ChatTestSupport.h"
 #include "client/Media/RecordBase.h"
 #include "foundation/Json.h"
+#include "RecordSeeds.h"
 
 using namespace chattest;
 using testsupport::waitUntil;
@@ -48,9 +49,17 @@ protected:
     // The announcement as the chat screen holds it after its first attempt failed.
     static MessagePtr failedAnnouncement(const QString& id, quint64 contentType, const QString& text,
                                          const QString& caption = {}) {
-        MessagePtr m = Message::initWithMessageId(id, 0, "o1", true, contentType, text, text,
-                                                  text + "_thumb", QString(), QString(), caption,
-                                                  "-3", 100.0, true, true, true, 0);
+        MessagePtr m = testsupport::MessageSeed{.messageId = id,
+                                                .conversationId = "o1",
+                                                .isMyMessage = true,
+                                                .contentType = contentType,
+                                                .textContent = text,
+                                                .imageUrl = text,
+                                                .thumbnailImageUrl = text + "_thumb",
+                                                .audioText = caption,
+                                                .descriptionColor = "-3",
+                                                .msgTimestamp = 100.0,
+                                                .isFailed = true}.make();
         m->communicateType = Message::kCommunicateOrganization;
         m->isAnnouncement = true;
         return m;

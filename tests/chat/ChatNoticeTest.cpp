@@ -19,6 +19,7 @@
 #include "AlertChecks.h"
 #include "foundation/Json.h"
 #include "ui/Window.h"
+#include "stores/ConversationCategory.h"
 
 using namespace chattest;
 using testsupport::waitUntil;
@@ -90,7 +91,7 @@ TEST_F(ChatNoticeTest, OneToOneFamilyRows) {
     }
     EXPECT_EQ(row("43", 2)->reserved, R"({"enter_id":"o1","enter_type":3})");
     EXPECT_EQ(row("42", 2)->unreadCount, 1) << "own messages never count";
-    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(2).size(), 2) << "one row per partner";
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(categoryValue(ConversationCategory::User)).size(), 2) << "one row per partner";
 }
 
 TEST_F(ChatNoticeTest, GroupFamilyRowsAndTheirMarks) {
@@ -190,7 +191,7 @@ TEST_F(ChatNoticeTest, MessagesWaitingForFetchesShareOneRow) {
         const auto r = row("8", 8);
         return r && r->content == "U62:y";
     }));
-    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(8).size(), 1);
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(categoryValue(ConversationCategory::Qun)).size(), 1);
 }
 
 // A message that waits for its sender while the user leaves the qun (or is removed from it)
@@ -245,7 +246,7 @@ TEST_F(ChatNoticeTest, CallStatusesKeepTheOneCallHistoryRow) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         deliver("handleReceiveCall", s.content, 2, s.noticeType);
-        const auto callRow = MessageManage_New::getCallLogModel(2);
+        const auto callRow = MessageManage_New::getCallLogModel(categoryValue(ConversationCategory::User));
         ASSERT_TRUE(callRow);
         EXPECT_EQ(callRow->opt_id, s.optId);
         EXPECT_EQ(callRow->content, s.text);
@@ -255,11 +256,11 @@ TEST_F(ChatNoticeTest, CallStatusesKeepTheOneCallHistoryRow) {
     }
     platform::UserDefaults::standard().setObject(5000.0, NoticeCategoryManageBase::kLastOfflineQueryTimeKey);
     deliver("handleReceiveCall", {{"opt_uid", "43"}, {"time", 5000.0}}, 2);
-    EXPECT_EQ(MessageManage_New::getCallLogModel(2)->opt_id, "42");
+    EXPECT_EQ(MessageManage_New::getCallLogModel(categoryValue(ConversationCategory::User))->opt_id, "42");
     // One call row, and the chat with 42 as it was.
-    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(2).size(), 2);
-    EXPECT_EQ(MessageManage_New::getModelByOptIdExceptCallLog("42", 2)->mid, chatBefore.mid);
-    EXPECT_EQ(MessageManage_New::getModelByOptIdExceptCallLog("42", 2)->content, chatBefore.content);
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(categoryValue(ConversationCategory::User)).size(), 2);
+    EXPECT_EQ(MessageManage_New::getModelByOptIdExceptCallLog("42", categoryValue(ConversationCategory::User))->mid, chatBefore.mid);
+    EXPECT_EQ(MessageManage_New::getModelByOptIdExceptCallLog("42", categoryValue(ConversationCategory::User))->content, chatBefore.content);
 }
 
 TEST_F(ChatNoticeTest, NoticesNoLaterThanTheOfflineFetchWriteNoRow) {
@@ -270,7 +271,7 @@ TEST_F(ChatNoticeTest, NoticesNoLaterThanTheOfflineFetchWriteNoRow) {
              {"last_msg_page_info", QVariantMap{{"begin_time", 1.0}, {"end_time", 2.0}, {"msg_count", 2}}}},
             2);
     EXPECT_FALSE(row("42", 2));
-    const auto record = CD_MessagePageInfoManager::getMsgPageInfoByCategory(2, "42");
+    const auto record = CD_MessagePageInfoManager::getMsgPageInfoByCategory(categoryValue(ConversationCategory::User), "42");
     ASSERT_TRUE(record) << "the page facts are stored all the same";
     EXPECT_EQ(record->msg_count(), 2);
 }
@@ -359,13 +360,13 @@ TEST_F(RecallNoticeTest, IncomingCallBackAlertsOnceLogsAndUpdatesOneRecord) {
     EXPECT_DOUBLE_EQ(log["callTimestamp"].toDouble(), 8000.0);
     EXPECT_EQ(testsupport::shownAlertMessages().size(), 1) << "only a ringing call-back alerts";
 
-    const auto callRow = MessageManage_New::getCallLogModel(2);
+    const auto callRow = MessageManage_New::getCallLogModel(categoryValue(ConversationCategory::User));
     ASSERT_TRUE(callRow);
     EXPECT_EQ(callRow->content, "最近联系人:Ann");
     EXPECT_EQ(callRow->opt_id, kMe) << "the row names the called user";
     EXPECT_DOUBLE_EQ(callRow->time, 9000.0);
     EXPECT_EQ(callRow->unreadCount, 0) << "a call-back never counts unread";
-    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(2).size(), 1);
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(categoryValue(ConversationCategory::User)).size(), 1);
 }
 
 TEST_F(RecallNoticeTest, WhoAskedDecidesDirectionReadFlagAndAlert) {
@@ -431,7 +432,7 @@ TEST_F(RecallNoticeTest, UnknownPartyFetchedOrDroppedButTheLogIsKept) {
     deliver("handleReceiveRecall", recall("99", kMe, {{"_id", "x1"}, {"modify_time", 5.0}}), 2);
     ASSERT_TRUE(server.waitForFrameCount(1));
     deliver("handleReceiveRecall", recall("98", kMe, {{"_id", "x2"}, {"modify_time", 6.0}}), 2);
-    ASSERT_TRUE(waitUntil([] { return MessageManage_New::getCallLogModel(2).has_value(); }));
-    EXPECT_EQ(MessageManage_New::getCallLogModel(2)->content, "最近联系人:Eve");
+    ASSERT_TRUE(waitUntil([] { return MessageManage_New::getCallLogModel(categoryValue(ConversationCategory::User)).has_value(); }));
+    EXPECT_EQ(MessageManage_New::getCallLogModel(categoryValue(ConversationCategory::User))->content, "最近联系人:Eve");
     EXPECT_EQ(callLogRows().size(), 2) << "the call log does not wait for the person";
 }

@@ -3,6 +3,8 @@
 #include "ChatTestSupport.h"
 #include "stores/CD_Message.h"
 #include "stores/CD_MessageManager.h"
+#include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 using namespace chattest;
 using testsupport::waitUntil;
@@ -16,9 +18,13 @@ protected:
     // count stored messages of the one-to-one chat, times 1000, 2000, ...
     void storeLocal(const QString& uid, int count, quint64 contentType = 1) {
         for (int i = 1; i <= count; ++i) {
-            MessagePtr m = Message::initWithMessageId(
-                QStringLiteral("%1-%2").arg(uid).arg(i), i, uid, false, contentType, "t", "", "",
-                "", "", "", "", 1000.0 * i, false, true, false, 0);
+            MessagePtr m = testsupport::MessageSeed{.messageId = QStringLiteral("%1-%2").arg(uid).arg(i),
+                                                    .messageSeq = i,
+                                                    .conversationId = uid,
+                                                    .contentType = contentType,
+                                                    .textContent = "t",
+                                                    .msgTimestamp = 1000.0 * i,
+                                                    .isRead = false}.make();
             m->communicateType = 1;
             ASSERT_TRUE(ChatTables::upsertMessage(*m));
         }
@@ -105,8 +111,13 @@ TEST_F(PagesTest, LaterPagesAlwaysAskAndPostTwice) {
 
 TEST_F(PagesTest, ServerPageEntriesAsStored) {
     // A voice message the user has played, stored before.
-    MessagePtr played = Message::initWithMessageId("v1", 1, "91", false, 3, "v", "", "", "", "", "",
-                                                   "", 5.0, true, true, false, 2);
+    MessagePtr played = testsupport::MessageSeed{.messageId = "v1",
+                                                 .messageSeq = 1,
+                                                 .conversationId = "91",
+                                                 .contentType = 3,
+                                                 .textContent = "v",
+                                                 .msgTimestamp = 5.0,
+                                                 .audioLength = 2}.make();
     played->communicateType = 1;
     ASSERT_TRUE(ChatTables::upsertMessage(*played));
     const QVariantList list{
@@ -137,7 +148,7 @@ TEST_F(PagesTest, ServerPageEntriesAsStored) {
     EXPECT_EQ(byId["odd"]->textContent, "当前版本不支持该消息类型");
     EXPECT_EQ(byId["f1"]->textContent, "doc.pdf");
     EXPECT_EQ(userRows("91").size(), 4);
-    const auto record = CD_MessagePageInfoManager::getMsgPageInfoByCategory(2, "91");
+    const auto record = CD_MessagePageInfoManager::getMsgPageInfoByCategory(categoryValue(ConversationCategory::User), "91");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->msg_count(), 4);
 }
@@ -150,5 +161,5 @@ TEST_F(PagesTest, RefusedPageAlertsAndKeepsTheStore) {
     EXPECT_EQ(alerts, QStringList{"alert:请求失败，请重试！"});
     EXPECT_EQ(posts.count(GetData::kPostChatMessagesListToUI), 1);
     EXPECT_EQ(userRows("92").size(), 3);
-    EXPECT_FALSE(CD_MessagePageInfoManager::getMsgPageInfoByCategory(2, "92"));
+    EXPECT_FALSE(CD_MessagePageInfoManager::getMsgPageInfoByCategory(categoryValue(ConversationCategory::User), "92"));
 }

@@ -2,6 +2,7 @@
 // against the test server.
 #include "ChatTestSupport.h"
 #include "stores/CD_QunManager.h"
+#include "RecordSeeds.h"
 
 using namespace chattest;
 using testsupport::HttpReply;
@@ -14,10 +15,18 @@ protected:
     // A failed own message as a chat table holds it.
     MessagePtr failedMessage(int communicateType, const QString& conversation, quint64 contentType,
                              const QString& text) {
-        MessagePtr m = Message::initWithMessageId(
-            Message::provisionalMessageId(communicateType, conversation), 1, conversation, true,
-            contentType, text, text, text + "_thumb", QString(), QString(), "cap", "-2",
-            1700000000000.0, true, true, true, 0);
+        MessagePtr m = testsupport::MessageSeed{.messageId = Message::provisionalMessageId(communicateType, conversation),
+                                                .messageSeq = 1,
+                                                .conversationId = conversation,
+                                                .isMyMessage = true,
+                                                .contentType = contentType,
+                                                .textContent = text,
+                                                .imageUrl = text,
+                                                .thumbnailImageUrl = text + "_thumb",
+                                                .audioText = "cap",
+                                                .descriptionColor = "-2",
+                                                .msgTimestamp = 1700000000000.0,
+                                                .isFailed = true}.make();
         m->communicateType = communicateType;
         m->memberUid = kMe;
         // Only the user, organisation and qun chats have a chat table.
@@ -98,9 +107,12 @@ TEST_F(ResendShareTest, ResendSuccessReplacesTheRowAndFailureLeavesIt) {
 }
 
 TEST_F(ResendShareTest, ForwardStoresTheCopyOnceUnderTheServersId) {
-    MessagePtr source = Message::initWithMessageId("src-1", 3, "60", false, 5, "sms text", "",
-                                                   "", "", "", "", "", 1699999999000.0, true,
-                                                   true, false, 0);
+    MessagePtr source = testsupport::MessageSeed{.messageId = "src-1",
+                                                 .messageSeq = 3,
+                                                 .conversationId = "60",
+                                                 .contentType = 5,
+                                                 .textContent = "sms text",
+                                                 .msgTimestamp = 1699999999000.0}.make();
     source->communicateType = 1;
     const Message before = *source;
     server.replyTo("api.msgHandler.share_msg", sent("fw-1", 1700000006000));
@@ -133,9 +145,14 @@ TEST_F(ResendShareTest, ForwardStoresTheCopyOnceUnderTheServersId) {
 }
 
 TEST_F(ResendShareTest, ForwardedPictureGoesByHttpAndARefusalMarksTheCopy) {
-    MessagePtr source = Message::initWithMessageId("src-2", 1, "61", true, 2, "k.jpg",
-                                                   "http://127.0.0.1:1/a.jpg", "", "", "", "", "",
-                                                   1.0, true, true, false, 0);
+    MessagePtr source = testsupport::MessageSeed{.messageId = "src-2",
+                                                 .messageSeq = 1,
+                                                 .conversationId = "61",
+                                                 .isMyMessage = true,
+                                                 .contentType = 2,
+                                                 .textContent = "k.jpg",
+                                                 .imageUrl = "http://127.0.0.1:1/a.jpg",
+                                                 .msgTimestamp = 1.0}.make();
     source->communicateType = 1;
     server.onHttp("api.msgHandler.share_msg", [](const testsupport::HttpRequestRecord&) {
         return HttpReply::json(QVariantMap{{"code", 500}});
@@ -155,9 +172,13 @@ TEST_F(ResendShareTest, ForwardedPictureGoesByHttpAndARefusalMarksTheCopy) {
 TEST_F(ResendShareTest, AForwardedPictureAnnouncementShowsItsTitleAsEveryoneElseSeesIt) {
     // A picture announcement as its card gives it: title and description as the text, the
     // description alone as the caption.
-    MessagePtr source = Message::initWithMessageId("copy-9", 0, "ann-9", false, Message::kContentPicture,
-                                                   "周五开会:请看图", "http://127.0.0.1:1/a.jpg", "", "", "",
-                                                   "请看图", "", 1.0, true, true, false, 0);
+    MessagePtr source = testsupport::MessageSeed{.messageId = "copy-9",
+                                                 .conversationId = "ann-9",
+                                                 .contentType = Message::kContentPicture,
+                                                 .textContent = "周五开会:请看图",
+                                                 .imageUrl = "http://127.0.0.1:1/a.jpg",
+                                                 .audioText = "请看图",
+                                                 .msgTimestamp = 1.0}.make();
     source->communicateType = Message::kCommunicateAnnouncement;
     source->isAnnouncement = true;
     server.onHttp("api.msgHandler.share_msg", [](const testsupport::HttpRequestRecord&) {

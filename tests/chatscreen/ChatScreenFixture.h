@@ -16,6 +16,7 @@
 #include "ui/UiTestUtil.h"
 #include "ui/Window.h"
 #include "basescreens/BaseViewController.h"
+#include "RecordSeeds.h"
 
 struct ChatScreenFixture : ::testing::Test {
     platform::Window window;
@@ -66,9 +67,13 @@ struct ChatScreenFixture : ::testing::Test {
     static MessagePtr textMessage(const QString& id, const QString& text, const QString& hhmm = "10:00",
                                   bool mine = false, bool sent = true, bool failed = false) {
         const QDateTime at(QDate(2026, 3, 1), QTime::fromString(hhmm, QStringLiteral("HH:mm")));
-        MessagePtr m = Message::initWithMessageId(id, 0, QStringLiteral("u2"), mine, Message::kContentText, text, {},
-                                                  {}, {}, {}, {}, {}, double(at.toMSecsSinceEpoch()), true, sent,
-                                                  failed, 0);
+        MessagePtr m = testsupport::MessageSeed{.messageId = id,
+                                                .conversationId = QStringLiteral("u2"),
+                                                .isMyMessage = mine,
+                                                .textContent = text,
+                                                .msgTimestamp = double(at.toMSecsSinceEpoch()),
+                                                .isSend = sent,
+                                                .isFailed = failed}.make();
         m->communicateType = Message::kCommunicateUser;
         return m;
     }

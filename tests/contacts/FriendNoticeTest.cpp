@@ -14,6 +14,7 @@
 #include "stores/MessageManage_New.h"
 #include "foundation/Clock.h"
 #include "foundation/UserDefaults.h"
+#include "stores/ConversationCategory.h"
 
 using namespace contactstest;
 
@@ -24,13 +25,13 @@ protected:
     void SetUp() override {
         SignedInTest::SetUp();
         MessageModel_New notices;
-        notices.categoryId = 1;
+        notices.categoryId = categoryValue(ConversationCategory::NoticeList);
         notices.title = QStringLiteral("通知");
         EXPECT_TRUE(MessageManage_New::insertModel(notices));
     }
     static NoticeCategory_New arrival(int noticeType) {
         NoticeCategory_New row;
-        row.categoryId = 1;
+        row.categoryId = categoryValue(ConversationCategory::NoticeList);
         row.noticeType = noticeType;
         return row;
     }

@@ -12,6 +12,7 @@
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 #include "foundation/UserDefaults.h"
+#include "RecordSeeds.h"
 
 using namespace contactstest;
 using testsupport::waitUntil;
@@ -198,8 +199,15 @@ TEST_F(FriendsApiTest, AConfirmedMoveClosesOnlyTheScreenThatAskedForIt) {
 
 TEST_F(FriendsApiTest, AcceptingARequestFilesTheFriendAndClearsTheRequest) {
     friendGroup("gdef", "我的好友", 1);
-    CD_NoticeManager::saveWithIdMsgIdToRet("3003", QString(), kMe, "王五", "想加你", "avatar_pic.png",
-                                           true, QString(), 3, 1, QString(), QString(), "m1");
+    testsupport::NoticeSeed{.myUid = "3003",
+                            .optId = kMe,
+                            .title = "王五",
+                            .content = "想加你",
+                            .icon = "avatar_pic.png",
+                            .isVerify = true,
+                            .type = 3,
+                            .time = 1,
+                            .msgId = "m1"}.saveWithMsgIdToRet();
     std::shared_ptr<CD_User_Protocol> offered;
     GetDataHooks::update([&](GetDataHooks& h) {
         h.showMoveFriendToGroup = [&](const std::shared_ptr<CD_User_Protocol>& row) { offered = row; };

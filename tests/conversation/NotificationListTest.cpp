@@ -22,6 +22,7 @@
 #include "uikit/UITextFieldEx.h"
 #include "ui/Button.h"
 #include "ui/Images.h"
+#include "RecordSeeds.h"
 
 using namespace ConversationRows;
 using convtest::row;
@@ -30,9 +31,17 @@ namespace {
 
 std::shared_ptr<CD_Notice> notice(int type, const QString& msgId, bool verify = true,
                                   const QString& content = QStringLiteral("内容"), const QString& urlContent = {}) {
-    return CD_NoticeManager::saveWithIdMsgIdToIndentify(QStringLiteral("req"), QStringLiteral("grp"), QStringLiteral("opt"),
-                                                        QStringLiteral("标题"), content, QString(), verify,
-                                                        QString(), type, 1.7e12, QStringLiteral("链接"), urlContent, msgId);
+    return testsupport::NoticeSeed{.myUid = QStringLiteral("req"),
+                                   .belongId = QStringLiteral("grp"),
+                                   .optId = QStringLiteral("opt"),
+                                   .title = QStringLiteral("标题"),
+                                   .content = content,
+                                   .isVerify = verify,
+                                   .type = type,
+                                   .time = 1.7e12,
+                                   .urlTitle = QStringLiteral("链接"),
+                                   .urlContent = urlContent,
+                                   .msgId = msgId}.saveWithMsgIdToIndentify();
 }
 
 class NotificationList : public convtest::ConversationTest {
@@ -263,9 +272,14 @@ namespace {
 
 // A notice's relative time ages while the list is shown: "现在" becomes minutes, then hours.
 TEST_F(NotificationList, TimesAgeWhileTheListIsShown) {
-    CD_NoticeManager::saveWithIdMsgIdToIndentify(QStringLiteral("req"), QStringLiteral("grp"), QStringLiteral("opt"),
-                                                 QStringLiteral("标题"), QStringLiteral("内容"), QString(), false, QString(),
-                                                 3, double(platform::nowMs()), QString(), QString(), QStringLiteral("now"));
+    testsupport::NoticeSeed{.myUid = QStringLiteral("req"),
+                            .belongId = QStringLiteral("grp"),
+                            .optId = QStringLiteral("opt"),
+                            .title = QStringLiteral("标题"),
+                            .content = QStringLiteral("内容"),
+                            .type = 3,
+                            .time = double(platform::nowMs()),
+                            .msgId = QStringLiteral("now")}.saveWithMsgIdToIndentify();
     NotificationList_VC* vc = open();
     const auto shownTime = [vc] {
         const auto cells = vc->view()->findChildren<NotificationList_Cell*>();

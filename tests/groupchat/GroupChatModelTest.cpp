@@ -12,13 +12,17 @@
 #include "stores/MessageManage_New.h"
 #include "TestHelpers.h"
 #include "notices/NoticesTestSupport.h"
+#include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 namespace {
 
 MessagePtr chatMessage(const QString& id, const QString& conversation, double time, int kind = 3) {
-    auto m = Message::initWithMessageId(id, 0, conversation, false, Message::kContentText,
-                                        "text " + id, {}, {}, {}, {}, {}, {}, time, false, true,
-                                        false, 0);
+    auto m = testsupport::MessageSeed{.messageId = id,
+                                      .conversationId = conversation,
+                                      .textContent = "text " + id,
+                                      .msgTimestamp = time,
+                                      .isRead = false}.make();
     m->communicateType = kind;
     return m;
 }
@@ -256,14 +260,14 @@ TEST_F(GroupChatModelTest, ClearingAChatHidesOnlyItsOwnConversationRow) {
     // The demo seed has an organisation "1" and a qun "1".
     MessageModel_New org, qun;
     org.opt_id = qun.opt_id = "1";
-    org.categoryId = 4;
-    qun.categoryId = 8;
+    org.categoryId = categoryValue(ConversationCategory::Organization);
+    qun.categoryId = categoryValue(ConversationCategory::Qun);
     EXPECT_TRUE(MessageManage_New::insertModel(org));
     EXPECT_TRUE(MessageManage_New::insertModel(qun));
     GroupChatModel model(3, "1", uid_, rec.events());
     model.deleteAll();
-    ASSERT_TRUE(testsupport::waitUntil([] { return MessageManage_New::getModelByOptId("1", 8)->deleted == 1; }));
-    EXPECT_EQ(MessageManage_New::getModelByOptId("1", 4)->deleted, 0);
+    ASSERT_TRUE(testsupport::waitUntil([] { return MessageManage_New::getModelByOptId("1", categoryValue(ConversationCategory::Qun))->deleted == 1; }));
+    EXPECT_EQ(MessageManage_New::getModelByOptId("1", categoryValue(ConversationCategory::Organization))->deleted, 0);
 }
 
 TEST_F(GroupChatModelTest, DeletionsRemoveShownMessages) {

@@ -38,14 +38,19 @@
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
+#include "foundation/TagKind.h"
+#include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 namespace {
 
 const QString kMe = QStringLiteral("1001");
 
 MessagePtr qunMessage(const QString& id, const QString& qid, double time, int kind = 3) {
-    auto m = Message::initWithMessageId(id, 0, qid, false, Message::kContentText, "m " + id, {}, {},
-                                        {}, {}, {}, {}, time, true, true, false, 0);
+    auto m = testsupport::MessageSeed{.messageId = id,
+                                      .conversationId = qid,
+                                      .textContent = "m " + id,
+                                      .msgTimestamp = time}.make();
     m->communicateType = kind;
     return m;
 }
@@ -94,7 +99,7 @@ TEST_F(GroupChatScreenTest, QunChatSetUpUnreadLiveMessagesAndSending) {
     CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "项目群"}, {"uid", kMe}});
     MessageModel_New row;
     row.opt_id = "q1";
-    row.categoryId = 8;
+    row.categoryId = categoryValue(ConversationCategory::Qun);
     row.unreadCount = 5;
     EXPECT_TRUE(MessageManage_New::insertModel(row));
 
@@ -107,7 +112,7 @@ TEST_F(GroupChatScreenTest, QunChatSetUpUnreadLiveMessagesAndSending) {
     ASSERT_TRUE(chat->chatToolbar());
     EXPECT_EQ(chat->chatToolbar()->hideButtonType(), 514u);
     EXPECT_EQ(chat->enterInfo()->enterType(), quint64(PNEnterInfo::Qun));
-    EXPECT_EQ(MessageManage_New::getModelByOptId("q1", 8)->unreadCount, 0);
+    EXPECT_EQ(MessageManage_New::getModelByOptId("q1", categoryValue(ConversationCategory::Qun))->unreadCount, 0);
     EXPECT_TRUE(asked.contains("page:3:q1:0"));
 
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -138,9 +143,9 @@ TEST_F(GroupChatScreenTest, QunChatSetUpUnreadLiveMessagesAndSending) {
     chat->chatToolbar()->setText(QString());
 
     // Leaving resets the unread count again.
-    EXPECT_TRUE(MessageManage_New::updateUnreadCount(4, "q1", 8));
+    EXPECT_TRUE(MessageManage_New::updateUnreadCount(4, "q1", categoryValue(ConversationCategory::Qun)));
     chat->back();
-    EXPECT_EQ(MessageManage_New::getModelByOptId("q1", 8)->unreadCount, 0);
+    EXPECT_EQ(MessageManage_New::getModelByOptId("q1", categoryValue(ConversationCategory::Qun))->unreadCount, 0);
 }
 
 // Sending from a bar grown to three lines: as the bar shrinks back, the own new bubble is
@@ -407,7 +412,7 @@ TEST_F(GroupChatScreenTest, MentionsFromAvatarAndBackspace) {
 TEST_F(GroupChatScreenTest, DiscussionTitleStripAndGroupFilter) {
     auto group = std::make_shared<DiscussionModel>();
     group->strDGId = "g1";
-    group->tagType = 1;
+    group->tagType = tagTypeValue(TagType::Hobby);
     group->strCityName = "上海";
     group->arrTagNames = {"篮球", "羽毛球", "摄影与旅行", "读书会", "长跑", "登山"};
     QList<std::pair<int, int>> pages;  // skip, limit
@@ -420,8 +425,15 @@ TEST_F(GroupChatScreenTest, DiscussionTitleStripAndGroupFilter) {
         s.sendDiscussionMessage = [](const DiscussionModel& g, GroupChatSeams::DiscussionSend,
                                      const QString& text, const QString&,
                                      std::function<void(const NewMessagePtr&)> shown) {
-            shown(NewMessage::initWithMessageId("local", 0, g.strDGId, true, 1, text, {}, {}, {}, {}, {}, {},
-                                                5000, true, false, false, kMe, "我", 1, {}, {}, 0));
+            shown(testsupport::NewMessageSeed{.message = {.messageId = "local",
+                                                          .conversationId = g.strDGId,
+                                                          .isMyMessage = true,
+                                                          .textContent = text,
+                                                          .msgTimestamp = 5000,
+                                                          .isSend = false},
+                                              .uid = kMe,
+                                              .nickname = "我",
+                                              .status = 1}.make());
         };
     });
     auto* chat = new DiscussionChat_ViewController;
@@ -440,12 +452,22 @@ TEST_F(GroupChatScreenTest, DiscussionTitleStripAndGroupFilter) {
     EXPECT_EQ(pages, (QList<std::pair<int, int>>{{0, 20}}));
 
     auto& center = platform::NotificationCenter::defaultCenter();
-    const auto other = NewMessage::initWithMessageId("o", 0, "g2", false, 1, "别的群", {}, {}, {}, {}, {}, {},
-                                                     1000, true, true, false, "2", "b", 1, {}, {}, 0);
+    const auto other = testsupport::NewMessageSeed{.message = {.messageId = "o",
+                                                               .conversationId = "g2",
+                                                               .textContent = "别的群",
+                                                               .msgTimestamp = 1000},
+                                                   .uid = "2",
+                                                   .nickname = "b",
+                                                   .status = 1}.make();
     center.post(DiscussionChat_ViewController::kPushedNotice, QVariant::fromValue(other));
     EXPECT_EQ(chat->messageData().size(), 0u);
-    const auto mine = NewMessage::initWithMessageId("p", 0, "g1", false, 1, "本群", {}, {}, {}, {}, {}, {},
-                                                    2000, true, true, false, "2", "b", 1, {}, {}, 0);
+    const auto mine = testsupport::NewMessageSeed{.message = {.messageId = "p",
+                                                              .conversationId = "g1",
+                                                              .textContent = "本群",
+                                                              .msgTimestamp = 2000},
+                                                  .uid = "2",
+                                                  .nickname = "b",
+                                                  .status = 1}.make();
     center.post(DiscussionChat_ViewController::kPushedNotice, QVariant::fromValue(mine));
     EXPECT_EQ(chat->messageData().size(), 1u);
 

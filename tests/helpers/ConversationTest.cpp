@@ -23,6 +23,7 @@
 #include "foundation/PNColor.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
+#include "stores/ConversationCategory.h"
 
 using namespace helperstest;
 
@@ -117,7 +118,7 @@ protected:
     void addNoticeListRow() {
         MessageModel_New m;
         m.opt_id = "000";
-        m.categoryId = 1;
+        m.categoryId = categoryValue(ConversationCategory::NoticeList);
         m.title = "通知";
         m.type = 1;
         m.isread = 0;
@@ -147,7 +148,7 @@ TEST_F(ConversationRows, NewDiscussionRowIsFreshWithOrWithoutNoticeListRow) {
         const QString gid = withNoticeRow ? "g2" : "g1";
         const auto row = ShareMethods::addMsgToConversationByDiscussion(rowGroup(gid, withNoticeRow ? "i1" : "", 5000));
         ASSERT_TRUE(row);
-        const auto stored = MessageManage_New::getModelByOptId(gid, 1024);
+        const auto stored = MessageManage_New::getModelByOptId(gid, categoryValue(ConversationCategory::Discussion));
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->mid, row->mid);
         EXPECT_EQ(stored->content, "进入热聊");
@@ -167,19 +168,19 @@ TEST_F(ConversationRows, NewDiscussionRowIsFreshWithOrWithoutNoticeListRow) {
 
 TEST_F(ConversationRows, ExistingDiscussionRowIsRevivedKeepingItsTitle) {
     ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion(rowGroup("g1", "", 1)));
-    auto row = *MessageManage_New::getModelByOptId("g1", 1024);
+    auto row = *MessageManage_New::getModelByOptId("g1", categoryValue(ConversationCategory::Discussion));
     row.deleted = 1;
     row.title = "我的群";
     row.content = "old";
     EXPECT_TRUE(MessageManage_New::updateModel(row));
     ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion(rowGroup("g1", "", 2)));
-    const auto again = MessageManage_New::getModelByOptId("g1", 1024);
+    const auto again = MessageManage_New::getModelByOptId("g1", categoryValue(ConversationCategory::Discussion));
     EXPECT_EQ(again->mid, row.mid);
     EXPECT_EQ(again->deleted, 0);
     EXPECT_EQ(again->content, "进入热聊");
     EXPECT_EQ(again->title, "我的群");
     EXPECT_EQ(again->time, 1);
-    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(1024).size(), 1);
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(categoryValue(ConversationCategory::Discussion)).size(), 1);
 }
 
 TEST_F(ConversationRows, LatestDiscussionMessageText) {
@@ -197,9 +198,9 @@ TEST_F(ConversationRows, LatestDiscussionMessageText) {
         m.strName = "张三";
         m.msgTimestamp = 777;
         ASSERT_TRUE(ShareMethods::updateMsgToConversationByDiscussion(&m, "g1"));
-        EXPECT_EQ(MessageManage_New::getModelByOptId("g1", 1024)->content, c.shown);
+        EXPECT_EQ(MessageManage_New::getModelByOptId("g1", categoryValue(ConversationCategory::Discussion))->content, c.shown);
     }
-    EXPECT_EQ(MessageManage_New::getModelByOptId("g1", 1024)->time, 777);
+    EXPECT_EQ(MessageManage_New::getModelByOptId("g1", categoryValue(ConversationCategory::Discussion))->time, 777);
     EXPECT_FALSE(ShareMethods::updateMsgToConversationByDiscussion(nullptr, "nope"));
 }
 
@@ -271,13 +272,13 @@ TEST_F(ConversationRows, AnnouncementUnreadCountPrefersTheBoard) {
     EXPECT_EQ(ShareMethods::getAnnouceUnreadedCountFromConversation("o1"), 0);
     MessageModel_New chat;
     chat.opt_id = "o1";
-    chat.categoryId = 4;
+    chat.categoryId = categoryValue(ConversationCategory::Organization);
     chat.unreadCount = 3;
     chat.reserved = "";
     EXPECT_TRUE(MessageManage_New::insertModel(chat));
     EXPECT_EQ(ShareMethods::getAnnouceUnreadedCountFromConversation("o1"), 3);
     MessageModel_New board = chat;
-    board.categoryId = 128;
+    board.categoryId = categoryValue(ConversationCategory::Announcement);
     board.unreadCount = 7;
     EXPECT_TRUE(MessageManage_New::insertModel(board));
     EXPECT_EQ(ShareMethods::getAnnouceUnreadedCountFromConversation("o1"), 7);

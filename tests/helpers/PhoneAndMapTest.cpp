@@ -24,6 +24,7 @@
 #include "telephony/Dialer.h"
 #include "ui/FilePicker.h"
 #include "ui/NavigationController.h"
+#include "stores/ConversationCategory.h"
 
 using namespace helperstest;
 
@@ -115,7 +116,7 @@ TEST_F(PhoneTest, DialWithoutHandlerSendsAndWritesNothing) {
     EXPECT_FALSE(ShareMethods::phoneWithOptUid("2", "o1", PNEnterInfo(PNEnterInfo::Organization, "o1")));
     EXPECT_EQ(offered_, QStringList{"tel:13800000002"});
     EXPECT_TRUE(callLogs_.isEmpty());
-    EXPECT_FALSE(MessageManage_New::getCallLogModel(2));
+    EXPECT_FALSE(MessageManage_New::getCallLogModel(categoryValue(ConversationCategory::User)));
     ASSERT_NE(platform::Dialer::currentPanel(), nullptr);
     const auto labels = platform::Dialer::currentPanel()->findChildren<QLabel*>();
     QStringList texts;
@@ -126,15 +127,17 @@ TEST_F(PhoneTest, DialWithoutHandlerSendsAndWritesNothing) {
 
 TEST_F(PhoneTest, AcceptedDialLogsAndRowIdsComeFromTheInsert) {
     handlerPresent_ = true;
-    // Rows made and deleted before: counting rows would give an id that is taken.
+    // Rows made and deleted before: counting rows would give an id that is taken. Their
+    // category is none of the conversation kinds, so that only their ids matter.
+    constexpr int kNoConversationKind = 3;
     for (const char* id : {"a", "b", "c"}) {
         MessageModel_New m;
         m.opt_id = id;
-        m.categoryId = 3;
+        m.categoryId = kNoConversationKind;
         m.reserved = "";
         EXPECT_TRUE(MessageManage_New::insertModel(m));
     }
-    MessageModel_New first = *MessageManage_New::getModelByOptId("a", 3);
+    MessageModel_New first = *MessageManage_New::getModelByOptId("a", kNoConversationKind);
     std::atomic<bool> deleted{false};
     MessageManage_New::deleteModelReal(first, [&](bool) { deleted = true; });
     ASSERT_TRUE(testsupport::waitUntil([&] { return deleted.load(); }));
@@ -149,15 +152,15 @@ TEST_F(PhoneTest, AcceptedDialLogsAndRowIdsComeFromTheInsert) {
     platform::NotificationCenter::defaultCenter().removeObserver(&observer);
     EXPECT_EQ(posts, (QStringList{"kNotificationConversationAdd", "kNotificationConversationUpdate"}));
     EXPECT_EQ(callLogs_, (QStringList{"2", "3"}));
-    const auto row = MessageManage_New::getCallLogModel(2);
+    const auto row = MessageManage_New::getCallLogModel(categoryValue(ConversationCategory::User));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->opt_id, "3");
     EXPECT_EQ(row->content, "最近联系人:n3");
     EXPECT_EQ(row->type, 34);
-    const auto all = MessageManage_New::getModelsByCategoryId(2);
+    const auto all = MessageManage_New::getModelsByCategoryId(categoryValue(ConversationCategory::User));
     EXPECT_EQ(all.size(), 1);
     // Ids stay unique: the call-log row did not take an id another row holds.
-    for (const char* id : {"b", "c"}) EXPECT_NE(MessageManage_New::getModelByOptId(id, 3)->mid, row->mid);
+    for (const char* id : {"b", "c"}) EXPECT_NE(MessageManage_New::getModelByOptId(id, kNoConversationKind)->mid, row->mid);
 }
 
 TEST_F(PhoneTest, CallerTextAndCallBackOffer) {

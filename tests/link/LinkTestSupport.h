@@ -22,6 +22,7 @@
 #include "store/ObjectStore.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
+#include "RecordSeeds.h"
 
 namespace linktest {
 
@@ -98,9 +99,12 @@ protected:
 
     static MessagePtr message(const QString& id, int communicateType, const QString& conversation,
                               const QString& text = QStringLiteral("你好")) {
-        MessagePtr m = Message::initWithMessageId(id, 1, conversation, false, Message::kContentText,
-                                                  text, {}, {}, {}, {}, {}, {}, 1000.0, false,
-                                                  true, false, 0);
+        MessagePtr m = testsupport::MessageSeed{.messageId = id,
+                                                .messageSeq = 1,
+                                                .conversationId = conversation,
+                                                .textContent = text,
+                                                .msgTimestamp = 1000.0,
+                                                .isRead = false}.make();
         m->communicateType = communicateType;
         return m;
     }

@@ -18,6 +18,7 @@
 #include "client/GetData/PNEnterInfo.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
+#include "stores/ConversationCategory.h"
 
 using linktest::PostRecorder;
 
@@ -229,7 +230,7 @@ TEST_F(LocalOpsTest, QuestionsAboutTheUserAndTheSwitches) {
     EXPECT_FALSE(session.checkIsHaveAppNews());
     MessageModel_New news;
     news.opt_id = "app";
-    news.categoryId = 16;
+    news.categoryId = categoryValue(ConversationCategory::Channel);
     news.deleted = 1;
     EXPECT_TRUE(MessageManage_New::insertModel(news));
     EXPECT_FALSE(session.checkIsHaveAppNews());

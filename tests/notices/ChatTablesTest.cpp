@@ -10,6 +10,7 @@
 #include "stores/DBDataAccess.h"
 #include "stores/Message.h"
 #include "TestHelpers.h"
+#include "RecordSeeds.h"
 
 namespace {
 
@@ -17,10 +18,12 @@ using noticetest::SignedInTest;
 
 MessagePtr textMessage(const QString& id, const QString& conversation, double time,
                        int seq = 0) {
-    MessagePtr m = Message::initWithMessageId(id, seq, conversation, false, Message::kContentText,
-                                              "text " + id, QString(), QString(), QString(),
-                                              QString(), QString(), QString(), time, false, true,
-                                              false, false, QString(), 0);
+    MessagePtr m = testsupport::MessageSeed{.messageId = id,
+                                            .messageSeq = seq,
+                                            .conversationId = conversation,
+                                            .textContent = "text " + id,
+                                            .msgTimestamp = time,
+                                            .isRead = false}.make();
     m->communicateType = Message::kCommunicateUser;
     return m;
 }
@@ -37,11 +40,23 @@ TEST_F(ChatTablesTest, QuotedTextRoundTripsInEveryTable) {
     const QString tricky = "it's \"quoted\" 100% ; DROP TABLE UserChat; --";
     for (int kind : {Message::kCommunicateUser, Message::kCommunicateOrganization,
                      Message::kCommunicateQun}) {
-        MessagePtr m = Message::initWithMessageId(
-            "id'" + QString::number(kind), 7, "conv'" + QString::number(kind), true,
-            Message::kContentVoice, tricky, "http://127.0.0.1/i", "http://127.0.0.1/t",
-            "/tmp/a'b.amr", QString(), "caption %s", "#ff0000", 1.7e12, true, false, true, true,
-            "from 'x'", 12.5);
+        MessagePtr m = testsupport::MessageSeed{.messageId = "id'" + QString::number(kind),
+                                                .messageSeq = 7,
+                                                .conversationId = "conv'" + QString::number(kind),
+                                                .isMyMessage = true,
+                                                .contentType = Message::kContentVoice,
+                                                .textContent = tricky,
+                                                .imageUrl = "http://127.0.0.1/i",
+                                                .thumbnailImageUrl = "http://127.0.0.1/t",
+                                                .soundUrl = "/tmp/a'b.amr",
+                                                .audioText = "caption %s",
+                                                .descriptionColor = "#ff0000",
+                                                .msgTimestamp = 1.7e12,
+                                                .isSend = false,
+                                                .isFailed = true,
+                                                .isShareMsg = true,
+                                                .fromDesc = "from 'x'",
+                                                .audioLength = 12.5}.make();
         m->communicateType = kind;
         m->memberUid = "member'1";
         ASSERT_TRUE(ChatTables::upsertMessage(*m)) << kind;

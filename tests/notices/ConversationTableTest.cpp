@@ -8,6 +8,7 @@
 #include "stores/DBDataAccess_New.h"
 #include "stores/MessageManage_New.h"
 #include "TestHelpers.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ TEST_F(ConversationTable, InsertTakesTheRowIdTheDatabaseChose) {
     MessageModel_New c = conversation("c", 2, 30);
     c.mid = b.mid + 5;
     EXPECT_TRUE(MessageManage_New::insertModel(c));
-    ASSERT_TRUE(MessageManage_New::getModelByOptId("c", 2));
-    EXPECT_EQ(MessageManage_New::getModelByOptId("c", 2)->mid, c.mid);
+    ASSERT_TRUE(MessageManage_New::getModelByOptId("c", categoryValue(ConversationCategory::User)));
+    EXPECT_EQ(MessageManage_New::getModelByOptId("c", categoryValue(ConversationCategory::User))->mid, c.mid);
     EXPECT_EQ(MessageManage_New::getCountScaler(), 3);
 }
 
@@ -69,11 +70,11 @@ TEST_F(ConversationTable, QuotesAndPercentSignsAreStoredAsTheyAre) {
     m.title = "O'Brien \"the\" 100%";
     m.content = "'); DELETE FROM Message; --";
     EXPECT_TRUE(MessageManage_New::insertModel(m));
-    const auto back = MessageManage_New::getModelByOptId("o'1", 2);
+    const auto back = MessageManage_New::getModelByOptId("o'1", categoryValue(ConversationCategory::User));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->title, m.title);
     EXPECT_EQ(back->content, m.content);
-    ASSERT_TRUE(MessageManage_New::updateUnreadCount(0, "o'1", 2));
+    ASSERT_TRUE(MessageManage_New::updateUnreadCount(0, "o'1", categoryValue(ConversationCategory::User)));
     EXPECT_EQ(MessageManage_New::getCountScaler(), 1);
 }
 
@@ -93,15 +94,15 @@ TEST_F(ConversationTable, SoftDeletionHidesFromTheListButNotFromTheLookUp) {
 
     EXPECT_TRUE(MessageManage_New::deleteModel(older));
     EXPECT_EQ(listed(), (QStringList{"7/8", "42/4"}));
-    ASSERT_TRUE(MessageManage_New::getModelByOptId("42", 2));
-    EXPECT_EQ(MessageManage_New::getModelByOptId("42", 2)->deleted, 1);
+    ASSERT_TRUE(MessageManage_New::getModelByOptId("42", categoryValue(ConversationCategory::User)));
+    EXPECT_EQ(MessageManage_New::getModelByOptId("42", categoryValue(ConversationCategory::User))->deleted, 1);
 
-    waitQueued([](auto done) { MessageManage_New::deleteModelByMessOptId("42", 4, done); });
+    waitQueued([](auto done) { MessageManage_New::deleteModelByMessOptId("42", categoryValue(ConversationCategory::Organization), done); });
     EXPECT_EQ(listed(), (QStringList{"7/8"}));
-    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(4).size(), 1);
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(categoryValue(ConversationCategory::Organization)).size(), 1);
 
-    waitQueued([](auto done) { MessageManage_New::deleteModelRealByOptId("42", 4, done); });
-    EXPECT_FALSE(MessageManage_New::getModelByOptId("42", 4));
+    waitQueued([](auto done) { MessageManage_New::deleteModelRealByOptId("42", categoryValue(ConversationCategory::Organization), done); });
+    EXPECT_FALSE(MessageManage_New::getModelByOptId("42", categoryValue(ConversationCategory::Organization)));
     waitQueued([](auto done) { MessageManage_New::deleteAllModel(done); });
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(MessageManage_New::getCountScaler(), 2);
@@ -110,7 +111,7 @@ TEST_F(ConversationTable, SoftDeletionHidesFromTheListButNotFromTheLookUp) {
 // Person, organisation, qun and activity ids overlap (the demo seed has an organisation "1" and
 // a qun "1"): every operation on one conversation row leaves the other kinds' rows of that id.
 TEST_F(ConversationTable, EveryOperationKeysTheConversationByIdAndCategory) {
-    const QList<int> categories = {2, 4, 8, 32};
+    const QList<int> categories = {categoryValue(ConversationCategory::User), categoryValue(ConversationCategory::Organization), categoryValue(ConversationCategory::Qun), categoryValue(ConversationCategory::Activity)};
     for (const int target : categories) {
         SCOPED_TRACE(target);
         ASSERT_TRUE(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray("DELETE FROM Message", {}));
@@ -154,11 +155,11 @@ TEST_F(ConversationTable, DedicatedLookUpsReplaceCallerStatements) {
     for (MessageModel_New* m : {&chat, &call, &qun}) EXPECT_TRUE(MessageManage_New::insertModel(*m));
 
     EXPECT_EQ(MessageManage_New::getCallLogModel()->mid, call.mid);
-    EXPECT_EQ(MessageManage_New::getModelByOptIdExceptCallLog("42", 2)->mid, chat.mid);
+    EXPECT_EQ(MessageManage_New::getModelByOptIdExceptCallLog("42", categoryValue(ConversationCategory::User))->mid, chat.mid);
     EXPECT_EQ(MessageManage_New::getModelByType(34)->mid, call.mid);
-    EXPECT_EQ(MessageManage_New::getModelByOptIdInCategories("42", 8, 128)->mid, qun.mid);
-    EXPECT_FALSE(MessageManage_New::getModelByOptIdInCategories("42", 4, 128));
-    EXPECT_EQ(MessageManage_New::getUndeletedModelByCategoryId(8)->mid, qun.mid);
+    EXPECT_EQ(MessageManage_New::getModelByOptIdInCategories("42", categoryValue(ConversationCategory::Qun), categoryValue(ConversationCategory::Announcement))->mid, qun.mid);
+    EXPECT_FALSE(MessageManage_New::getModelByOptIdInCategories("42", categoryValue(ConversationCategory::Organization), categoryValue(ConversationCategory::Announcement)));
+    EXPECT_EQ(MessageManage_New::getUndeletedModelByCategoryId(categoryValue(ConversationCategory::Qun))->mid, qun.mid);
 
     ASSERT_TRUE(MessageManage_New::updateUnreadCountByMid(0, chat.mid));
     EXPECT_EQ(MessageManage_New::getModelByMid(chat.mid)->unreadCount, 0);
@@ -180,7 +181,7 @@ TEST_F(ConversationTable, InsertAndUpdateKeepEveryFieldInItsOwnColumn) {
     m.content = "content";
     m.time = 1.5e12;
     m.type = 3;
-    m.categoryId = 8;
+    m.categoryId = categoryValue(ConversationCategory::Qun);
     m.isread = 1;
     m.deleted = 0;
     m.unreadCount = 7;
@@ -194,7 +195,7 @@ TEST_F(ConversationTable, InsertAndUpdateKeepEveryFieldInItsOwnColumn) {
     m.content = "content2";
     m.time = 1.6e12;
     m.type = 4;
-    m.categoryId = 32;
+    m.categoryId = categoryValue(ConversationCategory::Activity);
     m.isread = 0;
     m.deleted = 1;
     m.unreadCount = 9;

@@ -12,6 +12,7 @@
 #include "client/NoticeManager/NoticeHandlerRegistry.h"
 #include "foundation/Dispatch.h"
 #include "TestHelpers.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(NoticeTable, LookUpsTakeTheFirstRowInTableOrder) {
     const NoticeCategory_New* t100 = table().getNoticeCategoryByType(100);
     ASSERT_NE(t100, nullptr);
     EXPECT_EQ(t100->className, "NoticeCategoryManage_Paper");
-    EXPECT_EQ(t100->categoryId, 16);
+    EXPECT_EQ(t100->categoryId, categoryValue(ConversationCategory::Channel));
     EXPECT_EQ(table().getNoticeCategoryByType(64), nullptr);
     EXPECT_EQ(table().getNoticeCategoryByType(-1), nullptr);
 }

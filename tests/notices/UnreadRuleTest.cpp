@@ -14,6 +14,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
+#include "stores/ConversationCategory.h"
 
 // Screens named as the app's, so that the reader matches them by class name (the one-to-one
 // chat namespaced, as the app has its own).
@@ -89,30 +90,30 @@ NoticeScreenFacts topIs(bool NoticeScreenFacts::*flag) {
 
 TEST(UnreadRule, CountsOnlyWhatTheUserIsNotLookingAt) {
     const RuleCase cases[] = {
-        {"chat with the sender on top", 2, 1, false, userChatOn("42"), 0, "", 0, ""},
-        {"chat with someone else on top", 2, 1, false, userChatOn("43"), 0, "", 1, ""},
-        {"offline one-to-one", 2, 2, false, nothingOpen(), 0, "", 0, ""},
-        {"replayed one-to-one", 2, 3, false, nothingOpen(), 2, "", 2, ""},
-        {"own one-to-one", 2, 1, true, nothingOpen(), 0, "", 0, ""},
-        {"qun not shown", 8, 1, false, userChatOn("43"), 5, "", 6, ""},
-        {"org chat page shows it", 4, 1, false, orgChatOn("42", true), 0, "", 0, ""},
-        {"org announcement page shows", 4, 1, false, orgChatOn("42", false), 0, "", 1, ""},
-        {"announcement on its page", 128, 1, false, orgChatOn("42", false), 0, "", 0, ""},
-        {"announcement on the chat page", 128, 1, false, orgChatOn("42", true), 0, "", 1, ""},
-        {"org chat under a settings screen", 4, 1, false, orgChatOn("42", true, false), 0, "", 1, ""},
-        {"offline org", 4, 2, false, nothingOpen(), 0, "", 0, ""},
-        {"discussion group, any group open", 1024, 1, false,
+        {"chat with the sender on top", categoryValue(ConversationCategory::User), 1, false, userChatOn("42"), 0, "", 0, ""},
+        {"chat with someone else on top", categoryValue(ConversationCategory::User), 1, false, userChatOn("43"), 0, "", 1, ""},
+        {"offline one-to-one", categoryValue(ConversationCategory::User), 2, false, nothingOpen(), 0, "", 0, ""},
+        {"replayed one-to-one", categoryValue(ConversationCategory::User), 3, false, nothingOpen(), 2, "", 2, ""},
+        {"own one-to-one", categoryValue(ConversationCategory::User), 1, true, nothingOpen(), 0, "", 0, ""},
+        {"qun not shown", categoryValue(ConversationCategory::Qun), 1, false, userChatOn("43"), 5, "", 6, ""},
+        {"org chat page shows it", categoryValue(ConversationCategory::Organization), 1, false, orgChatOn("42", true), 0, "", 0, ""},
+        {"org announcement page shows", categoryValue(ConversationCategory::Organization), 1, false, orgChatOn("42", false), 0, "", 1, ""},
+        {"announcement on its page", categoryValue(ConversationCategory::Announcement), 1, false, orgChatOn("42", false), 0, "", 0, ""},
+        {"announcement on the chat page", categoryValue(ConversationCategory::Announcement), 1, false, orgChatOn("42", true), 0, "", 1, ""},
+        {"org chat under a settings screen", categoryValue(ConversationCategory::Organization), 1, false, orgChatOn("42", true, false), 0, "", 1, ""},
+        {"offline org", categoryValue(ConversationCategory::Organization), 2, false, nothingOpen(), 0, "", 0, ""},
+        {"discussion group, any group open", categoryValue(ConversationCategory::Discussion), 1, false,
          topIs(&NoticeScreenFacts::topIsDiscussionChat), 0, "", 0, ""},
-        {"discussion group elsewhere", 1024, 1, false, nothingOpen(), 0, "", 1, ""},
-        {"notice list open", 1, 1, false, topIs(&NoticeScreenFacts::topIsNotificationList), 0, "", 0, ""},
-        {"offline notice counts as online", 1, 2, false, nothingOpen(), 0, "", 1, ""},
-        {"already-unread notice keeps the count", 1, 1, false, nothingOpen(), 3,
+        {"discussion group elsewhere", categoryValue(ConversationCategory::Discussion), 1, false, nothingOpen(), 0, "", 1, ""},
+        {"notice list open", categoryValue(ConversationCategory::NoticeList), 1, false, topIs(&NoticeScreenFacts::topIsNotificationList), 0, "", 0, ""},
+        {"offline notice counts as online", categoryValue(ConversationCategory::NoticeList), 2, false, nothingOpen(), 0, "", 1, ""},
+        {"already-unread notice keeps the count", categoryValue(ConversationCategory::NoticeList), 1, false, nothingOpen(), 3,
          "the msg is unread", 3, ""},
-        {"already-unread marker on a zero count", 1, 1, false, nothingOpen(), 0,
+        {"already-unread marker on a zero count", categoryValue(ConversationCategory::NoticeList), 1, false, nothingOpen(), 0,
          "the msg is unread", 1, ""},
-        {"marker cleared when the list is open", 1, 1, false,
+        {"marker cleared when the list is open", categoryValue(ConversationCategory::NoticeList), 1, false,
          topIs(&NoticeScreenFacts::topIsNotificationList), 3, "the msg is unread", 3, ""},
-        {"other categories always count online", 16, 1, false, nothingOpen(), 0, "", 1, ""},
+        {"other categories always count online", categoryValue(ConversationCategory::Channel), 1, false, nothingOpen(), 0, "", 1, ""},
     };
     for (const RuleCase& c : cases) {
         MessageModel_New row;
@@ -127,7 +128,7 @@ TEST(UnreadRule, CountsOnlyWhatTheUserIsNotLookingAt) {
 
     // A row without an opt id never matches, not even a screen that shows no conversation.
     MessageModel_New noId;
-    noId.categoryId = 2;
+    noId.categoryId = categoryValue(ConversationCategory::User);
     NoticeScreenFacts emptyChat = userChatOn("");
     NoticeCategoryManageBase::applyUnreadRule(noId, 1, false, emptyChat);
     EXPECT_EQ(noId.unreadCount, 1);
@@ -181,7 +182,7 @@ TEST_F(HandlerBase, ReadsTheRootStackAndPostsAfterTheWrite) {
     auto base = std::make_shared<NoticeCategoryManageBase>();
     MessageModel_New row;
     row.opt_id = "42";
-    row.categoryId = 2;
+    row.categoryId = categoryValue(ConversationCategory::User);
     row.reserved = "";
     base->notificationConversation(false, row, category("notify_text_msg", 1), false);
     EXPECT_GT(row.mid, 0);
@@ -204,7 +205,7 @@ TEST_F(HandlerBase, ReadsTheRootStackAndPostsAfterTheWrite) {
 TEST_F(HandlerBase, ReplayedOrganisationUpdateTellsTheListNotToCount) {
     MessageModel_New row;
     row.opt_id = "9";
-    row.categoryId = 4;
+    row.categoryId = categoryValue(ConversationCategory::Organization);
     row.reserved = "earlier";
     EXPECT_TRUE(MessageManage_New::insertModel(row));
 

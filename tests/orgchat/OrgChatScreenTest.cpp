@@ -26,6 +26,8 @@
 #include "OrgChatFixture.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
+#include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 namespace {
 
@@ -35,8 +37,10 @@ const QString kBlocking = QStringLiteral("您处于屏蔽组织消息状态,暂�
 const QString kInvisible = QStringLiteral("您处于组织隐身状态,暂不能发言");
 
 MessagePtr orgMessage(const QString& id, const QString& org, double time) {
-    auto m = Message::initWithMessageId(id, 0, org, false, Message::kContentText, "m " + id, {}, {},
-                                        {}, {}, {}, {}, time, true, true, false, 0);
+    auto m = testsupport::MessageSeed{.messageId = id,
+                                      .conversationId = org,
+                                      .textContent = "m " + id,
+                                      .msgTimestamp = time}.make();
     m->communicateType = 2;
     return m;
 }
@@ -195,7 +199,7 @@ TEST_F(OrgChatScreenTest, ARowOpensTheTwoPageScreenWhoseChatPageIsSilencedAndBad
     // row's count; another organisation's message changes nothing.
     MessageModel_New row;
     row.opt_id = "o1";
-    row.categoryId = 4;
+    row.categoryId = categoryValue(ConversationCategory::Organization);
     row.time = 100;
     row.unreadCount = 3;
     EXPECT_TRUE(MessageManage_New::insertModel(row));
@@ -214,7 +218,7 @@ TEST_F(OrgChatScreenTest, ARowOpensTheTwoPageScreenWhoseChatPageIsSilencedAndBad
     screen->pageBar()->selectItemWithIndex(0, false, true);
     testsupport::nextPass();
     EXPECT_TRUE(screen->visibleORG());
-    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", 4)->unreadCount, 0);
+    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", categoryValue(ConversationCategory::Organization))->unreadCount, 0);
     EXPECT_TRUE(screen->viewChat()->numberBadge()->isHidden());
 
     // Meeting mode ends in this organisation: the bar takes input at once.
@@ -231,7 +235,7 @@ TEST_F(OrgChatScreenTest, AnAnnouncementTapShowsTheAnnouncementPageAndAnUnstored
     CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
     MessageModel_New ann;
     ann.opt_id = "o1";
-    ann.categoryId = 128;
+    ann.categoryId = categoryValue(ConversationCategory::Announcement);
     ann.time = 200;
     EXPECT_TRUE(MessageManage_New::insertModel(ann));
     ChatHandlerHooks::current().gotoAnnChatVC("o9");

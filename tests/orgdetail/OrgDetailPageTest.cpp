@@ -18,6 +18,7 @@
 #include "uikit/PNSwitch.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Controls.h"
+#include "stores/ConversationCategory.h"
 
 using namespace orgdetailtest;
 using Row = Organization_Detail_VC::Row;
@@ -320,7 +321,7 @@ TEST_F(OrgDetailPageTest, ConferenceCallsOffTakeOutwardCallsWithThem) {
 TEST_F(OrgDetailPageTest, BlockingMarksTheConversationRowsOnlyAfterSuccess) {
     serve("o1", "总部", {"set_org_black_msg"});
     member(kMe, "o1", "wo", true, true, 100);
-    for (int category : {4, 128}) {
+    for (int category : {categoryValue(ConversationCategory::Organization), categoryValue(ConversationCategory::Announcement)}) {
         MessageModel_New row;
         row.opt_id = "o1";
         row.categoryId = category;
@@ -329,7 +330,7 @@ TEST_F(OrgDetailPageTest, BlockingMarksTheConversationRowsOnlyAfterSuccess) {
     }
     const auto deleted = [] {
         QList<int> out;
-        for (int category : {4, 128}) out << MessageManage_New::getModelByOptId("o1", category)->deleted;
+        for (int category : {categoryValue(ConversationCategory::Organization), categoryValue(ConversationCategory::Announcement)}) out << MessageManage_New::getModelByOptId("o1", category)->deleted;
         return out;
     };
     answer("api.orgHandler.set_black_msg_in_org", refused(500, "失败"));

@@ -13,6 +13,7 @@
 #include "TestServer.h"
 #include "client/Data/Velaro/Velaro.h"
 #include "uikit/UINotify.h"
+#include "RecordSeeds.h"
 
 using namespace contactstest;
 using testsupport::waitUntil;
@@ -109,8 +110,22 @@ TEST_F(OrgApiTest, EachRequestSendsItsKeys) {
 }
 
 TEST_F(OrgApiTest, AnAcceptanceOfAGoneApplicationRemovesItsNotice) {
-    CD_NoticeManager::saveWithId("2002", "oA", "oB", "[A]张", "申请", "", true, "", 45, 10, {}, {});
-    CD_NoticeManager::saveWithId("2003", "oC", "oB", "[C]李", "申请", "", true, "", 45, 11, {}, {});
+    testsupport::NoticeSeed{.myUid = "2002",
+                            .belongId = "oA",
+                            .optId = "oB",
+                            .title = "[A]张",
+                            .content = "申请",
+                            .isVerify = true,
+                            .type = 45,
+                            .time = 10}.save();
+    testsupport::NoticeSeed{.myUid = "2003",
+                            .belongId = "oC",
+                            .optId = "oB",
+                            .title = "[C]李",
+                            .content = "申请",
+                            .isVerify = true,
+                            .type = 45,
+                            .time = 11}.save();
     QStringList* refreshed = record(GetData::kNoticeListViewRefresh);
     answer("org2.orgHandler.agree_apply_to_become_a_subordinate_organization", {{"code", 686}, {"error_string", ""}});
     int calls = 0;

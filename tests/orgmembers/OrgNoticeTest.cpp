@@ -16,6 +16,7 @@
 #include "TestServer.h"
 #include "client/Data/Velaro/Velaro.h"
 #include "foundation/Clock.h"
+#include "stores/ConversationCategory.h"
 
 using namespace contactstest;
 using testsupport::waitUntil;
@@ -36,7 +37,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
         GetData::data().setVelaroInstance(link);
         MessageModel_New notices;
-        notices.categoryId = 1;
+        notices.categoryId = categoryValue(ConversationCategory::NoticeList);
         notices.title = QStringLiteral("通知");
         EXPECT_TRUE(MessageManage_New::insertModel(notices));
         CD_UserManager::saveWithDictionary({{"uid", kMe}, {"nickname", "我"}, {"is_org", 1}});
@@ -48,7 +49,7 @@ protected:
     }
     static void handle(Handler method, const QVariantMap& content, int noticeType = NoticeCategory_New::Online) {
         NoticeCategory_New row;
-        row.categoryId = 1;
+        row.categoryId = categoryValue(ConversationCategory::NoticeList);
         row.noticeType = noticeType;
         NoticeCategoryManage_Notice handler;
         (handler.*method)(content, row);
@@ -125,7 +126,7 @@ TEST_F(OrgNoticeTest, LeavingTheLastOrganisationDropsEverythingKeptForIt) {
     const auto org = CD_OrganizationManager::saveWithDictionary(orgInfo("o1", "总部"));
     member(kMe, "o1", "wo", true, true, 100);
     member("1002", "o1", "zhang", true, true, 400);
-    for (int category : {4, 128}) {
+    for (int category : {categoryValue(ConversationCategory::Organization), categoryValue(ConversationCategory::Announcement)}) {
         MessageModel_New row;
         row.categoryId = category;
         row.opt_id = QStringLiteral("o1");
@@ -142,7 +143,7 @@ TEST_F(OrgNoticeTest, LeavingTheLastOrganisationDropsEverythingKeptForIt) {
     EXPECT_TRUE(CD_OrganizationUserManager::getOrganizationUsersByOrgId("o1").isEmpty());
     EXPECT_FALSE(CD_UserManager::getUserByUid(kMe)->is_org());
     EXPECT_TRUE(waitUntil([] {
-        return !MessageManage_New::getModelByOptId("o1", 4) && !MessageManage_New::getModelByOptId("o1", 128);
+        return !MessageManage_New::getModelByOptId("o1", categoryValue(ConversationCategory::Organization)) && !MessageManage_New::getModelByOptId("o1", categoryValue(ConversationCategory::Announcement));
     }));
     EXPECT_EQ(all->size(), 1);
     const auto entries = CD_NoticeManager::getAllNotice();

@@ -16,6 +16,7 @@
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "foundation/TagKind.h"
 
 namespace owntags {
 
@@ -32,7 +33,7 @@ inline TagButton::ModelPtr record(const QString& name, qint64 likes = 0, const Q
     r->strTagName = name;
     r->iBeGood = likes;
     r->strOwnerTagId = ownerTagId;
-    r->tagType = 1;
+    r->tagType = tagTypeValue(TagType::Hobby);
     return r;
 }
 

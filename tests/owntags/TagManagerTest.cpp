@@ -44,7 +44,7 @@ class TagManagerTest : public OwnTagsTest {
 protected:
     void SetUp() override {
         OwnTagsTest::SetUp();
-        for (const QString& key : {TagKind::of(1)->sysRecommendTagsKey(), TagKind::of(1)->sysRecommendTimeKey()})
+        for (const QString& key : {TagKind::of(TagType::Hobby).sysRecommendTagsKey(), TagKind::of(TagType::Hobby).sysRecommendTimeKey()})
             platform::UserDefaults::standard().removeObjectForKey(key);
     }
     void storeHobbies(const QVariantList& entries) {
@@ -61,7 +61,7 @@ protected:
         const auto askedRecommend = server.frames(kRecommend).size();
         const qsizetype shown = std::min(recommended.size(), TagManager_TagView::kMaxRecommendShown);
         auto* screen = new TagManager_ViewController;
-        screen->setTagType(1);
+        screen->setTagType(tagTypeValue(TagType::Hobby));
         screen->setTitle(QStringLiteral("兴趣爱好标签管理"));
         push(screen);
         TagManager_TagView* page = screen->_tagViewForCurrent();
@@ -122,10 +122,10 @@ TEST_F(TagManagerTest, ScreensOpenWithTheirPagesAndTitles) {
         QString title;
     };
     const QList<Case> cases{
-        {1, {}, {}, 1, "opener's"},
-        {2, {}, {"我擅长", "我需要"}, 2, "opener's"},
-        {7, {6, 7}, {"我要提问", "专家特长"}, 7, "我的标签"},
-        {5, {4, 5}, {"我需要", "我擅长"}, 5, "家教标签管理"},
+        {tagTypeValue(TagType::Hobby), {}, {}, tagTypeValue(TagType::Hobby), "opener's"},
+        {tagTypeValue(TagType::Need), {}, {"我擅长", "我需要"}, tagTypeValue(TagType::Need), "opener's"},
+        {tagTypeValue(TagType::ZeltaAnswer), tagTypeValues({TagType::ZeltaProblem, TagType::ZeltaAnswer}), {"我要提问", "专家特长"}, tagTypeValue(TagType::ZeltaAnswer), "我的标签"},
+        {tagTypeValue(TagType::TutorSupply), tagTypeValues({TagType::TutorDemand, TagType::TutorSupply}), {"我需要", "我擅长"}, tagTypeValue(TagType::TutorSupply), "家教标签管理"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tagType);
@@ -174,9 +174,9 @@ TEST_F(TagManagerTest, ChipsFlowInRowsWithinThePage) {
         EXPECT_EQ(flow.origins, c.origins);
         EXPECT_FLOAT_EQ(flow.height, c.height);
     }
-    EXPECT_EQ(TagManager_TagView::recommendCountFor(1), 10);
-    EXPECT_EQ(TagManager_TagView::recommendCountFor(6), -1);
-    EXPECT_EQ(TagManager_TagView::recommendCountFor(7), -1);
+    EXPECT_EQ(TagManager_TagView::recommendCountFor(tagTypeValue(TagType::Hobby)), 10);
+    EXPECT_EQ(TagManager_TagView::recommendCountFor(tagTypeValue(TagType::ZeltaProblem)), -1);
+    EXPECT_EQ(TagManager_TagView::recommendCountFor(tagTypeValue(TagType::ZeltaAnswer)), -1);
 }
 
 TEST_F(TagManagerTest, AddsTypedAndRecommendedNamesAndRefusesExactDuplicatesWithoutARequest) {
@@ -378,7 +378,7 @@ TEST_F(TagManagerTest, ARemovalAnsweredAfterTheServersListRebuiltTheChipsStillTa
     holdNext(kRemove);
     answer(kRecommend, recommendations({}));
     auto* screen = new TagManager_ViewController;
-    screen->setTagType(1);
+    screen->setTagType(tagTypeValue(TagType::Hobby));
     push(screen);
     TagManager_TagView* page = screen->_tagViewForCurrent();
     ASSERT_TRUE(page);
@@ -409,7 +409,7 @@ TEST_F(TagManagerTest, TheRecommendedRowIsZeroHighWithoutRecommendations) {
     answer(kList, ok(QVariantMap{{"user_hobby_relation", QVariantList{hobbyEntry("e1", "t1", "篮球", kMe)}}}));
     answer(kRecommend, {{"code", 500}, {"error_string", "refused"}});
     auto* screen = new TagManager_ViewController;
-    screen->setTagType(1);
+    screen->setTagType(tagTypeValue(TagType::Hobby));
     push(screen);
     TagManager_TagView* page = screen->_tagViewForCurrent();
     ASSERT_TRUE(page);
@@ -442,7 +442,7 @@ TEST_F(TagManagerTest, TheNameFieldCountsBytes) {
 TEST_F(TagManagerTest, SuggestionsComeFromTheStoredNamesAndOnlyFillTheField) {
     platform::UserDefaults::standard().setObject(
         QVariant(QStringList{"篮球", "排球", "Basketball", "篮板", "篮筐", "篮网", "篮子"}),
-        TagKind::of(1)->sysRecommendTagsKey());
+        TagKind::of(TagType::Hobby).sysRecommendTagsKey());
     TagManager_TagView* page = openHobbies({}, {});
     ASSERT_TRUE(page);
     TagManager_InputView* bar = page->tagInputView();

@@ -10,6 +10,7 @@
 #include "stores/UserTagInfoManager.h"
 #include "uikit/PNSwitch.h"
 #include "uikit/UITableViewEx.h"
+#include "foundation/TagKind.h"
 
 using namespace owntags;
 using testsupport::waitUntil;
@@ -45,14 +46,14 @@ TEST_F(TagSettingsScreensTest, EachTypeSwitchesItsFamily) {
         QStringList sent;
     };
     const QList<Case> cases{
-        {1, {"user_hobby_donot_disturb=1"}},
-        {2, {"user_interest_donot_disturb=1", "user_need_donot_disturb=1"}},
-        {3, {"user_interest_donot_disturb=1", "user_need_donot_disturb=1"}},
-        {4, {"user_tag_tutor_demand_donot_disturb=1", "user_tag_tutor_supply_donot_disturb=1"}},
-        {5, {"user_tag_tutor_demand_donot_disturb=1", "user_tag_tutor_supply_donot_disturb=1"}},
-        {6, {"user_tag_zvoc_answer_donot_disturb=1", "user_tag_zvoc_problem_donot_disturb=1"}},
-        {7, {"user_tag_zvoc_answer_donot_disturb=1", "user_tag_zvoc_problem_donot_disturb=1"}},
-        {8, {"industry_id=12", "user_tag_industry_donot_disturb=1"}},
+        {tagTypeValue(TagType::Hobby), {"user_hobby_donot_disturb=1"}},
+        {tagTypeValue(TagType::Need), {"user_interest_donot_disturb=1", "user_need_donot_disturb=1"}},
+        {tagTypeValue(TagType::Adept), {"user_interest_donot_disturb=1", "user_need_donot_disturb=1"}},
+        {tagTypeValue(TagType::TutorDemand), {"user_tag_tutor_demand_donot_disturb=1", "user_tag_tutor_supply_donot_disturb=1"}},
+        {tagTypeValue(TagType::TutorSupply), {"user_tag_tutor_demand_donot_disturb=1", "user_tag_tutor_supply_donot_disturb=1"}},
+        {tagTypeValue(TagType::ZeltaProblem), {"user_tag_zvoc_answer_donot_disturb=1", "user_tag_zvoc_problem_donot_disturb=1"}},
+        {tagTypeValue(TagType::ZeltaAnswer), {"user_tag_zvoc_answer_donot_disturb=1", "user_tag_zvoc_problem_donot_disturb=1"}},
+        {tagTypeValue(TagType::Industry), {"industry_id=12", "user_tag_industry_donot_disturb=1"}},
         {9, {}},
     };
     for (const Case& c : cases) {
@@ -102,7 +103,7 @@ TEST_F(TagSettingsScreensTest, AChangeNotTakenTurnsTheSwitchBack) {
         toasts.clear();
         const auto reply = c.reply;
         server.onRoute(kSettings, [reply](const testsupport::WsFrame&) { return reply; });
-        TagDisturb_ViewController* vc = openDisturb(2);
+        TagDisturb_ViewController* vc = openDisturb(tagTypeValue(TagType::Need));
         testsupport::tap(vc->disturbSwitch());
         EXPECT_TRUE(vc->disturbSwitch()->isOn());
         ASSERT_TRUE(server.waitForFrame(kSettings));
@@ -110,7 +111,7 @@ TEST_F(TagSettingsScreensTest, AChangeNotTakenTurnsTheSwitchBack) {
         ASSERT_TRUE(waitUntil([&] { return !vc->disturbSwitch()->isOn(); }));
         settle();
         EXPECT_EQ(toasts, c.toasts);
-        EXPECT_FALSE(TagDisturb_ViewController::storedFlag(2));
+        EXPECT_FALSE(TagDisturb_ViewController::storedFlag(tagTypeValue(TagType::Need)));
         nav->popViewController(false);
         nav->finishTransition();
         settle();
@@ -146,9 +147,9 @@ TEST_F(TagSettingsScreensTest, PersonalCellListsTheStoredNames) {
         QString title, line;
     };
     const QList<Case> cases{
-        {1, {}, "兴趣爱好", "无"},
-        {1, {"篮球", "摄影", "读书"}, "兴趣爱好", "篮球、摄影、读书"},
-        {3, {"英语"}, "擅长", "英语"},
+        {tagTypeValue(TagType::Hobby), {}, "兴趣爱好", "无"},
+        {tagTypeValue(TagType::Hobby), {"篮球", "摄影", "读书"}, "兴趣爱好", "篮球、摄影、读书"},
+        {tagTypeValue(TagType::Adept), {"英语"}, "擅长", "英语"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(HobbyTagManager::shareInstance().deleteAll());
@@ -157,7 +158,7 @@ TEST_F(TagSettingsScreensTest, PersonalCellListsTheStoredNames) {
         QVariantList entries;
         int i = 0;
         for (const QString& n : c.names) {
-            const QString stem = c.type == 1 ? "hobby" : "interest";
+            const QString stem = c.type == tagTypeValue(TagType::Hobby) ? "hobby" : "interest";
             entries << QVariantMap{{"_id", QStringLiteral("e%1").arg(i)},
                                    {stem + "_id", QStringLiteral("t%1").arg(i)},
                                    {"uid", kMe},
@@ -175,13 +176,13 @@ TEST_F(TagSettingsScreensTest, PersonalCellListsTheStoredNames) {
     // A line too long for the width wraps and the cell grows.
     PersonalSetting_TagCell one, many;
     ASSERT_TRUE(HobbyTagManager::shareInstance().deleteAll());
-    one.setUid(kMe, 1);
+    one.setUid(kMe, tagTypeValue(TagType::Hobby));
     QVariantList entries;
     for (int i = 0; i < 30; ++i)
         entries << hobbyEntry(QStringLiteral("e%1").arg(i), QStringLiteral("t%1").arg(i), QStringLiteral("爱好%1").arg(i), kMe);
     ASSERT_TRUE(HobbyTagManager::shareInstance().deleteAll());
     TagManagerHandler::shared().hobbyLogic().savaTagListToDB(kMe, entries);
-    many.setUid(kMe, 1);
+    many.setUid(kMe, tagTypeValue(TagType::Hobby));
     EXPECT_GT(many.height(), one.height());
     EXPECT_GT(many.tagsLbl()->height(), one.tagsLbl()->height());
 }

@@ -24,6 +24,7 @@
 #include "uikit/PNImageCache.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Images.h"
+#include "RecordSeeds.h"
 
 namespace {
 
@@ -60,8 +61,14 @@ protected:
         return QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.httpPort()).arg(QString::fromLatin1(route));
     }
     MessagePtr fileMessage(const QString& id, const QString& name, const QString& fileUrl, const QString& caption = {}) {
-        auto m = Message::initWithMessageId(id, 1, "2", false, Message::kContentFile, name, "", "", "", fileUrl,
-                                            caption, "", 1000, true, true, false, 0);
+        auto m = testsupport::MessageSeed{.messageId = id,
+                                          .messageSeq = 1,
+                                          .conversationId = "2",
+                                          .contentType = Message::kContentFile,
+                                          .textContent = name,
+                                          .fileUrl = fileUrl,
+                                          .audioText = caption,
+                                          .msgTimestamp = 1000}.make();
         m->communicateType = Message::kCommunicateUser;
         return m;
     }
@@ -495,8 +502,13 @@ TEST_F(PreviewTest, ReceivedPicturesComeOnlyFromOutsideOrTheConfiguredServer) {
     GetData::data().setStrHttpHost("127.0.0.1");
     const QString port = QString::number(server.httpPort());
     auto bubble = [](const QString& thumbnail) {
-        MessagePtr m = Message::initWithMessageId("p-" + thumbnail, 1, "2", false, Message::kContentPicture, "",
-                                                  thumbnail, thumbnail, "", "", "", "", 1000, true, true, false, 0);
+        MessagePtr m = testsupport::MessageSeed{.messageId = "p-" + thumbnail,
+                                                .messageSeq = 1,
+                                                .conversationId = "2",
+                                                .contentType = Message::kContentPicture,
+                                                .imageUrl = thumbnail,
+                                                .thumbnailImageUrl = thumbnail,
+                                                .msgTimestamp = 1000}.make();
         m->communicateType = Message::kCommunicateUser;
         MsgBubbleDataPtr b = MsgBubbleData::initWithMessage(m);
         b->doLoadNetImage();

@@ -9,6 +9,7 @@
 #include "RenderChecks.h"
 #include "client/PNFileCache/PNFileCache.h"
 #include "features/Picture/SendFile_VC.h"
+#include "RecordSeeds.h"
 
 namespace {
 
@@ -24,13 +25,24 @@ TEST_F(PicturesTest, FileBubbleAndFileSendScreenDrawTheirTextsWhole) {
     pal.setColor(QPalette::WindowText, Qt::black);
     host.setPalette(pal);
     host.show();
-    auto message = Message::initWithMessageId("r1", 1, "2", false, Message::kContentFile, "年度预算-2026.xlsx", "",
-                                              "", "", "http://127.0.0.1:1/f", "请大家查看", "", 1000, true, true,
-                                              false, 0);
+    auto message = testsupport::MessageSeed{.messageId = "r1",
+                                            .messageSeq = 1,
+                                            .conversationId = "2",
+                                            .contentType = Message::kContentFile,
+                                            .textContent = "年度预算-2026.xlsx",
+                                            .fileUrl = "http://127.0.0.1:1/f",
+                                            .audioText = "请大家查看",
+                                            .msgTimestamp = 1000}.make();
     auto* bubble = new FileShowView(message, &host);
     bubble->move(20, 20);
-    auto done = Message::initWithMessageId("r2", 1, "2", true, Message::kContentFile, "notes.txt", "", "", "",
-                                           "http://127.0.0.1:1/g", "", "", 1000, true, true, false, 0);
+    auto done = testsupport::MessageSeed{.messageId = "r2",
+                                         .messageSeq = 1,
+                                         .conversationId = "2",
+                                         .isMyMessage = true,
+                                         .contentType = Message::kContentFile,
+                                         .textContent = "notes.txt",
+                                         .fileUrl = "http://127.0.0.1:1/g",
+                                         .msgTimestamp = 1000}.make();
     done->fileIsDownloaded = true;
     {
         QFile here(PNFileCache::getMessageFilePath("r2", "notes.txt"));

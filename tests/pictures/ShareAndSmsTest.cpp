@@ -20,14 +20,20 @@
 #include "uikit/PNImageCache.h"
 #include "telephony/Dialer.h"
 #include "ui/Images.h"
+#include "RecordSeeds.h"
 
 namespace {
 
 using namespace picturestest;
 
 MessagePtr shareMessage(quint64 contentType, const QString& text, const QString& caption = {}) {
-    auto m = Message::initWithMessageId("m77", 1, "2", false, contentType, text, "", "", "", "", caption, "",
-                                        1000, true, true, false, 0);
+    auto m = testsupport::MessageSeed{.messageId = "m77",
+                                      .messageSeq = 1,
+                                      .conversationId = "2",
+                                      .contentType = contentType,
+                                      .textContent = text,
+                                      .audioText = caption,
+                                      .msgTimestamp = 1000}.make();
     m->communicateType = Message::kCommunicateUser;
     return m;
 }

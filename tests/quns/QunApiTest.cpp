@@ -9,6 +9,8 @@
 #include "TestServer.h"
 #include "client/Data/Velaro/Velaro.h"
 #include "uikit/AlertView_Manager.h"
+#include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 using namespace quntest;
 using testsupport::waitUntil;
@@ -24,7 +26,7 @@ protected:
     void SetUp() override {
         QunTest::SetUp();
         MessageModel_New notices;
-        notices.categoryId = 1;
+        notices.categoryId = categoryValue(ConversationCategory::NoticeList);
         EXPECT_TRUE(MessageManage_New::insertModel(notices));
         link = session.newVelaroInstance();
         link->connectToHost(server.host(), server.wsPort());
@@ -43,8 +45,15 @@ protected:
     static QVariantMap ok(const QVariantMap& data = {}) { return {{"code", 200}, {"data", data}}; }
     static QVariantMap refused(int code, const QString& text) { return {{"code", code}, {"error_string", text}}; }
     static void invitation(const QString& qid, const QString& msgId) {
-        CD_NoticeManager::saveWithIdMsgIdToRet("2002", qid, kMe, "周末", "用户李明邀请您加入周末群", "", true, "", 12,
-                                               10, {}, {}, msgId);
+        testsupport::NoticeSeed{.myUid = "2002",
+                                .belongId = qid,
+                                .optId = kMe,
+                                .title = "周末",
+                                .content = "用户李明邀请您加入周末群",
+                                .isVerify = true,
+                                .type = 12,
+                                .time = 10,
+                                .msgId = msgId}.saveWithMsgIdToRet();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "stores/CD_NoticeManager.h"
 #include "stores/ChatTables.h"
 #include "stores/MessageManage_New.h"
+#include "stores/ConversationCategory.h"
 
 using namespace quntest;
 
@@ -21,13 +22,13 @@ protected:
     void SetUp() override {
         QunTest::SetUp();
         MessageModel_New notices;
-        notices.categoryId = 1;
+        notices.categoryId = categoryValue(ConversationCategory::NoticeList);
         notices.title = QStringLiteral("通知");
         EXPECT_TRUE(MessageManage_New::insertModel(notices));
     }
     static void handle(Handler method, const QVariantMap& content, int noticeType) {
         NoticeCategory_New row;
-        row.categoryId = 1;
+        row.categoryId = categoryValue(ConversationCategory::NoticeList);
         row.noticeType = noticeType;
         auto handler = std::make_shared<NoticeCategoryManage_Notice>();
         ((*handler).*method)(content, row);
@@ -167,7 +168,7 @@ TEST_F(QunNoticeTest, LosingTheUserDropsTheQunItsRowAndMessagesAndClosesItsChat)
         handle(c.method, c.content, NoticeCategory_New::Online);
         EXPECT_FALSE(CD_QunManager::getQunByQid("q1"));
         EXPECT_TRUE(CD_QunUserManager::getQunUsersByQid("q1").isEmpty());
-        EXPECT_TRUE(spinUntil([] { return !MessageManage_New::getModelByOptId("q1", 8); }));
+        EXPECT_TRUE(spinUntil([] { return !MessageManage_New::getModelByOptId("q1", categoryValue(ConversationCategory::Qun)); }));
         EXPECT_EQ(QunMemberChat::getTheQunNewestMessageSeqByQid("q1"), 0);
         EXPECT_EQ(isOnStack(chat), !c.chatClosed);
     }
@@ -196,7 +197,7 @@ TEST_F(QunNoticeTest, BadInputWritesPlainTextAndMakesNoRowForAForeignQun) {
            {{"opt_uid", "2003"}, {"qun_info", QVariantMap{{"qun_name", "<b>x</b>"}}}}, NoticeCategory_New::Online);
     EXPECT_TRUE(CD_QunManager::getAllQuns().isEmpty());
     EXPECT_TRUE(CD_QunUserManager::getQunUsersByUid("2004").isEmpty());
-    EXPECT_FALSE(MessageManage_New::getModelByOptId("nowhere", 8));
+    EXPECT_FALSE(MessageManage_New::getModelByOptId("nowhere", categoryValue(ConversationCategory::Qun)));
     EXPECT_EQ(CD_NoticeManager::getAllNotice().size(), 3) << "lines still written, filled with empty names";
 }
 

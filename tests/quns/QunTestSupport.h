@@ -15,6 +15,8 @@
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
+#include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 namespace quntest {
 
@@ -78,11 +80,14 @@ protected:
     static void qunRowAndMessage(const QString& qid) {
         MessageModel_New row;
         row.opt_id = qid;
-        row.categoryId = 8;
+        row.categoryId = categoryValue(ConversationCategory::Qun);
         EXPECT_TRUE(MessageManage_New::insertModel(row));
-        EXPECT_TRUE(QunMemberChat::insertQunMemberMessageIntoDBWithMessageId(
-            QStringLiteral("m-") + qid, 5, qid, QStringLiteral("2002"), false, 1, QStringLiteral("hi"), {}, {},
-            {}, {}, {}, {}, 1000, true, true, false, false, {}, 0));
+        EXPECT_TRUE(testsupport::MessageSeed{.messageId = QStringLiteral("m-") + qid,
+                                             .messageSeq = 5,
+                                             .conversationId = qid,
+                                             .textContent = QStringLiteral("hi"),
+                                             .msgTimestamp = 1000}
+                        .insertAsQunMember(QStringLiteral("2002")));
     }
     QPointer<platform::ViewController> openQunChat(const QString& qid) {
         auto* chat = new ChatViewController(3, qid);

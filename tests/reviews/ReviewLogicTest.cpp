@@ -63,13 +63,13 @@ TEST_F(ReviewLogicTest, RecordsReadTheirCodesAndFields) {
         return m;
     };
     const QList<Case> cases{
-        {"hobby picture", 1, true, with(66), 1, "说明", "http://127.0.0.1/p.jpg", "http://127.0.0.1/t.jpg", "255"},
-        {"hobby text keeps no colour", 1, true, with(65), 0, "文字", {}, {}, {}},
-        {"another kind's video in an entry's list", 2, true, with(68), 3, "说明", "http://127.0.0.1/v.mp4", {}, "255"},
-        {"another kind's code in a user's list", 2, false, with(68), 0, TagReviewModelBase::kUnsupportedText, {}, {}, {}},
-        {"need's own picture after adept's", 2, false, with(74), 1, "说明", "http://127.0.0.1/p.jpg", "http://127.0.0.1/t.jpg", "255"},
-        {"a code of no kind", 1, true, with(77), 0, TagReviewModelBase::kUnsupportedText, {}, {}, {}},
-        {"no code", 1, true, media, 0, TagReviewModelBase::kUnsupportedText, {}, {}, {}},
+        {"hobby picture", tagTypeValue(TagType::Hobby), true, with(66), 1, "说明", "http://127.0.0.1/p.jpg", "http://127.0.0.1/t.jpg", "255"},
+        {"hobby text keeps no colour", tagTypeValue(TagType::Hobby), true, with(65), 0, "文字", {}, {}, {}},
+        {"another kind's video in an entry's list", tagTypeValue(TagType::Need), true, with(68), 3, "说明", "http://127.0.0.1/v.mp4", {}, "255"},
+        {"another kind's code in a user's list", tagTypeValue(TagType::Need), false, with(68), 0, TagReviewModelBase::kUnsupportedText, {}, {}, {}},
+        {"need's own picture after adept's", tagTypeValue(TagType::Need), false, with(74), 1, "说明", "http://127.0.0.1/p.jpg", "http://127.0.0.1/t.jpg", "255"},
+        {"a code of no kind", tagTypeValue(TagType::Hobby), true, with(77), 0, TagReviewModelBase::kUnsupportedText, {}, {}, {}},
+        {"no code", tagTypeValue(TagType::Hobby), true, media, 0, TagReviewModelBase::kUnsupportedText, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,17 +87,17 @@ TEST_F(ReviewLogicTest, RecordsReadTheirCodesAndFields) {
         EXPECT_DOUBLE_EQ(r.fReviewTime, 0.75);
         EXPECT_TRUE(r.bReviewIsAnonymity);
     }
-    const auto voice = TagReviewModelBase::initWithDictionaryFromNetByTagId(1, {{"msg_type", 67}}, {}, nullptr);
+    const auto voice = TagReviewModelBase::initWithDictionaryFromNetByTagId(tagTypeValue(TagType::Hobby), {{"msg_type", 67}}, {}, nullptr);
     EXPECT_EQ(voice.reviewType, 2);
     EXPECT_EQ(voice.fVoiceLength, 0) << "no audio_length";
-    const auto industry = TagReviewModelBase::initWithDictionaryFromNetBySend(8, 0, {{"industry_id", 12}, {"text_content", "好"}});
+    const auto industry = TagReviewModelBase::initWithDictionaryFromNetBySend(tagTypeValue(TagType::Industry), 0, {{"industry_id", 12}, {"text_content", "好"}});
     EXPECT_EQ(industry.industry_id, "12");
     EXPECT_FALSE(industry.tagModel);
     EXPECT_TRUE(industry.strEvaluateUid.isNull());
 }
 
 TEST_F(ReviewLogicTest, ListsOfAnEntryShareOneEntryAndAUsersListCarriesEach) {
-    answer(TagKinds::route(1, TagOperation::GetReviewListByOwnerTag),
+    answer(TagKinds::route(tagTypeValue(TagType::Hobby), TagOperation::GetReviewListByOwnerTag),
            ok(QVariantMap{{"_id", "e1"}, {"hobby_id", "t1"}, {"uid", "1002"}, {"hobby_info", QVariantMap{{"hobby_name", "篮球"}}},
                           {"user_info", QVariantMap{{"uid", "1002"}, {"nickname", "李明"}}},
                           {"user_hobby_comment",
@@ -111,7 +111,7 @@ TEST_F(ReviewLogicTest, ListsOfAnEntryShareOneEntryAndAUsersListCarriesEach) {
         page = list;
         got = true;
     });
-    const auto frame = server.waitForFrame(TagKinds::route(1, TagOperation::GetReviewListByOwnerTag));
+    const auto frame = server.waitForFrame(TagKinds::route(tagTypeValue(TagType::Hobby), TagOperation::GetReviewListByOwnerTag));
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->body.value("timestamp").toDouble(), 250);
     EXPECT_EQ(frame->body.value("sort_type").toString(), "timedesc");
@@ -126,7 +126,7 @@ TEST_F(ReviewLogicTest, ListsOfAnEntryShareOneEntryAndAUsersListCarriesEach) {
     EXPECT_EQ(HobbyAndIntrestBaseLogic::getSortStringBySortType(1), "timeasc");
     EXPECT_EQ(HobbyAndIntrestBaseLogic::getSortStringBySortType(7), "timeasc");
 
-    answer(TagKinds::route(1, TagOperation::GetReviewListByUid),
+    answer(TagKinds::route(tagTypeValue(TagType::Hobby), TagOperation::GetReviewListByUid),
            ok(QVariantMap{{"uid", kMe}, {"nickname", "我"},
                           {"hobby_comments",
                            QVariantList{QVariantMap{{"msg_type", 65}, {"text_content", "好"},
@@ -140,7 +140,7 @@ TEST_F(ReviewLogicTest, ListsOfAnEntryShareOneEntryAndAUsersListCarriesEach) {
         mine = list;
         got = true;
     });
-    const auto byUser = server.waitForFrame(TagKinds::route(1, TagOperation::GetReviewListByUid));
+    const auto byUser = server.waitForFrame(TagKinds::route(tagTypeValue(TagType::Hobby), TagOperation::GetReviewListByUid));
     ASSERT_TRUE(byUser);
     EXPECT_EQ(byUser->body.value("skip").toInt(), 10);
     ASSERT_TRUE(waitUntil([&] { return got; }));
@@ -221,11 +221,11 @@ TEST_F(ReviewLogicTest, BodiesPerReviewKindAndTagKindAndMissingValuesSendNothing
         return k;
     };
     const QList<Case> cases{
-        {1, "text", keysOf(five, "user_hobby_id", {})},
-        {8, "text", keysOf(five, "user_tag_industry_id", {"industry_id"})},
-        {3, "voice", keysOf(five, "user_interest_id", {"file_name", "description_content", "description_color", "audio_length"})},
-        {4, "pic", keysOf(five, "user_tag_tutor_demand_id", {"file_name", "description_content", "description_color"})},
-        {7, "video", keysOf(five, "user_tag_zvoc_answer_id", {"description_content", "description_color"})},
+        {tagTypeValue(TagType::Hobby), "text", keysOf(five, "user_hobby_id", {})},
+        {tagTypeValue(TagType::Industry), "text", keysOf(five, "user_tag_industry_id", {"industry_id"})},
+        {tagTypeValue(TagType::Adept), "voice", keysOf(five, "user_interest_id", {"file_name", "description_content", "description_color", "audio_length"})},
+        {tagTypeValue(TagType::TutorDemand), "pic", keysOf(five, "user_tag_tutor_demand_id", {"file_name", "description_content", "description_color"})},
+        {tagTypeValue(TagType::ZeltaAnswer), "video", keysOf(five, "user_tag_zvoc_answer_id", {"description_content", "description_color"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1 %2").arg(c.tagType).arg(c.kind).toStdString());
@@ -297,7 +297,7 @@ TEST_F(ReviewLogicTest, ASentReviewRefreshesTheStoredEntryAndSelfAssessmentWrite
     ASSERT_TRUE(sent->tagModel);
     EXPECT_EQ(sent->tagModel->iBeGood, 3);
 
-    answer(TagKinds::route(1, TagOperation::UpdateMyEvaluate), ok());
+    answer(TagKinds::route(tagTypeValue(TagType::Hobby), TagOperation::UpdateMyEvaluate), ok());
     std::optional<HobbyAndInterestModelBase> back;
     bool called = false;
     tags.hobbyLogic().updateMyEvaluateByOwnerTagId("e1", "我最擅长", [&](const auto& r) {

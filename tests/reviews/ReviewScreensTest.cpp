@@ -27,6 +27,7 @@
 #include "uikit/UITextViewEx.h"
 #include "RenderChecks.h"
 #include "owntags/OwnTagsSupport.h"
+#include "foundation/TagKind.h"
 
 using testsupport::waitUntil;
 
@@ -61,7 +62,7 @@ QVariantMap reviewItem(qint64 code, double ms, const QVariantMap& more = {}) {
 
 std::shared_ptr<TagReviewModelBase> reviewOf(const QVariantMap& item) {
     return std::make_shared<TagReviewModelBase>(
-        TagReviewModelBase::initWithDictionaryFromNetByTagId(1, item, {}, nullptr));
+        TagReviewModelBase::initWithDictionaryFromNetByTagId(tagTypeValue(TagType::Hobby), item, {}, nullptr));
 }
 
 class ReviewScreensTest : public owntags::OwnTagsTest {};
@@ -71,7 +72,7 @@ TEST_F(ReviewScreensTest, SummaryLaysOutByKindAndFloatsPlusOneFromTheCountThatCh
         qint64 type;
         bool zelta;
     };
-    for (const Case& c : {Case{1, false}, Case{7, true}}) {
+    for (const Case& c : {Case{tagTypeValue(TagType::Hobby), false}, Case{tagTypeValue(TagType::ZeltaAnswer), true}}) {
         SCOPED_TRACE(c.type);
         TagReview_MyReviewView view(QRectF(0, 0, 375, 0));
         view.setModel(entryOf(c.type, "1002"));
@@ -95,10 +96,10 @@ TEST_F(ReviewScreensTest, SummaryLaysOutByKindAndFloatsPlusOneFromTheCountThatCh
     }
     // A long self-assessment is cut at 60 points and opens for anybody; one's own always opens.
     TagReview_MyReviewView view(QRectF(0, 0, 375, 0));
-    view.setModel(entryOf(1, "1002", QString(400, QChar(u'长'))));
+    view.setModel(entryOf(tagTypeValue(TagType::Hobby), "1002", QString(400, QChar(u'长'))));
     EXPECT_LE(view.evaluateLabel()->height(), 60);
     EXPECT_FALSE(view.modifyButton()->isHidden());
-    view.setModel(entryOf(1, kMe));
+    view.setModel(entryOf(tagTypeValue(TagType::Hobby), kMe));
     EXPECT_FALSE(view.modifyButton()->isHidden());
 }
 
@@ -171,7 +172,7 @@ TEST_F(ReviewScreensTest, APullPutsOlderReviewsFirstAndRowsAreMeasuredOnce) {
         return pages.isEmpty() ? owntags::ok(QVariantMap{}) : pages.takeFirst();
     });
     auto* screen = new TagReview_ViewController;
-    screen->setTagModel(entryOf(1, "1002"));
+    screen->setTagModel(entryOf(tagTypeValue(TagType::Hobby), "1002"));
     push(screen);
     const auto texts = [screen] {
         QStringList out;
@@ -193,7 +194,7 @@ TEST_F(ReviewScreensTest, APullPutsOlderReviewsFirstAndRowsAreMeasuredOnce) {
 
 TEST_F(ReviewScreensTest, SendsThatCannotLeaveAreToldAndOwnQaLikesRefused) {
     auto* screen = new TagReview_ViewController;
-    screen->setTagModel(entryOf(7, kMe));
+    screen->setTagModel(entryOf(tagTypeValue(TagType::ZeltaAnswer), kMe));
     push(screen);
     struct Case {
         std::function<void()> send;
@@ -223,7 +224,7 @@ TEST_F(ReviewScreensTest, SendsThatCannotLeaveAreToldAndOwnQaLikesRefused) {
 TEST_F(ReviewScreensTest, AnIndustryReviewWithNoCurrentIndustryIsTold) {
     IndustryTagLogic logic;  // no current industry
     auto* screen = new TagReview_ViewController;
-    screen->setTagModel(entryOf(8, "1002"));
+    screen->setTagModel(entryOf(tagTypeValue(TagType::Industry), "1002"));
     screen->setTagLogic(&logic);
     push(screen);
     UIReviewToolbar* bar = screen->reviewToolbar();
@@ -239,7 +240,7 @@ TEST_F(ReviewScreensTest, AnIndustryReviewWithNoCurrentIndustryIsTold) {
 TEST_F(ReviewScreensTest, ARefusedSwitchReturnsToTheStoredStateAndTheEditorHoldsItsBound) {
     answer("api.hobbyHandler.modify_user_hobby_relation", {{"code", 500}});
     auto* setting = new TagReviewSetting_ViewController;
-    setting->setTagModel(entryOf(1, kMe));
+    setting->setTagModel(entryOf(tagTypeValue(TagType::Hobby), kMe));
     push(setting);
     EXPECT_FALSE(setting->reviewSwitch()->isOn());
     testsupport::tap(setting->reviewSwitch());
@@ -249,7 +250,7 @@ TEST_F(ReviewScreensTest, ARefusedSwitchReturnsToTheStoredStateAndTheEditorHolds
     EXPECT_TRUE(setting->tagModel()->bIsReviewAble);
 
     auto* modify = new TagReviewModify_ViewController;
-    modify->setTagModel(entryOf(1, kMe, QStringLiteral("旧")));
+    modify->setTagModel(entryOf(tagTypeValue(TagType::Hobby), kMe, QStringLiteral("旧")));
     push(modify);
     ASSERT_TRUE(modify->textView());
     modify->textView()->setText(QString(FieldLimits::kSelfAssessment + 1, QChar(u'字')));
@@ -258,7 +259,7 @@ TEST_F(ReviewScreensTest, ARefusedSwitchReturnsToTheStoredStateAndTheEditorHolds
     EXPECT_TRUE(server.frames("api.hobbyHandler.modify_self_assessment_by_user_hobby_id").isEmpty());
     // Another user's self-assessment only reads.
     auto* reading = new TagReviewModify_ViewController;
-    reading->setTagModel(entryOf(1, "1002", QStringLiteral("别人的")));
+    reading->setTagModel(entryOf(tagTypeValue(TagType::Hobby), "1002", QStringLiteral("别人的")));
     push(reading);
     EXPECT_FALSE(reading->textView());
     EXPECT_FALSE(reading->doneButton());
@@ -271,7 +272,14 @@ TEST_F(ReviewScreensTest, MyReviewsShowTheSettledKindNewestFirstPerPage) {
         QList<qint64> types;
         qint64 shown;
     };
-    for (const Kinds& k : {Kinds{1, {1}, 1}, Kinds{4, {4, 5}, 5}, Kinds{6, {}, 7}, Kinds{2, {3, 2}, 2}})
+    using enum TagType;
+    const Kinds kinds[] = {
+        {tagTypeValue(Hobby), tagTypeValues({Hobby}), tagTypeValue(Hobby)},
+        {tagTypeValue(TutorDemand), tagTypeValues({TutorDemand, TutorSupply}), tagTypeValue(TutorSupply)},
+        {tagTypeValue(ZeltaProblem), {}, tagTypeValue(ZeltaAnswer)},
+        {tagTypeValue(Need), tagTypeValues({Adept, Need}), tagTypeValue(Need)},
+    };
+    for (const Kinds& k : kinds)
         EXPECT_EQ(TagMyReview_ViewController::shownTypes(k.type, k.types).first, k.shown) << k.type;
 
     const auto page = [](std::initializer_list<double> seconds) {
@@ -288,8 +296,8 @@ TEST_F(ReviewScreensTest, MyReviewsShowTheSettledKindNewestFirstPerPage) {
         return pages.isEmpty() ? std::nullopt : std::optional<QVariantMap>(pages.takeFirst());
     });
     auto* screen = new TagMyReview_ViewController;
-    screen->setTagType(1);
-    screen->setTagTypes({1});
+    screen->setTagType(tagTypeValue(TagType::Hobby));
+    screen->setTagTypes(tagTypeValues({TagType::Hobby}));
     push(screen);
     const auto times = [screen] {
         QList<double> out;
@@ -309,8 +317,8 @@ TEST_F(ReviewScreensTest, MyReviewsShowTheSettledKindNewestFirstPerPage) {
         return owntags::ok(QVariantMap{{"uid", kMe}, {"interest_comments", QVariantList{}}});
     });
     auto* empty = new TagMyReview_ViewController;
-    empty->setTagType(3);
-    empty->setTagTypes({3});
+    empty->setTagType(tagTypeValue(TagType::Adept));
+    empty->setTagTypes(tagTypeValues({TagType::Adept}));
     push(empty);
     ASSERT_TRUE(waitUntil([&] { return empty->noMoreData(); }));
     EXPECT_EQ(empty->footer()->statusLabel()->text(), TagMyReview_ViewController::kEmptyTitle);
@@ -322,7 +330,7 @@ TEST_F(ReviewScreensTest, ABannedUserIsToldOnQaEntriesAndTakenBackToTheChat) {
     answer(banned, {{"code", 200}, {"data", true}});
     // A hobby entry asks nothing.
     auto* hobby = new TagReview_ViewController;
-    hobby->setTagModel(entryOf(1, "1002"));
+    hobby->setTagModel(entryOf(tagTypeValue(TagType::Hobby), "1002"));
     push(hobby);
     settle();
     EXPECT_TRUE(server.frames(banned).isEmpty());
@@ -337,7 +345,7 @@ TEST_F(ReviewScreensTest, ABannedUserIsToldOnQaEntriesAndTakenBackToTheChat) {
     chat->setUser(partner);
     push(chat);
     auto* screen = new TagReview_ViewController;
-    screen->setTagModel(entryOf(7, "1003"));
+    screen->setTagModel(entryOf(tagTypeValue(TagType::ZeltaAnswer), "1003"));
     push(screen);
     const auto asked = server.waitForFrame(banned);
     ASSERT_TRUE(asked);
@@ -353,7 +361,7 @@ TEST_F(ReviewScreensTest, ABannedUserIsToldOnQaEntriesAndTakenBackToTheChat) {
 
     // With no chat below, the screen stays.
     screen = new TagReview_ViewController;
-    screen->setTagModel(entryOf(6, kMe));
+    screen->setTagModel(entryOf(tagTypeValue(TagType::ZeltaProblem), kMe));
     nav->popToRootViewController(false);
     nav->finishTransition();
     push(screen);

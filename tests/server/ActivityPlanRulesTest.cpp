@@ -6,6 +6,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -64,10 +68,10 @@ TEST_F(ActivityPlanRules, AnOrderIsUsedOnlyForThePlanItWasQuotedFor) {
         {"another member", plan({"1003"}, true)},
         {"the reminder for the offline only", plan({"1002"}, false)},
     };
-    for (const auto& o : others) EXPECT_EQ(create(o.body, order).value("code").toInt(), 403) << o.name;
+    for (const auto& o : others) EXPECT_EQ(create(o.body, order).value("code").toInt(), codeValue(ReplyCode::Refused)) << o.name;
     EXPECT_DOUBLE_EQ(orgBalance(), before);
     // The plan it was quoted for is created, at the quoted price.
-    ASSERT_EQ(create(plan({"1002"}, true), order).value("code").toInt(), 200);
+    ASSERT_EQ(create(plan({"1002"}, true), order).value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_NEAR(orgBalance(), before - 0.10, 1e-9);
 }
 
@@ -76,8 +80,8 @@ TEST_F(ActivityPlanRules, ANewQuoteReplacesAnUnusedOne) {
     const QString second = quote(plan({"1002", "1003"}, true));
     ASSERT_FALSE(first.isEmpty());
     ASSERT_NE(first, second);
-    EXPECT_EQ(create(plan({"1002"}, true), first).value("code").toInt(), 403);
-    EXPECT_EQ(create(plan({"1002", "1003"}, true), second).value("code").toInt(), 200);
+    EXPECT_EQ(create(plan({"1002"}, true), first).value("code").toInt(), codeValue(ReplyCode::Refused));
+    EXPECT_EQ(create(plan({"1002", "1003"}, true), second).value("code").toInt(), codeValue(ReplyCode::Ok));
 }
 
 TEST_F(ActivityPlanRules, OnlyTheCreatorDisbandsAnActivity) {
@@ -85,8 +89,8 @@ TEST_F(ActivityPlanRules, OnlyTheCreatorDisbandsAnActivity) {
     const QString id = made.value("data").toMap().value("activity_info").toMap().value("activity_id").toString();
     ASSERT_FALSE(id.isEmpty());
     // A manager of the organisation who did not create it may not.
-    EXPECT_EQ(ask(1, "api.activityHandler.disband_activity", {{"activity_id", id}}).value("code").toInt(), 403);
-    EXPECT_EQ(ask(0, "api.activityHandler.disband_activity", {{"activity_id", id}}).value("code").toInt(), 200);
+    EXPECT_EQ(ask(1, "api.activityHandler.disband_activity", {{"activity_id", id}}).value("code").toInt(), codeValue(ReplyCode::Refused));
+    EXPECT_EQ(ask(0, "api.activityHandler.disband_activity", {{"activity_id", id}}).value("code").toInt(), codeValue(ReplyCode::Ok));
 }
 
 }  // namespace

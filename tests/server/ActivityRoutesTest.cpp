@@ -11,6 +11,10 @@
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
 #include "client/GetData/FieldLimits.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -75,7 +79,7 @@ TEST_F(ActivityRoutes, ThePaidCreationChargesTheWalletOnceAndTellsEveryMember) {
     EXPECT_EQ(pserver::ServerLimits::kActivityTitle, FieldLimits::kActivityTitle);
     const double before = orgBalance();
     const auto cost = ask(0, "api.msgHandler.send_active_sms_deduct_info", activityPlan({"1002", "1003", "1001"}));
-    ASSERT_EQ(activityCode(cost), 200);
+    ASSERT_EQ(activityCode(cost), codeValue(ReplyCode::Ok));
     const QVariantMap detail = activityData(cost).value("order_detail").toMap();
     EXPECT_TRUE(detail.value("is_charge").toBool());
     EXPECT_EQ(detail.value("user_count").toInt(), 2);  // the creator gets no reminder
@@ -83,7 +87,7 @@ TEST_F(ActivityRoutes, ThePaidCreationChargesTheWalletOnceAndTellsEveryMember) {
     QVariantMap body = activityPlan({"1002", "1003"});
     body.insert("order_id", activityData(cost).value("_id"));
     const auto made = ask(0, "api.activityHandler.promotional_activity_by_charge", body);
-    ASSERT_EQ(activityCode(made), 200);
+    ASSERT_EQ(activityCode(made), codeValue(ReplyCode::Ok));
     const QString id = activityData(made).value("activity_info").toMap().value("activity_id").toString();
     ASSERT_FALSE(id.isEmpty());
     EXPECT_NEAR(orgBalance(), before - 0.2, 1e-9);
@@ -95,7 +99,7 @@ TEST_F(ActivityRoutes, ThePaidCreationChargesTheWalletOnceAndTellsEveryMember) {
     }
     EXPECT_TRUE(pushesOf(3, "notify_promotional_activity").isEmpty());
     // The order is used.
-    EXPECT_EQ(activityCode(ask(0, "api.activityHandler.promotional_activity_by_charge", body)), 403);
+    EXPECT_EQ(activityCode(ask(0, "api.activityHandler.promotional_activity_by_charge", body)), codeValue(ReplyCode::Refused));
     const auto members = activityData(ask(1, "api.activityHandler.get_activity_user_list", {{"activity_id", id}}));
     EXPECT_EQ(members.value("user_list").toList().size(), 3);
 }
@@ -108,13 +112,13 @@ TEST_F(ActivityRoutes, BadPlansAndLowLevelsAreRefused) {
         QVariantMap body;
         int code;
     } cases[] = {
-        {"a member below 200", 3, activityPlan({"1002"}), 403},
-        {"lifecycle 0", 0, activityPlan({"1002"}, true, "周会", "0"), 400},
-        {"lifecycle 61", 0, activityPlan({"1002"}, true, "周会", "61"), 400},
-        {"no members", 0, activityPlan({}), 400},
-        {"only outsiders", 0, activityPlan({"1021"}), 400},
-        {"a blank title", 0, activityPlan({"1002"}, true, "  "), 400},
-        {"a long title", 0, activityPlan({"1002"}, true, QString(FieldLimits::kActivityTitle + 1, QChar(u'会'))), 413},
+        {"a member below 200", 3, activityPlan({"1002"}), codeValue(ReplyCode::Refused)},
+        {"lifecycle 0", 0, activityPlan({"1002"}, true, "周会", "0"), codeValue(ReplyCode::BadRequest)},
+        {"lifecycle 61", 0, activityPlan({"1002"}, true, "周会", "61"), codeValue(ReplyCode::BadRequest)},
+        {"no members", 0, activityPlan({}), codeValue(ReplyCode::BadRequest)},
+        {"only outsiders", 0, activityPlan({"1021"}), codeValue(ReplyCode::BadRequest)},
+        {"a blank title", 0, activityPlan({"1002"}, true, "  "), codeValue(ReplyCode::BadRequest)},
+        {"a long title", 0, activityPlan({"1002"}, true, QString(FieldLimits::kActivityTitle + 1, QChar(u'会'))), codeValue(ReplyCode::TooLarge)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(activityCode(ask(c.who, "api.msgHandler.send_active_sms_deduct_info", c.body)), c.code) << c.name;
@@ -125,7 +129,7 @@ TEST_F(ActivityRoutes, AShortWalletRefusesTheCreation) {
     const auto cost = ask(0, "api.msgHandler.send_active_sms_deduct_info", activityPlan({"1002"}));
     QVariantMap body = activityPlan({"1002"});
     body.insert("order_id", activityData(cost).value("_id"));
-    EXPECT_EQ(activityCode(ask(0, "api.activityHandler.promotional_activity_by_charge", body)), 73102);
+    EXPECT_EQ(activityCode(ask(0, "api.activityHandler.promotional_activity_by_charge", body)), codeValue(ReplyCode::BalanceShort));
     EXPECT_TRUE(activityData(ask(0, "api.activityHandler.get_activities_list", {})).value("activity_msg_list").toList().isEmpty());
 }
 
@@ -135,7 +139,7 @@ TEST_F(ActivityRoutes, MessagesReachEveryMemberAndTheDisbandTellsThem) {
     ASSERT_FALSE(id.isEmpty());
     const auto sent = ask(1, "api.activityHandler.send_activity_msg",
                           {{"activity_id", id}, {"msg_type", 55}, {"msg_content", "收到"}});
-    ASSERT_EQ(activityCode(sent), 200);
+    ASSERT_EQ(activityCode(sent), codeValue(ReplyCode::Ok));
     for (int who : {0, 1, 2}) {
         ASSERT_TRUE(waitForPush(who, "notify_activity_msg")) << who;
         const QVariantMap m = pushesOf(who, "notify_activity_msg").first();
@@ -145,16 +149,16 @@ TEST_F(ActivityRoutes, MessagesReachEveryMemberAndTheDisbandTellsThem) {
     }
     EXPECT_EQ(activityCode(ask(3, "api.activityHandler.send_activity_msg",
                                {{"activity_id", id}, {"msg_type", 55}, {"msg_content", "x"}})),
-              403);
+              codeValue(ReplyCode::Refused));
     EXPECT_EQ(activityCode(ask(1, "api.activityHandler.send_activity_msg",
                                {{"activity_id", id}, {"msg_type", 61}, {"msg_content", "x"}})),
-              400);
+              codeValue(ReplyCode::BadRequest));
     const auto page = activityData(ask(2, "api.msgHandler.get_activity_msg_list_by_page",
                                        {{"activity_id", id}, {"page_index", 0}, {"page_size", 10}}));
     ASSERT_EQ(page.value("msg_list").toList().size(), 2);
     EXPECT_EQ(page.value("msg_list").toList().first().toMap().value("msg_content"), "收到");  // newest first
-    EXPECT_EQ(activityCode(ask(3, "api.activityHandler.disband_activity", {{"activity_id", id}})), 403);
-    ASSERT_EQ(activityCode(ask(0, "api.activityHandler.disband_activity", {{"activity_id", id}})), 200);
+    EXPECT_EQ(activityCode(ask(3, "api.activityHandler.disband_activity", {{"activity_id", id}})), codeValue(ReplyCode::Refused));
+    ASSERT_EQ(activityCode(ask(0, "api.activityHandler.disband_activity", {{"activity_id", id}})), codeValue(ReplyCode::Ok));
     for (int who : {0, 1, 2}) EXPECT_TRUE(waitForPush(who, "notify_disband_activity")) << who;
 }
 
@@ -162,11 +166,11 @@ TEST_F(ActivityRoutes, DiscussionGroupsFormByTagsAndCityAndKeepOneGroupPerKind) 
     start();
     // 1002 carries both hobbies; 1003 takes them on.
     for (const char* name : {"篮球", "摄影"})
-        ASSERT_EQ(activityCode(ask(2, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", name}})), 200) << name;
+        ASSERT_EQ(activityCode(ask(2, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", name}})), codeValue(ReplyCode::Ok)) << name;
     const QVariantMap enter{{"tag_ids", QVariantList{"t1-1"}}, {"city_id", "310100"}, {"city_name", "上海"}};
     const auto a = ask(1, "api.tagGroupHandler.enterDiscussionGroup", enter);
     const auto b = ask(2, "api.tagGroupHandler.enterDiscussionGroup", enter);
-    ASSERT_EQ(activityCode(a), 200);
+    ASSERT_EQ(activityCode(a), codeValue(ReplyCode::Ok));
     const QString group = activityData(a).value("tag_group_info").toMap().value("_id").toString();
     EXPECT_EQ(activityData(b).value("tag_group_info").toMap().value("_id"), group);
     EXPECT_EQ(activityData(b).value("tag_group_info").toMap().value("hobby_infos").toList().size(), 1);
@@ -186,12 +190,12 @@ TEST_F(ActivityRoutes, DiscussionGroupsFormByTagsAndCityAndKeepOneGroupPerKind) 
               200);
     ASSERT_TRUE(waitForPush(2, "notify_exit_discussion_group"));
     EXPECT_EQ(pushesOf(2, "notify_exit_discussion_group").first().value("tag_group_id"), group);
-    EXPECT_EQ(activityCode(ask(1, "api.tagGroupHandler.enterDiscussionGroup", {{"tag_ids", QVariantList{"t1-1"}}})), 400);
+    EXPECT_EQ(activityCode(ask(1, "api.tagGroupHandler.enterDiscussionGroup", {{"tag_ids", QVariantList{"t1-1"}}})), codeValue(ReplyCode::BadRequest));
     EXPECT_EQ(activityCode(ask(1, "api.tagGroupHandler.enterDiscussionGroup",
                                {{"tag_ids", QVariantList{"t2-1"}}, {"city_id", "310100"}})),
-              400);
-    ASSERT_EQ(activityCode(ask(1, "api.tagGroupHandler.exitDiscussionGroup", {{"tag_group_id", group}})), 200);
-    EXPECT_EQ(activityCode(ask(1, "api.tagGroupHandler.exitDiscussionGroup", {{"tag_group_id", group}})), 404);
+              codeValue(ReplyCode::BadRequest));
+    ASSERT_EQ(activityCode(ask(1, "api.tagGroupHandler.exitDiscussionGroup", {{"tag_group_id", group}})), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(activityCode(ask(1, "api.tagGroupHandler.exitDiscussionGroup", {{"tag_group_id", group}})), codeValue(ReplyCode::NotFound));
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 #include "ServerTestClient.h"
 #include "client/GetData/FieldLimits.h"
 #include "client/GetData/GetData.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -144,19 +148,19 @@ TEST_F(AnnouncementBounds, FieldsOverTheirBoundOrOfAnotherTypeAreRefusedAndNothi
     };
     const QString longPoll(Limits::kPollDefinitionBytes, QLatin1Char('v'));
     const QList<Case> cases{
-        {"title over", {{"org_notice_board_title", QString(Limits::kAnnouncementTitle + 1, u'题')}}, 413},
-        {"text over", {{"org_notice_board_content", QString(Limits::kAnnouncementText + 1, u'文')}}, 413},
-        {"caption over", {{"description_content", QString(Limits::kAnnouncementText + 1, u'文')}}, 413},
-        {"colour over", {{"title_color", QString(Limits::kColourCode + 1, u'f')}}, 413},
-        {"file name over", {{"file_name", QString(Limits::kFileName + 1, u'f')}}, 413},
-        {"poll over", {{"vote_list", QVariantList{QVariantMap{{"vote_title", longPoll}}}}}, 413},
-        {"title an object", {{"org_notice_board_title", QVariantMap{{"a", 1}}}}, 400},
-        {"title a list", {{"org_notice_board_title", QVariantList{"a"}}}, 400},
-        {"title a number", {{"org_notice_board_title", 5}}, 400},
-        {"title null", {{"org_notice_board_title", QVariant::fromValue(nullptr)}}, 400},
-        {"levels a text", {{"to_org_user_levels", "400"}}, 400},
-        {"expiry a text", {{"be_overdue_time", "soon"}}, 400},
-        {"poll a text", {{"vote_list", "[]"}}, 400},
+        {"title over", {{"org_notice_board_title", QString(Limits::kAnnouncementTitle + 1, u'题')}}, codeValue(ReplyCode::TooLarge)},
+        {"text over", {{"org_notice_board_content", QString(Limits::kAnnouncementText + 1, u'文')}}, codeValue(ReplyCode::TooLarge)},
+        {"caption over", {{"description_content", QString(Limits::kAnnouncementText + 1, u'文')}}, codeValue(ReplyCode::TooLarge)},
+        {"colour over", {{"title_color", QString(Limits::kColourCode + 1, u'f')}}, codeValue(ReplyCode::TooLarge)},
+        {"file name over", {{"file_name", QString(Limits::kFileName + 1, u'f')}}, codeValue(ReplyCode::TooLarge)},
+        {"poll over", {{"vote_list", QVariantList{QVariantMap{{"vote_title", longPoll}}}}}, codeValue(ReplyCode::TooLarge)},
+        {"title an object", {{"org_notice_board_title", QVariantMap{{"a", 1}}}}, codeValue(ReplyCode::BadRequest)},
+        {"title a list", {{"org_notice_board_title", QVariantList{"a"}}}, codeValue(ReplyCode::BadRequest)},
+        {"title a number", {{"org_notice_board_title", 5}}, codeValue(ReplyCode::BadRequest)},
+        {"title null", {{"org_notice_board_title", QVariant::fromValue(nullptr)}}, codeValue(ReplyCode::BadRequest)},
+        {"levels a text", {{"to_org_user_levels", "400"}}, codeValue(ReplyCode::BadRequest)},
+        {"expiry a text", {{"be_overdue_time", "soon"}}, codeValue(ReplyCode::BadRequest)},
+        {"poll a text", {{"vote_list", "[]"}}, codeValue(ReplyCode::BadRequest)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,13 +172,13 @@ TEST_F(AnnouncementBounds, FieldsOverTheirBoundOrOfAnotherTypeAreRefusedAndNothi
                                        R"("to_org_user_levels":[100],"org_notice_board_title":"\ud800",)"
                                        R"("org_notice_board_content":"x"}})")
                             .arg(kText, head.uid));
-    EXPECT_EQ(head.link->replyTo("9001").value_or(QVariantMap()).value("code"), 400);
+    EXPECT_EQ(head.link->replyTo("9001").value_or(QVariantMap()).value("code"), codeValue(ReplyCode::BadRequest));
     EXPECT_TRUE(list(head, "1").isEmpty());
 
     // At the bounds it goes, whole.
     const QString title(Limits::kAnnouncementTitle, u'题');
     const QString text(Limits::kAnnouncementText, u'文');
-    ASSERT_EQ(publish(head, {{"org_notice_board_title", title}, {"org_notice_board_content", text}}).value("code"), 200);
+    ASSERT_EQ(publish(head, {{"org_notice_board_title", title}, {"org_notice_board_content", text}}).value("code"), codeValue(ReplyCode::Ok));
     const QVariantList kept = list(head, "1");
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept[0].toMap().value("org_notice_board_title"), title);
@@ -191,12 +195,12 @@ TEST_F(AnnouncementBounds, PushBoxOfAMemberWithLargeAnnouncementsPendingStaysUnd
         const QVariantMap r = publish(head, {{"org_notice_board_title", QString("通知%1").arg(i)},
                                              {"org_notice_board_content", text}},
                                       "1", {100});
-        ASSERT_EQ(r.value("code"), 200);
+        ASSERT_EQ(r.value("code"), codeValue(ReplyCode::Ok));
         sent << idOf(r);
     }
     ASSERT_TRUE(linkUp(member));
     const QVariantMap reply = box(member);
-    ASSERT_EQ(reply.value("code"), 200);
+    ASSERT_EQ(reply.value("code"), codeValue(ReplyCode::Ok));
     EXPECT_LE(toJson(reply).size(), Limits::kPushBoxMaxBytes + 4096);
     // The organisation's newest announcement is named by a summary.
     const QVariantMap latest = reply.value("data").toMap().value("push_box").toMap().value("message").toMap()
@@ -226,7 +230,7 @@ TEST_F(AnnouncementBounds, DeletingAnAnnouncementTakesTheNoticesKeptForItsMember
     const QString gone = idOf(publish(head, {{"org_notice_board_title", "作废"}}, "1", {100}));
     const QString stays = idOf(publish(head, {{"org_notice_board_title", "保留"}}, "1", {100}));
     ASSERT_FALSE(gone.isEmpty());
-    ASSERT_EQ(call(head, kDelete, {{"org_notice_board_id", gone}}).value("code"), 200);
+    ASSERT_EQ(call(head, kDelete, {{"org_notice_board_id", gone}}).value("code"), codeValue(ReplyCode::Ok));
     ASSERT_TRUE(linkUp(member));
     const QVariantList unread = unreadIn(box(member));
     ASSERT_EQ(unread.size(), 1);
@@ -242,17 +246,17 @@ TEST_F(AnnouncementBounds, CommentsAndNotesAreBoundedAndTheirListsBoundedInBytes
         for (auto it = fields.cbegin(); it != fields.cend(); ++it) body.insert(it.key(), it.value());
         return call(member, route, body);
     };
-    EXPECT_EQ(comment(kCommentText, {{"msg_content", QString(Limits::kCommentText + 1, u'评')}}).value("code"), 413);
+    EXPECT_EQ(comment(kCommentText, {{"msg_content", QString(Limits::kCommentText + 1, u'评')}}).value("code"), codeValue(ReplyCode::TooLarge));
     EXPECT_EQ(comment(kCommentVideo, {{"msg_content", "https://v.example/a"},
                                       {"description_content", QString(Limits::kCommentText + 1, u'评')}})
                   .value("code"),
-              413);
-    EXPECT_EQ(comment(kCommentText, {{"msg_content", QVariantMap{{"a", "b"}}}}).value("code"), 400);
+              codeValue(ReplyCode::TooLarge));
+    EXPECT_EQ(comment(kCommentText, {{"msg_content", QVariantMap{{"a", "b"}}}}).value("code"), codeValue(ReplyCode::BadRequest));
     const QString ownCopy = copyIn(head, "1", ann);
     EXPECT_EQ(call(head, kTeletext, {{"org_id", "1"}, {"org_notice_id", ownCopy},
                                      {"text", QString(Limits::kTeletextText + 1, u'记')}, {"text_color", ""}})
                   .value("code"),
-              413);
+              codeValue(ReplyCode::TooLarge));
 
     // A picture's name keeps no path, whichever separator it came with.
     QImage dot(4, 4, QImage::Format_RGB32);
@@ -263,14 +267,14 @@ TEST_F(AnnouncementBounds, CommentsAndNotesAreBoundedAndTheirListsBoundedInBytes
     dot.save(&buffer, "PNG");
     const QVariantMap pic = comment(kCommentPic, {{"msg_content", QString::fromLatin1(png.toBase64())},
                                                   {"file_name", "C:\\Users\\me\\dot.png"}});
-    ASSERT_EQ(pic.value("code"), 200) << pic.value("error_string").toString().toStdString();
+    ASSERT_EQ(pic.value("code"), codeValue(ReplyCode::Ok)) << pic.value("error_string").toString().toStdString();
     EXPECT_EQ(pic.value("data").toMap().value("comments_list").toList().value(0).toMap().value("file_name"), "dot.png");
 
     // Forty comments at their bound are 1.2 MB: one list answers what fits its bound, and
     // paging on from the last one brings the rest.
     const QString longest(Limits::kCommentText, u'评');
     for (int i = 0; i < 40; ++i)
-        ASSERT_EQ(comment(kCommentText, {{"msg_content", longest}}).value("code"), 200);
+        ASSERT_EQ(comment(kCommentText, {{"msg_content", longest}}).value("code"), codeValue(ReplyCode::Ok));
     QStringList seen;
     qint64 timestamp = 0;
     for (int page = 0; page < 10 && seen.size() < 41; ++page) {
@@ -294,7 +298,7 @@ TEST_F(AnnouncementBounds, RewritingExportingAndTeletextAreThePublishingOrganisa
     // 华东分部 (2) publishes to itself and 上海办事处 (4) below it.
     User east = user(4), eastMember = user(6), shanghaiHead = user(12);
     const QVariantMap sent = publish(east, {}, "2", {400, 300, 200, 100}, "1", "1");
-    ASSERT_EQ(sent.value("code"), 200) << sent.value("error_string").toString().toStdString();
+    ASSERT_EQ(sent.value("code"), codeValue(ReplyCode::Ok)) << sent.value("error_string").toString().toStdString();
     const QString ori = idOf(sent);
     const QString eastCopy = copyIn(east, "2", ori);
     const QString shanghaiCopy = copyIn(shanghaiHead, "4", ori);
@@ -305,8 +309,8 @@ TEST_F(AnnouncementBounds, RewritingExportingAndTeletextAreThePublishingOrganisa
         return call(u, kModify, {{"org_id", org}, {"org_notice_id", copy}, {"org_notice_board_title", "改"}})
             .value("code");
     };
-    EXPECT_EQ(rewrite(eastMember, "2", eastCopy), 556);
-    EXPECT_EQ(rewrite(shanghaiHead, "4", shanghaiCopy), 556);
+    EXPECT_EQ(rewrite(eastMember, "2", eastCopy), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(rewrite(shanghaiHead, "4", shanghaiCopy), codeValue(ReplyCode::NoRight));
     EXPECT_EQ(rewrite(east, "2", eastCopy), 200);
 
     // The export and the teletext: not the head of a receiving organisation.
@@ -315,13 +319,13 @@ TEST_F(AnnouncementBounds, RewritingExportingAndTeletextAreThePublishingOrganisa
         return http.post(kExport, QVariantMap{{"my_uid", u.uid}, {"org_notice_id", ori}, {"token", u.token}})
             .json().value("code");
     };
-    EXPECT_EQ(exportAs(shanghaiHead), 556);
+    EXPECT_EQ(exportAs(shanghaiHead), codeValue(ReplyCode::NoRight));
     EXPECT_EQ(exportAs(east), 200);
     const auto note = [&](User& u, const QString& org, const QString& copy) {
         return call(u, kTeletext, {{"org_id", org}, {"org_notice_id", copy}, {"text", "速记"}, {"text_color", ""}})
             .value("code");
     };
-    EXPECT_EQ(note(shanghaiHead, "4", shanghaiCopy), 556);
+    EXPECT_EQ(note(shanghaiHead, "4", shanghaiCopy), codeValue(ReplyCode::NoRight));
     EXPECT_EQ(note(east, "2", eastCopy), 200);
 }
 
@@ -333,7 +337,7 @@ TEST_F(AnnouncementBounds, AFanOutLargerThanASliceReachesEveryAddressedMemberOnc
     sql("INSERT INTO org_members(org_id, uid, level, join_time) "
         "SELECT '1', uid, 100, 0 FROM users WHERE CAST(uid AS INTEGER) > 5000");
     const QVariantMap sent = publish(head, {}, "1", {100});
-    ASSERT_EQ(sent.value("code"), 200);
+    ASSERT_EQ(sent.value("code"), codeValue(ReplyCode::Ok));
     const QString kept = QStringLiteral("SELECT COUNT(DISTINCT uid) || '/' || COUNT(*) FROM pushes WHERE "
                                         "json_extract(body, '$.content.ori_notice_id') = '%1'")
                              .arg(idOf(sent));

@@ -4,6 +4,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -113,9 +117,9 @@ TEST_F(AnnouncementRoutes, ListAndDetailServeMembersAndRefuseTheRest) {
         QVariant index, size;
         int code;
     };
-    for (const Refusal& r : {Refusal{"not a member", "4", "0", "5", 683}, Refusal{"page as a word", "2", "x", "5", 400},
-                             Refusal{"no page size", "2", "0", QVariant(), 400},
-                             Refusal{"quoted organisation id", "2' OR '1'='1", "0", "5", 683}}) {
+    for (const Refusal& r : {Refusal{"not a member", "4", "0", "5", codeValue(ReplyCode::NotOrgMember)}, Refusal{"page as a word", "2", "x", "5", codeValue(ReplyCode::BadRequest)},
+                             Refusal{"no page size", "2", "0", QVariant(), codeValue(ReplyCode::BadRequest)},
+                             Refusal{"quoted organisation id", "2' OR '1'='1", "0", "5", codeValue(ReplyCode::NotOrgMember)}}) {
         SCOPED_TRACE(r.about);
         User& who = QString(r.about) == "not a member" ? head : member;
         EXPECT_EQ(call(who, kAnnList, {{"org_id", r.org}, {"page_index", r.index}, {"page_size", r.size}})
@@ -125,13 +129,13 @@ TEST_F(AnnouncementRoutes, ListAndDetailServeMembersAndRefuseTheRest) {
 
     const QString id = text.value("org_notice_board_id").toString();
     const QVariantMap detail = call(member, kAnnDetail, {{"org_id", "2"}, {"org_notice_board_id", id}});
-    ASSERT_EQ(detail.value("code").toInt(), 200);
+    ASSERT_EQ(detail.value("code").toInt(), codeValue(ReplyCode::Ok));
     const QVariantMap data = detail.value("data").toMap();
     EXPECT_EQ(data.value("original_info").toMap().value("user_name"), "刘洋");
     EXPECT_TRUE(data.value("original_info").toMap().contains("org_notice_board_create_time"));
     const QVariantList lower = data.value("this_org_info").toMap().value("lower_directly_under_level_org_list").toList();
     ASSERT_EQ(lower.size(), 1);
     EXPECT_EQ(lower.first().toMap().value("org_name"), "上海办事处");
-    EXPECT_EQ(call(member, kAnnDetail, {{"org_id", "2"}, {"org_notice_board_id", "nope"}}).value("code").toInt(), 404);
-    EXPECT_EQ(call(head, kAnnDetail, {{"org_id", "2"}, {"org_notice_board_id", id}}).value("code").toInt(), 683);
+    EXPECT_EQ(call(member, kAnnDetail, {{"org_id", "2"}, {"org_notice_board_id", "nope"}}).value("code").toInt(), codeValue(ReplyCode::NotFound));
+    EXPECT_EQ(call(head, kAnnDetail, {{"org_id", "2"}, {"org_notice_board_id", id}}).value("code").toInt(), codeValue(ReplyCode::NotOrgMember));
 }

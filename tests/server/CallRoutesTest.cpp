@@ -10,6 +10,10 @@
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
 #include "TestHelpers.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -69,7 +73,7 @@ TEST_F(CallRoutesTest, AStatusReachesThePeerFromTheSignedInSenderOnly) {
     SignedInUser three = signIn(3);
     for (const QString& forged : {two.uid, three.uid}) {
         EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_end"), {{QStringLiteral("my_uid"), forged}})),
-                  403)
+                  codeValue(ReplyCode::Refused))
             << forged.toStdString();
     }
     settle(two);
@@ -93,15 +97,15 @@ TEST_F(CallRoutesTest, OnlyTheProtocolsStatusesAreRelayed) {
     for (const Case& c : cases) {
         const int code = callReplyCode(sendStatus(one, two.uid, c.status));
         if (c.relayed) {
-            EXPECT_EQ(code, 200) << c.status.toString().toStdString();
+            EXPECT_EQ(code, codeValue(ReplyCode::Ok)) << c.status.toString().toStdString();
             ++relayed;
         } else {
-            EXPECT_GE(code, 400) << c.status.toString().toStdString();
+            EXPECT_GE(code, codeValue(ReplyCode::BadRequest)) << c.status.toString().toStdString();
         }
     }
     // Nor to oneself, to nobody or to someone who does not exist.
     for (const QString& to : {one.uid, QString(), QStringLiteral("999999")})
-        EXPECT_NE(callReplyCode(sendStatus(one, to, QStringLiteral("api_call_end"))), 200) << to.toStdString();
+        EXPECT_NE(callReplyCode(sendStatus(one, to, QStringLiteral("api_call_end"))), codeValue(ReplyCode::Ok)) << to.toStdString();
     settle(two);
     QStringList statuses;
     for (const QVariantMap& n : callNotices(two)) statuses << n.value(QStringLiteral("status")).toString();
@@ -115,9 +119,9 @@ TEST_F(CallRoutesTest, AnInvitationToSomeoneInDoNotDisturbIsAnswered405AndNotRel
     ASSERT_EQ(callReplyCode(two.link->request(QStringLiteral("api.configHandler.update_config"),
                                        {{QStringLiteral("my_uid"), two.uid}, {QStringLiteral("refuse_call_status"), QStringLiteral("1")}})),
               200);
-    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_invite"))), 405);
+    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_invite"))), codeValue(ReplyCode::NotAccepted));
     // Only invitations are turned away: a call he placed himself still hears its answers.
-    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_busy"))), 200);
+    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_busy"))), codeValue(ReplyCode::Ok));
     settle(two);
     QStringList statuses;
     for (const QVariantMap& n : callNotices(two)) statuses << n.value(QStringLiteral("status")).toString();
@@ -127,7 +131,7 @@ TEST_F(CallRoutesTest, AnInvitationToSomeoneInDoNotDisturbIsAnswered405AndNotRel
     ASSERT_EQ(callReplyCode(two.link->request(QStringLiteral("api.configHandler.update_config"),
                                        {{QStringLiteral("my_uid"), two.uid}, {QStringLiteral("refuse_call_status"), QStringLiteral("0")}})),
               200);
-    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_invite"))), 200);
+    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_invite"))), codeValue(ReplyCode::Ok));
     ASSERT_TRUE(testsupport::waitUntil([&] { return callNotices(two).size() == 2; }));
 }
 
@@ -138,16 +142,16 @@ TEST_F(CallRoutesTest, AnInvitationToSomeoneOfflineIsNotWaitingForHisNextSignIn)
                                  .toString();
     ASSERT_FALSE(threeUid.isEmpty());
     const auto reply = sendStatus(one, threeUid, QStringLiteral("api_call_invite"));
-    ASSERT_EQ(callReplyCode(reply), 200);
+    ASSERT_EQ(callReplyCode(reply), codeValue(ReplyCode::Ok));
     EXPECT_EQ(reply->value(QStringLiteral("data")).toMap().value(QStringLiteral("status")).toString(),
               QStringLiteral("api_ios_backed"));
-    EXPECT_EQ(callReplyCode(sendStatus(one, threeUid, QStringLiteral("api_call_timeout"))), 200);
+    EXPECT_EQ(callReplyCode(sendStatus(one, threeUid, QStringLiteral("api_call_timeout"))), codeValue(ReplyCode::Ok));
 
     // He signs in later: neither his push box nor his link brings the call back.
     SignedInUser three = signIn(3);
     const auto box = three.link->request(QStringLiteral("api.systemHandler.getPushBox"),
                                          {{QStringLiteral("my_uid"), three.uid}, {QStringLiteral("sync_tag"), QString()}});
-    ASSERT_EQ(callReplyCode(box), 200);
+    ASSERT_EQ(callReplyCode(box), codeValue(ReplyCode::Ok));
     EXPECT_FALSE(QString::fromUtf8(QJsonDocument::fromVariant(*box).toJson()).contains(kCallNotice));
     settle(three);
     EXPECT_TRUE(callNotices(three).isEmpty());

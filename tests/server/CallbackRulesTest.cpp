@@ -9,6 +9,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -37,7 +41,7 @@ protected:
                    {{"opt_uid", callee}, {"org_id", owner}, {"deduct_type", kind}, {"recall_phone_description", "会议电话"}});
     }
     void setSwitch(const QString& route, int on) {
-        ASSERT_EQ(ask(1, route, {{"org_id", "1"}, {"is_enable", on}}).value("code").toInt(), 200) << route.toStdString();
+        ASSERT_EQ(ask(1, route, {{"org_id", "1"}, {"is_enable", on}}).value("code").toInt(), codeValue(ReplyCode::Ok)) << route.toStdString();
     }
     // A charge of organisation 1's wallet by its head, paid through the provider stand-in.
     void chargeOrg(const QString& money) {
@@ -45,7 +49,7 @@ protected:
         const QString sign = order.value("data").toMap().value("payment_info").toMap().value("ali_payment_info").toMap()
                                  .value("alipay_sign").toString();
         HttpClient http(server.httpPort());
-        ASSERT_EQ(http.post("fakepay", {{"order_string", sign}}).json().value("code").toInt(), 200);
+        ASSERT_EQ(http.post("fakepay", {{"order_string", sign}}).json().value("code").toInt(), codeValue(ReplyCode::Ok));
     }
     static int code(const QVariantMap& reply) { return reply.value("code").toInt(); }
     static double money(const QVariantMap& reply) { return reply.value("data").toMap().value("money").toDouble(); }
@@ -57,25 +61,25 @@ protected:
 TEST_F(CallbackRules, AnOrganisationsWalletPaysOnlyWhatItsSwitchesAllow) {
     start();
     // Both switches off (as made): nobody, whatever his level, calls from it.
-    EXPECT_EQ(code(recall(11, "1002", 2, "1")), 556);
-    EXPECT_EQ(code(recall(1, "1002", 2, "1")), 556);
+    EXPECT_EQ(code(recall(11, "1002", 2, "1")), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(code(recall(1, "1002", 2, "1")), codeValue(ReplyCode::NoRight));
     // Calls between members: a member may call a member, not an outsider.
     setSwitch("api.orgHandler.setOrgWhetherUseRecallPhone", 1);
     const QVariantMap inside = recall(11, "1002", 2, "1");
-    EXPECT_EQ(code(inside), 200);
+    EXPECT_EQ(code(inside), codeValue(ReplyCode::Ok));
     EXPECT_DOUBLE_EQ(money(inside), 0.40);
-    EXPECT_EQ(code(recall(11, "1021", 2, "1")), 556);
-    EXPECT_EQ(code(recall(11, "1022", 2, "1")), 556);
+    EXPECT_EQ(code(recall(11, "1021", 2, "1")), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(code(recall(11, "1022", 2, "1")), codeValue(ReplyCode::NoRight));
     // Calls to anybody.
     setSwitch("api.orgHandler.setOrgWhetherUseRecallPhoneOut", 1);
-    EXPECT_EQ(code(recall(11, "1021", 2, "1")), 200);
+    EXPECT_EQ(code(recall(11, "1021", 2, "1")), codeValue(ReplyCode::Ok));
     // Someone outside the organisation never pays from it.
     SignedInUser outsider = signInDemoUser(server.httpPort(), server.wsPort(), 22);
     ASSERT_FALSE(outsider.uid.isEmpty());
     EXPECT_EQ(code(outsider.link->request("api.phoneHandler.recallPhone",
                                           {{"my_uid", outsider.uid}, {"opt_uid", "1001"}, {"org_id", "1"}, {"deduct_type", 2}})
                        .value_or(QVariantMap())),
-              556);
+              codeValue(ReplyCode::NoRight));
 }
 
 TEST_F(CallbackRules, TheLowerPriceHoldsForACalleeInsideThePayingOrganisation) {
@@ -84,10 +88,10 @@ TEST_F(CallbackRules, TheLowerPriceHoldsForACalleeInsideThePayingOrganisation) {
     setSwitch("api.orgHandler.setOrgWhetherUseRecallPhoneOut", 1);
     chargeOrg("100");
     const QVariantMap inside = recall(11, "1002", 2, "1");
-    ASSERT_EQ(code(inside), 200);
+    ASSERT_EQ(code(inside), codeValue(ReplyCode::Ok));
     EXPECT_DOUBLE_EQ(money(inside), 0.30);
     const QVariantMap outside = recall(11, "1021", 2, "1");
-    ASSERT_EQ(code(outside), 200);
+    ASSERT_EQ(code(outside), codeValue(ReplyCode::Ok));
     EXPECT_DOUBLE_EQ(money(outside), 0.40);
 }
 
@@ -101,25 +105,25 @@ TEST_F(CallbackRules, ASuperiorsSharedWalletPaysWhatTheListOffers) {
     for (const QVariant& v : offered)
         listed = listed || (v.toMap().value("account_type").toInt() == 2 && v.toMap().value("relation_id") == "1");
     ASSERT_TRUE(listed);
-    EXPECT_EQ(code(recall(12, "1021", 2, "1")), 200);
+    EXPECT_EQ(code(recall(12, "1021", 2, "1")), codeValue(ReplyCode::Ok));
     // Without the sharing the same call is refused.
     setSwitch("api.orgHandler.setShareWalletToLowerOrgAll", 0);
-    EXPECT_EQ(code(recall(12, "1021", 2, "1")), 556);
+    EXPECT_EQ(code(recall(12, "1021", 2, "1")), codeValue(ReplyCode::NoRight));
 }
 
 TEST_F(CallbackRules, OnlyAQunWithAWalletPays) {
     start();
     // Qun 2 (made by 1002, with 1003 in it) has no wallet; qun 1 keeps the demo's 50.00.
-    EXPECT_EQ(code(recall(2, "1003", 3, "2")), 556);
-    EXPECT_EQ(code(recall(1, "1002", 3, "1")), 200);
+    EXPECT_EQ(code(recall(2, "1003", 3, "2")), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(code(recall(1, "1002", 3, "1")), codeValue(ReplyCode::Ok));
 }
 
 TEST_F(CallbackRules, AQunsCreatorCallsAnybodyAndItsMembersCallMembers) {
     start({"--qun-wallet-money"});
-    EXPECT_EQ(code(recall(5, "1002", 3, "1")), 200);   // a member calls a member
-    EXPECT_EQ(code(recall(5, "1003", 3, "1")), 556);   // ... not somebody outside the qun
-    EXPECT_EQ(code(recall(1, "1003", 3, "1")), 200);   // the creator calls anybody
-    EXPECT_EQ(code(recall(12, "1001", 3, "1")), 556);  // not a member
+    EXPECT_EQ(code(recall(5, "1002", 3, "1")), codeValue(ReplyCode::Ok));   // a member calls a member
+    EXPECT_EQ(code(recall(5, "1003", 3, "1")), codeValue(ReplyCode::NoRight));   // ... not somebody outside the qun
+    EXPECT_EQ(code(recall(1, "1003", 3, "1")), codeValue(ReplyCode::Ok));   // the creator calls anybody
+    EXPECT_EQ(code(recall(12, "1001", 3, "1")), codeValue(ReplyCode::NoRight));  // not a member
 }
 
 TEST_F(CallbackRules, OnlyThoseWhoMayChargeAnOrganisationsWalletApplyForItsInvoice) {
@@ -130,8 +134,8 @@ TEST_F(CallbackRules, OnlyThoseWhoMayChargeAnOrganisationsWalletApplyForItsInvoi
                         {{"org_id", "1"}, {"money", 1}, {"password", kCallbackPassword}, {"invoice_title", "佩利恩"},
                          {"address", "上海"}, {"phone", "021"}}));
     };
-    EXPECT_EQ(invoice(11), 556);  // an ordinary member
-    EXPECT_EQ(invoice(5), 556);   // a VIP
+    EXPECT_EQ(invoice(11), codeValue(ReplyCode::NoRight));  // an ordinary member
+    EXPECT_EQ(invoice(5), codeValue(ReplyCode::NoRight));   // a VIP
     EXPECT_EQ(invoice(2), 200);   // a co-manager
     EXPECT_EQ(invoice(1), 200);   // the head
 }

@@ -9,6 +9,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -39,7 +43,7 @@ protected:
                                                  {"subordinate_immediate_org_ids", ""}, {"be_overdue_time", 0},
                                                  {"org_notice_board_title", "通知"}, {"org_notice_board_content", "正文"},
                                                  {"msg_client_tag", ""}});
-        EXPECT_EQ(r.value("code"), 200) << r.value("error_string").toString().toStdString();
+        EXPECT_EQ(r.value("code"), codeValue(ReplyCode::Ok)) << r.value("error_string").toString().toStdString();
         return r.value("data").toMap().value("ori_notice_id").toString();
     }
     static QVariantMap comment(User& u, const QString& ann, const QString& text, const QString& parent = "") {
@@ -86,8 +90,8 @@ TEST_F(CommentRoutes, OneThreadWithRepliesOrdersAndPraise) {
     EXPECT_EQ(reply.value("data").toMap().value("comments_list").toList().value(0).toMap().value("to_uid"), manager.uid);
     comment(head, ann, "发布者回复", a);
     // A reply to a comment of another announcement, and an empty text, are refused.
-    EXPECT_EQ(comment(member, ann, "x", "cm-none").value("code"), 404);
-    EXPECT_EQ(comment(member, ann, "  ").value("code"), 556);
+    EXPECT_EQ(comment(member, ann, "x", "cm-none").value("code"), codeValue(ReplyCode::NotFound));
+    EXPECT_EQ(comment(member, ann, "  ").value("code"), codeValue(ReplyCode::NoRight));
 
     EXPECT_EQ(texts(list(member, ann, "timeasc")), (QStringList{"第一条", "第二条"}));
     EXPECT_EQ(texts(list(member, ann, "newest")), (QStringList{"第二条", "第一条"}));
@@ -107,28 +111,28 @@ TEST_F(CommentRoutes, OneThreadWithRepliesOrdersAndPraise) {
 
     // Praise once; the second is 80904 and changes nothing; "eulogize" puts it first.
     const QVariantMap praised = call(head, kCmPraise, {{"org_notice_id", ann}, {"org_notice_comment_id", b}});
-    ASSERT_EQ(praised.value("code"), 200);
+    ASSERT_EQ(praised.value("code"), codeValue(ReplyCode::Ok));
     EXPECT_EQ(praised.value("data").toMap().value("praise_count"), 1);
     EXPECT_EQ(praised.value("data").toMap().value("is_praise"), 1);
-    EXPECT_EQ(call(head, kCmPraise, {{"org_notice_id", ann}, {"org_notice_comment_id", b}}).value("code"), 80904);
+    EXPECT_EQ(call(head, kCmPraise, {{"org_notice_id", ann}, {"org_notice_comment_id", b}}).value("code"), codeValue(ReplyCode::CommentPraisedAlready));
     // The praise's and the video lists' fields have a type and a bound.
     EXPECT_EQ(call(head, kCmPraise, {{"org_notice_id", ann}, {"org_notice_comment_id", QString(100, 'x')}}).value("code"),
-              413);
-    EXPECT_EQ(call(head, kCmPraise, {{"org_notice_id", QVariantList{ann}}, {"org_notice_comment_id", b}}).value("code"), 400);
+              codeValue(ReplyCode::TooLarge));
+    EXPECT_EQ(call(head, kCmPraise, {{"org_notice_id", QVariantList{ann}}, {"org_notice_comment_id", b}}).value("code"), codeValue(ReplyCode::BadRequest));
     const struct {
         const char* route;
         QVariantMap body;
         int code;
     } bounds[] = {
-        {"api.orgNoticeHandler.get_user_org_notice_hot_comments_by_reflush", {{"org_notice_id", ann}, {"limit", "many"}}, 400},
-        {"api.orgNoticeHandler.get_user_org_notice_comments_data_by_reflush", {{"org_notice_id", QVariantList{ann}}}, 400},
-        {"api.orgNoticeHandler.get_user_org_notice_comments_data_by_reflush", {{"org_notice_id", QString(100, '9')}}, 413},
+        {"api.orgNoticeHandler.get_user_org_notice_hot_comments_by_reflush", {{"org_notice_id", ann}, {"limit", "many"}}, codeValue(ReplyCode::BadRequest)},
+        {"api.orgNoticeHandler.get_user_org_notice_comments_data_by_reflush", {{"org_notice_id", QVariantList{ann}}}, codeValue(ReplyCode::BadRequest)},
+        {"api.orgNoticeHandler.get_user_org_notice_comments_data_by_reflush", {{"org_notice_id", QString(100, '9')}}, codeValue(ReplyCode::TooLarge)},
         {"api.orgNoticeHandler.launch_org_notice_text_comment_by_user_org_notice_id",
          {{"user_org_notice_id", QVariantMap{{"id", ann}}}, {"msg_content", "对象作编号"}},
-         400},
+         codeValue(ReplyCode::BadRequest)},
         {"api.orgNoticeHandler.launch_org_notice_text_comment_by_user_org_notice_id",
          {{"user_org_notice_id", QString(100, '9')}, {"msg_content", "太长的编号"}},
-         413},
+         codeValue(ReplyCode::TooLarge)},
     };
     for (const auto& c : bounds) EXPECT_EQ(call(head, QString::fromLatin1(c.route), c.body).value("code"), c.code) << c.route;
     EXPECT_EQ(texts(list(member, ann, "eulogize")).value(0), "第二条");
@@ -142,7 +146,7 @@ TEST_F(CommentRoutes, OneThreadWithRepliesOrdersAndPraise) {
     EXPECT_EQ(counters.value("reply_user_count"), 3);
     // Praised by the head: the list and the detail, which the cards and the detail are drawn
     // from, carry the same counts, and whether the reader praised it.
-    ASSERT_EQ(call(head, "api.orgNoticeHandler.eulogize_to_org_notice", {{"org_notice_id", ann}}).value("code"), 200);
+    ASSERT_EQ(call(head, "api.orgNoticeHandler.eulogize_to_org_notice", {{"org_notice_id", ann}}).value("code"), codeValue(ReplyCode::Ok));
     for (User* u : {&head, &member}) {
         QVariantMap listed;
         for (const QVariant& a : call(*u, "api.noticeBoardHandler.get_org_notice_board_list_by_org_id_40",
@@ -174,26 +178,26 @@ TEST_F(CommentRoutes, DeletedClosedAndExpiredAnnouncementsRefuseComments) {
     // A video link must be a web or stream address.
     const QVariantMap badVideo = call(member, kCmSendVideo, {{"org_id", "1"}, {"user_org_notice_id", ann},
                                                            {"org_notice_comment_id", ""}, {"msg_content", "file:///etc/passwd"}});
-    EXPECT_EQ(badVideo.value("code"), 556);
+    EXPECT_EQ(badVideo.value("code"), codeValue(ReplyCode::NoRight));
 
     // Expired: members below 200 may neither read nor comment; managers still may.
     ASSERT_TRUE(sql(QStringLiteral("UPDATE announcements SET fields = json_set(fields, '$.be_overdue_time', 1000) "
                                    "WHERE ori_notice_id = '%1'").arg(ann)));
-    EXPECT_EQ(comment(member, ann, "过期后").value("code"), 556);
-    EXPECT_EQ(comment(manager, ann, "主管仍可评论").value("code"), 200);
+    EXPECT_EQ(comment(member, ann, "过期后").value("code"), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(comment(manager, ann, "主管仍可评论").value("code"), codeValue(ReplyCode::Ok));
 
     // Comments not shown take no new ones either, then closed to comments: nobody.
     ASSERT_TRUE(sql(QStringLiteral("UPDATE announcements SET fields = json_set(fields, '$.is_comment_not_display', json('true')) "
                                    "WHERE ori_notice_id = '%1'").arg(ann)));
-    EXPECT_EQ(comment(manager, ann, "不显示时").value("code"), 556);
+    EXPECT_EQ(comment(manager, ann, "不显示时").value("code"), codeValue(ReplyCode::NoRight));
     ASSERT_TRUE(sql(QStringLiteral("UPDATE announcements SET fields = json_set(fields, '$.is_comment_not_display', json('false'), "
                                    "'$.is_comment_close', json('true')) WHERE ori_notice_id = '%1'").arg(ann)));
-    EXPECT_EQ(comment(manager, ann, "关闭后").value("code"), 556);
+    EXPECT_EQ(comment(manager, ann, "关闭后").value("code"), codeValue(ReplyCode::NoRight));
 
     // Deleted: the list answers 6870, a send 404, and the comments are gone with it.
-    ASSERT_EQ(call(head, kCmDelete, {{"org_notice_board_id", ann}}).value("code"), 200);
-    EXPECT_EQ(call(member, kCmList, {{"user_org_notice_id", ann}, {"sort_type", "timeasc"}}).value("code"), 6870);
-    EXPECT_EQ(comment(manager, ann, "删除后").value("code"), 404);
+    ASSERT_EQ(call(head, kCmDelete, {{"org_notice_board_id", ann}}).value("code"), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(call(member, kCmList, {{"user_org_notice_id", ann}, {"sort_type", "timeasc"}}).value("code"), codeValue(ReplyCode::AnnouncementDeleted));
+    EXPECT_EQ(comment(manager, ann, "删除后").value("code"), codeValue(ReplyCode::NotFound));
 }
 
 TEST_F(CommentRoutes, VideoListsPageBothWaysAndCountViewings) {
@@ -222,13 +226,13 @@ TEST_F(CommentRoutes, VideoListsPageBothWaysAndCountViewings) {
 
     // Every viewing counts in the figures.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(call(member, "api.orgNoticeHandler.watching_video", {{"org_notice_id", ann}}).value("code"), 200);
+        EXPECT_EQ(call(member, "api.orgNoticeHandler.watching_video", {{"org_notice_id", ann}}).value("code"), codeValue(ReplyCode::Ok));
     const QVariantMap figures = call(member, kFigures, {{"org_notice_id", ann}}).value("data").toMap();
     EXPECT_EQ(figures.value("watch_user_count").toInt(), 3);
     EXPECT_EQ(figures.value("total_comment_number").toInt(), 25);
 
     // Gone: the lists and the figures say so, so that the screens leave.
-    ASSERT_EQ(call(head, kCmDelete, {{"org_notice_board_id", ann}}).value("code"), 200);
-    EXPECT_EQ(call(member, kAll, {{"org_notice_id", ann}, {"type", 1}}).value("code"), 6870);
-    EXPECT_EQ(call(member, kFigures, {{"org_notice_id", ann}}).value("code"), 6870);
+    ASSERT_EQ(call(head, kCmDelete, {{"org_notice_board_id", ann}}).value("code"), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(call(member, kAll, {{"org_notice_id", ann}, {"type", 1}}).value("code"), codeValue(ReplyCode::AnnouncementDeleted));
+    EXPECT_EQ(call(member, kFigures, {{"org_notice_id", ann}}).value("code"), codeValue(ReplyCode::AnnouncementDeleted));
 }

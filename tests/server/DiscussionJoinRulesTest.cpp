@@ -8,6 +8,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -63,7 +67,7 @@ TEST_F(DiscussionJoinRules, AFullGroupIsRefusedAndTheUserStaysInHisOwn) {
         for (const auto& p : carrier.link->pushes()) n += p.value("type") == "notify_exit_discussion_group";
         return n;
     }();
-    EXPECT_EQ(enter(carrier, "t1-2").value("code").toInt(), 403);
+    EXPECT_EQ(enter(carrier, "t1-2").value("code").toInt(), codeValue(ReplyCode::Refused));
     // Still in the 篮球 group, and not told he left it.
     QStringList uids;
     for (const QVariant& v : ask(carrier, "api.tagGroupHandler.getDiscussionGroupUserList", {{"tag_group_id", ball}})
@@ -78,14 +82,14 @@ TEST_F(DiscussionJoinRules, AFullGroupIsRefusedAndTheUserStaysInHisOwn) {
 TEST_F(DiscussionJoinRules, OnlyTagsTheUserCarriesLeadIntoAGroup) {
     const QString ball = groupOf(enter(carrier, "t1-1"));
     ASSERT_FALSE(ball.isEmpty());
-    EXPECT_EQ(enter(stranger, "t1-1").value("code").toInt(), 403);
-    ASSERT_EQ(ask(stranger, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", "篮球"}}).value("code").toInt(), 200);
+    EXPECT_EQ(enter(stranger, "t1-1").value("code").toInt(), codeValue(ReplyCode::Refused));
+    ASSERT_EQ(ask(stranger, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", "篮球"}}).value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_EQ(groupOf(enter(stranger, "t1-1")), ball);
     // An industry group likewise: 1002 carries 合同审查 of industry 1, 1003 does not.
     const QVariantMap industry{{"tag_ids", QVariantList{"t8-1"}}, {"city_id", "310100"}, {"city_name", "上海"},
                                {"industry_id", "1"}};
-    EXPECT_EQ(ask(carrier, "api.tagGroupHandler.enterDiscussionGroup", industry).value("code").toInt(), 200);
-    EXPECT_EQ(ask(stranger, "api.tagGroupHandler.enterDiscussionGroup", industry).value("code").toInt(), 403);
+    EXPECT_EQ(ask(carrier, "api.tagGroupHandler.enterDiscussionGroup", industry).value("code").toInt(), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(ask(stranger, "api.tagGroupHandler.enterDiscussionGroup", industry).value("code").toInt(), codeValue(ReplyCode::Refused));
 }
 
 }  // namespace

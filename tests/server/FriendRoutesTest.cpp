@@ -7,6 +7,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -69,23 +73,23 @@ TEST_F(FriendRoutesTest, GroupsKeepTheirDefaultAndADeletedGroupEmptiesIntoIt) {
         QVariantMap body;
         int code;
     } cases[] = {
-        {"api.groupHandler.add_group", {{"group_name", "黑名单"}}, 400},
-        {"api.groupHandler.add_group", {{"group_name", "   "}}, 400},
-        {"api.groupHandler.add_group", {{"group_name", QString(21, QLatin1Char('x'))}}, 400},
-        {"api.groupHandler.rename_group", {{"gid", home}, {"group_name", "别名"}}, 403},
-        {"api.groupHandler.del_group", {{"gid", home}}, 403},
-        {"api.groupHandler.del_group", {{"gid", "friends-1002"}}, 802},
-        {"api.userHandler.add_or_update_remark", {{"opt_uid", "1002"}, {"text", QString(21, QLatin1Char('r'))}}, 400},
-        {"api.userHandler.add_or_update_remark", {{"opt_uid", "1009"}, {"text", "张"}}, 802},
+        {"api.groupHandler.add_group", {{"group_name", "黑名单"}}, codeValue(ReplyCode::BadRequest)},
+        {"api.groupHandler.add_group", {{"group_name", "   "}}, codeValue(ReplyCode::BadRequest)},
+        {"api.groupHandler.add_group", {{"group_name", QString(21, QLatin1Char('x'))}}, codeValue(ReplyCode::BadRequest)},
+        {"api.groupHandler.rename_group", {{"gid", home}, {"group_name", "别名"}}, codeValue(ReplyCode::Refused)},
+        {"api.groupHandler.del_group", {{"gid", home}}, codeValue(ReplyCode::Refused)},
+        {"api.groupHandler.del_group", {{"gid", "friends-1002"}}, codeValue(ReplyCode::NoSuchUser)},
+        {"api.userHandler.add_or_update_remark", {{"opt_uid", "1002"}, {"text", QString(21, QLatin1Char('r'))}}, codeValue(ReplyCode::BadRequest)},
+        {"api.userHandler.add_or_update_remark", {{"opt_uid", "1009"}, {"text", "张"}}, codeValue(ReplyCode::NoSuchUser)},
         {"api.friendsHandler.move_friend_to_group",
-         {{"opt_uid", "1002"}, {"from_gid", home}, {"to_gid", "colleagues-1002"}}, 802},
-        {"api.friendsHandler.get_validate_add_friend", {{"opt_uid", "../x"}}, 802},
+         {{"opt_uid", "1002"}, {"from_gid", home}, {"to_gid", "colleagues-1002"}}, codeValue(ReplyCode::NoSuchUser)},
+        {"api.friendsHandler.get_validate_add_friend", {{"opt_uid", "../x"}}, codeValue(ReplyCode::NoSuchUser)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(code(one.call(QString::fromLatin1(c.route), c.body)), c.code) << c.route << " " << c.body.begin().value().toString().toStdString();
     }
     const auto deleted = one.call(QStringLiteral("api.groupHandler.del_group"), {{"gid", work}});
-    ASSERT_EQ(code(deleted), 200);
+    ASSERT_EQ(code(deleted), codeValue(ReplyCode::Ok));
     const QVariantMap data = deleted->value(QStringLiteral("data")).toMap();
     EXPECT_EQ(data.value("del_group_info").toMap().value("gid"), work);
     EXPECT_EQ(data.value("my_friend_group_info").toMap().value("gid"), home);
@@ -108,9 +112,9 @@ TEST_F(FriendRoutesTest, RequestsByNumberRefuseWhatAsksNobody) {
         int code;
         QString text;
     } cases[] = {
-        {"oneself", friendDemoPhone(1), 403, "不能添加自己为好友"},
-        {"a friend already", "138 0000 0002", 403, "对方已经是您的好友"},
-        {"not a number", "abc", 400, "手机号码格式不正确"},
+        {"oneself", friendDemoPhone(1), codeValue(ReplyCode::Refused), "不能添加自己为好友"},
+        {"a friend already", "138 0000 0002", codeValue(ReplyCode::Refused), "对方已经是您的好友"},
+        {"not a number", "abc", codeValue(ReplyCode::BadRequest), "手机号码格式不正确"},
         {"asked, written with brackets", "(138)0000-0005", 200, ""},
     };
     for (const Case& c : cases) {
@@ -118,7 +122,7 @@ TEST_F(FriendRoutesTest, RequestsByNumberRefuseWhatAsksNobody) {
         EXPECT_EQ(reply.value("code").toInt(), c.code) << c.what;
         EXPECT_EQ(reply.value("error_string").toString(), c.text) << c.what;
     }
-    EXPECT_EQ(code(one.call(QStringLiteral("api.friendsHandler.add_friends"), {{"uids", "1002"}})), 403);
+    EXPECT_EQ(code(one.call(QStringLiteral("api.friendsHandler.add_friends"), {{"uids", "1002"}})), codeValue(ReplyCode::Refused));
 }
 
 TEST_F(FriendRoutesTest, ASignInElsewhereIsToldToTheOtherLinksOnly) {
@@ -163,25 +167,25 @@ TEST_F(FriendRoutesTest, PeopleFieldsAreOfOneTypeAndWithinTheAppsBounds) {
         QVariantMap body;
         int code;
     } cases[] = {
-        {remark, {{"opt_uid", friendUid}, {"text", QVariantMap{{"a", 1}}}}, 400},
-        {remark, {{"opt_uid", friendUid}, {"text", QVariantList{1, 2}}}, 400},
-        {remark, {{"opt_uid", QVariantMap{{"uid", friendUid}}}, {"text", "x"}}, 400},
-        {remark, {{"opt_uid", QString(65, QChar('1'))}, {"text", "x"}}, 413},
+        {remark, {{"opt_uid", friendUid}, {"text", QVariantMap{{"a", 1}}}}, codeValue(ReplyCode::BadRequest)},
+        {remark, {{"opt_uid", friendUid}, {"text", QVariantList{1, 2}}}, codeValue(ReplyCode::BadRequest)},
+        {remark, {{"opt_uid", QVariantMap{{"uid", friendUid}}}, {"text", "x"}}, codeValue(ReplyCode::BadRequest)},
+        {remark, {{"opt_uid", QString(65, QChar('1'))}, {"text", "x"}}, codeValue(ReplyCode::TooLarge)},
         // Ids and paging read alike by every route.
-        {QStringLiteral("org2.orgHandler.get_org_info"), {{"org_id", QVariantList{"1"}}}, 400},
-        {QStringLiteral("api.msgHandler.get_o2o_msg_list_by_page"), {{"page_size", "ten"}}, 400},
-        {QStringLiteral("api.orgHandler.create_org"), {{"org_name", QVariantMap{{"n", "x"}}}}, 400},
-        {QStringLiteral("api.orgHandler.change_org_user_remark"), {{"org_id", "1"}, {"org_remark", 5}}, 400},
-        {profile, {{"nickname", QVariantList{"x"}}}, 400},
-        {profile, {{"nickname", QString(21, QChar(0x738B))}}, 413},
-        {profile, {{"sex", QVariantMap{}}}, 400},
-        {profile, {{"company", QString(41, QChar('c'))}}, 413},
-        {rename, {{"qid", QVariantMap{}}, {"qun_name", "x"}}, 400},
-        {rename, {{"qid", "q"}, {"qun_name", 7}}, 400},
-        {feedback, {{"text", QString(501, QChar('f'))}}, 413},
-        {addGroup, {{"group_name", QVariant()}}, 400},
-        {QStringLiteral("api.friendsHandler.add_friends_by_phones"), {{"user_list", "13800000002"}}, 400},
-        {QStringLiteral("api.friendsHandler.add_friends"), {{"uids", QVariantList{friendUid}}}, 400},
+        {QStringLiteral("org2.orgHandler.get_org_info"), {{"org_id", QVariantList{"1"}}}, codeValue(ReplyCode::BadRequest)},
+        {QStringLiteral("api.msgHandler.get_o2o_msg_list_by_page"), {{"page_size", "ten"}}, codeValue(ReplyCode::BadRequest)},
+        {QStringLiteral("api.orgHandler.create_org"), {{"org_name", QVariantMap{{"n", "x"}}}}, codeValue(ReplyCode::BadRequest)},
+        {QStringLiteral("api.orgHandler.change_org_user_remark"), {{"org_id", "1"}, {"org_remark", 5}}, codeValue(ReplyCode::BadRequest)},
+        {profile, {{"nickname", QVariantList{"x"}}}, codeValue(ReplyCode::BadRequest)},
+        {profile, {{"nickname", QString(21, QChar(0x738B))}}, codeValue(ReplyCode::TooLarge)},
+        {profile, {{"sex", QVariantMap{}}}, codeValue(ReplyCode::BadRequest)},
+        {profile, {{"company", QString(41, QChar('c'))}}, codeValue(ReplyCode::TooLarge)},
+        {rename, {{"qid", QVariantMap{}}, {"qun_name", "x"}}, codeValue(ReplyCode::BadRequest)},
+        {rename, {{"qid", "q"}, {"qun_name", 7}}, codeValue(ReplyCode::BadRequest)},
+        {feedback, {{"text", QString(501, QChar('f'))}}, codeValue(ReplyCode::TooLarge)},
+        {addGroup, {{"group_name", QVariant()}}, codeValue(ReplyCode::BadRequest)},
+        {QStringLiteral("api.friendsHandler.add_friends_by_phones"), {{"user_list", "13800000002"}}, codeValue(ReplyCode::BadRequest)},
+        {QStringLiteral("api.friendsHandler.add_friends"), {{"uids", QVariantList{friendUid}}}, codeValue(ReplyCode::BadRequest)},
         {profile, {{"nickname", nick20}}, 200},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -108,7 +112,7 @@ TEST_F(LocalServerTest, BootstrapAndGatePointAtThisServer) {
                   QVariantMap{{QStringLiteral("username"), demoPhone(1)},
                               {QStringLiteral("device_type"), QStringLiteral("2")}})
             .json();
-    EXPECT_EQ(gate.value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_EQ(gate.value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
     EXPECT_EQ(gate.value(QStringLiteral("data")).toMap().value(QStringLiteral("httpport")).toInt(),
               server.httpPort());
 }
@@ -121,10 +125,10 @@ TEST_F(LocalServerTest, LoginAnswersByCredentialsAndAlwaysNamesTheHttpHost) {
     };
     const QList<Case> cases{
         {scrambled(demoPhone(1)), kPassword, 200},
-        {scrambled(demoPhone(1)), QStringLiteral("654321"), 602},
-        {scrambled(QStringLiteral("13999999999")), kPassword, 601},
-        {QStringLiteral("%%not base64%%"), kPassword, 601},
-        {demoPhone(1), kPassword, 601},  // the name in clear is not accepted
+        {scrambled(demoPhone(1)), QStringLiteral("654321"), codeValue(ReplyCode::WrongPassword)},
+        {scrambled(QStringLiteral("13999999999")), kPassword, codeValue(ReplyCode::NoSuchAccount)},
+        {QStringLiteral("%%not base64%%"), kPassword, codeValue(ReplyCode::NoSuchAccount)},
+        {demoPhone(1), kPassword, codeValue(ReplyCode::NoSuchAccount)},  // the name in clear is not accepted
     };
     HttpClient http(server.httpPort());
     for (const Case& c : cases) {
@@ -163,7 +167,7 @@ TEST_F(LocalServerTest, ConnectNeedsThatUsersTokenBeforeAnyOtherRoute) {
     LinkClient link;
     ASSERT_TRUE(link.open(server.wsPort()));
     const QString detail = QStringLiteral("api.systemHandler.getUserDetail");
-    EXPECT_EQ(codeOf(link.request(detail, {{QStringLiteral("my_uid"), s.uid}})), 401);
+    EXPECT_EQ(codeOf(link.request(detail, {{QStringLiteral("my_uid"), s.uid}})), codeValue(ReplyCode::SignedOut));
     EXPECT_NE(codeOf(link.request(kConnect, {{QStringLiteral("token"), s.token},
                                              {QStringLiteral("uid"), QStringLiteral("1002")}})),
               200);
@@ -178,7 +182,7 @@ TEST_F(LocalServerTest, ConnectNeedsThatUsersTokenBeforeAnyOtherRoute) {
     EXPECT_EQ(info.value(QStringLiteral("uid")).toString(), QStringLiteral("1001"));
     EXPECT_EQ(info.value(QStringLiteral("nickname")).toString(), QStringLiteral("王建国"));
     // Another user's id in "my_uid" is refused on a link that belongs to 1001.
-    EXPECT_EQ(codeOf(link.request(detail, {{QStringLiteral("my_uid"), QStringLiteral("1002")}})), 403);
+    EXPECT_EQ(codeOf(link.request(detail, {{QStringLiteral("my_uid"), QStringLiteral("1002")}})), codeValue(ReplyCode::Refused));
 }
 
 TEST_F(LocalServerTest, ContactsListTheOrganisationWithPhonesOnlyForThoseWhoMaySee) {
@@ -236,7 +240,7 @@ TEST_F(LocalServerTest, TextIsRelayedToEveryLinkOfTheReceiverAndStaysPendingUnti
     ASSERT_TRUE(connectLink(b2));
 
     const auto first = sendText(a, b.uid, QStringLiteral("你好"));
-    ASSERT_EQ(codeOf(first), 200);
+    ASSERT_EQ(codeOf(first), codeValue(ReplyCode::Ok));
     const QVariantMap sent = dataOf(first);
     EXPECT_FALSE(sent.value(QStringLiteral("msg_id")).toString().isEmpty());
     EXPECT_EQ(sent.value(QStringLiteral("msg_seq")).toInt(), 1);
@@ -261,7 +265,7 @@ TEST_F(LocalServerTest, TextIsRelayedToEveryLinkOfTheReceiverAndStaysPendingUnti
 
     // A long text travels compressed both ways.
     const QString longText(400, QChar(u'长'));
-    EXPECT_EQ(codeOf(sendText(a, b.uid, longText)), 200);
+    EXPECT_EQ(codeOf(sendText(a, b.uid, longText)), codeValue(ReplyCode::Ok));
     ASSERT_TRUE(b.link->waitForPushes(2));
     EXPECT_EQ(b.link->pushes()[1].value(QStringLiteral("content")).toMap().value(QStringLiteral("content")).toString(),
               longText);
@@ -287,7 +291,7 @@ TEST_F(LocalServerTest, TokensMessagesAndPendingPushesSurviveARestart) {
     Session b = session(2);
     const QString bToken = b.token;
     b.link.reset();  // b goes offline
-    ASSERT_EQ(codeOf(sendText(a, b.uid, QStringLiteral("离线消息"))), 200);
+    ASSERT_EQ(codeOf(sendText(a, b.uid, QStringLiteral("离线消息"))), codeValue(ReplyCode::Ok));
 
     const int httpPort = server.httpPort();
     const int wsPort = server.wsPort();
@@ -342,11 +346,11 @@ TEST_F(LocalServerTest, PushBoxCountsEachConversationsUnacknowledgedTextsSinceTh
     const QString org = QStringLiteral("1"), qun = QStringLiteral("1");
     const char* orgSend = "api.msgHandler.send_text_by_org_id";
     const char* qunSend = "api.msgHandler.send_msg_to_qun_by_text";
-    ASSERT_EQ(codeOf(sendText(b, a.uid, QStringLiteral("早"))), 200);
+    ASSERT_EQ(codeOf(sendText(b, a.uid, QStringLiteral("早"))), codeValue(ReplyCode::Ok));
     const QString before = box(QString()).value(QStringLiteral("sync_tag")).toString();
     ASSERT_FALSE(before.isEmpty());
-    for (const char* text : {"一", "二"}) ASSERT_EQ(codeOf(sendText(a, b.uid, QString::fromUtf8(text))), 200);
-    ASSERT_EQ(codeOf(sendText(c, b.uid, QStringLiteral("三"))), 200);
+    for (const char* text : {"一", "二"}) ASSERT_EQ(codeOf(sendText(a, b.uid, QString::fromUtf8(text))), codeValue(ReplyCode::Ok));
+    ASSERT_EQ(codeOf(sendText(c, b.uid, QStringLiteral("三"))), codeValue(ReplyCode::Ok));
     ASSERT_EQ(sendTo(a, orgSend, "org_id", org, QStringLiteral("全员")), 200);
     for (const char* text : {"群一", "群二"}) ASSERT_EQ(sendTo(a, qunSend, "qid", qun, QString::fromUtf8(text)), 200);
     ASSERT_EQ(sendTo(b, qunSend, "qid", qun, QStringLiteral("我也在")), 200);
@@ -383,7 +387,7 @@ TEST_F(LocalServerTest, PushBoxCountsEachConversationsUnacknowledgedTextsSinceTh
     // An acknowledged push was taken in and counted live; b's own reply counts for nobody.
     b.link->notify(kAck, {{QStringLiteral("my_uid"), b.uid},
                           {QStringLiteral("ack_id"), b.link->pushes().first().value(QStringLiteral("ack_id"))}});
-    ASSERT_EQ(codeOf(sendText(b, c.uid, QStringLiteral("收到"))), 200);
+    ASSERT_EQ(codeOf(sendText(b, c.uid, QStringLiteral("收到"))), codeValue(ReplyCode::Ok));
     data = box(before);
     EXPECT_EQ(unreadOf(data, "o2o", a.uid), 1);
     EXPECT_EQ(unreadOf(data, "o2o", c.uid), 1);
@@ -444,9 +448,9 @@ TEST_F(LocalServerTest, BadInputGetsAnErrorTheServerRunsOnAndNothingIsStored) {
         int code;
     };
     const QList<WsCase> cases{
-        {"text that is not JSON", [](LinkClient& l) { l.sendText(QStringLiteral("{not json")); }, 400},
-        {"binary that is not gzip", [](LinkClient& l) { l.sendBinary("\x1f\x8b garbage"); }, 400},
-        {"a JSON array", [](LinkClient& l) { l.sendText(QStringLiteral("[1,2]")); }, 400},
+        {"text that is not JSON", [](LinkClient& l) { l.sendText(QStringLiteral("{not json")); }, codeValue(ReplyCode::BadRequest)},
+        {"binary that is not gzip", [](LinkClient& l) { l.sendBinary("\x1f\x8b garbage"); }, codeValue(ReplyCode::BadRequest)},
+        {"a JSON array", [](LinkClient& l) { l.sendText(QStringLiteral("[1,2]")); }, codeValue(ReplyCode::BadRequest)},
     };
     for (const WsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -465,16 +469,16 @@ TEST_F(LocalServerTest, BadInputGetsAnErrorTheServerRunsOnAndNothingIsStored) {
         EXPECT_EQ(body.value(QStringLiteral("code")).toInt(), c.code);
         EXPECT_FALSE(body.value(QStringLiteral("error_string")).toString().isEmpty());
     }
-    EXPECT_EQ(codeOf(a.link->request(QStringLiteral("api.noSuchHandler.route"), {})), 404);
+    EXPECT_EQ(codeOf(a.link->request(QStringLiteral("api.noSuchHandler.route"), {})), codeValue(ReplyCode::NotFound));
     EXPECT_EQ(codeOf(a.link->request(kSendText, {{QStringLiteral("my_uid"), b.uid},
                                                   {QStringLiteral("opt_uid"), a.uid},
                                                   {QStringLiteral("text"), QStringLiteral("spoofed")}})),
-              403);
-    EXPECT_EQ(codeOf(sendText(a, b.uid, QString())), 400);
-    EXPECT_EQ(codeOf(sendText(a, QStringLiteral("9999"), QStringLiteral("to nobody"))), 802);
+              codeValue(ReplyCode::Refused));
+    EXPECT_EQ(codeOf(sendText(a, b.uid, QString())), codeValue(ReplyCode::BadRequest));
+    EXPECT_EQ(codeOf(sendText(a, QStringLiteral("9999"), QStringLiteral("to nobody"))), codeValue(ReplyCode::NoSuchUser));
     EXPECT_EQ(codeOf(a.link->request(kSendText, {{QStringLiteral("opt_uid"), b.uid},
                                                   {QStringLiteral("text"), 42}})),
-              400);
+              codeValue(ReplyCode::BadRequest));
 
     // A compressed frame that inflates past the cap closes that link only.
     a.link->sendBinary(platform::Gzip::compress(QByteArray(17 * 1024 * 1024, ' ')));
@@ -493,14 +497,14 @@ TEST_F(LocalServerTest, BadInputGetsAnErrorTheServerRunsOnAndNothingIsStored) {
         int code;
     };
     const QList<HttpCase> httpCases{
-        {"not JSON", QStringLiteral("login_safe"), "username=1", "application/pn-json", 400},
-        {"unknown route", QStringLiteral("no_such_route"), "{}", "application/pn-json", 404},
+        {"not JSON", QStringLiteral("login_safe"), "username=1", "application/pn-json", codeValue(ReplyCode::BadRequest)},
+        {"unknown route", QStringLiteral("no_such_route"), "{}", "application/pn-json", codeValue(ReplyCode::NotFound)},
         {"gzip past the cap", QStringLiteral("login_safe"),
-         platform::Gzip::compress(QByteArray(17 * 1024 * 1024, ' ')), "application/pn-gzip-json", 413},
+         platform::Gzip::compress(QByteArray(17 * 1024 * 1024, ' ')), "application/pn-gzip-json", codeValue(ReplyCode::TooLarge)},
         // A text route's bound holds for what a small compressed body inflates to.
         {"gzip past the route's bound", QStringLiteral("login_safe"),
-         platform::Gzip::compress(QByteArray(3 * 1024 * 1024, ' ')), "application/pn-gzip-json", 413},
-        {"broken gzip", QStringLiteral("login_safe"), "\x1f\x8b\x08 broken", "application/pn-gzip-json", 400},
+         platform::Gzip::compress(QByteArray(3 * 1024 * 1024, ' ')), "application/pn-gzip-json", codeValue(ReplyCode::TooLarge)},
+        {"broken gzip", QStringLiteral("login_safe"), "\x1f\x8b\x08 broken", "application/pn-gzip-json", codeValue(ReplyCode::BadRequest)},
     };
     for (const HttpCase& c : httpCases) {
         SCOPED_TRACE(c.name);
@@ -595,7 +599,7 @@ TEST_F(LocalServerTest, AccountRoutesChangeWhatLaterRepliesAndLoginsSee) {
     EXPECT_EQ(codeOf(s.link->request(QStringLiteral("api.userHandler.modify_password_safe"),
                                      with({{QStringLiteral("old_pwd"), sha1(QStringLiteral("wrong"))},
                                            {QStringLiteral("new_pwd"), scrambled(QStringLiteral("abc999"))}}))),
-              602);
+              codeValue(ReplyCode::WrongPassword));
     EXPECT_EQ(codeOf(s.link->request(QStringLiteral("api.userHandler.modify_password_safe"),
                                      with({{QStringLiteral("old_pwd"), sha1(kPassword)},
                                            {QStringLiteral("new_pwd"), scrambled(QStringLiteral("abc999"))}}))),
@@ -623,15 +627,15 @@ TEST_F(LocalServerTest, CrashUploadKeepsTheFileUnderItsSafeNameAndNamesIt) {
             .json();
     };
     const QVariantMap good = upload(QStringLiteral("Exception.txt"), token);
-    EXPECT_EQ(good.value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_EQ(good.value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
     EXPECT_EQ(good.value(QStringLiteral("data")).toMap().value(QStringLiteral("filename")).toString(),
               QStringLiteral("Exception.txt"));
     const QStringList kept = QDir(server.dataDir() + QStringLiteral("/crash/1001")).entryList(QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(kept.first().endsWith(QStringLiteral("-Exception.txt")));
 
-    EXPECT_EQ(upload(QStringLiteral("../../escape.txt"), token).value(QStringLiteral("code")).toInt(), 400);
-    EXPECT_EQ(upload(QStringLiteral("Exception.txt"), "forged").value(QStringLiteral("code")).toInt(), 401);
+    EXPECT_EQ(upload(QStringLiteral("../../escape.txt"), token).value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::BadRequest));
+    EXPECT_EQ(upload(QStringLiteral("Exception.txt"), "forged").value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::SignedOut));
     EXPECT_EQ(QDir(server.dataDir() + QStringLiteral("/crash/1001")).entryList(QDir::Files).size(), 1);
     EXPECT_FALSE(QFile::exists(server.dataDir() + QStringLiteral("/escape.txt")));
 }
@@ -644,7 +648,7 @@ TEST_F(LocalServerTest, SmsCodePrintedOnTheConsoleRegistersANewAccount) {
                                               {QStringLiteral("type"), QStringLiteral("1")}}),
                                       "application/json")
                                 .json();
-    EXPECT_EQ(sms.value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_EQ(sms.value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
     ASSERT_TRUE(server.waitForOutput(QStringLiteral("sms code for ") + phone));
     const auto match = QRegularExpression(QStringLiteral("sms code for 13912345678 \\(type 1\\): (\\d{6})"))
                            .match(server.output());
@@ -661,11 +665,11 @@ TEST_F(LocalServerTest, SmsCodePrintedOnTheConsoleRegistersANewAccount) {
             .toInt();
     };
     const QString code = match.captured(1);
-    EXPECT_EQ(reg(code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000")), 610);
-    EXPECT_EQ(reg(code), 200);
+    EXPECT_EQ(reg(code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000")), codeValue(ReplyCode::WrongVerificationCode));
+    EXPECT_EQ(reg(code), codeValue(ReplyCode::Ok));
     EXPECT_EQ(login(server.httpPort(), phone, QStringLiteral("pw2024")).value(QStringLiteral("uid")).toString(),
               QStringLiteral("1023"));
-    EXPECT_EQ(reg(code), 610);  // a code is good once
+    EXPECT_EQ(reg(code), codeValue(ReplyCode::WrongVerificationCode));  // a code is good once
 }
 
 TEST(LocalServerSwitches, TestSwitchesShapeTheBootstrapAndTheGate) {
@@ -685,7 +689,7 @@ TEST(LocalServerSwitches, TestSwitchesShapeTheBootstrapAndTheGate) {
              const QVariantMap r = http.post(QStringLiteral("dispatchByIosMoblie"),
                                              QVariantMap{{QStringLiteral("username"), QStringLiteral("x")}})
                                        .json();
-             EXPECT_EQ(r.value(QStringLiteral("code")).toInt(), 406);
+             EXPECT_EQ(r.value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::GateBusy));
              EXPECT_EQ(r.value(QStringLiteral("error_string")).toString(), QStringLiteral("网关繁忙"));
          }},
         {{QStringLiteral("--maintenance"), QStringLiteral("系统升级中")},

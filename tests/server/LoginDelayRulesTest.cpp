@@ -9,6 +9,10 @@
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
 #include "client/Data/Velaro/Velaro.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -37,11 +41,11 @@ TEST_F(LoginDelayRules, GuessesAtOtherAccountsDoNotSlowALoginFromTheSameAddress)
     // Four wrong passwords at each of six accounts, all from this address.
     for (int n = 1; n <= 6; ++n)
         for (int i = 0; i < pserver::ServerLimits::kPasswordFreeTries; ++i) {
-            EXPECT_EQ(tryLogin(n, QString("wrong%1").arg(i)).value("code").toInt(), 602) << n;
+            EXPECT_EQ(tryLogin(n, QString("wrong%1").arg(i)).value("code").toInt(), codeValue(ReplyCode::WrongPassword)) << n;
             EXPECT_LT(tookMs, 900) << n << " try " << i;
         }
     // Somebody else at the same address signs in at once.
-    EXPECT_EQ(tryLogin(7, "123456").value("code").toInt(), 200);
+    EXPECT_EQ(tryLogin(7, "123456").value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_LT(tookMs, 900);
 }
 
@@ -51,11 +55,11 @@ TEST_F(LoginDelayRules, TheRightPasswordIsAnsweredWithinTheAppsWait) {
     // A long first delay: the next one is already past the cap.
     ASSERT_TRUE(server.start({"--password-delay-ms", "5000"})) << server.output().toStdString();
     for (int i = 0; i < pserver::ServerLimits::kPasswordFreeTries; ++i)
-        EXPECT_EQ(tryLogin(1, QString("wrong%1").arg(i)).value("code").toInt(), 602);
-    EXPECT_EQ(tryLogin(1, "wrong").value("code").toInt(), 60201);
+        EXPECT_EQ(tryLogin(1, QString("wrong%1").arg(i)).value("code").toInt(), codeValue(ReplyCode::WrongPassword));
+    EXPECT_EQ(tryLogin(1, "wrong").value("code").toInt(), codeValue(ReplyCode::TooManyTries));
     EXPECT_GE(tookMs, 4500);
     // The right password still gets in, later, but before the app gives up on the reply.
-    EXPECT_EQ(tryLogin(1, "123456").value("code").toInt(), 200);
+    EXPECT_EQ(tryLogin(1, "123456").value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_GE(tookMs, 4500);
     EXPECT_LT(tookMs, Velaro::kHttpTimeoutSeconds * 1000);
 }

@@ -8,6 +8,10 @@
 #include "ServerTestClient.h"
 #include "client/GetData/FieldLimits.h"
 #include "stores/MapAttentionLocationInfoModel.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -41,12 +45,12 @@ TEST_F(MapAttentionRules, ManyAreAskedOnlyByTheirManager) {
     SignedInUser member = user(14);   // 1014: an ordinary member everywhere
     SignedInUser manager = user(2);   // 1002: co-manager of the head organisation
     SignedInUser officer = user(11);  // 1011: head of office 5 only (1013, 1015, ...)
-    EXPECT_EQ(askMany(member, {"1002"}), 556);
+    EXPECT_EQ(askMany(member, {"1002"}), codeValue(ReplyCode::NoRight));
     EXPECT_EQ(askMany(member, {"1014"}), 200);  // his own footprint
     EXPECT_EQ(askMany(manager, {"1003", "1014"}), 200);
     EXPECT_EQ(askMany(officer, {"1013"}), 200);
-    EXPECT_EQ(askMany(officer, {"1013", "1002"}), 556);
-    EXPECT_EQ(askMany(manager, {"1021"}), 556);  // in no organisation
+    EXPECT_EQ(askMany(officer, {"1013", "1002"}), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(askMany(manager, {"1021"}), codeValue(ReplyCode::NoRight));  // in no organisation
 }
 
 TEST_F(MapAttentionRules, AnUploadedPointsTimeAndTypeAreBounded) {
@@ -67,7 +71,7 @@ TEST_F(MapAttentionRules, AnUploadedPointsTimeAndTypeAreBounded) {
                                         QVariantMap{{"my_uid", me.uid}, {"token", me.token}, {"client_current_time", 1},
                                                     {"upload_map_attention_info_list", points}})
                                   .json();
-    EXPECT_EQ(reply.value("code").toInt(), 200);
+    EXPECT_EQ(reply.value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_EQ(reply.value("data").toMap().value("count").toInt(), 2);
     // The app refuses the same texts (tests/mapattention: PointTextsOutOfBoundsAreRefused).
 }

@@ -11,6 +11,10 @@
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
 #include "client/GetData/FieldLimits.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -37,7 +41,7 @@ protected:
         extra.insert("range", 0);
         if (!extra.contains("count")) extra.insert("count", 150);
         const auto reply = ask("api.mapHandler.get_user_list_by_city_id", extra);
-        EXPECT_EQ(code(reply), 200);
+        EXPECT_EQ(code(reply), codeValue(ReplyCode::Ok));
         QStringList out;
         for (const QVariant& u : data(reply).value("user_list").toList()) out << u.toMap().value("uid").toString();
         out.sort();
@@ -80,13 +84,13 @@ TEST_F(MapRoutes, AReportMovesTheUserAndKeepsHisHiddenFlag) {
                    {{"opt_uid", me.uid}, {"lat", lat}, {"lng", lng}, {"city_id", city}, {"city_name", name}});
     };
     const auto moved = report("39.920000", "116.410000", 110100, "北京");
-    ASSERT_EQ(code(moved), 200);
+    ASSERT_EQ(code(moved), codeValue(ReplyCode::Ok));
     EXPECT_EQ(data(moved).value("uid"), me.uid);
     EXPECT_EQ(data(moved).value("map_info").toMap().value("cid"), "110100");
     EXPECT_TRUE(cityUids(110100).contains(me.uid));
     EXPECT_FALSE(cityUids(310100).contains(me.uid));
 
-    ASSERT_EQ(code(ask("api.mapHandler.hide_user", {{"opt_uid", me.uid}})), 200);
+    ASSERT_EQ(code(ask("api.mapHandler.hide_user", {{"opt_uid", me.uid}})), codeValue(ReplyCode::Ok));
     EXPECT_FALSE(cityUids(110100).contains(me.uid));
     const auto again = report("39.930000", "116.420000", 110100, "北京");
     EXPECT_EQ(data(again).value("map_info").toMap().value("is_hide").toInt(), 1);
@@ -102,17 +106,17 @@ TEST_F(MapRoutes, AReportMovesTheUserAndKeepsHisHiddenFlag) {
         int code;
     };
     const Case cases[] = {
-        {"91.000000", "116.0", 110100, "北京", 400},
-        {"39.9", "181", 110100, "北京", 400},
-        {"nan", "116.0", 110100, "北京", 400},
-        {"abc", "116.0", 110100, "北京", 400},
-        {"0.000000", "0.000000", 0, "", 400},
-        {"39.9", "116.0", 110100, QString(FieldLimits::kMapCityName + 1, QChar(u'城')), 413},
-        {"39.9", "116.0", 110100, 5, 400},
+        {"91.000000", "116.0", 110100, "北京", codeValue(ReplyCode::BadRequest)},
+        {"39.9", "181", 110100, "北京", codeValue(ReplyCode::BadRequest)},
+        {"nan", "116.0", 110100, "北京", codeValue(ReplyCode::BadRequest)},
+        {"abc", "116.0", 110100, "北京", codeValue(ReplyCode::BadRequest)},
+        {"0.000000", "0.000000", 0, "", codeValue(ReplyCode::BadRequest)},
+        {"39.9", "116.0", 110100, QString(FieldLimits::kMapCityName + 1, QChar(u'城')), codeValue(ReplyCode::TooLarge)},
+        {"39.9", "116.0", 110100, 5, codeValue(ReplyCode::BadRequest)},
     };
     for (const Case& c : cases) EXPECT_EQ(code(report(c.lat, c.lng, c.city, c.name)), c.code) << c.lat.toString().toStdString();
-    EXPECT_EQ(code(ask("api.mapHandler.hide_user", {{"opt_uid", "1002"}})), 556);
-    EXPECT_NE(code(me.link->request("api.mapHandler.hide_user", {{"my_uid", "1002"}, {"opt_uid", "1002"}})), 200);
+    EXPECT_EQ(code(ask("api.mapHandler.hide_user", {{"opt_uid", "1002"}})), codeValue(ReplyCode::NoRight));
+    EXPECT_NE(code(me.link->request("api.mapHandler.hide_user", {{"my_uid", "1002"}, {"opt_uid", "1002"}})), codeValue(ReplyCode::Ok));
     EXPECT_TRUE(cityUids(310100).contains("1002"));
 }
 

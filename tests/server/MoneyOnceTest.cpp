@@ -5,6 +5,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -56,7 +60,7 @@ TEST_F(MoneyOnce, ARepeatedRequestIdAnswersTheFirstResultWithoutMovingMoneyAgain
     QList<QVariantMap> firsts;
     for (const auto& r : requests) {
         const QVariantMap first = call(r.route, r.body);
-        ASSERT_EQ(first.value("code").toInt(), 200) << r.route;
+        ASSERT_EQ(first.value("code").toInt(), codeValue(ReplyCode::Ok)) << r.route;
         const QVariantMap again = call(r.route, r.body);
         EXPECT_EQ(again, first) << r.route;
         EXPECT_NEAR(balance("api.walletHandler.getUserAccountInfo", {{"opt_uid", "1001"}}), r.balanceAfter, 1e-9) << r.route;
@@ -76,14 +80,14 @@ TEST_F(MoneyOnce, ARepeatedRequestIdAnswersTheFirstResultWithoutMovingMoneyAgain
     // An id is one request's: used for another route it is refused, and moves nothing.
     QVariantMap other = requests[0].body;
     other.insert("request_id", "r-1");
-    EXPECT_EQ(call(requests[0].route, other).value("code").toInt(), 409);
+    EXPECT_EQ(call(requests[0].route, other).value("code").toInt(), codeValue(ReplyCode::AlreadyDone));
     // Another caller's id of the same text is his own.
     SignedInUser two = signInDemoUser(server.httpPort(), server.wsPort(), 2);
     const QVariantMap back = two.link->request("api.walletHandler.pellionTransferBetweenPerson",
                                                {{"my_uid", "1002"}, {"opt_uid", "1001"}, {"money", 2.5},
                                                 {"password", kOncePassword}, {"request_id", "t-1"}})
                                  .value_or(QVariantMap());
-    EXPECT_EQ(back.value("code").toInt(), 200);
+    EXPECT_EQ(back.value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_NEAR(balance("api.walletHandler.getUserAccountInfo", {{"opt_uid", "1001"}}), 89.6, 1e-9);
     // The receiver got the one transfer of 12.5 and paid 2.5 back.
     EXPECT_NEAR(two.link->request("api.walletHandler.getUserAccountInfo", {{"my_uid", "1002"}, {"opt_uid", "1002"}})
@@ -98,14 +102,14 @@ TEST_F(MoneyOnce, ARepeatedRequestIdAnswersTheFirstResultWithoutMovingMoneyAgain
 TEST_F(MoneyOnce, ARefusedRequestIsNotKeptSoItsRepeatIsTriedAfresh) {
     signIn();
     QVariantMap body{{"opt_uid", "1002"}, {"money", 1}, {"password", sha1("wrong")}, {"request_id", "t-2"}};
-    EXPECT_EQ(call("api.walletHandler.pellionTransferBetweenPerson", body).value("code").toInt(), 602);
+    EXPECT_EQ(call("api.walletHandler.pellionTransferBetweenPerson", body).value("code").toInt(), codeValue(ReplyCode::WrongPassword));
     body.insert("password", kOncePassword);
-    EXPECT_EQ(call("api.walletHandler.pellionTransferBetweenPerson", body).value("code").toInt(), 200);
-    EXPECT_EQ(call("api.walletHandler.pellionTransferBetweenPerson", body).value("code").toInt(), 200);
+    EXPECT_EQ(call("api.walletHandler.pellionTransferBetweenPerson", body).value("code").toInt(), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(call("api.walletHandler.pellionTransferBetweenPerson", body).value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_NEAR(balance("api.walletHandler.getUserAccountInfo", {{"opt_uid", "1001"}}), 99, 1e-9);
     // An id longer than its bound is refused before anything runs.
     body.insert("request_id", QString(65, QLatin1Char('x')));
-    EXPECT_EQ(call("api.walletHandler.pellionTransferBetweenPerson", body).value("code").toInt(), 413);
+    EXPECT_EQ(call("api.walletHandler.pellionTransferBetweenPerson", body).value("code").toInt(), codeValue(ReplyCode::TooLarge));
     EXPECT_NEAR(balance("api.walletHandler.getUserAccountInfo", {{"opt_uid", "1001"}}), 99, 1e-9);
 }
 
@@ -142,7 +146,7 @@ TEST_F(MoneyOnce, AChargesAmountWithAThirdDecimalIsRefusedAsANumberAndAsText) {
     const struct {
         QVariant money;
         int code;
-    } amounts[] = {{12.345, 400}, {"12.345", 400}, {12.5, 200}, {"12.5", 200}, {12, 200}};
+    } amounts[] = {{12.345, codeValue(ReplyCode::BadRequest)}, {"12.345", codeValue(ReplyCode::BadRequest)}, {12.5, codeValue(ReplyCode::Ok)}, {"12.5", codeValue(ReplyCode::Ok)}, {12, codeValue(ReplyCode::Ok)}};
     for (const auto& a : amounts) {
         const QVariantMap reply = call("api.walletHandler.aliUserCharge", {{"opt_uid", "1001"}, {"money", a.money}});
         EXPECT_EQ(reply.value("code").toInt(), a.code) << a.money.toString().toStdString();

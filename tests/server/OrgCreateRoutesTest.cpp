@@ -8,6 +8,10 @@
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
 #include "ui/Images.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -43,7 +47,7 @@ TEST(OrgCreateRoutesTest, GrantCreateListAndRevoke) {
     EXPECT_EQ(info.value("org_manage_info").toMap().value("authorize_normal_manager_level").toInt(), 3);
     const auto industries = one.link->request("api.industryHandler.get_manager_industries",
                                               {{"my_uid", one.uid}, {"opt_uid", one.uid}});
-    ASSERT_EQ(createCodeOf(industries), 200);
+    ASSERT_EQ(createCodeOf(industries), codeValue(ReplyCode::Ok));
     ASSERT_EQ(industries->value("data").toList().size(), 1);
     EXPECT_EQ(industries->value("data").toList().first().toMap().value("name").toString(), "教育");
 
@@ -55,9 +59,9 @@ TEST(OrgCreateRoutesTest, GrantCreateListAndRevoke) {
         QString key;
         QVariant value;
         int code;
-    } refusals[] = {{"no such number", "mobile", scrambled("13900000000"), 802},
-                    {"over the own quota", "max_org_limit", 11, 80502},
-                    {"none at all", "max_org_limit", 0, 80502}};
+    } refusals[] = {{"no such number", "mobile", scrambled("13900000000"), codeValue(ReplyCode::NoSuchUser)},
+                    {"over the own quota", "max_org_limit", 11, codeValue(ReplyCode::BadOrgLimit)},
+                    {"none at all", "max_org_limit", 0, codeValue(ReplyCode::BadOrgLimit)}};
     for (const auto& r : refusals) {
         QVariantMap body = grant;
         body.insert(r.key, r.value);
@@ -65,7 +69,7 @@ TEST(OrgCreateRoutesTest, GrantCreateListAndRevoke) {
             << r.what;
     }
     const auto granted = one.link->request("api.userHandler.general_authorization_by_mobile_to_appclient", grant);
-    ASSERT_EQ(createCodeOf(granted), 200);
+    ASSERT_EQ(createCodeOf(granted), codeValue(ReplyCode::Ok));
     EXPECT_EQ(granted->value("data").toMap().value("my_userinfo").toMap().value("org_manage_info").toMap()
                   .value("authorize_normal_manager_count").toInt(), 1);
     ASSERT_TRUE(testsupport::waitUntil([&] {
@@ -81,27 +85,27 @@ TEST(OrgCreateRoutesTest, GrantCreateListAndRevoke) {
                                        {"administrative_id", "440106"}});
     };
     const auto first = create("新星科技");
-    ASSERT_EQ(createCodeOf(first), 200);
+    ASSERT_EQ(createCodeOf(first), codeValue(ReplyCode::Ok));
     const QVariantMap org = first->value("data").toMap();
     EXPECT_EQ(org.value("org_user_level").toInt(), 400);
     EXPECT_EQ(org.value("org_administration_name").toString(), "广东省,广州市,天河区");
-    EXPECT_EQ(createCodeOf(create("新星科技")), 679);
-    EXPECT_EQ(createCodeOf(create("第二家")), 200);
-    EXPECT_EQ(createCodeOf(create("第三家")), 80507);
+    EXPECT_EQ(createCodeOf(create("新星科技")), codeValue(ReplyCode::SameName));
+    EXPECT_EQ(createCodeOf(create("第二家")), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(createCodeOf(create("第三家")), codeValue(ReplyCode::OrgQuotaFull));
 
     const auto list = one.link->request("api.orgManageHandler.get_normal_manager_list_by_page_to_appclient",
                                         {{"my_uid", one.uid}, {"opt_uid", one.uid}, {"industry_id", ""}});
-    ASSERT_EQ(createCodeOf(list), 200);
+    ASSERT_EQ(createCodeOf(list), codeValue(ReplyCode::Ok));
     const QVariantList creators = list->value("data").toMap().value("manager_list").toList();
     ASSERT_EQ(creators.size(), 1);
     EXPECT_EQ(creators.first().toMap().value("org_manage_info").toMap().value("org_count").toInt(), 2);
 
     // Only the authoriser takes it back.
     const QVariantMap removal{{"my_uid", newcomer.uid}, {"opt_uid", newcomer.uid}, {"industry_id", ""}, {"is_create", false}};
-    EXPECT_EQ(createCodeOf(newcomer.link->request("api.orgManageHandler.delete_manager", removal)), 80505);
+    EXPECT_EQ(createCodeOf(newcomer.link->request("api.orgManageHandler.delete_manager", removal)), codeValue(ReplyCode::NoAuthoriseRight));
     QVariantMap mine = removal;
     mine.insert("my_uid", one.uid);
-    ASSERT_EQ(createCodeOf(one.link->request("api.orgManageHandler.delete_manager", mine)), 200);
+    ASSERT_EQ(createCodeOf(one.link->request("api.orgManageHandler.delete_manager", mine)), codeValue(ReplyCode::Ok));
     const auto after = newcomer.link->request("api.systemHandler.getUserDetail", {{"my_uid", newcomer.uid}});
     EXPECT_EQ(after->value("data").toMap().value("user_info").toMap().value("manage_authority").toMap()
                   .value("create_org").toInt(), 0);
@@ -124,10 +128,10 @@ TEST(OrgCreateRoutesTest, ProfileReachesEveryMemberWhereverTheOrganisationIsSent
     image.fill(Qt::blue);
     const QByteArray jpeg = platform::Images::jpegData(image, 0.8);
     ASSERT_EQ(ask(head, "api.orgHandler.setAdministrativeLevel", {{"org_id", "1"}, {"administrative_id", "440106"}})
-                  .value("code").toInt(), 200);
+                  .value("code").toInt(), codeValue(ReplyCode::Ok));
     const QVariantMap uploaded =
         ask(head, "api.orgHandler.upload_org_avatar", {{"org_id", "1"}, {"avatar_img", QString::fromLatin1(jpeg.toBase64())}});
-    ASSERT_EQ(uploaded.value("code").toInt(), 200);
+    ASSERT_EQ(uploaded.value("code").toInt(), codeValue(ReplyCode::Ok));
     const QString avatar = uploaded.value("data").toMap().value("org_avatar_original_img_url").toString();
     ASSERT_FALSE(avatar.isEmpty());
     ASSERT_EQ(ask(head, "api.orgHandler.setOrgUserPhoneWhetherVisible", {{"org_id", "1"}, {"is_enable", 0}}).value("code").toInt(),
@@ -159,7 +163,7 @@ TEST(OrgCreateRoutesTest, ProfileReachesEveryMemberWhereverTheOrganisationIsSent
     // everywhere.
     const QVariantMap created = ask(head, "api.orgHandler.create_org",
                                     {{"org_name", "新星科技"}, {"higher_org_id", ""}, {"org_introduction", "做科技"}});
-    ASSERT_EQ(created.value("code").toInt(), 200) << created.value("error_string").toString().toStdString();
+    ASSERT_EQ(created.value("code").toInt(), codeValue(ReplyCode::Ok)) << created.value("error_string").toString().toStdString();
     const QString orgId = created.value("data").toMap().value("org_id").toString();
     EXPECT_EQ(created.value("data").toMap().value("org_introduction"), "做科技");
     const auto introduction = [&] {
@@ -168,7 +172,7 @@ TEST(OrgCreateRoutesTest, ProfileReachesEveryMemberWhereverTheOrganisationIsSent
     };
     EXPECT_EQ(introduction(), "做科技");
     ASSERT_EQ(ask(head, "api.orgHandler.edit_org_introduction", {{"org_id", orgId}, {"org_introduction", "做更多科技"}})
-                  .value("code").toInt(), 200);
+                  .value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_EQ(introduction(), "做更多科技");
     EXPECT_EQ(ask(head, "api.orgHandler.setAdministrativeLevel", {{"org_id", orgId}, {"administrative_id", "440106"}})
                   .value("data").toMap().value("org_introduction"), "做更多科技");
@@ -183,10 +187,10 @@ TEST(OrgCreateRoutesTest, ThePortalLoginIsIssuedOnlyForTheUsersOwnIndustry) {
     CreateSigned newcomer = createSignIn(server, QStringLiteral("13800000021"));
     const QString route = QStringLiteral("api.thirdPartyAccessHandler.getIndustryLoginUrl");
     const auto own = one.link->request(route, {{"my_uid", one.uid}, {"industry_id", "3"}});
-    ASSERT_EQ(createCodeOf(own), 200);
+    ASSERT_EQ(createCodeOf(own), codeValue(ReplyCode::Ok));
     EXPECT_TRUE(own->value("data").toMap().value("url").toString().contains("/portal/"));
     const auto foreign = newcomer.link->request(route, {{"my_uid", newcomer.uid}, {"industry_id", "3"}});
-    EXPECT_EQ(createCodeOf(foreign), 403);
+    EXPECT_EQ(createCodeOf(foreign), codeValue(ReplyCode::Refused));
     EXPECT_FALSE(foreign->value("data").toMap().contains("url"));
 }
 

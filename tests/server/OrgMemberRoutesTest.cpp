@@ -4,6 +4,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -48,25 +52,25 @@ TEST_F(OrgMemberRoutesTest, TheManagerRuleHoldsOnEveryManagementRoute) {
         QVariantMap body;
         int code;
     } cases[] = {
-        {"co-manager re-levels the head", &co, level, {{"opt_uid", "1001"}, {"org_user_level", "100"}}, 556},
-        {"co-manager re-levels a co-manager", &co, level, {{"opt_uid", "1003"}, {"org_user_level", "200"}}, 556},
-        {"co-manager raises a VIP to his own level", &co, level, {{"opt_uid", "1005"}, {"org_user_level", "300"}}, 556},
-        {"head makes someone head by re-levelling", &head, level, {{"opt_uid", "1011"}, {"org_user_level", "400"}}, 400},
-        {"a level as no number", &head, level, {{"opt_uid", "1011"}, {"org_user_level", "VIP"}}, 400},
-        {"another level", &head, level, {{"opt_uid", "1011"}, {"org_user_level", "250"}}, 400},
-        {"no such member", &head, level, {{"opt_uid", "9999"}, {"org_user_level", "200"}}, 556},
-        {"VIP removes a member", &vip, "api.orgHandler.kick_user_from_org", {{"opt_uid", "1011"}}, 556},
-        {"head removes himself", &head, "api.orgHandler.kick_user_from_org", {{"opt_uid", "1001"}}, 556},
+        {"co-manager re-levels the head", &co, level, {{"opt_uid", "1001"}, {"org_user_level", "100"}}, codeValue(ReplyCode::NoRight)},
+        {"co-manager re-levels a co-manager", &co, level, {{"opt_uid", "1003"}, {"org_user_level", "200"}}, codeValue(ReplyCode::NoRight)},
+        {"co-manager raises a VIP to his own level", &co, level, {{"opt_uid", "1005"}, {"org_user_level", "300"}}, codeValue(ReplyCode::NoRight)},
+        {"head makes someone head by re-levelling", &head, level, {{"opt_uid", "1011"}, {"org_user_level", "400"}}, codeValue(ReplyCode::BadRequest)},
+        {"a level as no number", &head, level, {{"opt_uid", "1011"}, {"org_user_level", "VIP"}}, codeValue(ReplyCode::BadRequest)},
+        {"another level", &head, level, {{"opt_uid", "1011"}, {"org_user_level", "250"}}, codeValue(ReplyCode::BadRequest)},
+        {"no such member", &head, level, {{"opt_uid", "9999"}, {"org_user_level", "200"}}, codeValue(ReplyCode::NoRight)},
+        {"VIP removes a member", &vip, "api.orgHandler.kick_user_from_org", {{"opt_uid", "1011"}}, codeValue(ReplyCode::NoRight)},
+        {"head removes himself", &head, "api.orgHandler.kick_user_from_org", {{"opt_uid", "1001"}}, codeValue(ReplyCode::NoRight)},
         {"VIP adds by uid", &vip, "api.orgHandler.add_users_to_org_contain_remark",
-         {{"user_list", QVariantList{QVariantMap{{"uid", "1002"}}}}}, 556},
-        {"member renames another", &plain, remark, {{"opt_uid", "1012"}, {"org_remark", "老张"}}, 556},
-        {"empty name card", &head, remark, {{"opt_uid", "1011"}, {"org_remark", "  "}}, 400},
-        {"name card too long", &head, remark, {{"opt_uid", "1011"}, {"org_remark", QString(21, QLatin1Char('x'))}}, 400},
-        {"co-manager hands the organisation over", &co, "api.orgHandler.attorn_org", {{"opt_uid", "1011"}}, 556},
-        {"co-manager shares the wallet", &co, "api.orgHandler.setShareWalletToLowerOrgAll", {{"is_enable", 1}}, 556},
-        {"a switch given as text", &head, "api.orgHandler.setOrgWhetherUseRecallPhone", {{"is_enable", "1"}}, 400},
-        {"unknown organisation", &head, "api.orgHandler.get_org_user_list", {{"org_id", "99"}}, 683},
-        {"own do-not-disturb as text", &plain, "api.orgHandler.set_no_disturb_in_org", {{"org_no_disturb", "1"}}, 400},
+         {{"user_list", QVariantList{QVariantMap{{"uid", "1002"}}}}}, codeValue(ReplyCode::NoRight)},
+        {"member renames another", &plain, remark, {{"opt_uid", "1012"}, {"org_remark", "老张"}}, codeValue(ReplyCode::NoRight)},
+        {"empty name card", &head, remark, {{"opt_uid", "1011"}, {"org_remark", "  "}}, codeValue(ReplyCode::BadRequest)},
+        {"name card too long", &head, remark, {{"opt_uid", "1011"}, {"org_remark", QString(21, QLatin1Char('x'))}}, codeValue(ReplyCode::BadRequest)},
+        {"co-manager hands the organisation over", &co, "api.orgHandler.attorn_org", {{"opt_uid", "1011"}}, codeValue(ReplyCode::NoRight)},
+        {"co-manager shares the wallet", &co, "api.orgHandler.setShareWalletToLowerOrgAll", {{"is_enable", 1}}, codeValue(ReplyCode::NoRight)},
+        {"a switch given as text", &head, "api.orgHandler.setOrgWhetherUseRecallPhone", {{"is_enable", "1"}}, codeValue(ReplyCode::BadRequest)},
+        {"unknown organisation", &head, "api.orgHandler.get_org_user_list", {{"org_id", "99"}}, codeValue(ReplyCode::NotOrgMember)},
+        {"own do-not-disturb as text", &plain, "api.orgHandler.set_no_disturb_in_org", {{"org_no_disturb", "1"}}, codeValue(ReplyCode::BadRequest)},
         {"own name card", &plain, remark, {{"opt_uid", "1011"}, {"org_remark", "小李"}}, 200},
         {"co-manager makes a member VIP", &co, level, {{"opt_uid", "1012"}, {"org_user_level", "200"}}, 200},
     };
@@ -79,7 +83,7 @@ TEST_F(OrgMemberRoutesTest, TheManagerRuleHoldsOnEveryManagementRoute) {
 TEST_F(OrgMemberRoutesTest, MembersAreToldOfLevelsRemovalAndHandOver) {
     Link head = signIn(1), co = signIn(2), plain = signIn(11);
     const auto made = head.call("api.orgHandler.change_org_user_level", {{"opt_uid", "1011"}, {"org_user_level", "200"}});
-    ASSERT_EQ(code(made), 200);
+    ASSERT_EQ(code(made), codeValue(ReplyCode::Ok));
     EXPECT_EQ(made->value("data").toMap().value("org_user_level"), 200);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !plain.pushed("notify_org_info").isEmpty(); }, 5000));
     const QVariantMap rights = plain.pushed("notify_org_info").first().value("org_authority").toMap();
@@ -89,14 +93,14 @@ TEST_F(OrgMemberRoutesTest, MembersAreToldOfLevelsRemovalAndHandOver) {
     EXPECT_EQ(co.pushed("notify_org_user_level_changed").first().value("opt_uid"), "1011");
     EXPECT_TRUE(head.pushed("notify_org_user_level_changed").isEmpty()) << "the one who acted has his reply";
 
-    ASSERT_EQ(code(head.call("api.orgHandler.kick_user_from_org", {{"opt_uid", "1011"}})), 200);
+    ASSERT_EQ(code(head.call("api.orgHandler.kick_user_from_org", {{"opt_uid", "1011"}})), codeValue(ReplyCode::Ok));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !plain.pushed("notify_user_leave_from_org").isEmpty(); }, 5000));
     EXPECT_EQ(plain.pushed("notify_user_leave_from_org").first().value("opt_uid"), "1011");
-    EXPECT_EQ(code(plain.call("api.orgHandler.get_org_user_list")), 683);
+    EXPECT_EQ(code(plain.call("api.orgHandler.get_org_user_list")), codeValue(ReplyCode::NotOrgMember));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !co.pushed("notify_user_leave_from_org").isEmpty(); }, 5000));
 
     const auto handed = head.call("api.orgHandler.attorn_org", {{"opt_uid", "1002"}});
-    ASSERT_EQ(code(handed), 200);
+    ASSERT_EQ(code(handed), codeValue(ReplyCode::Ok));
     EXPECT_GT(handed->value("data").toMap().value("time").toLongLong(), 1'600'000'000);
     EXPECT_LT(handed->value("data").toMap().value("time").toLongLong(), 100'000'000'000) << "seconds";
     EXPECT_EQ(levels(co), QStringList({"1002:400", "1001:300", "1003:300", "1004:300"}));
@@ -125,7 +129,7 @@ TEST_F(OrgMemberRoutesTest, RightsFollowTheRoutesLevelByLevel) {
     for (int n : users) {
         Link l = signIn(n);
         const auto info = l.call("api.orgHandler.getManageOrgInfo");
-        ASSERT_EQ(code(info), 200) << n;
+        ASSERT_EQ(code(info), codeValue(ReplyCode::Ok)) << n;
         rights << info->value("data").toMap().value("org_authority").toMap();
         EXPECT_EQ(rights.last().size(), 60) << n;
     }
@@ -138,7 +142,7 @@ TEST_F(OrgMemberRoutesTest, RightsFollowTheRoutesLevelByLevel) {
 // A new name reaches those who show the person (here a fellow member), not only his own screens.
 TEST_F(OrgMemberRoutesTest, ANewNameIsToldToThoseWhoShowThePerson) {
     Link head = signIn(1), renamed = signIn(2);
-    ASSERT_EQ(code(renamed.call("api.userHandler.update_user_info", {{"nickname", "李明明"}})), 200);
+    ASSERT_EQ(code(renamed.call("api.userHandler.update_user_info", {{"nickname", "李明明"}})), codeValue(ReplyCode::Ok));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !head.pushed("notify_user_info").isEmpty(); }, 5000));
     const QVariantMap told = head.pushed("notify_user_info").first();
     EXPECT_EQ(told.value("uid"), "1002");

@@ -6,6 +6,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -63,7 +67,7 @@ TEST_F(OrgTreeRoutesTest, RightsFollowTheLevelAndTheRelation) {
     };
     for (const Case& c : cases) {
         const auto reply = c.who->call(info, {{"my_org_id", c.myOrg}, {"opt_org_id", c.optOrg}});
-        ASSERT_EQ(code(reply), 200) << c.what;
+        ASSERT_EQ(code(reply), codeValue(ReplyCode::Ok)) << c.what;
         EXPECT_EQ(buttons(reply), c.buttons) << c.what;
     }
     // 1 applying to 4 would make a loop: the search never offers 1's branch.
@@ -74,7 +78,7 @@ TEST_F(OrgTreeRoutesTest, RightsFollowTheLevelAndTheRelation) {
     EXPECT_EQ(counted.value("count").toInt(), 20);
     EXPECT_EQ(counted.value("lower_org_count").toInt(), 2);
     EXPECT_EQ(counted.value("higher_org_count").toInt(), 0);
-    EXPECT_EQ(code(t.call(info, {{"my_org_id", "6"}, {"opt_org_id", "99"}})), 404);
+    EXPECT_EQ(code(t.call(info, {{"my_org_id", "6"}, {"opt_org_id", "99"}})), codeValue(ReplyCode::NotFound));
 }
 
 TEST_F(OrgTreeRoutesTest, StatisticsCountEachPersonOnceWithoutRepeats) {
@@ -93,7 +97,7 @@ TEST_F(OrgTreeRoutesTest, StatisticsCountEachPersonOnceWithoutRepeats) {
     EXPECT_EQ(rows[0].toMap().value("org_user_count_all").toInt(), 10) << "2 with 4 below it, each person once";
     EXPECT_EQ(rows[0].toMap().value("lower_org_count_all").toInt(), 1);
     // Outside the tree nothing is told.
-    EXPECT_EQ(code(signIn(22).call("org2.orgHandler.get_directly_lower_org_statistics", {{"org_id", "1"}})), 556);
+    EXPECT_EQ(code(signIn(22).call("org2.orgHandler.get_directly_lower_org_statistics", {{"org_id", "1"}})), codeValue(ReplyCode::NoRight));
     // A keyword of quotes and wildcards is only characters.
     EXPECT_EQ(ids(head.call("org2.orgHandler.get_directly_under_lower_level_org_list",
                             {{"my_org_id", "1"}, {"search_value", "'%\"_"}})),
@@ -107,8 +111,8 @@ TEST_F(OrgTreeRoutesTest, OnlyManagersOfTheOrganisationAppliedToAnswer) {
     Link head = signIn(1), vip = signIn(5), t = signIn(22);
     const QString apply = QStringLiteral("org2.orgHandler.apply_to_become_a_subordinate_organization");
     EXPECT_EQ(code(t.call(apply, {{"my_org_id", "6"}, {"opt_org_id", "1"}, {"reason_for_application", QString(141, 'x')}})),
-              400);
-    ASSERT_EQ(code(t.call(apply, {{"my_org_id", "6"}, {"opt_org_id", "1"}, {"reason_for_application", "合作"}})), 200);
+              codeValue(ReplyCode::BadRequest));
+    ASSERT_EQ(code(t.call(apply, {{"my_org_id", "6"}, {"opt_org_id", "1"}, {"reason_for_application", "合作"}})), codeValue(ReplyCode::Ok));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !head.pushed("notify_apply_to_become_a_subordinate_organization").isEmpty(); }));
     const QVariantMap notice = head.pushed("notify_apply_to_become_a_subordinate_organization").first();
     EXPECT_EQ(notice.value("reason_for_application"), "合作");
@@ -116,13 +120,13 @@ TEST_F(OrgTreeRoutesTest, OnlyManagersOfTheOrganisationAppliedToAnswer) {
     const QVariantMap answer{{"apply_uid", t.uid}, {"my_org_id", "6"}, {"opt_org_id", "1"},
                              {"apply_time", notice.value("apply_time")}};
     const QString agree = QStringLiteral("org2.orgHandler.agree_apply_to_become_a_subordinate_organization");
-    EXPECT_EQ(code(vip.call(agree, answer)), 556) << "a VIP's hand-made acceptance";
+    EXPECT_EQ(code(vip.call(agree, answer)), codeValue(ReplyCode::NoRight)) << "a VIP's hand-made acceptance";
     QVariantMap stale = answer;
     stale.insert("apply_time", notice.value("apply_time").toDouble() - 5);
-    EXPECT_EQ(code(head.call(agree, stale)), 686);
-    ASSERT_EQ(code(head.call(agree, answer)), 200);
-    EXPECT_EQ(code(head.call(agree, answer)), 686) << "answered already";
-    EXPECT_EQ(code(t.call(apply, {{"my_org_id", "6"}, {"opt_org_id", "1"}})), 6861);
+    EXPECT_EQ(code(head.call(agree, stale)), codeValue(ReplyCode::ApplicationGone));
+    ASSERT_EQ(code(head.call(agree, answer)), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(code(head.call(agree, answer)), codeValue(ReplyCode::ApplicationGone)) << "answered already";
+    EXPECT_EQ(code(t.call(apply, {{"my_org_id", "6"}, {"opt_org_id", "1"}})), codeValue(ReplyCode::AlreadySubordinate));
     EXPECT_EQ(ids(t.call("org2.orgHandler.get_directly_under_higher_level_org_list", {{"my_org_id", "6"}})),
               QStringList{"1"});
     ASSERT_TRUE(testsupport::waitUntil([&] { return !t.pushed("notify_agree_apply_to_become_a_subordinate_organization").isEmpty(); }));
@@ -132,8 +136,8 @@ TEST_F(OrgTreeRoutesTest, OnlyManagersOfTheOrganisationAppliedToAnswer) {
     EXPECT_GT(t.pushed("notify_agree_apply_to_become_a_subordinate_organization").first().value("dispose_time").toDouble(), 1e12);
 
     const QString dismiss = QStringLiteral("org2.orgHandler.remove_the_lower_organizations_relationship");
-    EXPECT_EQ(code(vip.call(dismiss, {{"my_org_id", "1"}, {"opt_org_id", "6"}})), 556);
-    ASSERT_EQ(code(head.call(dismiss, {{"my_org_id", "1"}, {"opt_org_id", "6"}})), 200);
+    EXPECT_EQ(code(vip.call(dismiss, {{"my_org_id", "1"}, {"opt_org_id", "6"}})), codeValue(ReplyCode::NoRight));
+    ASSERT_EQ(code(head.call(dismiss, {{"my_org_id", "1"}, {"opt_org_id", "6"}})), codeValue(ReplyCode::Ok));
     EXPECT_EQ(ids(head.call("org2.orgHandler.get_directly_under_lower_level_org_list", {{"my_org_id", "1"}})),
               QStringList({"2", "3"}));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !t.pushed("notify_remove_the_lower_organizations_relationship").isEmpty(); }));

@@ -9,6 +9,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -34,7 +38,7 @@ protected:
                                               {"is_contain_this_org", "1"}, {"to_org_user_levels", QVariantList{400, 300, 200, 100}},
                                               {"be_overdue_time", 0}, {"org_notice_board_title", "投票"},
                                               {"msg_client_tag", ""}, {key, definition}});
-        EXPECT_EQ(code(r), 200) << r.value("error_string").toString().toStdString();
+        EXPECT_EQ(code(r), codeValue(ReplyCode::Ok)) << r.value("error_string").toString().toStdString();
         return r.value("data").toMap();
     }
     static QVariantMap textVote(int maxPick = 1, double closeTime = 0) {
@@ -107,15 +111,15 @@ TEST_F(PollRoutes, VotesCountNamedAndAnonymousApartAndRefuseBadInput) {
     // Bad input first: refused, nothing counted.
     const QVariantMap other = publish(head, kVotePublish, "vote_list", QVariantList{textVote()})
                                   .value("vote_list").toList().value(0).toMap();
-    EXPECT_EQ(vote(east, QVariantList{itemOf(other, "vote_item_list", 1).value("id")}, "0"), 400);  // another vote's option
-    EXPECT_EQ(vote(east, QVariantList{one, two}, "0"), 400);  // single choice
-    EXPECT_EQ(vote(east, QVariantList{}, "0"), 400);
-    EXPECT_EQ(vote(east, QString(one), "0"), 400);  // not an array
-    EXPECT_EQ(vote(east, QVariantList{one}, "true"), 400);
+    EXPECT_EQ(vote(east, QVariantList{itemOf(other, "vote_item_list", 1).value("id")}, "0"), codeValue(ReplyCode::BadRequest));  // another vote's option
+    EXPECT_EQ(vote(east, QVariantList{one, two}, "0"), codeValue(ReplyCode::BadRequest));  // single choice
+    EXPECT_EQ(vote(east, QVariantList{}, "0"), codeValue(ReplyCode::BadRequest));
+    EXPECT_EQ(vote(east, QString(one), "0"), codeValue(ReplyCode::BadRequest));  // not an array
+    EXPECT_EQ(vote(east, QVariantList{one}, "true"), codeValue(ReplyCode::BadRequest));
 
     EXPECT_EQ(vote(east, QVariantList{one}, "0"), 200);
     EXPECT_EQ(vote(member, QVariantList{two}, "1"), 200);
-    EXPECT_EQ(vote(member, QVariantList{one}, "0"), 556);  // once only
+    EXPECT_EQ(vote(member, QVariantList{one}, "0"), codeValue(ReplyCode::NoRight));  // once only
 
     for (User* u : {&head, &east, &member}) {
         const QVariantMap detail = call(*u, "api.voteHandler.get_vote_detail", {{"vote_id", voteId}}).value("data").toMap();
@@ -137,7 +141,7 @@ TEST_F(PollRoutes, VotesCountNamedAndAnonymousApartAndRefuseBadInput) {
                                        .value("data").toList();
     ASSERT_EQ(anonymous.size(), 1);
     EXPECT_EQ(anonymous.first().toMap().value("org_name"), "匿名");
-    EXPECT_EQ(code(call(member, "api.voteHandler.get_org_notice_voted_users", {{"vote_item_id", one}})), 556);
+    EXPECT_EQ(code(call(member, "api.voteHandler.get_org_notice_voted_users", {{"vote_item_id", one}})), codeValue(ReplyCode::NoRight));
 
     // The export: a header row and one row per answer, the anonymous one without its person.
     const HttpResult sheet = exportOf(head, "api.voteHandler.export_org_notice_voted_users_to_excel",
@@ -151,7 +155,7 @@ TEST_F(PollRoutes, VotesCountNamedAndAnonymousApartAndRefuseBadInput) {
     EXPECT_EQ(rows[2].value(1), "匿名");
     EXPECT_EQ(rows[2].value(2), "匿名");
     EXPECT_EQ(exportOf(member, "api.voteHandler.export_org_notice_voted_users_to_excel", {{"vote_id", voteId}})
-                  .json().value("code").toInt(), 556);
+                  .json().value("code").toInt(), codeValue(ReplyCode::NoRight));
 }
 
 TEST_F(PollRoutes, ClosedVotesTakeNoAnswer) {
@@ -165,7 +169,7 @@ TEST_F(PollRoutes, ClosedVotesTakeNoAnswer) {
     EXPECT_EQ(code(call(east, "api.voteHandler.org_notice_voting",
                         {{"vote_id", closed.value("vote_id")}, {"vote_item_ids", QVariantList{itemOf(closed, "vote_item_list", 1).value("id")}},
                          {"is_anonymous", "0"}, {"org_id", "1"}})),
-              556);
+              codeValue(ReplyCode::NoRight));
 }
 
 TEST_F(PollRoutes, ScoresTakeEvenPointsOncePerOptionWithAveragesAsText) {
@@ -186,15 +190,15 @@ TEST_F(PollRoutes, ScoresTakeEvenPointsOncePerOptionWithAveragesAsText) {
     };
     const auto entry = [](const QString& item, int n) { return QVariantMap{{"score_item_id", item}, {"score_number", n}}; };
     // A score of 3 or 12, an unknown option or the same option twice: refused whole.
-    EXPECT_EQ(rate(east, {entry(taste, 3)}), 400);
-    EXPECT_EQ(rate(east, {entry(taste, 4), entry(price, 12)}), 400);
-    EXPECT_EQ(rate(east, {entry("si-unknown", 4)}), 400);
-    EXPECT_EQ(rate(east, {entry(taste, 4), entry(taste, 6)}), 400);
+    EXPECT_EQ(rate(east, {entry(taste, 3)}), codeValue(ReplyCode::BadRequest));
+    EXPECT_EQ(rate(east, {entry(taste, 4), entry(price, 12)}), codeValue(ReplyCode::BadRequest));
+    EXPECT_EQ(rate(east, {entry("si-unknown", 4)}), codeValue(ReplyCode::BadRequest));
+    EXPECT_EQ(rate(east, {entry(taste, 4), entry(taste, 6)}), codeValue(ReplyCode::BadRequest));
     EXPECT_EQ(call(east, "api.scoreHandler.get_score_detail", {{"score_id", id}}).value("data").toMap()
                   .value("totalscoreusercount").toInt(), 0);
 
     EXPECT_EQ(rate(east, {entry(taste, 4), entry(price, 10)}), 200);
-    EXPECT_EQ(rate(east, {entry(taste, 6)}), 556);  // once per option
+    EXPECT_EQ(rate(east, {entry(taste, 6)}), codeValue(ReplyCode::NoRight));  // once per option
     EXPECT_EQ(code(call(member, "api.scoreHandler.org_notice_doscore",
                         {{"score_id", id}, {"score_item_id", taste}, {"score_number", 8.0}, {"is_anonymous", "1"}, {"org_id", "1"}})),
               200);
@@ -230,11 +234,11 @@ TEST_F(PollRoutes, SignUpsHoldTheirLimitAndRunTheReconfirmation) {
     const auto join = [&](User& u, const QString& which) {
         return code(call(u, "api.signupHandler.org_notice_signuping", {{"signup_id", which}, {"org_id", "1"}}));
     };
-    EXPECT_EQ(join(east, "su-unknown"), 404);
+    EXPECT_EQ(join(east, "su-unknown"), codeValue(ReplyCode::NotFound));
     EXPECT_EQ(join(east, id), 200);
-    EXPECT_EQ(join(east, id), 556);  // signed already
+    EXPECT_EQ(join(east, id), codeValue(ReplyCode::NoRight));  // signed already
     EXPECT_EQ(join(member, id), 200);
-    EXPECT_EQ(join(third, id), 556);  // full
+    EXPECT_EQ(join(third, id), codeValue(ReplyCode::NoRight));  // full
     const QVariantMap detail = call(east, "api.signupHandler.get_signup_detail", {{"signup_id", id}}).value("data").toMap();
     EXPECT_EQ(detail.value("signupusercount").toInt(), 2);
     EXPECT_TRUE(detail.value("is_signup").toBool());
@@ -246,7 +250,7 @@ TEST_F(PollRoutes, SignUpsHoldTheirLimitAndRunTheReconfirmation) {
         return uids;
     };
     EXPECT_EQ(listed("api.signupHandler.get_org_notice_signup_users"), (QStringList{east.uid, member.uid}));
-    EXPECT_EQ(code(call(member, "api.signupHandler.get_org_notice_signup_users", {{"signup_id", id}})), 556);
+    EXPECT_EQ(code(call(member, "api.signupHandler.get_org_notice_signup_users", {{"signup_id", id}})), codeValue(ReplyCode::NoRight));
 
     // The reconfirmation: a kept notice to 2, whose answer moves him and tells the sender.
     const int before = int(east.link->pushes().size());
@@ -258,8 +262,8 @@ TEST_F(PollRoutes, SignUpsHoldTheirLimitAndRunTheReconfirmation) {
     EXPECT_EQ(notice.value("type"), "notify_signup_reconfirm");
     const QString msgId = notice.value("content").toMap().value("msg_id").toString();
     EXPECT_EQ(listed("api.signupHandler.get_ready_confirm_users"), (QStringList{east.uid, member.uid}));
-    EXPECT_EQ(code(call(member, "api.signupHandler.signup_reconfirm", {{"msg_id", msgId}, {"is_confirm", 1}})), 404);
-    EXPECT_EQ(code(call(east, "api.signupHandler.signup_reconfirm", {{"msg_id", msgId}, {"is_confirm", 1}})), 200);
+    EXPECT_EQ(code(call(member, "api.signupHandler.signup_reconfirm", {{"msg_id", msgId}, {"is_confirm", 1}})), codeValue(ReplyCode::NotFound));
+    EXPECT_EQ(code(call(east, "api.signupHandler.signup_reconfirm", {{"msg_id", msgId}, {"is_confirm", 1}})), codeValue(ReplyCode::Ok));
     EXPECT_EQ(listed("api.signupHandler.get_confirm_yes_users"), QStringList{east.uid});
     EXPECT_EQ(code(call(head, "api.signupHandler.modify_signup_reconfirm_status_many",
                         {{"signup_id", id}, {"org_id", "1"}, {"uids", QVariantList{member.uid}}, {"reconfirm_status", 3}})),
@@ -267,13 +271,13 @@ TEST_F(PollRoutes, SignUpsHoldTheirLimitAndRunTheReconfirmation) {
     EXPECT_EQ(listed("api.signupHandler.get_confirm_no_users"), QStringList{member.uid});
     EXPECT_EQ(code(call(head, "api.signupHandler.modify_signup_reconfirm_status_many",
                         {{"signup_id", id}, {"org_id", "1"}, {"uids", QVariantList{third.uid}}, {"reconfirm_status", 2}})),
-              400);
+              codeValue(ReplyCode::BadRequest));
 
     // A short wallet refuses the SMS with the code the app knows.
     EXPECT_EQ(code(call(head, "api.signupHandler.send_signup_reconfirm_sms_deduct_info",
                         {{"signup_id", id}, {"org_id", "1"}, {"uids", QVariantList{east.uid}}, {"text_content", "请确认"},
                          {"is_notify_all_users", 1}})),
-              73102);
+              codeValue(ReplyCode::BalanceShort));
 
     const QList<QStringList> rows = sheetRows(QByteArray::fromBase64(
         exportOf(head, "api.signupHandler.export_org_notice_signup_users_to_excel", {{"signup_id", id}, {"signup_title", "春游"}})
@@ -397,7 +401,7 @@ TEST_F(PollRoutes, OthersCountsFollowTheVisibilityRule) {
                                        QVariantMap{{"signup_id", "3.0"}, {"signup_title", "春游"}, {"signup_usercount_limit", 1},
                                                    {"signup_result_visible_type", 1}, {"signup_close_time", 0}})
                                    .value("signup_detail").toMap();
-    ASSERT_EQ(code(call(east, "api.signupHandler.org_notice_signuping", {{"signup_id", signUp.value("signup_id")}, {"org_id", "1"}})), 200);
+    ASSERT_EQ(code(call(east, "api.signupHandler.org_notice_signuping", {{"signup_id", signUp.value("signup_id")}, {"org_id", "1"}})), codeValue(ReplyCode::Ok));
     const auto signUpSeen = [&](User& u) {
         const QVariantMap d = call(u, "api.signupHandler.get_signup_detail", {{"signup_id", signUp.value("signup_id")}}).value("data").toMap();
         return std::pair{d.value("signupusercount").toInt(), d.value("is_full").toBool()};

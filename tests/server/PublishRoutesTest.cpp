@@ -12,6 +12,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -68,7 +72,7 @@ TEST_F(PublishRoutes, PublishAndRelayReachTheAddressedOrganisationsAndLevels) {
     User head = user(1), east = user(2), member = user(14);
     // Type 1 from the head to its direct lower organisations, managers only, not itself.
     const QVariantMap sent = text(head, "1", 1, {400, 300});
-    ASSERT_EQ(sent.value("code"), 200) << sent.value("error_string").toString().toStdString();
+    ASSERT_EQ(sent.value("code"), codeValue(ReplyCode::Ok)) << sent.value("error_string").toString().toStdString();
     const QString ori = sent.value("data").toMap().value("org_notice_board_id").toString();
     EXPECT_EQ(copiesOf(east, "2", ori).size(), 1);
     EXPECT_TRUE(copiesOf(head, "1", ori).isEmpty());
@@ -92,7 +96,7 @@ TEST_F(PublishRoutes, PublishAndRelayReachTheAddressedOrganisationsAndLevels) {
             .arg(d.value("directly_status").toMap().value("is_contain_this_org").toInt());
     };
     EXPECT_EQ(relayState(), "0 0 [] own 1");
-    EXPECT_EQ(relay(east, "2", eastCopy, 1, {400, 300, 200, 100}, "4").value("code"), 200);
+    EXPECT_EQ(relay(east, "2", eastCopy, 1, {400, 300, 200, 100}, "4").value("code"), codeValue(ReplyCode::Ok));
     EXPECT_EQ(relayState(), "1 1 [4] own 1");
     const QVariantList got = copiesOf(member, "4", ori);
     ASSERT_EQ(got.size(), 1);
@@ -105,7 +109,7 @@ TEST_F(PublishRoutes, PublishAndRelayReachTheAddressedOrganisationsAndLevels) {
     EXPECT_FALSE(info.value("user_name").toString().isEmpty());
     // Again: refused with its reason, no second copy.
     const QVariantMap again = relay(east, "2", eastCopy, 1, {400, 300, 200, 100}, "4");
-    EXPECT_EQ(again.value("code"), 409);
+    EXPECT_EQ(again.value("code"), codeValue(ReplyCode::AlreadyDone));
     EXPECT_EQ(again.value("error_string"), "该公告已下发到所选组织");
     EXPECT_EQ(copiesOf(member, "4", ori).size(), 1);
 
@@ -115,7 +119,7 @@ TEST_F(PublishRoutes, PublishAndRelayReachTheAddressedOrganisationsAndLevels) {
     EXPECT_TRUE(copiesOf(member, "2", deep).isEmpty());
 
     // A plain member's hand-made relay is refused.
-    EXPECT_EQ(relay(member, "2", eastCopy, 1, {100}, "4").value("code"), 556);
+    EXPECT_EQ(relay(member, "2", eastCopy, 1, {100}, "4").value("code"), codeValue(ReplyCode::NoRight));
 }
 
 TEST_F(PublishRoutes, BadInputIsRefusedAndNothingStored) {
@@ -136,7 +140,7 @@ TEST_F(PublishRoutes, BadInputIsRefusedAndNothingStored) {
         {"unknown scope", text(head, "1", 7, {400})},
         {"relay of a copy it does not hold", relay(east, "3", eastCopy, 1, {400})},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.reply.value("code"), 556) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(c.reply.value("code"), codeValue(ReplyCode::NoRight)) << c.what;
     EXPECT_EQ(list(east, "2").size(), before + 1);
 
     // An expired copy is not relayed.
@@ -144,11 +148,11 @@ TEST_F(PublishRoutes, BadInputIsRefusedAndNothingStored) {
                                                     {"is_contain_this_org", "2"}, {"to_org_user_levels", QVariantList{400}},
                                                     {"be_overdue_time", double(QDateTime::currentMSecsSinceEpoch() + 1500)},
                                                     {"org_notice_board_content", "很快过期"}});
-    ASSERT_EQ(expiring.value("code"), 200);
+    ASSERT_EQ(expiring.value("code"), codeValue(ReplyCode::Ok));
     const QString shortId = expiring.value("data").toMap().value("org_notice_board_id").toString();
     const QString shortCopy = copiesOf(east, "2", shortId).value(0).toMap().value("org_notice_board_id").toString();
     testsupport::waitUntil([] { return false; }, 1700);
-    EXPECT_EQ(relay(east, "2", shortCopy, 1, {400}, "4").value("code"), 556);
+    EXPECT_EQ(relay(east, "2", shortCopy, 1, {400}, "4").value("code"), codeValue(ReplyCode::NoRight));
     Q_UNUSED(ori);
 
     // A 20 MB picture over HTTP: refused from the head of its request, before anything is kept.
@@ -172,13 +176,13 @@ TEST_F(PublishRoutes, WalletSwitchDecidesTheDeduction) {
                             {"subordinate_immediate_org_ids", ""}, {"is_notify_all_users", 1}, {"sms_content", "请查看"}};
     start({"--wallet", "short"});
     User head = user(1);
-    EXPECT_EQ(call(head, kDeduct, scope).value("code"), 73102);
+    EXPECT_EQ(call(head, kDeduct, scope).value("code"), codeValue(ReplyCode::BalanceShort));
     server.stop();
     // The switch seeds the balances of a fresh store.
     start({"--wallet", "free", "--reset"});
     User again = user(1);
     const QVariantMap r = call(again, kDeduct, scope);
-    ASSERT_EQ(r.value("code"), 200);
+    ASSERT_EQ(r.value("code"), codeValue(ReplyCode::Ok));
     const QVariantMap data = r.value("data").toMap();
     EXPECT_EQ(data.value("_id"), data.value("id"));
     // Priced against the organisation's seeded wallet: one message per reader.
@@ -187,8 +191,8 @@ TEST_F(PublishRoutes, WalletSwitchDecidesTheDeduction) {
     QVariantMap withOrder{{"org_id", "1"}, {"org_notice_create_type", "1"}, {"is_contain_this_org", "2"},
                           {"to_org_user_levels", QVariantList{400}}, {"org_notice_board_content", "有短信"},
                           {"order_id", data.value("id")}};
-    EXPECT_EQ(call(again, kText, withOrder).value("code"), 200);
-    EXPECT_EQ(call(again, kText, withOrder).value("code"), 556);
+    EXPECT_EQ(call(again, kText, withOrder).value("code"), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(call(again, kText, withOrder).value("code"), codeValue(ReplyCode::NoRight));
     EXPECT_TRUE(server.output().contains("短信"));
 }
 
@@ -209,10 +213,10 @@ TEST_F(PublishRoutes, UploadedResourceServesItsUploaderOnly) {
         return http.post(route, toJson(body), "application/json", {{"x-access-token", u.token.toUtf8()}, {"my_uid", u.uid.toUtf8()}}).json();
     };
     // Bad input: another user's token in the body, text posing as a picture.
-    EXPECT_NE(upload(head, jpeg, other.token).value("code"), 200);
-    EXPECT_NE(upload(head, "just some text, not a picture", head.token).value("code"), 200);
+    EXPECT_NE(upload(head, jpeg, other.token).value("code"), codeValue(ReplyCode::Ok));
+    EXPECT_NE(upload(head, "just some text, not a picture", head.token).value("code"), codeValue(ReplyCode::Ok));
     const QVariantMap good = upload(head, jpeg, head.token);
-    ASSERT_EQ(good.value("code"), 200);
+    ASSERT_EQ(good.value("code"), codeValue(ReplyCode::Ok));
     const QString sid = good.value("data").toMap().value("sid").toString();
     ASSERT_FALSE(sid.isEmpty());
 
@@ -222,10 +226,10 @@ TEST_F(PublishRoutes, UploadedResourceServesItsUploaderOnly) {
                       {"org_notice_board_title", "视频"}, {"org_notice_board_content", "http://127.0.0.1/v.mp4"},
                       {"is_replay", 0}, {"file_name", "1.000000.jpg"}, {"source_id", sid}};
     const QVariantMap published = call(head, QStringLiteral("api.noticeBoardHandler.send_org_notice_board_video_40"), video);
-    ASSERT_EQ(published.value("code"), 200);
+    ASSERT_EQ(published.value("code"), codeValue(ReplyCode::Ok));
     const QString address = published.value("data").toMap().value("top_pic_url").toString();
     EXPECT_TRUE(address.startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(server.httpPort())));
     HttpClient http(server.httpPort());
     EXPECT_EQ(http.get(QUrl(address).path().mid(1)).body, jpeg);
-    EXPECT_EQ(call(other, QStringLiteral("api.noticeBoardHandler.send_org_notice_board_video_40"), video).value("code"), 556);
+    EXPECT_EQ(call(other, QStringLiteral("api.noticeBoardHandler.send_org_notice_board_video_40"), video).value("code"), codeValue(ReplyCode::NoRight));
 }

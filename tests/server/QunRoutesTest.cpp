@@ -4,6 +4,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -55,13 +59,13 @@ TEST_F(QunRoutesTest, InvitationsAnsweredAndToldToEveryMember) {
 
     const auto agreed = two.call(QStringLiteral("api.qunHandler.agree_invite_user_to_qun_by_safe"),
                                  {{"qid", qid}, {"msg_id", invite.first().value("msg_id")}});
-    ASSERT_EQ(code(agreed), 200);
+    ASSERT_EQ(code(agreed), codeValue(ReplyCode::Ok));
     EXPECT_EQ(data(agreed).value("qun_info").toMap().value("qid"), qid);
     EXPECT_EQ(data(agreed).value("qun_user_list").toList().size(), 2);
     ASSERT_TRUE(one.link->waitForPushes(1));
     EXPECT_EQ(one.pushed("notify_agree_invite_add_to_qun").first().value("qun_user_info").toMap().value("uid"), two.uid);
     EXPECT_EQ(code(two.call(QStringLiteral("api.qunHandler.agree_invite_user_to_qun_by_safe"),
-                            {{"qid", qid}, {"msg_id", invite.first().value("msg_id")}})), 802)
+                            {{"qid", qid}, {"msg_id", invite.first().value("msg_id")}})), codeValue(ReplyCode::NoSuchUser))
         << "an answered invitation is gone";
 
     const auto threeInvite = three.pushed("notify_invite_user_to_qun").first();
@@ -70,7 +74,7 @@ TEST_F(QunRoutesTest, InvitationsAnsweredAndToldToEveryMember) {
     ASSERT_TRUE(one.link->waitForPushes(2));
     EXPECT_EQ(one.pushed("notify_refuse_invite_add_to_qun").first().value("opt_uid"), three.uid);
     EXPECT_EQ(memberUids(one, qid), QStringList({one.uid, two.uid}));
-    EXPECT_EQ(code(three.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", qid}})), 803);
+    EXPECT_EQ(code(three.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", qid}})), codeValue(ReplyCode::NotQunMember));
     const QVariantList listed = data(two.call(QStringLiteral("api.qunHandler.list_qun"))).value("qun_list").toList();
     QStringList qids;
     for (const QVariant& q : listed) qids << q.toMap().value("qid").toString();
@@ -92,24 +96,24 @@ TEST_F(QunRoutesTest, OwnerRoutesRefuseOthersAndARemovalIsToldToTheRemovedToo) {
         QVariantMap body;
         int code;
     } cases[] = {
-        {&two, "api.qunHandler.kick_user", {{"qid", qid}, {"opt_uid", three.uid}}, 403},
-        {&two, "api.qunHandler.del_qun", {{"qid", qid}}, 403},
-        {&two, "api.qunHandler.rename_qun", {{"qid", qid}, {"qun_name", "新名"}}, 403},
-        {&one, "api.qunHandler.quit_qun", {{"qid", qid}}, 403},
-        {&one, "api.qunHandler.kick_user", {{"qid", qid}, {"opt_uid", one.uid}}, 400},
-        {&one, "api.qunHandler.rename_qun", {{"qid", qid}, {"qun_name", "   "}}, 400},
-        {&one, "api.qunHandler.create_qun", {{"qun_name", QString(21, QLatin1Char('x'))}}, 400},
-        {&two, "api.qunHandler.change_qun_user_remark", {{"qid", qid}, {"opt_uid", three.uid}, {"qun_remark", "x"}}, 403},
-        {&one, "api.qunHandler.invite_users_to_qun", {{"qid", "nowhere' OR '1'='1"}, {"uids", two.uid}}, 802},
+        {&two, "api.qunHandler.kick_user", {{"qid", qid}, {"opt_uid", three.uid}}, codeValue(ReplyCode::Refused)},
+        {&two, "api.qunHandler.del_qun", {{"qid", qid}}, codeValue(ReplyCode::Refused)},
+        {&two, "api.qunHandler.rename_qun", {{"qid", qid}, {"qun_name", "新名"}}, codeValue(ReplyCode::Refused)},
+        {&one, "api.qunHandler.quit_qun", {{"qid", qid}}, codeValue(ReplyCode::Refused)},
+        {&one, "api.qunHandler.kick_user", {{"qid", qid}, {"opt_uid", one.uid}}, codeValue(ReplyCode::BadRequest)},
+        {&one, "api.qunHandler.rename_qun", {{"qid", qid}, {"qun_name", "   "}}, codeValue(ReplyCode::BadRequest)},
+        {&one, "api.qunHandler.create_qun", {{"qun_name", QString(21, QLatin1Char('x'))}}, codeValue(ReplyCode::BadRequest)},
+        {&two, "api.qunHandler.change_qun_user_remark", {{"qid", qid}, {"opt_uid", three.uid}, {"qun_remark", "x"}}, codeValue(ReplyCode::Refused)},
+        {&one, "api.qunHandler.invite_users_to_qun", {{"qid", "nowhere' OR '1'='1"}, {"uids", two.uid}}, codeValue(ReplyCode::NoSuchUser)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(code(c.who->call(QString::fromLatin1(c.route), c.body)), c.code) << c.route;
     }
-    ASSERT_EQ(code(one.call(QStringLiteral("api.qunHandler.kick_user"), {{"qid", qid}, {"opt_uid", two.uid}})), 200);
+    ASSERT_EQ(code(one.call(QStringLiteral("api.qunHandler.kick_user"), {{"qid", qid}, {"opt_uid", two.uid}})), codeValue(ReplyCode::Ok));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !two.pushed("notify_kick_user_from_qun").isEmpty(); }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !three.pushed("notify_kick_user_from_qun").isEmpty(); }));
     EXPECT_EQ(memberUids(one, qid), QStringList({one.uid, three.uid}));
-    EXPECT_EQ(code(two.call(QStringLiteral("api.qunHandler.kick_user"), {{"qid", qid}, {"opt_uid", three.uid}})), 803)
+    EXPECT_EQ(code(two.call(QStringLiteral("api.qunHandler.kick_user"), {{"qid", qid}, {"opt_uid", three.uid}})), codeValue(ReplyCode::NotQunMember))
         << "a removed member's hand-made removal is refused";
 
     ASSERT_EQ(code(three.call(QStringLiteral("api.qunHandler.change_qun_user_remark"),
@@ -136,7 +140,7 @@ TEST_F(QunRoutesTest, TheFirstQunsWalletIsToldAndKeepsItFromDisbanding) {
               expected);
     EXPECT_EQ(data(one.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", "1"}})).value("has_wallet").toInt(), 1);
 
-    EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.del_qun"), {{"qid", "1"}})), 6877);
+    EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.del_qun"), {{"qid", "1"}})), codeValue(ReplyCode::QunWalletHoldsMoney));
     EXPECT_EQ(memberUids(one, QStringLiteral("1")).size(), 4) << "the qun and its wallet stay";
 }
 
@@ -149,13 +153,13 @@ TEST_F(QunRoutesTest, DisbandingFollowsTheWalletSwitch) {
         const QString qid = data(one.call(QStringLiteral("api.qunHandler.create_qun"), {{"qun_name", "周末"}})).value("qid").toString();
         const auto reply = one.call(QStringLiteral("api.qunHandler.del_qun"), {{"qid", qid}});
         if (money) {
-            EXPECT_EQ(code(reply), 6877);
+            EXPECT_EQ(code(reply), codeValue(ReplyCode::QunWalletHoldsMoney));
             EXPECT_EQ(reply->value("error_string"), "群钱包还有余额，不能解散");
         } else {
-            EXPECT_EQ(code(reply), 200) << reply->value("error_string").toString().toStdString();
+            EXPECT_EQ(code(reply), codeValue(ReplyCode::Ok)) << reply->value("error_string").toString().toStdString();
             EXPECT_TRUE(testsupport::waitUntil([&] { return !one.pushed("notify_disband_qun").isEmpty(); }))
                 << "the actor hears it too";
-            EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", qid}})), 802);
+            EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", qid}})), codeValue(ReplyCode::NoSuchUser));
         }
     }
 }

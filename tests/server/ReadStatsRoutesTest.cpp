@@ -10,6 +10,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -43,7 +47,7 @@ protected:
         u.uid = data.value("uid").toString();
         u.token = data.value("access_token").toString();
         EXPECT_TRUE(u.link->open(server.wsPort()));
-        EXPECT_EQ(call(u, "connector.entryHandler.connect", {{"token", u.token}, {"uid", u.uid}}).value("code"), 200);
+        EXPECT_EQ(call(u, "connector.entryHandler.connect", {{"token", u.token}, {"uid", u.uid}}).value("code"), codeValue(ReplyCode::Ok));
         return u;
     }
     static QVariantMap call(User& u, const QString& route, QVariantMap body) {
@@ -58,7 +62,7 @@ protected:
                                {"to_org_user_levels", QVariantList{400, 300, 200, 100}}, {"subordinate_immediate_org_ids", ""},
                                {"be_overdue_time", 0}, {"org_notice_board_title", "季度/安排"},
                                {"org_notice_board_content", "正文"}});
-        EXPECT_EQ(sent.value("code"), 200);
+        EXPECT_EQ(sent.value("code"), codeValue(ReplyCode::Ok));
         return sent.value("data").toMap().value("org_notice_board_id").toString();
     }
     static QString copyIn(User& u, const QString& org, const QString& ori) {
@@ -138,15 +142,15 @@ TEST_F(ReadStatsRoutes, FiguresByLevelReadersAndMarks) {
     ASSERT_FALSE(shCopy.isEmpty());
     // Marks by the first-published id, twice: counted once.
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(call(east, kRsRead, {{"org_id", "2"}, {"user_org_notice_id", ori}}).value("code"), 200);
-        EXPECT_EQ(call(member, kRsRead, {{"org_id", "4"}, {"user_org_notice_id", ori}}).value("code"), 200);
+        EXPECT_EQ(call(east, kRsRead, {{"org_id", "2"}, {"user_org_notice_id", ori}}).value("code"), codeValue(ReplyCode::Ok));
+        EXPECT_EQ(call(member, kRsRead, {{"org_id", "4"}, {"user_org_notice_id", ori}}).value("code"), codeValue(ReplyCode::Ok));
     }
     // A copy the member does not hold there, and an unknown announcement.
-    EXPECT_EQ(call(member, kRsRead, {{"org_id", "3"}, {"user_org_notice_id", ori}}).value("code"), 404);
-    EXPECT_EQ(call(member, kRsRead, {{"org_id", "4"}, {"user_org_notice_id", "nope"}}).value("code"), 404);
+    EXPECT_EQ(call(member, kRsRead, {{"org_id", "3"}, {"user_org_notice_id", ori}}).value("code"), codeValue(ReplyCode::NotFound));
+    EXPECT_EQ(call(member, kRsRead, {{"org_id", "4"}, {"user_org_notice_id", "nope"}}).value("code"), codeValue(ReplyCode::NotFound));
 
     const QVariantMap top = figures(head, "1", ori);
-    ASSERT_EQ(top.value("code"), 200) << top.value("error_string").toString().toStdString();
+    ASSERT_EQ(top.value("code"), codeValue(ReplyCode::Ok)) << top.value("error_string").toString().toStdString();
     const QVariantMap data = top.value("data").toMap();
     const QVariantMap s = data.value("org_notice_statistics").toMap();
     EXPECT_EQ(counts(s), "29/2 own 0/0 du 2:29/2");
@@ -168,7 +172,7 @@ TEST_F(ReadStatsRoutes, FiguresByLevelReadersAndMarks) {
     EXPECT_EQ(fromCopy.value("directly_under_level_orgs").toList()[0].toMap().value("user_org_notice_id"), eastCopy);
     EXPECT_EQ(counts(fromCopy.value("directly_under_level_orgs").toList()[0].toMap()), "5/1 own 5/1 du 0:0/0");
     // A plain member may not look.
-    EXPECT_EQ(figures(member, "4", ori).value("code"), 556);
+    EXPECT_EQ(figures(member, "4", ori).value("code"), codeValue(ReplyCode::NoRight));
 
     const QVariantList readers = call(east, kRsReaders, {{"org_id", "4"}, {"user_org_notice_id", ori}}).value("data").toList();
     ASSERT_EQ(readers.size(), 5);
@@ -176,7 +180,7 @@ TEST_F(ReadStatsRoutes, FiguresByLevelReadersAndMarks) {
     for (const QVariant& r : readers)
         if (r.toMap().value("had_read_the_notice").toBool()) read << r.toMap().value("uid").toString();
     EXPECT_EQ(read, QStringList{member.uid});
-    EXPECT_EQ(call(member, kRsReaders, {{"org_id", "4"}, {"user_org_notice_id", ori}}).value("code"), 556);
+    EXPECT_EQ(call(member, kRsReaders, {{"org_id", "4"}, {"user_org_notice_id", ori}}).value("code"), codeValue(ReplyCode::NoRight));
 
     // Rights on entering: a manager gets the statistics right, a plain member not.
     const QVariantList auths = call(east, kRsEnter, {{"org_id", "2"}, {"org_notice_id", eastCopy}}).value("data").toMap().value("org_user_auths").toList();
@@ -190,15 +194,15 @@ TEST_F(ReadStatsRoutes, FiguresFollowMembersWhoChangeLevelOrLeave) {
     User head = user(1), east = user(2), member = user(14);
     const QString ori = publishToAll(head);
     ASSERT_FALSE(copyIn(member, "2", ori).isEmpty());
-    ASSERT_EQ(call(member, kRsRead, {{"org_id", "2"}, {"user_org_notice_id", ori}}).value("code"), 200);
+    ASSERT_EQ(call(member, kRsRead, {{"org_id", "2"}, {"user_org_notice_id", ori}}).value("code"), codeValue(ReplyCode::Ok));
     const auto own = [&] { return counts(figures(east, "2", ori).value("data").toMap().value("org_notice_statistics").toMap()); };
     EXPECT_EQ(own(), "15/1 own 10/1 du 1:5/0");
     // Another addressed level: still sent to, still read.
     ASSERT_EQ(call(east, "api.orgHandler.change_org_user_level", {{"org_id", "2"}, {"opt_uid", member.uid}, {"org_user_level", "200"}})
-                  .value("code"), 200);
+                  .value("code"), codeValue(ReplyCode::Ok));
     EXPECT_EQ(own(), "15/1 own 10/1 du 1:5/0");
     // Gone from 华东: neither sent to nor read there; 上海 keeps him.
-    ASSERT_EQ(call(east, "api.orgHandler.kick_user_from_org", {{"org_id", "2"}, {"opt_uid", member.uid}}).value("code"), 200);
+    ASSERT_EQ(call(east, "api.orgHandler.kick_user_from_org", {{"org_id", "2"}, {"opt_uid", member.uid}}).value("code"), codeValue(ReplyCode::Ok));
     EXPECT_EQ(own(), "14/0 own 9/0 du 1:5/0");
 }
 
@@ -210,10 +214,10 @@ TEST_F(ReadStatsRoutes, CommentExportIsARealSpreadsheetInOrder) {
     const auto exportAs = [&](User& u, const QString& id) {
         return http.post(kRsExport, QVariantMap{{"my_uid", u.uid}, {"org_notice_id", id}, {"token", u.token}}).json();
     };
-    EXPECT_EQ(exportAs(member, ori).value("code"), 556);
-    EXPECT_EQ(exportAs(head, "nope").value("code"), 404);
+    EXPECT_EQ(exportAs(member, ori).value("code"), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(exportAs(head, "nope").value("code"), codeValue(ReplyCode::NotFound));
     const QVariantMap reply = exportAs(head, ori);
-    ASSERT_EQ(reply.value("code"), 200) << reply.value("error_string").toString().toStdString();
+    ASSERT_EQ(reply.value("code"), codeValue(ReplyCode::Ok)) << reply.value("error_string").toString().toStdString();
     const QVariantMap data = reply.value("data").toMap();
     // The title's "/" never reaches the name.
     EXPECT_EQ(data.value("file_name"), "季度安排_评论.xlsx");
@@ -244,7 +248,7 @@ TEST_F(ReadStatsRoutes, CommentExportKeepsEveryRowInOrderAcrossBatches) {
         std::sort(byTime.begin(), byTime.end());
         const QVariantMap reply =
             http.post(kRsExport, QVariantMap{{"my_uid", head.uid}, {"org_notice_id", ori}, {"token", head.token}}).json();
-        ASSERT_EQ(reply.value("code"), 200) << count;
+        ASSERT_EQ(reply.value("code"), codeValue(ReplyCode::Ok)) << count;
         const QStringList lines = sheetLines(reply.value("data").toMap());
         ASSERT_EQ(lines.size(), count + 1) << count;
         for (int i = 0; i < count; ++i)
@@ -259,17 +263,17 @@ TEST_F(ReadStatsRoutes, TeletextPanelPagesSlicesAndRights) {
     const auto post = [&](User& u, const QString& org, const QString& text) {
         return call(u, kRsShortText, {{"org_id", org}, {"org_notice_id", ownCopy}, {"text", text}, {"text_color", ""}});
     };
-    EXPECT_EQ(post(member, "4", "不行").value("code"), 556);
+    EXPECT_EQ(post(member, "4", "不行").value("code"), codeValue(ReplyCode::NoRight));
     // Only the publishing organisation's managers write the teletext, as the screens offer it:
     // not a manager of a receiving organisation.
-    EXPECT_EQ(post(east, "2", "不行").value("code"), 556);
-    EXPECT_EQ(post(head, "1", "  ").value("code"), 400);
-    for (int i = 0; i < 25; ++i) ASSERT_EQ(post(head, "1", QString("第%1条").arg(i)).value("code"), 200);
+    EXPECT_EQ(post(east, "2", "不行").value("code"), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(post(head, "1", "  ").value("code"), codeValue(ReplyCode::BadRequest));
+    for (int i = 0; i < 25; ++i) ASSERT_EQ(post(head, "1", QString("第%1条").arg(i)).value("code"), codeValue(ReplyCode::Ok));
     // A picture over HTTP, without its bytes: refused.
     HttpClient http(server.httpPort());
     EXPECT_NE(http.post(kRsShortPic, QVariantMap{{"my_uid", head.uid}, {"token", head.token}, {"org_id", "1"},
                                                {"org_notice_id", ownCopy}, {"file_name", "a.jpg"}, {"text", ""}})
-                  .json().value("code"), 200);
+                  .json().value("code"), codeValue(ReplyCode::Ok));
 
     // Newest first, 20 a page, "has_old" while more remain; a reader of another copy sees the same panel.
     const auto page = [&](User& u, const QString& org, const QVariantMap& more) {
@@ -295,8 +299,8 @@ TEST_F(ReadStatsRoutes, TeletextPanelPagesSlicesAndRights) {
     QVariantList ids;
     for (const QVariant& i : items + rest)
         if (i.toMap().value("msg_type") != 127) ids << i.toMap().value("msg_id");
-    EXPECT_EQ(call(member, kRsShortRemove, {{"org_id", "4"}, {"org_notice_id", ori}, {"msg_ids", ids}}).value("code"), 556);
-    EXPECT_EQ(call(east, kRsShortRemove, {{"org_id", "2"}, {"org_notice_id", ori}, {"msg_ids", ids}}).value("code"), 556);
-    EXPECT_EQ(call(head, kRsShortRemove, {{"org_id", "1"}, {"org_notice_id", ori}, {"msg_ids", ids}}).value("code"), 200);
+    EXPECT_EQ(call(member, kRsShortRemove, {{"org_id", "4"}, {"org_notice_id", ori}, {"msg_ids", ids}}).value("code"), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(call(east, kRsShortRemove, {{"org_id", "2"}, {"org_notice_id", ori}, {"msg_ids", ids}}).value("code"), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(call(head, kRsShortRemove, {{"org_id", "1"}, {"org_notice_id", ori}, {"msg_ids", ids}}).value("code"), codeValue(ReplyCode::Ok));
     EXPECT_TRUE(page(member, "4", {}).value("shorthands").toList().isEmpty());
 }

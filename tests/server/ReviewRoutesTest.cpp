@@ -12,6 +12,10 @@
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
 #include "client/GetData/FieldLimits.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 using pserver::ServerLimits;
@@ -52,9 +56,9 @@ protected:
 };
 
 TEST_F(ReviewRoutes, PagesOfTenEitherWayAndAnonymousAuthorsHidden) {
-    for (int i = 0; i < 12; ++i) ASSERT_EQ(reviewCode(review(one, QString("评论%1").arg(i), i == 11 ? 1 : 0)), 200);
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(reviewCode(review(one, QString("评论%1").arg(i), i == 11 ? 1 : 0)), codeValue(ReplyCode::Ok));
     const auto first = ask(two, kReviewListRoute, {{"user_hobby_id", "e-1002-1"}, {"timestamp", 0}, {"sort_type", "timedesc"}});
-    ASSERT_EQ(reviewCode(first), 200);
+    ASSERT_EQ(reviewCode(first), codeValue(ReplyCode::Ok));
     const QVariantMap d = reviewData(first);
     EXPECT_EQ(d.value("_id"), "e-1002-1");
     EXPECT_EQ(d.value("comments_count").toInt(), 12);
@@ -75,9 +79,9 @@ TEST_F(ReviewRoutes, PagesOfTenEitherWayAndAnonymousAuthorsHidden) {
     ASSERT_EQ(after.size(), ServerLimits::kReviewsPerPage);
     EXPECT_EQ(after[0].toMap().value("text_content"), "评论2");
     // A user's own list is his alone.
-    EXPECT_EQ(reviewCode(ask(two, "api.hobbyHandler.get_hobby_comments_by_uid", {{"opt_uid", "1001"}, {"skip", 0}})), 556);
+    EXPECT_EQ(reviewCode(ask(two, "api.hobbyHandler.get_hobby_comments_by_uid", {{"opt_uid", "1001"}, {"skip", 0}})), codeValue(ReplyCode::NoRight));
     const auto mine = ask(one, "api.hobbyHandler.get_hobby_comments_by_uid", {{"opt_uid", "1001"}, {"skip", 10}});
-    ASSERT_EQ(reviewCode(mine), 200);
+    ASSERT_EQ(reviewCode(mine), codeValue(ReplyCode::Ok));
     EXPECT_EQ(reviewData(mine).value("uid"), "1001");
     const QVariantList rest = reviewData(mine).value("hobby_comments").toList();
     ASSERT_EQ(rest.size(), 2);
@@ -88,32 +92,32 @@ TEST_F(ReviewRoutes, JudgementsOncePerJudgeQandAAfterTheOwnerWroteAndForbiddenRe
     const QString judge = "api.hobbyHandler.juadge_user_hobby_self_assessment";
     const QVariantMap like{{"opt_uid", "1002"}, {"user_hobby_id", "e-1002-1"}, {"status", 1}};
     const auto first = ask(one, judge, like);
-    ASSERT_EQ(reviewCode(first), 200);
+    ASSERT_EQ(reviewCode(first), codeValue(ReplyCode::Ok));
     EXPECT_EQ(reviewData(first).value("eulogize_count").toInt(), 1);
     const auto again = ask(one, judge, QVariantMap{{"opt_uid", "1002"}, {"user_hobby_id", "e-1002-1"}, {"status", 2}});
-    EXPECT_EQ(reviewCode(again), 80909);
+    EXPECT_EQ(reviewCode(again), codeValue(ReplyCode::ReviewJudgedAlready));
     EXPECT_TRUE(again->value("error_string").toString().isEmpty()) << "the app shows its own text";
-    EXPECT_EQ(reviewCode(ask(three, judge, QVariantMap{{"opt_uid", "1002"}, {"user_hobby_id", "e-1002-1"}, {"status", 0}})), 400);
+    EXPECT_EQ(reviewCode(ask(three, judge, QVariantMap{{"opt_uid", "1002"}, {"user_hobby_id", "e-1002-1"}, {"status", 0}})), codeValue(ReplyCode::BadRequest));
 
     const QString qa = "api.tagZvocAnswerHandler.juadge_user_tag_zvoc_answer_self_assessment";
     const QVariantMap qaLike{{"opt_uid", "1003"}, {"user_tag_zvoc_answer_id", "e-1003-7"}, {"status", 1}, {"last_msg_time", 0}};
-    EXPECT_EQ(reviewCode(ask(one, qa, qaLike)), 80908);
+    EXPECT_EQ(reviewCode(ask(one, qa, qaLike)), codeValue(ReplyCode::ReviewerNotTalkedTo));
     ASSERT_EQ(reviewCode(ask(three, "api.msgHandler.send_msg_by_text", {{"opt_uid", "1001"}, {"text", "你好"}})),
               200);
-    EXPECT_EQ(reviewCode(ask(one, qa, qaLike)), 200);
+    EXPECT_EQ(reviewCode(ask(one, qa, qaLike)), codeValue(ReplyCode::Ok));
 
     // Forbidden by the owner: refused with its code; the owner's self-assessment within its bound.
     ASSERT_EQ(reviewCode(ask(two, "api.hobbyHandler.modify_user_hobby_relation",
                              {{"user_hobby_id", "e-1002-1"}, {"is_forbid_comment", 1}})),
               200);
-    EXPECT_EQ(reviewCode(review(one, "关了吗")), 80905);
+    EXPECT_EQ(reviewCode(review(one, "关了吗")), codeValue(ReplyCode::ReviewsClosed));
     const QString assess = "api.hobbyHandler.modify_self_assessment_by_user_hobby_id";
-    EXPECT_EQ(reviewCode(ask(one, assess, {{"user_hobby_id", "e-1002-1"}, {"self_assessment", "冒充"}})), 556);
+    EXPECT_EQ(reviewCode(ask(one, assess, {{"user_hobby_id", "e-1002-1"}, {"self_assessment", "冒充"}})), codeValue(ReplyCode::NoRight));
     EXPECT_EQ(reviewCode(ask(two, assess, {{"user_hobby_id", "e-1002-1"},
                                            {"self_assessment", QString(ServerLimits::kSelfAssessment + 1, 'x')}})),
-              ServerLimits::kFieldTooLongCode);
+              codeValue(ReplyCode::TooLarge));
     const auto assessed = ask(two, assess, {{"user_hobby_id", "e-1002-1"}, {"self_assessment", "打了十年"}});
-    ASSERT_EQ(reviewCode(assessed), 200);
+    ASSERT_EQ(reviewCode(assessed), codeValue(ReplyCode::Ok));
     EXPECT_EQ(reviewData(assessed).value("self_assessment"), "打了十年");
 }
 
@@ -128,7 +132,7 @@ TEST_F(ReviewRoutes, MediaKeptAndLinksWebOnlyAndBoundsAgree) {
                           {{"opt_uid", "1002"}, {"user_hobby_id", "e-1002-1"}, {"msg_content", QString::fromLatin1(jpeg.toBase64())},
                            {"is_anonymous", 0}, {"file_name", "../../p.jpg"}, {"description_content", "图"},
                            {"description_color", 255}});
-    ASSERT_EQ(reviewCode(sent), 200);
+    ASSERT_EQ(reviewCode(sent), codeValue(ReplyCode::Ok));
     const QVariantMap d = reviewData(sent);
     EXPECT_EQ(d.value("user_hobby_relation").toMap().value("comments_count").toInt(), 1);
     EXPECT_EQ(d.value("description_color"), "255");
@@ -138,13 +142,13 @@ TEST_F(ReviewRoutes, MediaKeptAndLinksWebOnlyAndBoundsAgree) {
     const QString video = "api.hobbyHandler.launch_hobby_video_comment_by_user_hobby_id";
     EXPECT_EQ(reviewCode(ask(one, video, {{"opt_uid", "1002"}, {"user_hobby_id", "e-1002-1"}, {"msg_content", "javascript:x"},
                                           {"is_anonymous", 0}})),
-              400);
+              codeValue(ReplyCode::BadRequest));
     EXPECT_EQ(reviewCode(ask(one, video, {{"opt_uid", "1002"}, {"user_hobby_id", "e-1002-1"},
                                           {"msg_content", "https://v.example/1"}, {"is_anonymous", 0}})),
               200);
-    EXPECT_EQ(reviewCode(review(one, QString(ServerLimits::kReviewText + 1, 'x'))), ServerLimits::kFieldTooLongCode);
+    EXPECT_EQ(reviewCode(review(one, QString(ServerLimits::kReviewText + 1, 'x'))), codeValue(ReplyCode::TooLarge));
     EXPECT_EQ(reviewCode(ask(one, kReviewTextRoute, {{"opt_uid", "1002"}, {"user_hobby_id", "nope"}, {"msg_content", "x"}, {"is_anonymous", 0}})),
-              80901);
+              codeValue(ReplyCode::NoSuchTagEntry));
     EXPECT_EQ(ServerLimits::kReviewText, FieldLimits::kReviewText);
     EXPECT_EQ(ServerLimits::kSelfAssessment, FieldLimits::kSelfAssessment);
 }

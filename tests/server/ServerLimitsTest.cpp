@@ -15,6 +15,10 @@
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
 #include "client/GetData/GetData.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -195,7 +199,7 @@ TEST_F(ServerLimitsTest, ChatTextBoundHoldsOverBothTransportsAndALongerTextIsNot
     const QString longest(kBound, QChar(u'字'));
     const QString over(kBound + 1, QChar(u'字'));
 
-    ASSERT_EQ(replyCode(text(a, b.uid, longest)), 200);
+    ASSERT_EQ(replyCode(text(a, b.uid, longest)), codeValue(ReplyCode::Ok));
     const auto refused = text(a, b.uid, over);
     EXPECT_EQ(replyCode(refused), GetData::kChatTextTooLongCode);
     EXPECT_EQ(refused->value(QStringLiteral("error_string")).toString(), GetData::kChatTextTooLongText);
@@ -240,7 +244,7 @@ TEST_F(ServerLimitsTest, FramesOverTheBoundCloseTheLinkWithTooBig) {
         ASSERT_TRUE(peer.link->waitClosed());
         EXPECT_EQ(peer.link->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
     }
-    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("still here"))), 200);
+    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("still here"))), codeValue(ReplyCode::Ok));
 }
 
 TEST_F(ServerLimitsTest, PushBoxOverTheBoundComesInOrderAfterItsReplyWithNothingLostOrDoubled) {
@@ -250,21 +254,21 @@ TEST_F(ServerLimitsTest, PushBoxOverTheBoundComesInOrderAfterItsReplyWithNothing
     QStringList sent;
     for (int i = 0; i < 200; ++i) {
         const auto reply = text(a, b.uid, QStringLiteral("short %1").arg(i));
-        ASSERT_EQ(replyCode(reply), 200);
+        ASSERT_EQ(replyCode(reply), codeValue(ReplyCode::Ok));
         sent << reply->value(QStringLiteral("data")).toMap().value(QStringLiteral("msg_id")).toString();
     }
     // The long ones alone pass the byte share of one reply.
     const QString longText(9000, QChar(u'长'));
     for (int i = 0; i < 45; ++i) {
         const auto reply = text(a, b.uid, longText);
-        ASSERT_EQ(replyCode(reply), 200);
+        ASSERT_EQ(replyCode(reply), codeValue(ReplyCode::Ok));
         sent << reply->value(QStringLiteral("data")).toMap().value(QStringLiteral("msg_id")).toString();
     }
 
     ASSERT_TRUE(linkUp(b));
     const auto box = b.link->request(kBoxRoute, {{QStringLiteral("my_uid"), b.uid},
                                                  {QStringLiteral("sync_tag"), QStringLiteral("1")}});
-    ASSERT_EQ(replyCode(box), 200);
+    ASSERT_EQ(replyCode(box), codeValue(ReplyCode::Ok));
     EXPECT_LT(toJson(*box).size(), 4 * 1024 * 1024);
     const QVariantMap pushBox = box->value(QStringLiteral("data")).toMap().value(QStringLiteral("push_box")).toMap();
     const QVariantList inReply =
@@ -314,7 +318,7 @@ TEST_F(ServerLimitsTest, SocketsThatNeverLogInAreClosedAfterTheLoginTime) {
         [&] { return noHandshake.state() == QAbstractSocket::UnconnectedState; }));
     // The one that logged in stays.
     EXPECT_TRUE(s.link->isOpen());
-    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("hi"))), 200);
+    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("hi"))), codeValue(ReplyCode::Ok));
 }
 
 TEST_F(ServerLimitsTest, SilentSocketsArePingedAndCutOnlyWhenTheyDoNotAnswer) {
@@ -326,7 +330,7 @@ TEST_F(ServerLimitsTest, SilentSocketsArePingedAndCutOnlyWhenTheyDoNotAnswer) {
     ASSERT_TRUE(silent.waitFrame(0x9));  // pinged
     ASSERT_TRUE(silent.waitCut());       // and cut when nothing answered
     EXPECT_TRUE(s.link->isOpen());
-    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("hi"))), 200);
+    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("hi"))), codeValue(ReplyCode::Ok));
 }
 
 TEST_F(ServerLimitsTest, CloseCodesAreEchoedOnlyWhenAPeerMaySendThem) {
@@ -392,13 +396,13 @@ TEST_F(ServerLimitsTest, HttpHeadsAndBodiesAreRefusedAsTheyArriveAndSlowOnesTime
              s.write("POST /api.msgHandler.send_msg_by_text HTTP/1.1\r\nHost: x\r\n"
                      "Content-Length: 52428800\r\n\r\n" + QByteArray(1000, '{'));
          },
-         413},
+         codeValue(ReplyCode::TooLarge)},
         {"media body over the file bound",
          [](QTcpSocket& s) {
              s.write("POST /api2.picHandler.send_pic_by_uid HTTP/1.1\r\nHost: x\r\n"
                      "Content-Length: 31457280\r\n\r\n");
          },
-         413},
+         codeValue(ReplyCode::TooLarge)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,7 +439,7 @@ TEST_F(ServerLimitsTest, LargeUploadGoesThroughAFileAndArrivesWhole) {
                                                             QString::fromLatin1(jpeg.toBase64())}}),
                                         "application/pn-json", {{"x-access-token", a.token.toLatin1()}})
                                   .json();
-    ASSERT_EQ(reply.value(QStringLiteral("code")).toInt(), 200);
+    ASSERT_EQ(reply.value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
     const QString url = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("image_url")).toString();
     const HttpResult served = http.get(url.section(QLatin1Char('/'), 3));
     EXPECT_EQ(served.body, jpeg);
@@ -460,18 +464,18 @@ TEST_F(ServerLimitsTest, WrongPasswordsSlowTheirSourceAndCodesAreRationedAcrossC
         return reply;
     };
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(tryLogin(1, QStringLiteral("wrong%1").arg(i)).value(QStringLiteral("code")).toInt(), 602);
+        EXPECT_EQ(tryLogin(1, QStringLiteral("wrong%1").arg(i)).value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::WrongPassword));
     // From the fifth the app tells the person to wait, and each try waits longer for its answer.
     const QVariantMap fifth = tryLogin(1, QStringLiteral("wrong4"));
     EXPECT_GE(tookMs, 350);
-    EXPECT_EQ(fifth.value(QStringLiteral("code")).toInt(), 60201);
+    EXPECT_EQ(fifth.value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::TooManyTries));
     EXPECT_EQ(fifth.value(QStringLiteral("error_string")).toString(),
               QStringLiteral("输入密码错误次数过多，请稍候再试!"));
     // The right password is still checked, only later: guessing cannot lock its owner out.
-    EXPECT_EQ(tryLogin(1, kSeedPassword).value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_EQ(tryLogin(1, kSeedPassword).value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
     EXPECT_GE(tookMs, 750);
-    EXPECT_EQ(tryLogin(1, QStringLiteral("wrong5")).value(QStringLiteral("code")).toInt(), 602);
-    EXPECT_EQ(tryLogin(2, kSeedPassword).value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_EQ(tryLogin(1, QStringLiteral("wrong5")).value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::WrongPassword));
+    EXPECT_EQ(tryLogin(2, kSeedPassword).value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
 
     const QString phone = phoneNo(3);
     auto askCode = [&] {
@@ -499,16 +503,16 @@ TEST_F(ServerLimitsTest, WrongPasswordsSlowTheirSourceAndCodesAreRationedAcrossC
         return QStringLiteral("%1").arg((code.toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
     };
     // One code a while: the next ask at once is refused.
-    ASSERT_EQ(askCode(), 200);
+    ASSERT_EQ(askCode(), codeValue(ReplyCode::Ok));
     const QString first = lastCode(0);
     ASSERT_EQ(first.size(), 6);
-    EXPECT_EQ(askCode(), 429);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(reset(wrongFor(first)), 610);
+    EXPECT_EQ(askCode(), codeValue(ReplyCode::TooOften));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reset(wrongFor(first)), codeValue(ReplyCode::WrongVerificationCode));
     // A new code brings no new tries: two more wrong ones void it as well.
     ASSERT_TRUE(testsupport::waitUntil([&] { return askCode() == 200; }));
     const QString second = lastCode(1);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(reset(wrongFor(second)), 610);
-    EXPECT_EQ(reset(second), 610);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(reset(wrongFor(second)), codeValue(ReplyCode::WrongVerificationCode));
+    EXPECT_EQ(reset(second), codeValue(ReplyCode::WrongVerificationCode));
     // A few codes an hour, however long one waits between them.
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(testsupport::waitUntil([&] { return askCode() == 200; }));
     EXPECT_FALSE(testsupport::waitUntil([&] { return askCode() == 200; }, 1000));
@@ -530,10 +534,10 @@ TEST_F(ServerLimitsTest, LargeBodiesAreRefusedFromTheirHeadAndNothingIsSpooledBe
     const QByteArray token = a.token.toLatin1();
     const QList<Case> cases{
         // An announcement's picture is bounded by its own file bound, not the chat's.
-        {"a 20 MB announcement", post("api2.noticeBoardHandler.send_org_notice_board_pic_40", token, 20 << 20), 413},
-        {"an upload without a token", post("api2.picHandler.send_pic_by_uid", {}, 1 << 20), 401},
-        {"an upload with a dead token", post("api2.picHandler.send_pic_by_uid", "dead", 1 << 20), 401},
-        {"a large body to an open route", post("login_safe", {}, 1 << 20), 413},
+        {"a 20 MB announcement", post("api2.noticeBoardHandler.send_org_notice_board_pic_40", token, 20 << 20), codeValue(ReplyCode::TooLarge)},
+        {"an upload without a token", post("api2.picHandler.send_pic_by_uid", {}, 1 << 20), codeValue(ReplyCode::SignedOut)},
+        {"an upload with a dead token", post("api2.picHandler.send_pic_by_uid", "dead", 1 << 20), codeValue(ReplyCode::SignedOut)},
+        {"a large body to an open route", post("login_safe", {}, 1 << 20), codeValue(ReplyCode::TooLarge)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -592,7 +596,7 @@ TEST_F(ServerLimitsTest, LinksPerTokenConnectionsPerAddressAndUnfinishedBodiesAr
     // The oldest link of the token goes; the newest work.
     ASSERT_TRUE(first.link->waitClosed());
     EXPECT_EQ(first.link->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
-    EXPECT_EQ(replyCode(text(third, QStringLiteral("1002"), QStringLiteral("hi"))), 200);
+    EXPECT_EQ(replyCode(text(third, QStringLiteral("1002"), QStringLiteral("hi"))), codeValue(ReplyCode::Ok));
 
     // Two unfinished bodies of 200 KB are more than the 300 KB all may hold: the second is
     // refused from its head.
@@ -642,7 +646,7 @@ TEST_F(ServerLimitsTest, UnfinishedMessagesOfAllLinksTogetherAreCapped) {
     held.socket.write(bigHead(400 * 1024) + QByteArray(300 * 1024, 'x'));
     ASSERT_TRUE(testsupport::waitUntil([&] { return held.socket.bytesToWrite() == 0; }));
     // Answered once the server has read what came before it.
-    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("probe"))), 200);
+    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("probe"))), codeValue(ReplyCode::Ok));
     over.socket.write(bigHead(400 * 1024) + QByteArray(1024, 'x'));
     EXPECT_EQ(over.waitCloseCode(), 1013);
     EXPECT_TRUE(s.link->isOpen());
@@ -654,8 +658,8 @@ TEST_F(ServerLimitsTest, ALeadingByteOrderMarkArrivesAsSent) {
     Session b = signIn(2);
     const QString overLink = QStringLiteral("\uFEFF链接上的文字");
     const QString overHttp = QStringLiteral("\uFEFFHTTP text");
-    ASSERT_EQ(replyCode(text(a, b.uid, overLink)), 200);
-    ASSERT_EQ(httpText(a, b.uid, overHttp).json().value(QStringLiteral("code")).toInt(), 200);
+    ASSERT_EQ(replyCode(text(a, b.uid, overLink)), codeValue(ReplyCode::Ok));
+    ASSERT_EQ(httpText(a, b.uid, overHttp).json().value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
     ASSERT_TRUE(b.link->waitForPushes(2));
     EXPECT_EQ(contentOf(b.link->pushes()[0].value(QStringLiteral("content"))), overLink);
     EXPECT_EQ(contentOf(b.link->pushes()[1].value(QStringLiteral("content"))), overHttp);

@@ -15,6 +15,10 @@
 #include "ServerTestClient.h"
 #include "SippProcess.h"
 #include "TestHelpers.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 namespace {
 
@@ -72,7 +76,7 @@ TEST(SipRegistrar, LoginNamesTheRegistrarAndTheTableFollowsPasswords) {
          {QStringLiteral("old_pwd"), hash},
          {QStringLiteral("new_pwd"), scrambled(QStringLiteral("abc999"))}});
     ASSERT_TRUE(changed);
-    EXPECT_EQ(changed->value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_EQ(changed->value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
     const QString expected = md5(QStringLiteral("1001:127.0.0.1:") + sha1(QStringLiteral("abc999")));
     EXPECT_TRUE(testsupport::waitUntil([&] { return ha1Of(readAll(path), QStringLiteral("1001")) == expected; }));
     ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);

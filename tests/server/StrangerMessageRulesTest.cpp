@@ -5,6 +5,10 @@
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
 #include "TestHelpers.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -48,7 +52,7 @@ TEST_F(StrangerMessageRules, ARefusingUserGetsNoStrangersText) {
                   .value("code")
                   .toInt(),
               200);
-    EXPECT_EQ(say(stranger, "1003", "再问一次"), 403);
+    EXPECT_EQ(say(stranger, "1003", "再问一次"), codeValue(ReplyCode::Refused));
     EXPECT_EQ(say(colleague, "1003", "开会了"), 200);
     ASSERT_TRUE(testsupport::waitUntil([&] { return received().contains("开会了"); }));
     EXPECT_FALSE(received().contains("再问一次"));

@@ -8,6 +8,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -69,10 +73,10 @@ protected:
 TEST_F(TagEntryRules, NobodyLikesHisOwnQandAEntry) {
     start();
     const QVariantMap ownProblem{{"opt_uid", "1002"}, {"user_tag_zvoc_problem_id", "e-1002-6"}, {"status", 1}};
-    EXPECT_EQ(ask(2, kProblemJudge, ownProblem), 556);
+    EXPECT_EQ(ask(2, kProblemJudge, ownProblem), codeValue(ReplyCode::NoRight));
     EXPECT_EQ(likes("e-1002-6"), 0);
     const QVariantMap ownAnswer{{"opt_uid", "1003"}, {"user_tag_zvoc_answer_id", "e-1003-7"}, {"status", 1}, {"last_msg_time", 0}};
-    EXPECT_EQ(ask(3, kAnswerJudge, ownAnswer), 556);
+    EXPECT_EQ(ask(3, kAnswerJudge, ownAnswer), codeValue(ReplyCode::NoRight));
     // Another user's like counts; the owner of a hobby may like his own.
     EXPECT_EQ(ask(1, kProblemJudge, ownProblem), 200);
     EXPECT_EQ(likes("e-1002-6"), 1);
@@ -82,9 +86,9 @@ TEST_F(TagEntryRules, NobodyLikesHisOwnQandAEntry) {
 
 TEST_F(TagEntryRules, ABannedUserNeitherReviewsNorJudgesQandAEntries) {
     start({"--zvoc-banned", "1001"});
-    EXPECT_EQ(ask(1, kProblemReview, {{"opt_uid", "1002"}, {"user_tag_zvoc_problem_id", "e-1002-6"}, {"msg_content", "好问题"}}), 556);
-    EXPECT_EQ(ask(1, kProblemJudge, {{"opt_uid", "1002"}, {"user_tag_zvoc_problem_id", "e-1002-6"}, {"status", 2}}), 556);
-    EXPECT_EQ(ask(1, kAnswerReview, {{"opt_uid", "1003"}, {"user_tag_zvoc_answer_id", "e-1003-7"}, {"msg_content", "谢谢"}}), 556);
+    EXPECT_EQ(ask(1, kProblemReview, {{"opt_uid", "1002"}, {"user_tag_zvoc_problem_id", "e-1002-6"}, {"msg_content", "好问题"}}), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(ask(1, kProblemJudge, {{"opt_uid", "1002"}, {"user_tag_zvoc_problem_id", "e-1002-6"}, {"status", 2}}), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(ask(1, kAnswerReview, {{"opt_uid", "1003"}, {"user_tag_zvoc_answer_id", "e-1003-7"}, {"msg_content", "谢谢"}}), codeValue(ReplyCode::NoRight));
     EXPECT_EQ(likes("e-1002-6"), 0);
     // Outside the Q&A service the ban does not hold; another user is not banned.
     EXPECT_EQ(ask(1, kHobbyReview, {{"opt_uid", "1002"}, {"user_hobby_id", "e-1002-1"}, {"msg_content", "不错"}}), 200);

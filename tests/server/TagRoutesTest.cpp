@@ -8,10 +8,39 @@
 #include "ServerProcess.h"
 #include "client/GetData/FieldLimits.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+#include "ServerTagKind.h"
+#include "foundation/TagKind.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
 namespace {
+
+// The server keeps its own list of the tag kinds: a kind numbered differently on the two sides
+// would land in another kind's routes and tables.
+TEST(TagKinds, TheServerAndTheAppNumberEveryKindAlike) {
+    using pserver::TagKind;
+    const std::pair<TagKind, TagType> kinds[] = {
+        {TagKind::Hobby, TagType::Hobby},
+        {TagKind::Need, TagType::Need},
+        {TagKind::Adept, TagType::Adept},
+        {TagKind::TutorDemand, TagType::TutorDemand},
+        {TagKind::TutorSupply, TagType::TutorSupply},
+        {TagKind::ZeltaProblem, TagType::ZeltaProblem},
+        {TagKind::ZeltaAnswer, TagType::ZeltaAnswer},
+        {TagKind::Industry, TagType::Industry},
+    };
+    for (const auto& [server, app] : kinds) {
+        EXPECT_EQ(pserver::kindValue(server), tagTypeValue(app));
+        EXPECT_TRUE(pserver::isTagKind(pserver::kindValue(server)));
+        EXPECT_TRUE(::TagKind::isValid(tagTypeValue(app)));
+    }
+    EXPECT_FALSE(pserver::isTagKind(0));
+    EXPECT_FALSE(pserver::isTagKind(pserver::kTagKindCount + 1));
+}
 
 int code(const std::optional<QVariantMap>& reply) { return reply ? reply->value("code").toInt() : -1; }
 QVariantMap data(const std::optional<QVariantMap>& reply) { return reply ? reply->value("data").toMap() : QVariantMap(); }
@@ -43,7 +72,7 @@ protected:
 TEST_F(TagRoutes, DemoTagsAndTheListsShape) {
     EXPECT_EQ(hobbyNames("1002"), QStringList({"篮球", "摄影"}));
     const auto need = ask(me, "api.needHandler.get_need_info_list_by_uid", {{"opt_uid", "1003"}});
-    ASSERT_EQ(code(need), 200);
+    ASSERT_EQ(code(need), codeValue(ReplyCode::Ok));
     const QVariantMap entry = data(need).value("user_need_relation").toList().value(0).toMap();
     EXPECT_EQ(entry.value("need_info").toMap().value("need_name"), "英语");
     EXPECT_EQ(entry.value("uid"), "1003");
@@ -52,27 +81,27 @@ TEST_F(TagRoutes, DemoTagsAndTheListsShape) {
     EXPECT_TRUE(data(need).value("user_tag_info").toMap().contains("user_need_donot_disturb"));
     const auto industry = ask(me, "api.tagIndustryHandler.get_tag_industry_info_list_by_uid",
                               {{"opt_uid", "1002"}, {"industry_id", 1}});  // a number names the same industry
-    ASSERT_EQ(code(industry), 200);
+    ASSERT_EQ(code(industry), codeValue(ReplyCode::Ok));
     EXPECT_EQ(data(industry).value("user_tag_industry_relation").toList().size(), 2);
-    EXPECT_EQ(code(ask(me, "api.tagIndustryHandler.get_tag_industry_info_list_by_uid", {{"opt_uid", "1002"}})), 80906);
+    EXPECT_EQ(code(ask(me, "api.tagIndustryHandler.get_tag_industry_info_list_by_uid", {{"opt_uid", "1002"}})), codeValue(ReplyCode::NoSuchIndustry));
 }
 
 TEST_F(TagRoutes, AddingUpToTheLimitAndCertifiedQandANamesOnly) {
     for (int i = 0; i < 10; ++i) {
         const auto reply = ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", QString("爱好%1").arg(i)}});
-        ASSERT_EQ(code(reply), 200) << i;
+        ASSERT_EQ(code(reply), codeValue(ReplyCode::Ok)) << i;
         EXPECT_EQ(data(reply).value("uid"), me.uid);
     }
     // The same name again is the same entry, not an eleventh.
-    EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", "爱好3"}})), 200);
-    EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", "足球"}})), 80903);
+    EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", "爱好3"}})), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", "足球"}})), codeValue(ReplyCode::TagLimitReached));
     EXPECT_EQ(hobbyNames(me.uid).size(), 10);
     // The app's tag input holds the same bound.
     EXPECT_EQ(pserver::ServerLimits::kMaxTagName, FieldLimits::kTagName);
-    EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", QString(21, 'x')}})), 413);
-    EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", 5}})), 400);
+    EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", QString(21, 'x')}})), codeValue(ReplyCode::TooLarge));
+    EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", 5}})), codeValue(ReplyCode::BadRequest));
     EXPECT_EQ(code(ask(me, "api.tagZvocProblemHandler.add_tag_zvoc_problem_by_uid", {{"tag_zvoc_problem_name", "自编"}})),
-              66702);
+              codeValue(ReplyCode::NotZeltaManager));
     EXPECT_EQ(code(ask(me, "api.tagZvocProblemHandler.add_tag_zvoc_problem_by_uid",
                        {{"tag_zvoc_problem_name", "法律咨询"}})),
               200);
@@ -83,7 +112,7 @@ TEST_F(TagRoutes, AddingUpToTheLimitAndCertifiedQandANamesOnly) {
 
 TEST_F(TagRoutes, RemovalByTheOwnerAndHobbyChangesPushedToRelatedUsers) {
     const auto added = ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", "足球"}});
-    ASSERT_EQ(code(added), 200);
+    ASSERT_EQ(code(added), codeValue(ReplyCode::Ok));
     const QString id = data(added).value("_id").toString();
     ASSERT_TRUE(other.link->waitForPushes(1));
     const QVariantMap pushed = other.link->pushes().last();
@@ -91,19 +120,19 @@ TEST_F(TagRoutes, RemovalByTheOwnerAndHobbyChangesPushedToRelatedUsers) {
     EXPECT_EQ(pushed.value("content").toMap().value("_id"), id);
     EXPECT_FALSE(pushed.value("content").toMap().contains("is_delete"));
 
-    EXPECT_EQ(code(ask(other, "api.hobbyHandler.remove_hobby_by_user_hobby_id", {{"user_hobby_id", id}})), 556);
+    EXPECT_EQ(code(ask(other, "api.hobbyHandler.remove_hobby_by_user_hobby_id", {{"user_hobby_id", id}})), codeValue(ReplyCode::NoRight));
     EXPECT_EQ(code(ask(other, "api.hobbyHandler.modify_user_hobby_relation",
                        {{"user_hobby_id", id}, {"is_forbid_comment", 1}})),
-              556);
+              codeValue(ReplyCode::NoRight));
     const auto forbid = ask(me, "api.hobbyHandler.modify_user_hobby_relation", {{"user_hobby_id", id}, {"is_forbid_comment", 1}});
-    ASSERT_EQ(code(forbid), 200);
+    ASSERT_EQ(code(forbid), codeValue(ReplyCode::Ok));
     EXPECT_EQ(data(forbid).value("is_forbid_comment").toInt(), 1);
     const auto removed = ask(me, "api.hobbyHandler.remove_hobby_by_user_hobby_id", {{"user_hobby_id", id}});
-    ASSERT_EQ(code(removed), 200);
+    ASSERT_EQ(code(removed), codeValue(ReplyCode::Ok));
     EXPECT_EQ(data(removed).value("_id"), id);
     ASSERT_TRUE(other.link->waitForPushes(3));
     EXPECT_TRUE(other.link->pushes().last().value("content").toMap().contains("is_delete"));
-    EXPECT_EQ(code(ask(me, "api.hobbyHandler.remove_hobby_by_user_hobby_id", {{"user_hobby_id", id}})), 80901);
+    EXPECT_EQ(code(ask(me, "api.hobbyHandler.remove_hobby_by_user_hobby_id", {{"user_hobby_id", id}})), codeValue(ReplyCode::NoSuchTagEntry));
 }
 
 // One who chose to be hidden on the friend map is on no map: a tag search leaves him out
@@ -113,14 +142,14 @@ TEST_F(TagRoutes, TagSearchesLeaveOutUsersHiddenOnTheMap) {
         QStringList uids;
         const auto reply = ask(me, "api.hobbyHandler.get_user_list_by_hobby_name_random",
                                {{"tagNames", QVariantList{"篮球"}}, {"city_id", "310100"}, {"user_count", 30}});
-        EXPECT_EQ(code(reply), 200);
+        EXPECT_EQ(code(reply), codeValue(ReplyCode::Ok));
         for (const QVariant& p : data(reply).value("random_hobby_user_list").toList()) uids << p.toMap().value("uid").toString();
         return uids;
     };
     ASSERT_TRUE(found().contains(other.uid)) << "1002 holds 篮球 and stands in 上海";
-    ASSERT_EQ(code(ask(other, "api.mapHandler.hide_user", {{"opt_uid", other.uid}})), 200);
+    ASSERT_EQ(code(ask(other, "api.mapHandler.hide_user", {{"opt_uid", other.uid}})), codeValue(ReplyCode::Ok));
     EXPECT_FALSE(found().contains(other.uid));
-    ASSERT_EQ(code(ask(other, "api.mapHandler.show_user", {{"opt_uid", other.uid}})), 200);
+    ASSERT_EQ(code(ask(other, "api.mapHandler.show_user", {{"opt_uid", other.uid}})), codeValue(ReplyCode::Ok));
     EXPECT_TRUE(found().contains(other.uid));
 }
 
@@ -128,7 +157,7 @@ TEST_F(TagRoutes, RecommendationsCertifiedNamesSettingsAndVolunteers) {
     ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", "篮球"}});
     const auto all = ask(me, "api.hobbyHandler.get_recommend_hobby_info_list",
                          {{"hobby_count", -1}, {"exists_hobby_ids_already", QVariantList{"t1-2"}}});
-    ASSERT_EQ(code(all), 200);
+    ASSERT_EQ(code(all), codeValue(ReplyCode::Ok));
     QStringList names;
     for (const QVariant& e : data(all).value("random_hobby_info_list").toList()) names << e.toMap().value("hobby_name").toString();
     names.sort();
@@ -143,20 +172,20 @@ TEST_F(TagRoutes, RecommendationsCertifiedNamesSettingsAndVolunteers) {
     EXPECT_EQ(data(certified).value("tag_zvoc_answer_names").toList(), QVariantList({"法律咨询", "医疗咨询"}));
 
     const QString settings = "api.userTagHandler.modify_user_tag_info";
-    EXPECT_EQ(code(ask(me, settings, {{"opt_uid", "1003"}, {"user_hobby_donot_disturb", 1}})), 556);
-    EXPECT_EQ(code(ask(me, settings, {{"opt_uid", me.uid}, {"user_hobby_donot_disturb", 7}})), 400);
+    EXPECT_EQ(code(ask(me, settings, {{"opt_uid", "1003"}, {"user_hobby_donot_disturb", 1}})), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(code(ask(me, settings, {{"opt_uid", me.uid}, {"user_hobby_donot_disturb", 7}})), codeValue(ReplyCode::BadRequest));
     const auto changed = ask(me, settings, {{"opt_uid", me.uid}, {"user_need_donot_disturb", 1},
                                             {"user_interest_donot_disturb", 1}});
-    ASSERT_EQ(code(changed), 200);
+    ASSERT_EQ(code(changed), codeValue(ReplyCode::Ok));
     EXPECT_EQ(data(changed).value("user_need_donot_disturb").toInt(), 1);
     const auto industry = ask(me, settings, {{"opt_uid", me.uid}, {"user_tag_industry_donot_disturb", 1},
                                              {"industry_id", "2"}});
     EXPECT_EQ(data(industry).value("user_tag_industry_donot_disturb").toMap().value("2"), true);
     EXPECT_EQ(data(industry).value("user_interest_donot_disturb").toInt(), 1);
 
-    EXPECT_EQ(code(ask(me, "api.userHandler.join_volunteer", {{"opt_uid", "1003"}})), 556);
+    EXPECT_EQ(code(ask(me, "api.userHandler.join_volunteer", {{"opt_uid", "1003"}})), codeValue(ReplyCode::NoRight));
     const auto joined = ask(me, "api.userHandler.join_volunteer", {{"opt_uid", me.uid}});
-    ASSERT_EQ(code(joined), 200);
+    ASSERT_EQ(code(joined), codeValue(ReplyCode::Ok));
     EXPECT_EQ(data(joined).value("is_volunteer").toInt(), 1);
     EXPECT_EQ(data(joined).value("uid"), me.uid);
 }

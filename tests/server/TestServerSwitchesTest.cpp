@@ -9,6 +9,10 @@
 
 #include "TestHelpers.h"
 #include "TestServer.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 namespace {
 
@@ -56,7 +60,7 @@ TEST(TestServerSwitches, FramesArriveAsTheSwitchShapesThem) {
 
 TEST(TestServerSwitches, ClientFramesAreRecordedAndPingsAnswered) {
     testsupport::TestServer server;
-    server.replyTo(QStringLiteral("r"), {{QStringLiteral("code"), 200}});
+    server.replyTo(QStringLiteral("r"), {{QStringLiteral("code"), codeValue(ReplyCode::Ok)}});
     PlainSocket client(server.wsPort());
     ASSERT_TRUE(server.waitForClient());
     ASSERT_TRUE(client.waitOpen());
@@ -85,9 +89,9 @@ TEST(TestServerSwitches, HeldRepliesAndTheBootstrapScript) {
     ASSERT_TRUE(server.waitForHttp(QStringLiteral("slow")));
     EXPECT_FALSE(slow->isFinished());
     EXPECT_TRUE(server.answerHeld(QStringLiteral("slow"),
-                                  testsupport::HttpReply::json(QVariantMap{{QStringLiteral("code"), 200}})));
+                                  testsupport::HttpReply::json(QVariantMap{{QStringLiteral("code"), codeValue(ReplyCode::Ok)}})));
     ASSERT_TRUE(waitUntil([&] { return slow->isFinished(); }));
-    EXPECT_EQ(QJsonDocument::fromJson(slow->readAll())["code"].toInt(), 200);
+    EXPECT_EQ(QJsonDocument::fromJson(slow->readAll())["code"].toInt(), codeValue(ReplyCode::Ok));
     EXPECT_FALSE(server.answerHeld(QStringLiteral("slow"), testsupport::HttpReply::json(QVariantMap())));
 
     using testsupport::BootstrapStep;

@@ -4,6 +4,10 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using namespace servertest;
 
@@ -19,12 +23,12 @@ TEST(UserDetailRoutesTest, TheDemoPersonCarriesTagsOfTwoIndustries) {
     ASSERT_EQ(link.request(QStringLiteral("connector.entryHandler.connect"),
                            {{QStringLiteral("token"), me.value(QStringLiteral("access_token"))},
                             {QStringLiteral("uid"), uid}})
-                  ->value(QStringLiteral("code")).toInt(), 200);
+                  ->value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
 
     const auto reply = link.request(QStringLiteral("api.userHandler.get_user_most_detail"),
                                     {{QStringLiteral("my_uid"), uid}, {QStringLiteral("opt_uid"), "1002"}});
     ASSERT_TRUE(reply);
-    ASSERT_EQ(reply->value(QStringLiteral("code")).toInt(), 200);
+    ASSERT_EQ(reply->value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
     const QVariantMap data = reply->value(QStringLiteral("data")).toMap();
     EXPECT_EQ(data.value(QStringLiteral("uid")).toString(), "1002");
     EXPECT_EQ(data.value(QStringLiteral("user_hobby_relation")).toList().size(), 2);
@@ -43,7 +47,7 @@ TEST(UserDetailRoutesTest, TheDemoPersonCarriesTagsOfTwoIndustries) {
     const auto unknown = link.request(QStringLiteral("api.userHandler.get_user_most_detail"),
                                       {{QStringLiteral("my_uid"), uid}, {QStringLiteral("opt_uid"), "9999"}});
     ASSERT_TRUE(unknown);
-    EXPECT_EQ(unknown->value(QStringLiteral("code")).toInt(), 802);
+    EXPECT_EQ(unknown->value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::NoSuchUser));
 }
 
 }  // namespace

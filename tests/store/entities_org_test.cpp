@@ -29,6 +29,8 @@
 #include <QtGui/QFont>
 #include <QtGui/QPainter>
 #include "store/ObjectStore.h"
+#include "stores/ConversationCategory.h"
+#include "RecordSeeds.h"
 
 namespace {
 
@@ -60,17 +62,46 @@ QVariantMap member(const QString& uid, int level, const QString& remark = {}) {
 }
 
 TEST_F(Entities, NoticeKeysReadMarkAndDescribe) {
-    CD_NoticeManager::saveWithIdMsgIdToRet("7", "", kMe, "A", "first", "avatar_pic.png", true, "",
-                                           3, 1000, "", "", "m1");
+    testsupport::NoticeSeed{.myUid = "7",
+                            .optId = kMe,
+                            .title = "A",
+                            .content = "first",
+                            .icon = "avatar_pic.png",
+                            .isVerify = true,
+                            .type = 3,
+                            .time = 1000,
+                            .msgId = "m1"}.saveWithMsgIdToRet();
     CD_NoticeManager::setAllNoticeRead();
-    auto second = CD_NoticeManager::saveWithIdMsgIdToRet("7", "", kMe, "A", kQuoted, "", true,
-                                                         "理由", 3, 2000, "", "", "m2");
-    CD_NoticeManager::saveWithIdMsgIdToIndentify("0", "", kMe, "系统", "s1", "", false, "", 117,
-                                                 1500, "", "", "s-1");
-    CD_NoticeManager::saveWithIdMsgIdToIndentify("0", "", kMe, "系统", "s1b", "", false, "", 117,
-                                                 1600, "", "", "s-1");
-    CD_NoticeManager::saveWithIdMsgIdToIndentify("0", "", kMe, "系统", "s2", "", false, "", 117,
-                                                 1700, "", "", "s-2");
+    auto second = testsupport::NoticeSeed{.myUid = "7",
+                                          .optId = kMe,
+                                          .title = "A",
+                                          .content = kQuoted,
+                                          .isVerify = true,
+                                          .reason = "理由",
+                                          .type = 3,
+                                          .time = 2000,
+                                          .msgId = "m2"}.saveWithMsgIdToRet();
+    testsupport::NoticeSeed{.myUid = "0",
+                            .optId = kMe,
+                            .title = "系统",
+                            .content = "s1",
+                            .type = 117,
+                            .time = 1500,
+                            .msgId = "s-1"}.saveWithMsgIdToIndentify();
+    testsupport::NoticeSeed{.myUid = "0",
+                            .optId = kMe,
+                            .title = "系统",
+                            .content = "s1b",
+                            .type = 117,
+                            .time = 1600,
+                            .msgId = "s-1"}.saveWithMsgIdToIndentify();
+    testsupport::NoticeSeed{.myUid = "0",
+                            .optId = kMe,
+                            .title = "系统",
+                            .content = "s2",
+                            .type = 117,
+                            .time = 1700,
+                            .msgId = "s-2"}.saveWithMsgIdToIndentify();
     reopen();
 
     const auto all = CD_NoticeManager::getAllNotice();
@@ -106,12 +137,12 @@ TEST_F(Entities, MessageContentKindsAndPageRecords) {
     EXPECT_EQ(CD_MessageManager::getMessageByMsgId("24")->text(), "again");
     EXPECT_EQ(platform::store::countOf<CD_Message>(), 6);
 
-    EXPECT_FALSE(CD_MessagePageInfoManager::saveWithCategory(8, "", {{"msg_count", 1}}));
-    EXPECT_FALSE(CD_MessagePageInfoManager::saveWithCategory(8, "q1", {}));
-    CD_MessagePageInfoManager::saveWithCategory(8, "q1", {{"msg_count", 3}, {"begin_time", 1.5}});
-    auto page = CD_MessagePageInfoManager::saveWithCategory(8, "q1", {{"msg_count", 5}});
+    EXPECT_FALSE(CD_MessagePageInfoManager::saveWithCategory(categoryValue(ConversationCategory::Qun), "", {{"msg_count", 1}}));
+    EXPECT_FALSE(CD_MessagePageInfoManager::saveWithCategory(categoryValue(ConversationCategory::Qun), "q1", {}));
+    CD_MessagePageInfoManager::saveWithCategory(categoryValue(ConversationCategory::Qun), "q1", {{"msg_count", 3}, {"begin_time", 1.5}});
+    auto page = CD_MessagePageInfoManager::saveWithCategory(categoryValue(ConversationCategory::Qun), "q1", {{"msg_count", 5}});
     EXPECT_EQ(platform::store::countOf<CD_MessagePageInfo>(), 1);
-    EXPECT_EQ(CD_MessagePageInfoManager::getMsgPageInfoByCategory(8, "q1")->msg_count(), 5);
+    EXPECT_EQ(CD_MessagePageInfoManager::getMsgPageInfoByCategory(categoryValue(ConversationCategory::Qun), "q1")->msg_count(), 5);
     EXPECT_EQ(page->begin_time(), 1.5);
 
     auto a = CD_ShortHandsManager::saveWithDictionary({{"msg_id", "s"}, {"msg_type", 127}});
@@ -395,7 +426,7 @@ TEST_F(Entities, ClosedStoreSavesNothing) {
     ObjectStore::cleanUp();
     EXPECT_FALSE(CD_OrganizationManager::saveWithDictionary({{"org_id", "o"}}));
     EXPECT_FALSE(CD_PellionActivityManager::saveWithDictionary({{"id", "p"}}));
-    EXPECT_FALSE(CD_NoticeManager::saveWithId("1", "", "2", "", "", "", false, "", 3, 0, "", ""));
+    EXPECT_FALSE((testsupport::NoticeSeed{.myUid = "1", .optId = "2", .type = 3}.save()));
     EXPECT_TRUE(CD_QunManager::getAllQuns().isEmpty());
 }
 

@@ -23,6 +23,7 @@
 #include "foundation/Paths.h"
 #include "foundation/SingleInstance.h"
 #include "store/ObjectStore.h"
+#include "RecordSeeds.h"
 
 namespace {
 
@@ -111,9 +112,12 @@ int storeMessagesUntilKilled() {
         if (!db->UseTransaction()) return 2;
         for (int i = 0; i < kPerCommit; ++i) {
             const int n = batch * kPerCommit + i;
-            MessagePtr m = Message::initWithMessageId(
-                QStringLiteral("m%1").arg(n), n + 1, QStringLiteral("1002"), false, Message::kContentText,
-                QStringLiteral("message %1").arg(n), {}, {}, {}, {}, {}, {}, 1.7e12 + n, false, true, false, 0);
+            MessagePtr m = testsupport::MessageSeed{.messageId = QStringLiteral("m%1").arg(n),
+                                                    .messageSeq = n + 1,
+                                                    .conversationId = QStringLiteral("1002"),
+                                                    .textContent = QStringLiteral("message %1").arg(n),
+                                                    .msgTimestamp = 1.7e12 + n,
+                                                    .isRead = false}.make();
             m->communicateType = Message::kCommunicateUser;
             if (!UserChat::insertMessage(*m)) return 2;
         }

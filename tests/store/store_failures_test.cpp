@@ -37,6 +37,7 @@
 #include "category_warnings.h"
 #include "small_disk.h"
 #include "store_child.h"
+#include "RecordSeeds.h"
 
 namespace store = platform::store;
 using store::Attr;
@@ -417,7 +418,12 @@ TEST_F(StoreFailures, SaveDroppedForGoodAnswersNoRecord) {
          [](const QString& key) { return CD_UserManager::saveWithDictionary({{"uid", key}, {"nickname", "same"}}) != nullptr; }},
         {"a notice", "CREATE UNIQUE INDEX clash2 ON \"CD_Notice\" (\"title\")",
          [](const QString& key) {
-             return CD_NoticeManager::saveWithId("1", "b", key, "same", "c", "", false, "", 1, 0, "", "") != nullptr;
+             return testsupport::NoticeSeed{.myUid = "1",
+                                            .belongId = "b",
+                                            .optId = key,
+                                            .title = "same",
+                                            .content = "c",
+                                            .type = 1}.save() != nullptr;
          }},
         {"a keyed record", "CREATE UNIQUE INDEX clash3 ON \"CD_HobbyTagInfo\" (\"hobby_name\")",
          [](const QString& key) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/Tag/TagMapRules.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -18,11 +19,20 @@ TEST(TagMapRules, KeysAreEqualOnlyWithTheSameNamesInOrderCityAndTab) {
 }
 
 TEST(TagMapRules, EachTabSearchesItsPairAndOnlyHobbyAndIndustryPassTheShownOn) {
+    using enum TagType;
     const struct {
         qint64 tab, kind;
         bool passes;
-    } cases[] = {{1, 1, true}, {2, 3, false}, {3, 2, false}, {4, 5, false}, {5, 4, false},
-                 {6, 7, false}, {7, 6, false}, {8, 8, true}, {0, 0, false}, {9, 0, false}};
+    } cases[] = {{tagTypeValue(Hobby), tagTypeValue(Hobby), true},
+                 {tagTypeValue(Need), tagTypeValue(Adept), false},
+                 {tagTypeValue(Adept), tagTypeValue(Need), false},
+                 {tagTypeValue(TutorDemand), tagTypeValue(TutorSupply), false},
+                 {tagTypeValue(TutorSupply), tagTypeValue(TutorDemand), false},
+                 {tagTypeValue(ZeltaProblem), tagTypeValue(ZeltaAnswer), false},
+                 {tagTypeValue(ZeltaAnswer), tagTypeValue(ZeltaProblem), false},
+                 {tagTypeValue(Industry), tagTypeValue(Industry), true},
+                 {0, 0, false},
+                 {9, 0, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(searchedKind(c.tab), c.kind) << c.tab;
         EXPECT_EQ(passesShownUids(c.tab), c.passes) << c.tab;
@@ -36,14 +46,14 @@ TEST(TagMapRules, MarkImagesByKindWordCountAndVolunteerMode) {
         qint64 tab;
         const char* image;
     } cases[] = {
-        {1, false, false, 1, "icon_map_hobby.png"},    {1, false, false, 8, "icon_map_hobby.png"},
-        {1, false, false, 2, "icon_map_adept.png"},    {1, false, false, 4, "icon_map_adept.png"},
-        {1, false, false, 3, "icon_map_need.png"},     {1, false, false, 6, "icon_map_answer.png"},
-        {1, false, false, 7, "icon_map_problem.png"},  {2, false, false, 7, "icon_map_need_2.png"},
-        {2, false, false, 1, "icon_map_hobby_2.png"},  {10, false, false, 6, "icon_map_answer_10.png"},
-        {11, false, false, 5, "icon_map_need_10.png"}, {1, true, true, 3, "icon_map_volunteer.png"},
-        {1, true, false, 3, "icon_map_need.png"},      {1, false, true, 3, "icon_map_need.png"},
-        {3, true, true, 2, "icon_map_adept_3.png"},
+        {1, false, false, tagTypeValue(TagType::Hobby), "icon_map_hobby.png"},    {1, false, false, tagTypeValue(TagType::Industry), "icon_map_hobby.png"},
+        {1, false, false, tagTypeValue(TagType::Need), "icon_map_adept.png"},    {1, false, false, tagTypeValue(TagType::TutorDemand), "icon_map_adept.png"},
+        {1, false, false, tagTypeValue(TagType::Adept), "icon_map_need.png"},     {1, false, false, tagTypeValue(TagType::ZeltaProblem), "icon_map_answer.png"},
+        {1, false, false, tagTypeValue(TagType::ZeltaAnswer), "icon_map_problem.png"},  {2, false, false, tagTypeValue(TagType::ZeltaAnswer), "icon_map_need_2.png"},
+        {2, false, false, tagTypeValue(TagType::Hobby), "icon_map_hobby_2.png"},  {10, false, false, tagTypeValue(TagType::ZeltaProblem), "icon_map_answer_10.png"},
+        {11, false, false, tagTypeValue(TagType::TutorSupply), "icon_map_need_10.png"}, {1, true, true, tagTypeValue(TagType::Adept), "icon_map_volunteer.png"},
+        {1, true, false, tagTypeValue(TagType::Adept), "icon_map_need.png"},      {1, false, true, tagTypeValue(TagType::Adept), "icon_map_need.png"},
+        {3, true, true, tagTypeValue(TagType::Need), "icon_map_adept_3.png"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(markImageName(c.count, c.volunteer, c.mode, c.tab), QString::fromLatin1(c.image))
@@ -55,17 +65,17 @@ TEST(TagMapRules, ResultLinesByTabChoiceAndFinds) {
         qint64 tab, chosen, found;
         const char* line;
     } cases[] = {
-        {1, 0, 4, "没有选择标签,推荐4人"},
-        {8, 1, 0, "附近没有找到有共同兴趣爱好的人"},
-        {1, 2, 1, "找到共同兴趣爱好的1人"},
-        {3, 0, 0, "没有选择标签,推荐有需求的0人"},
-        {5, 1, 0, "附近没有找到有需求的人"},
-        {2, 1, 3, "找到能为您提供帮助的3人"},
-        {4, 0, 2, "没有选择标签,推荐能为您提供帮助的2人"},
-        {6, 1, 0, "附近没有找到能为您提供解答的人"},
-        {6, 1, 5, "找到能为您提供解答的5人"},
-        {7, 0, 1, "没有选择标签,推荐有提问的1人"},
-        {7, 1, 2, "找到有提问的2人"},
+        {tagTypeValue(TagType::Hobby), 0, 4, "没有选择标签,推荐4人"},
+        {tagTypeValue(TagType::Industry), 1, 0, "附近没有找到有共同兴趣爱好的人"},
+        {tagTypeValue(TagType::Hobby), 2, 1, "找到共同兴趣爱好的1人"},
+        {tagTypeValue(TagType::Adept), 0, 0, "没有选择标签,推荐有需求的0人"},
+        {tagTypeValue(TagType::TutorSupply), 1, 0, "附近没有找到有需求的人"},
+        {tagTypeValue(TagType::Need), 1, 3, "找到能为您提供帮助的3人"},
+        {tagTypeValue(TagType::TutorDemand), 0, 2, "没有选择标签,推荐能为您提供帮助的2人"},
+        {tagTypeValue(TagType::ZeltaProblem), 1, 0, "附近没有找到能为您提供解答的人"},
+        {tagTypeValue(TagType::ZeltaProblem), 1, 5, "找到能为您提供解答的5人"},
+        {tagTypeValue(TagType::ZeltaAnswer), 0, 1, "没有选择标签,推荐有提问的1人"},
+        {tagTypeValue(TagType::ZeltaAnswer), 1, 2, "找到有提问的2人"},
         {0, 1, 2, "kept"},
     };
     for (const auto& c : cases)

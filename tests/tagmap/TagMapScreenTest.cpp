@@ -41,6 +41,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "foundation/TagKind.h"
 
 #include <QtWidgets/QLabel>
 
@@ -93,8 +94,8 @@ protected:
         ChatTest::TearDown();
     }
     void myHobby(const QString& name, bool chosen) {
-        ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(
-            *HobbyAndInterestModelBase::initWithDictionaryFromNet(1, hobbyEntryOf("mine-" + name, name, kMe))));
+        ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(*HobbyAndInterestModelBase::initWithDictionaryFromNet(
+            tagTypeValue(TagType::Hobby), hobbyEntryOf("mine-" + name, name, kMe))));
         if (chosen) {
             ASSERT_TRUE(HobbyTagManager::shareInstance().setModelSelectedByName(name, true));
         }
@@ -137,7 +138,7 @@ TEST_F(TagMapScreen, TheSameSearchGoesOutOnceARefreshAlwaysAndARefusalLetsItGoAg
                                                            {"map_info", QVariantMap{{"gps", QVariantList{31.2263, 121.4728}}}},
                                                            {"user_hobby_relation",
                                                             QVariantList{hobbyEntryOf("h2", "篮球", "1002")}}}}}}}});
-    TagMap_ViewController* map = openMap(1, {1});
+    TagMap_ViewController* map = openMap(tagTypeValue(TagType::Hobby), tagTypeValues({TagType::Hobby}));
     TagMap_TagView* panel = map->_tagViewForCurrent();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(waitUntil([&] { return map->userList().size() == 1; }));
@@ -190,7 +191,7 @@ TEST_F(TagMapScreen, TheSameSearchGoesOutOnceARefreshAlwaysAndARefusalLetsItGoAg
 // The one location result block is the screen's on top: after a person's footprint map was
 // opened over the tag map and left again, a fix reaches the tag map, not the popped screen.
 TEST_F(TagMapScreen, AFixAfterComingBackFromAFootprintMapReachesTheTagMap) {
-    TagMap_ViewController* map = openMap(1, {1});
+    TagMap_ViewController* map = openMap(tagTypeValue(TagType::Hobby), tagTypeValues({TagType::Hobby}));
     auto* trip = new MapAttentionViewController;
     trip->setM_curUid("1002");
     trip->data().requests() = {};
@@ -217,7 +218,7 @@ TEST_F(TagMapScreen, AFixAfterComingBackFromAFootprintMapReachesTheTagMap) {
 }
 
 TEST_F(TagMapScreen, PeopleCloseOnScreenShareAMarkAndAZoomRegroupsThemLater) {
-    TagMap_ViewController* map = openMap(1, {1});
+    TagMap_ViewController* map = openMap(tagTypeValue(TagType::Hobby), tagTypeValues({TagType::Hobby}));
     map->mapView()->setRegion(kShanghai, 0.1, 0.1);
     const QPointF centre = map->mapView()->pointForCoordinate(kShanghai);
     QList<std::shared_ptr<CD_User>> people;
@@ -262,7 +263,7 @@ TEST_F(TagMapScreen, PanelHeightsOrderAndTheEmptyPanel) {
     HobbyAndIntrestBaseLogic::TagList list;
     for (const QString& name : {QStringLiteral("很长很长很长很长很长的标签一"), QStringLiteral("很长很长很长很长很长的标签二"),
                                 QStringLiteral("很长很长很长很长很长的标签三")})
-        list << *HobbyAndInterestModelBase::initWithDictionaryFromNet(1, hobbyEntryOf(name, name, kMe));
+        list << *HobbyAndInterestModelBase::initWithDictionaryFromNet(tagTypeValue(TagType::Hobby), hobbyEntryOf(name, name, kMe));
     panel.setTagModels(list);
     EXPECT_EQ(panel.totalHeight(), 5 + 3 * 40);
     EXPECT_EQ(panel.height(), 45 + 35) << "a new panel is folded";
@@ -274,7 +275,7 @@ TEST_F(TagMapScreen, PanelHeightsOrderAndTheEmptyPanel) {
     HobbyAndIntrestBaseLogic::TagList four;
     for (const char* letter : {"A", "B", "C", "D"}) {
         const QString name = QString::fromLatin1(letter);
-        auto r = *HobbyAndInterestModelBase::initWithDictionaryFromNet(1, hobbyEntryOf(name, name, kMe));
+        auto r = *HobbyAndInterestModelBase::initWithDictionaryFromNet(tagTypeValue(TagType::Hobby), hobbyEntryOf(name, name, kMe));
         r.bIsSearched = name == QStringLiteral("D");
         four << r;
     }
@@ -289,8 +290,8 @@ TEST_F(TagMapScreen, PersonRowsShowDistanceLikesAndChosenTagsFirst) {
     auto far = person("1003", kShanghai.atDistanceAndAzimuth(25080, 0), {{"is_volunteer", 1}});
     auto close = person("1002", near, {{"is_volunteer", 1}});
     for (const auto& [id, name, likes] : {std::tuple{"e1", "摄影", 600}, std::tuple{"e2", "篮球", 500}})
-        ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(
-            *HobbyAndInterestModelBase::initWithDictionaryFromNet(1, hobbyEntryOf(id, name, "1002", likes))));
+        ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(*HobbyAndInterestModelBase::initWithDictionaryFromNet(
+            tagTypeValue(TagType::Hobby), hobbyEntryOf(id, name, "1002", likes))));
     TagMap_PersonListView list(QRectF(0, 0, 345, 280));
     list.setUsers({far, close});
     EXPECT_EQ(list.users().first()->uid(), "1002") << "nearest first";
@@ -313,21 +314,21 @@ TEST_F(TagMapScreen, PersonRowsShowDistanceLikesAndChosenTagsFirst) {
 }
 
 TEST_F(TagMapScreen, MenusByTabAndTheReviewsItemOnceItsScreenIsThere) {
-    TagMap_ViewController* qa = openMap(6, {6});
+    TagMap_ViewController* qa = openMap(tagTypeValue(TagType::ZeltaProblem), tagTypeValues({TagType::ZeltaProblem}));
     EXPECT_EQ(qa->menuItems(), QStringList({"我的标签"}));
     TagMapSeams::shared().myReviewsScreen = [](qint64, const QList<qint64>&, bool) { return nullptr; };
     EXPECT_EQ(qa->menuItems(), QStringList({"我的标签", "我评论过的"}));
     nav->popViewController(false);
     nav->finishTransition();
-    TagMap_ViewController* tutor = openMap(5, {4, 5});
-    EXPECT_EQ(tutor->_tagTypeForCurrent(), 5);
+    TagMap_ViewController* tutor = openMap(tagTypeValue(TagType::TutorSupply), tagTypeValues({TagType::TutorDemand, TagType::TutorSupply}));
+    EXPECT_EQ(tutor->_tagTypeForCurrent(), tagTypeValue(TagType::TutorSupply));
     EXPECT_EQ(tutor->menuItems(), QStringList({"标签管理", "防打扰设置", "我评论过的"}));
     EXPECT_FALSE(tutor->discussButton()) << "no hot chat on a tutor map";
     nav->popViewController(false);
     nav->finishTransition();
-    TagMap_ViewController* volunteers = openMap(0, {2, 3});
-    EXPECT_EQ(volunteers->_tagTypeForCurrent(), 2) << "a volunteer map of a non-volunteer opens on the need tab";
-    EXPECT_FALSE(openMap(1, {1})->discussButton()) << "hidden while there are no discussion groups";
+    TagMap_ViewController* volunteers = openMap(0, tagTypeValues({TagType::Need, TagType::Adept}));
+    EXPECT_EQ(volunteers->_tagTypeForCurrent(), tagTypeValue(TagType::Need)) << "a volunteer map of a non-volunteer opens on the need tab";
+    EXPECT_FALSE(openMap(tagTypeValue(TagType::Hobby), tagTypeValues({TagType::Hobby}))->discussButton()) << "hidden while there are no discussion groups";
 }
 
 TEST_F(TagMapScreen, TheHubListsTheServiceKindsInOrderAndThePageLoadsOnlyWebAddresses) {
@@ -361,8 +362,8 @@ TEST_F(TagMapScreen, TheHubListsTheServiceKindsInOrderAndThePageLoadsOnlyWebAddr
     nav->finishTransition();
     auto* map = qobject_cast<TagMap_ViewController*>(nav->topViewController());
     ASSERT_TRUE(map);
-    EXPECT_EQ(map->tagType(), 6) << "not an expert";
-    EXPECT_EQ(map->tagTypes(), QList<qint64>({6}));
+    EXPECT_EQ(map->tagType(), tagTypeValue(TagType::ZeltaProblem)) << "not an expert";
+    EXPECT_EQ(map->tagTypes(), tagTypeValues({TagType::ZeltaProblem}));
     EXPECT_EQ(map->navigationItem()->title(), "问答地图");
 
     ZeltaSound_VC page;
@@ -378,12 +379,12 @@ TEST_F(TagMapScreen, TheChatsAnswerPanelGetsTagChipsInTheKindsColour) {
     TagHooks::install();
     for (const char* name : {"法律", "税务"}) {
         HobbyAndInterestModelBase r;
-        r.tagType = 7;
+        r.tagType = tagTypeValue(TagType::ZeltaAnswer);
         r.strUid = "u2";
         r.strOwnerTagId = QStringLiteral("o-") + QString::fromUtf8(name);
         r.strTagId = QStringLiteral("t-") + QString::fromUtf8(name);
         r.strTagName = QString::fromUtf8(name);
-        ASSERT_TRUE(HobbyAndInterestManagerBase::storeFor(7)->insertModel(r));
+        ASSERT_TRUE(HobbyAndInterestManagerBase::storeFor(tagTypeValue(TagType::ZeltaAnswer))->insertModel(r));
     }
     QWidget panel;
     ASSERT_TRUE(UserChatEx_VC::answerTagChips());
@@ -393,7 +394,7 @@ TEST_F(TagMapScreen, TheChatsAnswerPanelGetsTagChipsInTheKindsColour) {
     for (QWidget* w : chips) {
         auto* chip = qobject_cast<TagButton*>(w);
         ASSERT_TRUE(chip);
-        EXPECT_EQ(chip->normalColor(), TagManagerHandler::shared().tagColorWithTagType(7, true));
+        EXPECT_EQ(chip->normalColor(), TagManagerHandler::shared().tagColorWithTagType(tagTypeValue(TagType::ZeltaAnswer), true));
         EXPECT_EQ(chip->height(), 18);
         ASSERT_TRUE(chip->model());
         names << chip->model()->strTagName;
@@ -406,7 +407,7 @@ TEST_F(TagMapScreen, TheInstalledReviewsAndDiscussionsOpenFromTheMenuAndTheHotCh
     TagHooks::install();
     DiscussionHooks::install();
     myHobby("篮球", true);
-    TagMap_ViewController* map = openMap(1, {1});
+    TagMap_ViewController* map = openMap(tagTypeValue(TagType::Hobby), tagTypeValues({TagType::Hobby}));
     ASSERT_TRUE(waitUntil([&] { return map->_tagViewForCurrent() && map->_tagViewForCurrent()->loaded(); }));
 
     // "我评论过的" from the menu button.

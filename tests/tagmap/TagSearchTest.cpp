@@ -8,6 +8,7 @@
 #include "client/GetData/FieldLimits.h"
 #include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
+#include "foundation/TagKind.h"
 
 using testsupport::waitUntil;
 
@@ -56,13 +57,13 @@ protected:
 };
 
 TEST_F(TagSearch, TheNeedTabFindsAdeptsStoresTheirAdeptRowsAndMarksTheNeedRows) {
-    const TagKind& adept = *TagKind::of(3);
-    const TagKind& need = *TagKind::of(2);
+    const TagKind& adept = TagKind::of(TagType::Adept);
+    const TagKind& need = TagKind::of(TagType::Need);
     // Mine: two needs, one marked by an earlier search. 1004's old adept row is gone from his list.
-    ASSERT_TRUE(NeedTagManager::shareInstance().insertModel(recordOf(2, entryOf(need, "n1", "t2-1", "英语", kMe))));
-    ASSERT_TRUE(NeedTagManager::shareInstance().insertModel(recordOf(2, entryOf(need, "n2", "t2-2", "钢琴", kMe))));
+    ASSERT_TRUE(NeedTagManager::shareInstance().insertModel(recordOf(tagTypeValue(TagType::Need), entryOf(need, "n1", "t2-1", "英语", kMe))));
+    ASSERT_TRUE(NeedTagManager::shareInstance().insertModel(recordOf(tagTypeValue(TagType::Need), entryOf(need, "n2", "t2-2", "钢琴", kMe))));
     ASSERT_TRUE(NeedTagManager::shareInstance().setModelSelectedByName("钢琴", true));
-    ASSERT_TRUE(AdeptTagManager::shareInstance().insertModel(recordOf(3, entryOf(adept, "old", "t3-9", "书法", "1004"))));
+    ASSERT_TRUE(AdeptTagManager::shareInstance().insertModel(recordOf(tagTypeValue(TagType::Adept), entryOf(adept, "old", "t3-9", "书法", "1004"))));
     answer("api.interestHandler.get_user_list_by_interest_name_random",
            okReply(QVariantMap{{"uid", kMe},
                                {"nickname", "我"},
@@ -100,10 +101,10 @@ TEST_F(TagSearch, TheNeedTabFindsAdeptsStoresTheirAdeptRowsAndMarksTheNeedRows) 
 }
 
 TEST_F(TagSearch, HobbyWithoutNamesClearsEveryMarkAndARefusalChangesNothing) {
-    const TagKind& hobby = *TagKind::of(1);
-    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h1", "t1-1", "篮球", kMe))));
+    const TagKind& hobby = TagKind::of(TagType::Hobby);
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(tagTypeValue(TagType::Hobby), entryOf(hobby, "h1", "t1-1", "篮球", kMe))));
     ASSERT_TRUE(HobbyTagManager::shareInstance().setModelSelectedByName("篮球", true));
-    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h2", "t1-1", "篮球", "1002"))));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(tagTypeValue(TagType::Hobby), entryOf(hobby, "h2", "t1-1", "篮球", "1002"))));
 
     server.replyTo("api.hobbyHandler.get_user_list_by_hobby_name_random", {{"code", 500}});
     bool called = false, failed = false;
@@ -125,13 +126,13 @@ TEST_F(TagSearch, HobbyWithoutNamesClearsEveryMarkAndARefusalChangesNothing) {
 }
 
 TEST_F(TagSearch, TheIndustryKindKeepsToTheIndustryOfTheCall) {
-    const TagKind& industry = *TagKind::of(8);
+    const TagKind& industry = TagKind::of(TagType::Industry);
     auto& store = IndustryTagManager::shareInstance();
-    ASSERT_TRUE(store.insertModel(recordOf(8, entryOf(industry, "i1", "t8-1", "合同审查", kMe, "1"))));
-    ASSERT_TRUE(store.insertModel(recordOf(8, entryOf(industry, "i2", "t8-3", "家庭医生", kMe, "2"))));
+    ASSERT_TRUE(store.insertModel(recordOf(tagTypeValue(TagType::Industry), entryOf(industry, "i1", "t8-1", "合同审查", kMe, "1"))));
+    ASSERT_TRUE(store.insertModel(recordOf(tagTypeValue(TagType::Industry), entryOf(industry, "i2", "t8-3", "家庭医生", kMe, "2"))));
     ASSERT_TRUE(store.setModelSelectedByName("家庭医生", "2", true));
-    ASSERT_TRUE(store.insertModel(recordOf(8, entryOf(industry, "x1", "t8-9", "旧", "1002", "1"))));
-    ASSERT_TRUE(store.insertModel(recordOf(8, entryOf(industry, "x2", "t8-3", "家庭医生", "1002", "2"))));
+    ASSERT_TRUE(store.insertModel(recordOf(tagTypeValue(TagType::Industry), entryOf(industry, "x1", "t8-9", "旧", "1002", "1"))));
+    ASSERT_TRUE(store.insertModel(recordOf(tagTypeValue(TagType::Industry), entryOf(industry, "x2", "t8-3", "家庭医生", "1002", "2"))));
     answer("api.tagIndustryHandler.get_user_list_by_tag_industry_name_random",
            okReply(QVariantMap{{"uid", kMe},
                                {"random_tag_industry_user_list",
@@ -141,7 +142,7 @@ TEST_F(TagSearch, TheIndustryKindKeepsToTheIndustryOfTheCall) {
                                                                        entryOf(industry, "x4", "t8-3", "家庭医生", "1002", "2")}}}}}}));
     // A hobby logic has no industry to search in: nothing leaves.
     bool refused = false;
-    tags.hobbyLogic().getUserListByTagName(8, {"合同审查"}, 30, "310100", {}, false, {}, [&] { refused = true; });
+    tags.hobbyLogic().getUserListByTagName(tagTypeValue(TagType::Industry), {"合同审查"}, 30, "310100", {}, false, {}, [&] { refused = true; });
     EXPECT_TRUE(refused);
 
     tags.industryLogic().setIndustry_id("1");
@@ -163,10 +164,10 @@ TEST_F(TagSearch, TheIndustryKindKeepsToTheIndustryOfTheCall) {
 }
 
 TEST_F(TagSearch, ByIdsKeepsRowsSendsTheCountAsTextAndMarksItsOwnKind) {
-    const TagKind& hobby = *TagKind::of(1);
-    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h1", "t1-1", "篮球", kMe))));
-    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "old", "t1-9", "旧", "1002"))));
-    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h3", "t1-1", "篮球", "1002"))));
+    const TagKind& hobby = TagKind::of(TagType::Hobby);
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(tagTypeValue(TagType::Hobby), entryOf(hobby, "h1", "t1-1", "篮球", kMe))));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(tagTypeValue(TagType::Hobby), entryOf(hobby, "old", "t1-9", "旧", "1002"))));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(tagTypeValue(TagType::Hobby), entryOf(hobby, "h3", "t1-1", "篮球", "1002"))));
     answer("api.hobbyHandler.get_user_list_by_hobby_random",
            okReply(QVariantMap{{"uid", kMe},
                                {"random_hobby_user_list",
@@ -189,10 +190,10 @@ TEST_F(TagSearch, ByIdsKeepsRowsSendsTheCountAsTextAndMarksItsOwnKind) {
 // order: the marks stay those of the newest search, and of a tag marked by hand (a tag just
 // added) after a search went out.
 TEST_F(TagSearch, OnlyTheNewestSearchMarksWhateverOrderTheAnswersComeIn) {
-    const TagKind& hobby = *TagKind::of(1);
+    const TagKind& hobby = TagKind::of(TagType::Hobby);
     auto& store = HobbyTagManager::shareInstance();
-    ASSERT_TRUE(store.insertModel(recordOf(1, entryOf(hobby, "h1", "t1-1", "篮球", kMe))));
-    ASSERT_TRUE(store.insertModel(recordOf(1, entryOf(hobby, "h2", "t1-2", "足球", kMe))));
+    ASSERT_TRUE(store.insertModel(recordOf(tagTypeValue(TagType::Hobby), entryOf(hobby, "h1", "t1-1", "篮球", kMe))));
+    ASSERT_TRUE(store.insertModel(recordOf(tagTypeValue(TagType::Hobby), entryOf(hobby, "h2", "t1-2", "足球", kMe))));
     const QString route = "api.hobbyHandler.get_user_list_by_hobby_name_random";
     const QVariantMap none = okReply(QVariantMap{{"uid", kMe}, {"random_hobby_user_list", QVariantList{}}});
     int answered = 0;

@@ -11,6 +11,7 @@
 #include "client/GetData/PNEnterInfo.h"
 #include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
+#include "foundation/TagKind.h"
 
 using testsupport::waitUntil;
 
@@ -89,7 +90,7 @@ TEST_F(TagLogic, AddingStoresAndMarksRemovingDeletesTheReviewSwitchWritesTheFlag
     auto stored = NeedTagManager::shareInstance().getModelByOwnerTagId("n1");
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->bIsSearched);
-    EXPECT_EQ(stored->tagType, 2);
+    EXPECT_EQ(stored->tagType, tagTypeValue(TagType::Need));
 
     answer("api.needHandler.modify_user_need_relation", ok());
     std::optional<HobbyAndInterestModelBase> switched;
@@ -123,23 +124,27 @@ TEST_F(TagLogic, AddingStoresAndMarksRemovingDeletesTheReviewSwitchWritesTheFlag
 // and reports the failure; no reply within the link's time-out shows nothing.
 TEST_F(TagLogic, RefusedAddsShowTheirTextPerKindAndStoreNothing) {
     struct Case {
-        int type;
+        TagType type;
         int code;
         QString toast;
     };
-    const QList<Case> cases{{1, 80903, "您已添加的标签数量已达到上限"}, {1, 500, "您的标签数量已达到上限"},
-                            {5, 500, "您的标签数量已达到上限"},       {6, 66702, "您不是ZeltaVoice管理员，不能添加自定义标签"},
-                            {7, 500, "添加标签失败"},                 {8, 0, "添加标签失败"}};
+    const QList<Case> cases{{TagType::Hobby, 80903, "您已添加的标签数量已达到上限"},
+                            {TagType::Hobby, 500, "您的标签数量已达到上限"},
+                            {TagType::TutorSupply, 500, "您的标签数量已达到上限"},
+                            {TagType::ZeltaProblem, 66702, "您不是ZeltaVoice管理员，不能添加自定义标签"},
+                            {TagType::ZeltaAnswer, 500, "添加标签失败"},
+                            {TagType::Industry, 0, "添加标签失败"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
+        const qint64 type = tagTypeValue(c.type);
+        SCOPED_TRACE(type);
         toasts.clear();
-        answer(TagKinds::route(c.type, TagOperation::Add), {{"code", c.code}, {"data", QVariantMap{{"_id", "x"}}}});
+        answer(TagKinds::route(type, TagOperation::Add), {{"code", c.code}, {"data", QVariantMap{{"_id", "x"}}}});
         bool succeeded = false, failed = false;
-        tags.tagLogic(c.type)->addTagBy("名字", [&](const auto&) { succeeded = true; }, [&] { failed = true; });
+        tags.tagLogic(type)->addTagBy("名字", [&](const auto&) { succeeded = true; }, [&] { failed = true; });
         ASSERT_TRUE(waitUntil([&] { return failed; }));
         EXPECT_FALSE(succeeded);
         EXPECT_EQ(toasts, QStringList({c.toast}));
-        EXPECT_FALSE(HobbyAndInterestManagerBase::storeFor(c.type)->getModelByOwnerTagId("x"));
+        EXPECT_FALSE(HobbyAndInterestManagerBase::storeFor(type)->getModelByOwnerTagId("x"));
     }
     // A name past the shared bound is not sent at all.
     toasts.clear();
@@ -254,23 +259,23 @@ TEST_F(TagLogic, TheIndustryOfACallIsTheOneItsAnswerLandsIn) {
 TEST_F(TagLogic, TheRegistrysWordsPairsAndCurrentIndustry) {
     EXPECT_EQ(tags.tagLogic(0), nullptr);
     EXPECT_EQ(tags.tagLogic(9), nullptr);
-    EXPECT_EQ(tags.tagLogic(3), tags.tagLogic(3));
-    EXPECT_EQ(tags.tagStringByAppendPrefixWithTagType(6), "我要提问");
-    EXPECT_EQ(tags.tagStringByAppendPrefixWithTagType(5), "我擅长");
-    EXPECT_EQ(tags.tagStringByAppendPrefixWithTagType(7), "专家特长");
+    EXPECT_EQ(tags.tagLogic(tagTypeValue(TagType::Adept)), tags.tagLogic(tagTypeValue(TagType::Adept)));
+    EXPECT_EQ(tags.tagStringByAppendPrefixWithTagType(tagTypeValue(TagType::ZeltaProblem)), "我要提问");
+    EXPECT_EQ(tags.tagStringByAppendPrefixWithTagType(tagTypeValue(TagType::TutorSupply)), "我擅长");
+    EXPECT_EQ(tags.tagStringByAppendPrefixWithTagType(tagTypeValue(TagType::ZeltaAnswer)), "专家特长");
     EXPECT_TRUE(tags.tagStringByAppendPrefixWithTagType(0).isNull());
-    EXPECT_EQ(tags.tagColorWithTagType(6, true), tags.tagColorWithTagType(2, true));
-    EXPECT_EQ(tags.tagColorWithTagType(5, false), tags.tagColorWithTagType(3, false));
-    EXPECT_EQ(tags.tagColorWithTagType(8, true), tags.tagColorWithTagType(1, true));
+    EXPECT_EQ(tags.tagColorWithTagType(tagTypeValue(TagType::ZeltaProblem), true), tags.tagColorWithTagType(tagTypeValue(TagType::Need), true));
+    EXPECT_EQ(tags.tagColorWithTagType(tagTypeValue(TagType::TutorSupply), false), tags.tagColorWithTagType(tagTypeValue(TagType::Adept), false));
+    EXPECT_EQ(tags.tagColorWithTagType(tagTypeValue(TagType::Industry), true), tags.tagColorWithTagType(tagTypeValue(TagType::Hobby), true));
     EXPECT_EQ(tags.tagColorWithTagType(9, true), QColor(0, 0, 0));
-    EXPECT_EQ(TagManagerHandler::tagTypeWithTagString("需要", 5), 4);
-    EXPECT_EQ(TagManagerHandler::tagTypeWithTagString("爱好", 3), 3);
-    EXPECT_EQ(TagManagerHandler::tagTypeWithTagString("提问", 0), 6);
+    EXPECT_EQ(TagManagerHandler::tagTypeWithTagString("需要", tagTypeValue(TagType::TutorSupply)), tagTypeValue(TagType::TutorDemand));
+    EXPECT_EQ(TagManagerHandler::tagTypeWithTagString("爱好", tagTypeValue(TagType::Adept)), tagTypeValue(TagType::Adept));
+    EXPECT_EQ(TagManagerHandler::tagTypeWithTagString("提问", 0), tagTypeValue(TagType::ZeltaProblem));
     EXPECT_EQ(TagManagerHandler::tagTypeWithTagString("爱好", 9), 0);
     EXPECT_EQ(TagManagerHandler::oppositeTagTypeWithTagType(9), 9);
-    EXPECT_EQ(TagManagerHandler::oppositeTagTypeWithTagType(6), 7);
-    EXPECT_EQ(tags.enterInfoWithTagType(2, false)->enterType(), 0u);
-    EXPECT_EQ(tags.enterInfoWithTagType(2, true)->enterType(), 8u);
+    EXPECT_EQ(TagManagerHandler::oppositeTagTypeWithTagType(tagTypeValue(TagType::ZeltaProblem)), tagTypeValue(TagType::ZeltaAnswer));
+    EXPECT_EQ(tags.enterInfoWithTagType(tagTypeValue(TagType::Need), false)->enterType(), 0u);
+    EXPECT_EQ(tags.enterInfoWithTagType(tagTypeValue(TagType::Need), true)->enterType(), 8u);
 
     QString discussionIndustry = "unset";
     TagManagerHandler::discussionIndustryHook() = [&](const QString& id) { discussionIndustry = id; };
@@ -280,19 +285,19 @@ TEST_F(TagLogic, TheRegistrysWordsPairsAndCurrentIndustry) {
     law.uid = kMe;
     ASSERT_TRUE(IndustryManager::shareInstance().insertModel(law));
     tags.setIndustryId("1", kMe);
-    EXPECT_EQ(tags.tagStringWithTagType(8), "法律服务");
+    EXPECT_EQ(tags.tagStringWithTagType(tagTypeValue(TagType::Industry)), "法律服务");
     EXPECT_EQ(tags.industryLogic().industry_id(), "1");
     tags.setIndustryId("99", kMe);  // no such record: the industry stays, the discussion learns the id
     EXPECT_EQ(tags.industryLogic().industry_id(), "1");
     EXPECT_EQ(discussionIndustry, "99");
     tags.setIndustryModel(std::nullopt);
     EXPECT_EQ(tags.industryModel()->x_id, "1");
-    EXPECT_EQ(tags.enterInfoWithTagType(8, false)->enterId(), "1");
+    EXPECT_EQ(tags.enterInfoWithTagType(tagTypeValue(TagType::Industry), false)->enterId(), "1");
     // Another user signed in: the industry was not his.
     session.setMyUid("1002");
     EXPECT_FALSE(tags.industryModel());
     EXPECT_TRUE(tags.industryLogic().industry_id().isEmpty());
-    EXPECT_TRUE(tags.tagStringWithTagType(8).isNull());
+    EXPECT_TRUE(tags.tagStringWithTagType(tagTypeValue(TagType::Industry)).isNull());
     session.setMyUid(kMe);
     TagManagerHandler::discussionIndustryHook() = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "stores/HobbyAndInterestManagerBase.h"
 #include "stores/MessageManage_New.h"
 #include "chat/ChatTestSupport.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(TagNotices, TheChannelRowIsMadeOnceThenMovedInTime) {
     auto channel = MessageManage_New::getModelByType(100);
     ASSERT_TRUE(channel);
     EXPECT_EQ(channel->title, "Tarvel移动频道");
-    EXPECT_EQ(channel->categoryId, 16);
+    EXPECT_EQ(channel->categoryId, categoryValue(ConversationCategory::Channel));
     EXPECT_EQ(channel->opt_id, "7");
     EXPECT_DOUBLE_EQ(channel->time, 500);
     paper.handleLastRecordMessage({{"time", 900}}, category);

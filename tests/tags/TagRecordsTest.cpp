@@ -27,7 +27,18 @@ protected:
     }
     static HobbyAndInterestModelBase entry(const QString& ownerTagId, const QString& tagId, const QString& name,
                                            const QString& uid, const QString& industry = {}) {
-        HobbyAndInterestModelBase r(ownerTagId, tagId, QStringLiteral("好"), 1.5, 2.5, name, 3, 1, 2, false, uid, true);
+        HobbyAndInterestModelBase r;
+        r.strOwnerTagId = ownerTagId;
+        r.strTagId = tagId;
+        r.strMyEvaluate = QStringLiteral("好");
+        r.fCreateTime = 1.5;
+        r.fModifyTime = 2.5;
+        r.strTagName = name;
+        r.iBeGood = 3;
+        r.iBeBad = 1;
+        r.iReviewCount = 2;
+        r.strUid = uid;
+        r.bIsReviewAble = true;
         r.industry_id = industry;
         return r;
     }
@@ -42,7 +53,7 @@ protected:
 
 TEST(TagKindTable, SixteenRoutesOfEightKindsAreAllDistinctWithTheirTexts) {
     QSet<QString> routes;
-    for (int type = 1; type <= 8; ++type) {
+    for (qint64 type = tagTypeValue(TagType::Hobby); type <= tagTypeValue(TagType::Industry); ++type) {
         for (int op = 1; op <= kTagOperationCount; ++op) {
             const QString route = TagKinds::route(type, TagOperation(op));
             EXPECT_TRUE(route.startsWith(QString::fromLatin1(TagKind::of(type)->handler) + "."));
@@ -54,50 +65,50 @@ TEST(TagKindTable, SixteenRoutesOfEightKindsAreAllDistinctWithTheirTexts) {
     EXPECT_TRUE(TagKinds::route(9, TagOperation::Add).isEmpty());
 
     struct Case {
-        int type;
+        qint64 type;
         TagOperation op;
         QString route;
         QString text;
     };
     const QList<Case> cases{
-        {1, TagOperation::GetList, "api.hobbyHandler.get_hobby_info_list_by_uid", "获取爱好列表失败"},
-        {3, TagOperation::GetRecommendList, "api.interestHandler.get_recommend_interest_info_list", "获取推荐擅长列表失败"},
-        {5, TagOperation::Remove,
+        {tagTypeValue(TagType::Hobby), TagOperation::GetList, "api.hobbyHandler.get_hobby_info_list_by_uid", "获取爱好列表失败"},
+        {tagTypeValue(TagType::Adept), TagOperation::GetRecommendList, "api.interestHandler.get_recommend_interest_info_list", "获取推荐擅长列表失败"},
+        {tagTypeValue(TagType::TutorSupply), TagOperation::Remove,
          "api.tagTutorSupplyHandler.remove_tag_tutor_supply_by_user_tag_tutor_supply_id", "通过用户家教擅长ID移除家教擅长失败"},
-        {1, TagOperation::GetUserListByIds, "api.hobbyHandler.get_user_list_by_hobby_random",
+        {tagTypeValue(TagType::Hobby), TagOperation::GetUserListByIds, "api.hobbyHandler.get_user_list_by_hobby_random",
          "通过爱好ID列表获取指定数量用户列表失败"},
-        {2, TagOperation::GetUserListByIds, "api.needHandler.get_user_list_by_need_random",
+        {tagTypeValue(TagType::Need), TagOperation::GetUserListByIds, "api.needHandler.get_user_list_by_need_random",
          "通过需要ID列表随机获取指定数量用户列表失败"},
-        {7, TagOperation::GetList, "api.tagZvocAnswerHandler.get_tag_zvoc_answer_info_list_by_uid",
+        {tagTypeValue(TagType::ZeltaAnswer), TagOperation::GetList, "api.tagZvocAnswerHandler.get_tag_zvoc_answer_info_list_by_uid",
          "获取ZeltaVoice提问列表失败"},
-        {7, TagOperation::GetUserListByTagName, "api.tagZvocAnswerHandler.get_user_list_by_tag_zvoc_answer_name_random",
+        {tagTypeValue(TagType::ZeltaAnswer), TagOperation::GetUserListByTagName, "api.tagZvocAnswerHandler.get_user_list_by_tag_zvoc_answer_name_random",
          "通过ZeltaVoice回答标签名获取用户列表失败"},
-        {5, TagOperation::GetUserListByTagName, "api.tagTutorSupplyHandler.get_user_list_by_tag_tutor_supply_name_random",
+        {tagTypeValue(TagType::TutorSupply), TagOperation::GetUserListByTagName, "api.tagTutorSupplyHandler.get_user_list_by_tag_tutor_supply_name_random",
          "通过家教提供标签名获取用户列表失败"},
-        {8, TagOperation::UpdateMyEvaluate,
+        {tagTypeValue(TagType::Industry), TagOperation::UpdateMyEvaluate,
          "api.tagIndustryHandler.modify_self_assessment_by_user_tag_industry_id", "通过用户行业爱好ID=修改自我评价失败"},
-        {8, TagOperation::GetUserListByTagName, "api.tagIndustryHandler.get_user_list_by_tag_industry_name_random",
+        {tagTypeValue(TagType::Industry), TagOperation::GetUserListByTagName, "api.tagIndustryHandler.get_user_list_by_tag_industry_name_random",
          "通过行业标签名获取用户列表失败"},
-        {1, TagOperation::SendVoiceEvaluate, "api.hobbyHandler.launch_hobby_voice_comment_by_user_hobby_id",
+        {tagTypeValue(TagType::Hobby), TagOperation::SendVoiceEvaluate, "api.hobbyHandler.launch_hobby_voice_comment_by_user_hobby_id",
          "发起评论失败，请稍后再试"},
-        {4, TagOperation::JudgeUserReview, "api.tagTutorDemandHandler.juadge_user_tag_tutor_demand_self_assessment",
+        {tagTypeValue(TagType::TutorDemand), TagOperation::JudgeUserReview, "api.tagTutorDemandHandler.juadge_user_tag_tutor_demand_self_assessment",
          "不能重复执行该操作"},
-        {6, TagOperation::SetReviewAble, "api.tagZvocProblemHandler.modify_user_tag_zvoc_problem_relation",
+        {tagTypeValue(TagType::ZeltaProblem), TagOperation::SetReviewAble, "api.tagZvocProblemHandler.modify_user_tag_zvoc_problem_relation",
          "通过用户ZeltaVoice提问ID设置是否允许评论失败"},
-        {2, TagOperation::GetSysRecommendTags, "api.needHandler.get_need_names_by_auth",
+        {tagTypeValue(TagType::Need), TagOperation::GetSysRecommendTags, "api.needHandler.get_need_names_by_auth",
          "获取所有系统认证需要推荐标签名称失败"},
-        {5, TagOperation::Add, "api.tagTutorSupplyHandler.add_tag_tutor_supply_by_uid", "您的标签数量已达到上限"},
-        {6, TagOperation::Add, "api.tagZvocProblemHandler.add_tag_zvoc_problem_by_uid", "添加标签失败"},
-        {8, TagOperation::Add, "api.tagIndustryHandler.add_tag_industry_by_uid", "添加标签失败"},
+        {tagTypeValue(TagType::TutorSupply), TagOperation::Add, "api.tagTutorSupplyHandler.add_tag_tutor_supply_by_uid", "您的标签数量已达到上限"},
+        {tagTypeValue(TagType::ZeltaProblem), TagOperation::Add, "api.tagZvocProblemHandler.add_tag_zvoc_problem_by_uid", "添加标签失败"},
+        {tagTypeValue(TagType::Industry), TagOperation::Add, "api.tagIndustryHandler.add_tag_industry_by_uid", "添加标签失败"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TagKinds::route(c.type, c.op), c.route);
         EXPECT_EQ(TagKinds::failureText(c.type, c.op), c.text) << c.route.toStdString();
     }
-    EXPECT_EQ(TagKind::of(1)->sysRecommendTimeKey(), "hobbySysRecommedTimeKey");
-    EXPECT_EQ(TagKind::of(7)->sysRecommendTagsKey(), "ZeltaVoiceAnswerSysRecommedTagsKey");
-    EXPECT_EQ(TagKind::of(3)->existsIdsKey(), "exists_interest_ids_already");
-    EXPECT_EQ(TagKind::of(4)->ownerTagIdKey(), "user_tag_tutor_demand_id");
+    EXPECT_EQ(TagKind::of(TagType::Hobby).sysRecommendTimeKey(), "hobbySysRecommedTimeKey");
+    EXPECT_EQ(TagKind::of(TagType::ZeltaAnswer).sysRecommendTagsKey(), "ZeltaVoiceAnswerSysRecommedTagsKey");
+    EXPECT_EQ(TagKind::of(TagType::Adept).existsIdsKey(), "exists_interest_ids_already");
+    EXPECT_EQ(TagKind::of(TagType::TutorDemand).ownerTagIdKey(), "user_tag_tutor_demand_id");
 }
 
 TEST(TagRecord, ServerEntriesBecomeRecordsOfTheirKind) {
@@ -105,7 +116,7 @@ TEST(TagRecord, ServerEntriesBecomeRecordsOfTheirKind) {
         {{"_id", "e1"}, {"hobby_id", "t1"}, {"create_time", 1500}, {"modefy_time", 2500}, {"eulogize_count", 4},
          {"is_forbid_comment", 1}, {"uid", "1002"}, {"hobby_info", QVariantMap{{"hobby_name", "篮球"}}}});
     ASSERT_TRUE(hobby);
-    EXPECT_EQ(hobby->tagType, 1);
+    EXPECT_EQ(hobby->tagType, tagTypeValue(TagType::Hobby));
     EXPECT_DOUBLE_EQ(hobby->fCreateTime, 1.5);
     EXPECT_DOUBLE_EQ(hobby->fModifyTime, 2.5);
     EXPECT_EQ(hobby->strTagName, "篮球");
@@ -134,7 +145,7 @@ TEST_F(TagTables, InsertReplacesTheRowUpdateKeepsNameAndMark) {
     ASSERT_TRUE(hobby.updateModel(changed));
     auto row = hobby.getModelByOwnerTagId("e1");
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->tagType, 1);
+    EXPECT_EQ(row->tagType, tagTypeValue(TagType::Hobby));
     EXPECT_EQ(row->strTagName, "篮球");
     EXPECT_TRUE(row->bIsSearched);
     EXPECT_EQ(row->iBeGood, 9);

@@ -20,6 +20,10 @@
 #include "server/ServerTestClient.h"
 #include "store/ObjectStore.h"
 #include "../../server/app/ServerLimits.h"
+#include "../../server/app/ReplyCode.h"
+
+using pserver::codeValue;
+using pserver::ReplyCode;
 
 using testsupport::waitUntil;
 
@@ -57,7 +61,7 @@ protected:
 
 TEST_F(VideoServerTest, ListsNewestFirstInPagesAfterTheLastRecord) {
     const QVariantMap first = ask(VideoLiveLogic::kListRoute, {{"type", 1}});
-    ASSERT_EQ(first.value("code").toInt(), 200);
+    ASSERT_EQ(first.value("code").toInt(), codeValue(ReplyCode::Ok));
     const QVariantList page1 = first.value("data").toList();
     ASSERT_EQ(page1.size(), pserver::ServerLimits::kVideoPage);
     // 15 seeded: the live entry last in the file is the newest.
@@ -80,17 +84,17 @@ TEST_F(VideoServerTest, ListsNewestFirstInPagesAfterTheLastRecord) {
     // Past the oldest: an empty page. A bad type is refused.
     const QVariantMap oldest = page2.last().toMap();
     EXPECT_TRUE(ask(VideoLiveLogic::kListRoute, {{"type", 2}, {"last_id", oldest.value("id")}}).value("data").toList().isEmpty());
-    EXPECT_EQ(ask(VideoLiveLogic::kListRoute, {{"type", 7}}).value("code").toInt(), 400);
+    EXPECT_EQ(ask(VideoLiveLogic::kListRoute, {{"type", 7}}).value("code").toInt(), codeValue(ReplyCode::BadRequest));
     EXPECT_EQ(ask(VideoLiveLogic::kListRoute, {{"type", 2}, {"last_id", QString(100, 'x')}}).value("code").toInt(),
-              pserver::ServerLimits::kFieldTooLongCode);
+              codeValue(ReplyCode::TooLarge));
 }
 
 TEST_F(VideoServerTest, DetailCarriesEntriesAndTheLogicStoresThem) {
     const QVariantMap reply = ask(VideoLiveLogic::kDetailRoute, {{"id", "sv1"}});
-    ASSERT_EQ(reply.value("code").toInt(), 200);
+    ASSERT_EQ(reply.value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_EQ(reply.value("data").toMap().value("relevants").toList().size(), 1);
     EXPECT_EQ(reply.value("data").toMap().value("advertisements").toList().size(), 2);
-    EXPECT_EQ(ask(VideoLiveLogic::kDetailRoute, {{"id", "nope"}}).value("code").toInt(), 404);
+    EXPECT_EQ(ask(VideoLiveLogic::kDetailRoute, {{"id", "nope"}}).value("code").toInt(), codeValue(ReplyCode::NotFound));
 
     StorageSession::setMyUidProvider([this] { return user.uid; });
     ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(user.uid));
@@ -105,10 +109,10 @@ TEST_F(VideoServerTest, DetailCarriesEntriesAndTheLogicStoresThem) {
     EXPECT_EQ(ads[0]->title(), "广告一");
     EXPECT_EQ(ads[1]->target_url(), "");
     // Without the lists: empty ids. A refusal passes unchanged.
-    const RtData bare = VideoLiveLogic::detailResult({{"code", 200}, {"data", QVariantMap{{"id", "x"}}}});
+    const RtData bare = VideoLiveLogic::detailResult({{"code", codeValue(ReplyCode::Ok)}, {"data", QVariantMap{{"id", "x"}}}});
     EXPECT_TRUE(bare.data().value<VideoLiveModel>().relevantIds.isEmpty());
     EXPECT_TRUE(bare.data().value<VideoLiveModel>().advertisementIds.isEmpty());
-    const RtData refused = VideoLiveLogic::detailResult({{"code", 404}, {"error_string", "视频不存在"}});
+    const RtData refused = VideoLiveLogic::detailResult({{"code", codeValue(ReplyCode::NotFound)}, {"error_string", "视频不存在"}});
     EXPECT_FALSE(refused.status());
     EXPECT_EQ(refused.msg(), "视频不存在");
     platform::store::ObjectStore::cleanUp();
@@ -126,8 +130,8 @@ TEST_F(VideoServerTest, AViewingReportedByTheCarryingIdCounts) {
     ASSERT_FALSE(cid.isEmpty());
     const qint64 before = watchCount();
     const QString route = QStringLiteral("api.orgNoticeHandler.watching_video");
-    EXPECT_EQ(ask(route, {{"org_notice_id", cid}}).value("code").toInt(), 200);
-    EXPECT_EQ(ask(route, {{"org_notice_id", cid}}).value("code").toInt(), 200);
+    EXPECT_EQ(ask(route, {{"org_notice_id", cid}}).value("code").toInt(), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(ask(route, {{"org_notice_id", cid}}).value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_EQ(watchCount(), before + 2);
     // The list shows the same figure; another video's stays.
     const QVariantList page = ask(VideoLiveLogic::kListRoute, {{"type", 2}, {"last_id", "sv3"}}).value("data").toList();
@@ -139,7 +143,7 @@ TEST_F(VideoServerTest, AViewingReportedByTheCarryingIdCounts) {
     const struct {
         QString id;
         int code;
-    } refused[] = {{"sv1", 404}, {"svn999", 404}, {"", 404}, {QString(100, 'x'), pserver::ServerLimits::kFieldTooLongCode}};
+    } refused[] = {{"sv1", codeValue(ReplyCode::NotFound)}, {"svn999", codeValue(ReplyCode::NotFound)}, {"", codeValue(ReplyCode::NotFound)}, {QString(100, 'x'), codeValue(ReplyCode::TooLarge)}};
     for (const auto& c : refused)
         EXPECT_EQ(ask(route, {{"org_notice_id", c.id}}).value("code").toInt(), c.code) << c.id.left(10).toStdString();
     EXPECT_EQ(watchCount(), before + 2);
@@ -159,14 +163,14 @@ TEST_F(VideoServerTest, ASystemOrLiveVideoIsLikedOnceAndItsLinkIsItsAddress) {
         const QString cid = video.value("cid").toString();
         ASSERT_FALSE(cid.isEmpty());
         const QVariantMap sent{{"org_notice_id", cid}, {"org_id", video.value("org_id")}};
-        EXPECT_EQ(ask(like, sent).value("code").toInt(), 200);
-        EXPECT_EQ(ask(like, sent).value("code").toInt(), 461) << "liked once";
+        EXPECT_EQ(ask(like, sent).value("code").toInt(), codeValue(ReplyCode::Ok));
+        EXPECT_EQ(ask(like, sent).value("code").toInt(), codeValue(ReplyCode::AnnouncementPraisedAlready)) << "liked once";
         const QVariantMap answered = ask(link, sent);
-        EXPECT_EQ(answered.value("code").toInt(), 200);
+        EXPECT_EQ(answered.value("code").toInt(), codeValue(ReplyCode::Ok));
         EXPECT_EQ(answered.value("data").toMap().value("cmcc_url"), video.value("video_url"));
     }
-    EXPECT_EQ(ask(like, {{"org_notice_id", "svn999"}}).value("code").toInt(), 404);
-    EXPECT_EQ(ask(link, {{"org_notice_id", "svn999"}}).value("code").toInt(), 404);
+    EXPECT_EQ(ask(like, {{"org_notice_id", "svn999"}}).value("code").toInt(), codeValue(ReplyCode::NotFound));
+    EXPECT_EQ(ask(link, {{"org_notice_id", "svn999"}}).value("code").toInt(), codeValue(ReplyCode::NotFound));
 }
 
 TEST_F(VideoServerTest, MediaAnswersByteRanges) {
@@ -199,7 +203,7 @@ TEST_F(VideoServerTest, MediaAnswersByteRanges) {
     // Only the seeded files, by their plain names.
     for (const char* other : {"media/video/videos.json", "media/video/../videos.json", "media/video/",
                                  "media/video/clip10.mp4/x", "media/video/page.mp4"})
-        EXPECT_EQ(std::get<0>(getMedia(QString::fromLatin1(other))), 404) << other;
+        EXPECT_EQ(std::get<0>(getMedia(QString::fromLatin1(other))), codeValue(ReplyCode::NotFound)) << other;
 }
 
 TEST(VideoLiveLogicTest, ListParametersEndAtTheFirstMissingValue) {
@@ -217,7 +221,7 @@ TEST(VideoLiveLogicTest, ListParametersEndAtTheFirstMissingValue) {
                            {"mt", 1700000540000.0}}));
     // A reply's list, in the server's order; nulls leave fields alone.
     const RtData list = VideoLiveLogic::listResult(
-        {{"code", 200},
+        {{"code", codeValue(ReplyCode::Ok)},
          {"data", QVariantList{QVariantMap{{"id", "b"}, {"title", QVariant()}, {"watch_user_count", "12"}},
                                QVariantMap{{"id", "a"}, {"is_replay", true}}}}});
     const auto rows = list.data().value<QList<VideoLiveModel>>();

@@ -20,6 +20,7 @@
 #include "features/Voice/VoiceFetch.h"
 #include "VoiceTestSupport.h"
 #include "ui/Images.h"
+#include "RecordSeeds.h"
 
 namespace {
 
@@ -28,9 +29,15 @@ using platform::CountingAudioOutput;
 using testsupport::HttpReply;
 
 MessagePtr voiceMessage(const QString& id, const QString& soundUrl, bool own, bool read, double seconds = 3) {
-    MessagePtr m = Message::initWithMessageId(id, 0, "20002", own, Message::kContentVoice, QString(), QString(),
-                                              QString(), soundUrl, QString(), QStringLiteral("听听"), QString(),
-                                              1.7e12, read, true, false, seconds);
+    MessagePtr m = testsupport::MessageSeed{.messageId = id,
+                                            .conversationId = "20002",
+                                            .isMyMessage = own,
+                                            .contentType = Message::kContentVoice,
+                                            .soundUrl = soundUrl,
+                                            .audioText = QStringLiteral("听听"),
+                                            .msgTimestamp = 1.7e12,
+                                            .isRead = read,
+                                            .audioLength = seconds}.make();
     m->communicateType = Message::kCommunicateUser;
     m->autoDownload = false;
     return m;

@@ -26,6 +26,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
     static void addNoticeListRow() {
         MessageModel_New row;
         row.opt_id = "000";
-        row.categoryId = 1;
+        row.categoryId = categoryValue(ConversationCategory::NoticeList);
         row.time = 1.0;
         row.title = "通知";
         row.content = "";

@@ -3,18 +3,18 @@
 namespace {
 
 const TagKind kKinds[8] = {
-    {1, "Hobby", "api.hobbyHandler", "hobby", "爱好", "爱好", "HobbyTagInformation", "hobby", 65},
-    {2, "Need", "api.needHandler", "need", "需要", "需要", "NeedTagInformation", "Need", 73},
-    {3, "Adept", "api.interestHandler", "interest", "擅长", "擅长", "AdeptTagInformation", "Adept", 69},
-    {4, "TutorDemand", "api.tagTutorDemandHandler", "tag_tutor_demand", "家教需要", "家教需要",
+    {tagTypeValue(TagType::Hobby), "Hobby", "api.hobbyHandler", "hobby", "爱好", "爱好", "HobbyTagInformation", "hobby", 65},
+    {tagTypeValue(TagType::Need), "Need", "api.needHandler", "need", "需要", "需要", "NeedTagInformation", "Need", 73},
+    {tagTypeValue(TagType::Adept), "Adept", "api.interestHandler", "interest", "擅长", "擅长", "AdeptTagInformation", "Adept", 69},
+    {tagTypeValue(TagType::TutorDemand), "TutorDemand", "api.tagTutorDemandHandler", "tag_tutor_demand", "家教需要", "家教需要",
      "TutorDemandInformation", "TutorDemand", 81},
-    {5, "TutorSupply", "api.tagTutorSupplyHandler", "tag_tutor_supply", "家教擅长", "家教提供",
+    {tagTypeValue(TagType::TutorSupply), "TutorSupply", "api.tagTutorSupplyHandler", "tag_tutor_supply", "家教擅长", "家教提供",
      "TutorSupplyInformation", "TutorSupply", 85},
-    {6, "ZeltaVoiceProblem", "api.tagZvocProblemHandler", "tag_zvoc_problem", "ZeltaVoice提问",
+    {tagTypeValue(TagType::ZeltaProblem), "ZeltaVoiceProblem", "api.tagZvocProblemHandler", "tag_zvoc_problem", "ZeltaVoice提问",
      "ZeltaVoice提问", "ZeltaProblemTagInformation", "ZeltaVoiceProblem", 93},
-    {7, "ZeltaVoiceAnswer", "api.tagZvocAnswerHandler", "tag_zvoc_answer", "ZeltaVoice提问",
+    {tagTypeValue(TagType::ZeltaAnswer), "ZeltaVoiceAnswer", "api.tagZvocAnswerHandler", "tag_zvoc_answer", "ZeltaVoice提问",
      "ZeltaVoice回答", "ZeltaAnswerTagInformation", "ZeltaVoiceAnswer", 97},
-    {8, "Industry", "api.tagIndustryHandler", "tag_industry", "行业爱好", "行业", "IndustryTagInformation",
+    {tagTypeValue(TagType::Industry), "Industry", "api.tagIndustryHandler", "tag_industry", "行业爱好", "行业", "IndustryTagInformation",
      "Industry", 105},
 };
 
@@ -71,18 +71,18 @@ QString TagKinds::failureText(qint64 tagType, TagOperation operation) {
     case TagOperation::GetRecommendList:
         return QStringLiteral("获取推荐%1列表失败").arg(w);
     case TagOperation::Add:
-        return tagType <= 5 ? QStringLiteral("您的标签数量已达到上限") : QStringLiteral("添加标签失败");
+        return tagType <= tagTypeValue(TagType::TutorSupply) ? QStringLiteral("您的标签数量已达到上限") : QStringLiteral("添加标签失败");
     case TagOperation::Remove:
         return QStringLiteral("通过用户%1ID移除%1失败").arg(w);
     case TagOperation::GetUserListByIds:
-        return tagType == 1 ? QStringLiteral("通过爱好ID列表获取指定数量用户列表失败")
+        return tagType == tagTypeValue(TagType::Hobby) ? QStringLiteral("通过爱好ID列表获取指定数量用户列表失败")
                             : QStringLiteral("通过%1ID列表随机获取指定数量用户列表失败").arg(w);
     case TagOperation::GetReviewListByOwnerTag:
         return QStringLiteral("通过用户%1ID获取评论列表失败").arg(w);
     case TagOperation::GetReviewListByUid:
         return QStringLiteral("通过用户ID获取对别人的评论列表失败");
     case TagOperation::UpdateMyEvaluate:
-        return tagType == 8 ? QStringLiteral("通过用户行业爱好ID=修改自我评价失败")
+        return tagType == tagTypeValue(TagType::Industry) ? QStringLiteral("通过用户行业爱好ID=修改自我评价失败")
                             : QStringLiteral("通过用户%1ID修改自我评价失败").arg(w);
     case TagOperation::SendTextEvaluate:
     case TagOperation::SendVoiceEvaluate:

@@ -4,8 +4,32 @@
 // the kinds is a row here, so the records, the tables, the server calls and the tag logics
 // are each written once over it. A kind's routes, keys and texts are built from its stem and
 // words by the functions below, never spelled out per kind elsewhere.
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <initializer_list>
+
+// The kinds as `tagType` carries them on the wire, in the records and in the server's tables.
+// A `tagType` from outside may hold any number: it is kept as a number and compared with these.
+enum class TagType : qint64 {
+    Hobby = 1,
+    Need = 2,
+    Adept = 3,
+    TutorDemand = 4,
+    TutorSupply = 5,
+    ZeltaProblem = 6,  // the Q&A service's problems
+    ZeltaAnswer = 7,   // and its experts' answers
+    Industry = 8,
+};
+
+// The number a kind is carried as.
+constexpr qint64 tagTypeValue(TagType type) { return static_cast<qint64>(type); }
+// A list of kinds as the screens take them: tagTypeValues({TagType::TutorDemand, TagType::TutorSupply}).
+inline QList<qint64> tagTypeValues(std::initializer_list<TagType> types) {
+    QList<qint64> values;
+    for (TagType type : types) values << tagTypeValue(type);
+    return values;
+}
 
 struct TagKind {
     int tagType = 0;
@@ -20,7 +44,10 @@ struct TagKind {
 
     // The kind's row; nullptr outside 1 to 8.
     static const TagKind* of(qint64 tagType);
-    static bool isValid(qint64 tagType) { return tagType >= 1 && tagType <= 8; }
+    static const TagKind& of(TagType type) { return *of(tagTypeValue(type)); }
+    static bool isValid(qint64 tagType) {
+        return tagType >= tagTypeValue(TagType::Hobby) && tagType <= tagTypeValue(TagType::Industry);
+    }
 
     // "<stem>" with "s" put in: key("%1_name") -> "hobby_name".
     QString key(const char* pattern) const;

@@ -9,6 +9,7 @@ enum class ConversationCategory : int {
     Channel = 16,  // the subscribed papers' row
     Activity = 32,
     Announcement = 128,
+    TagMap = 512,  // the tag map's entry row
     Discussion = 1024,
 };
 

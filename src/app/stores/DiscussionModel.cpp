@@ -4,6 +4,7 @@
 #include <QtCore/QJsonDocument>
 
 #include "foundation/PNDictionaryExtension.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ QString DiscussionModelBase::tagNamesJson() const {
 }
 
 void DiscussionModel::setTagTypeFromIndustry() {
-    tagType = industry_id.isEmpty() ? kTagTypeHobby : kTagTypeIndustry;
+    tagType = tagTypeValue(industry_id.isEmpty() ? TagType::Hobby : TagType::Industry);
 }
 
 DiscussionModel DiscussionModel::initWithDictionaryFromNet(const QVariantMap& dic) {

@@ -35,9 +35,6 @@ struct DiscussionModelBase {
 };
 
 struct DiscussionModel : DiscussionModelBase {
-    static constexpr int kTagTypeHobby = 1;
-    static constexpr int kTagTypeIndustry = 8;
-
     static DiscussionModel initWithDictionaryFromNet(const QVariantMap& dic);
     static DiscussionModel initWithDictionaryFromDB(const QVariantMap& row);
     // 8 with an industry id, else 1.

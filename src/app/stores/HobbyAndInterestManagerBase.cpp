@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 kIndustryTableType = 8;
+constexpr qint64 kIndustryTableType = tagTypeValue(TagType::Industry);
 
 // Statements bind "" for an absent text: the columns expect every text present.
 QString tagOrEmpty(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "HobbyAndInterestModelBase.h"
+#include "foundation/TagKind.h"
 
 class DBConnection;
 
@@ -127,14 +128,14 @@ private:
 };
 
 // The stores of kinds 1 to 7 by their names.
-template <int Kind>
+template <TagType Kind>
 struct TagStoreOfKind {
-    static HobbyAndInterestManagerBase& shareInstance() { return *HobbyAndInterestManagerBase::storeFor(Kind); }
+    static HobbyAndInterestManagerBase& shareInstance() { return *HobbyAndInterestManagerBase::storeFor(tagTypeValue(Kind)); }
 };
-using HobbyTagManager = TagStoreOfKind<1>;
-using NeedTagManager = TagStoreOfKind<2>;
-using AdeptTagManager = TagStoreOfKind<3>;
-using TutorDemandManager = TagStoreOfKind<4>;
-using TutorSupplyManager = TagStoreOfKind<5>;
-using ZeltaVoiceProblemTagManager = TagStoreOfKind<6>;
-using ZeltaVoiceAnswerTagManager = TagStoreOfKind<7>;
+using HobbyTagManager = TagStoreOfKind<TagType::Hobby>;
+using NeedTagManager = TagStoreOfKind<TagType::Need>;
+using AdeptTagManager = TagStoreOfKind<TagType::Adept>;
+using TutorDemandManager = TagStoreOfKind<TagType::TutorDemand>;
+using TutorSupplyManager = TagStoreOfKind<TagType::TutorSupply>;
+using ZeltaVoiceProblemTagManager = TagStoreOfKind<TagType::ZeltaProblem>;
+using ZeltaVoiceAnswerTagManager = TagStoreOfKind<TagType::ZeltaAnswer>;

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "foundation/TagKind.h"
+
 class HobbyAndInterestModelBase {
 public:
     QString strOwnerTagId;  // the user's entry ("_id"): the key of the entry everywhere
@@ -46,23 +48,23 @@ public:
 };
 
 // A kind's record: the kind's entries are read with its own type fixed.
-template <int Kind>
+template <TagType Kind>
 class TagModelOfKind : public HobbyAndInterestModelBase {
 public:
-    static constexpr int kTagType = Kind;
+    static constexpr qint64 kTagType = tagTypeValue(Kind);
     static std::optional<HobbyAndInterestModelBase> initWithDictionaryFromNet(const QVariantMap& dict) {
-        return HobbyAndInterestModelBase::initWithDictionaryFromNet(Kind, dict);
+        return HobbyAndInterestModelBase::initWithDictionaryFromNet(kTagType, dict);
     }
     static HobbyAndInterestModelBase initWithDictionaryFromDb(const QVariantMap& row) {
-        return HobbyAndInterestModelBase::initWithDictionaryFromDb(row, Kind);
+        return HobbyAndInterestModelBase::initWithDictionaryFromDb(row, kTagType);
     }
 };
 
-using HobbyTagModel = TagModelOfKind<1>;
-using NeedTagModel = TagModelOfKind<2>;
-using AdeptTagModel = TagModelOfKind<3>;
-using TutorDemandModel = TagModelOfKind<4>;
-using TutorSupplyModel = TagModelOfKind<5>;
-using ZeltaVoiceProblemTagModel = TagModelOfKind<6>;
-using ZeltaVoiceAnswerTagModel = TagModelOfKind<7>;
-using IndustryTagModel = TagModelOfKind<8>;
+using HobbyTagModel = TagModelOfKind<TagType::Hobby>;
+using NeedTagModel = TagModelOfKind<TagType::Need>;
+using AdeptTagModel = TagModelOfKind<TagType::Adept>;
+using TutorDemandModel = TagModelOfKind<TagType::TutorDemand>;
+using TutorSupplyModel = TagModelOfKind<TagType::TutorSupply>;
+using ZeltaVoiceProblemTagModel = TagModelOfKind<TagType::ZeltaProblem>;
+using ZeltaVoiceAnswerTagModel = TagModelOfKind<TagType::ZeltaAnswer>;
+using IndustryTagModel = TagModelOfKind<TagType::Industry>;

@@ -4,6 +4,7 @@
 #include <QtCore/QJsonObject>
 
 #include "foundation/PNDictionaryExtension.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -84,15 +85,15 @@ void UserTagInfoModel::setIndustryDontDisturb(const QString& industryId, bool on
 }
 
 bool UserTagInfoModel::isDontDisturbForTagType(qint64 tagType, const QString& industryId) const {
-    switch (tagType) {
-    case 1: return bIsHobbyDontDisturb;
-    case 2: return bIsNeedDontDisturb;
-    case 3: return bIsAdeptDontDisturb;
-    case 4: return bIsTutorDemandDontDisturb;
-    case 5: return bIsTutorSupplyDontDisturb;
-    case 6: return bIsZeltaProblemDontDisturb;
-    case 7: return bIsZeltaAnswerDontDisturb;
-    case 8: return IndustryIsDontDiturb(industryId);
+    switch (TagType(tagType)) {
+    case TagType::Hobby: return bIsHobbyDontDisturb;
+    case TagType::Need: return bIsNeedDontDisturb;
+    case TagType::Adept: return bIsAdeptDontDisturb;
+    case TagType::TutorDemand: return bIsTutorDemandDontDisturb;
+    case TagType::TutorSupply: return bIsTutorSupplyDontDisturb;
+    case TagType::ZeltaProblem: return bIsZeltaProblemDontDisturb;
+    case TagType::ZeltaAnswer: return bIsZeltaAnswerDontDisturb;
+    case TagType::Industry: return IndustryIsDontDiturb(industryId);
     default: return false;
     }
 }

@@ -71,6 +71,7 @@
 
 #include "DriverCore.h"
 #include "TestHelpers.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ void activityDriverBubbles() {
 void discussDriverReport() {
     const auto group = DiscussionManager::shareInstance().getModelByIndustryId(QString());
     QVariantList rows;
-    for (const MessageModel_New& row : MessageManage_New::getModelsByCategoryId(1024))
+    for (const MessageModel_New& row : MessageManage_New::getModelsByCategoryId(categoryValue(ConversationCategory::Discussion)))
         if (row.deleted == 0) rows << QVariantMap{{QStringLiteral("id"), row.opt_id}, {QStringLiteral("content"), row.content}};
     QStringList texts;
     if (group)

@@ -37,6 +37,7 @@
 #include "ui/NavigationController.h"
 
 #include "DriverCore.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 

@@ -17,12 +17,13 @@
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "foundation/NotificationCenter.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
 using e2e::emitEvent;
 
-constexpr int kOrgChatCategory = 4;
+constexpr int kOrgChatCategory = categoryValue(ConversationCategory::Organization);
 
 QString& orgWatched() {
     static QString id;

@@ -38,13 +38,14 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
+#include "stores/ConversationCategory.h"
 
 namespace {
 
 using e2e::emitEvent;
 
 constexpr int kQunDriverInvitation = 12;
-constexpr int kQunDriverRowCategory = 8;
+constexpr int kQunDriverRowCategory = categoryValue(ConversationCategory::Qun);
 
 void qunReportQuns() {
     QVariantList quns;

@@ -198,7 +198,7 @@ void reviewDriverDetail(const QString& name) {
         return out;
     };
     e2e::whenReady([names] { return !names().isEmpty(); }, [names, page, uid](bool) {
-        const auto stored = TagManagerHandler::shared().tagLogic(1)->getTagListFromDbBy(uid);
+        const auto stored = TagManagerHandler::shared().tagLogic(tagTypeValue(TagType::Hobby))->getTagListFromDbBy(uid);
         emitEvent(QStringLiteral("review_chips"),
                   {{QStringLiteral("names"), names()},
                    {QStringLiteral("sections"), page ? page->shownSectionTitles() : QStringList()},

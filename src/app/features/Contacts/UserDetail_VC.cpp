@@ -38,6 +38,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -231,28 +232,31 @@ bool UserDetail_VC::_isShowHobbyTag() {
 }
 
 void UserDetail_VC::_buildTagView() {
-    const auto section = [this](const QString& title, std::initializer_list<int> kinds, const QString& industryId) {
+    const auto section = [this](const QString& title, std::initializer_list<TagType> kinds, const QString& industryId) {
         auto header = addStaticHeader(detailSectionTitle(title), nullptr);
         header->setHiddenWhenEmptyCell(true);
         const qsizetype before = header->cells().size();
-        for (int kind : kinds) _buildTagViewWithTagType(kind, industryId);
+        for (TagType kind : kinds) _buildTagViewWithTagType(int(tagTypeValue(kind)), industryId);
         if (header->cells().size() > before) sectionTitles_ << title;
     };
     if (_isShowHobbyTag()) {
-        section(QStringLiteral("兴趣爱好"), {1}, {});
-        section(QStringLiteral("就近家教"), {4, 5}, {});
-        section(QStringLiteral("志愿者"), {2, 3}, {});
+        section(QStringLiteral("兴趣爱好"), {TagType::Hobby}, {});
+        section(QStringLiteral("就近家教"), {TagType::TutorDemand, TagType::TutorSupply}, {});
+        section(QStringLiteral("志愿者"), {TagType::Need, TagType::Adept}, {});
     }
     for (const IndustryModel& industry : IndustryLogic::getIndustryListFromDBByUid(uid_))
-        section(industry.name, {8}, industry.x_id);
+        section(industry.name, {TagType::Industry}, industry.x_id);
 }
 
 void UserDetail_VC::_buildTagViewWithTagType(int kind, const QString& industryId) {
     const std::optional<QVariantList> entries = UserDetailSeams::shared().tagEntries(kind, industryId, uid_);
     if (entries && entries->isEmpty()) return;
-    static const QHash<int, QString> kKindText{{1, QStringLiteral("爱好")}, {2, QStringLiteral("需要")},
-                                               {3, QStringLiteral("擅长")}, {4, QStringLiteral("需要")},
-                                               {5, QStringLiteral("擅长")}, {8, QStringLiteral("爱好")}};
+    static const QHash<qint64, QString> kKindText{{tagTypeValue(TagType::Hobby), QStringLiteral("爱好")},
+                                                  {tagTypeValue(TagType::Need), QStringLiteral("需要")},
+                                                  {tagTypeValue(TagType::Adept), QStringLiteral("擅长")},
+                                                  {tagTypeValue(TagType::TutorDemand), QStringLiteral("需要")},
+                                                  {tagTypeValue(TagType::TutorSupply), QStringLiteral("擅长")},
+                                                  {tagTypeValue(TagType::Industry), QStringLiteral("爱好")}};
     auto* cell = new UITableViewCellEx(platform::TableViewCell::Style::Default, QString());
     cell->setBackgroundColor(Qt::transparent);
     cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);

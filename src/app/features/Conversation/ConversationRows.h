@@ -8,20 +8,21 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include "stores/ConversationCategory.h"
 #include "stores/MessageModel_New.h"
 
 namespace ConversationRows {
 
-// Row categories.
-constexpr int kNoticeList = 1;
-constexpr int kUser = 2;
-constexpr int kOrganization = 4;
-constexpr int kQun = 8;
-constexpr int kChannel = 16;
-constexpr int kActivity = 32;
-constexpr int kAnnouncement = 128;
-constexpr int kTagMap = 512;
-constexpr int kDiscussion = 1024;
+// Row categories, short names for the rules below.
+constexpr int kNoticeList = categoryValue(ConversationCategory::NoticeList);
+constexpr int kUser = categoryValue(ConversationCategory::User);
+constexpr int kOrganization = categoryValue(ConversationCategory::Organization);
+constexpr int kQun = categoryValue(ConversationCategory::Qun);
+constexpr int kChannel = categoryValue(ConversationCategory::Channel);
+constexpr int kActivity = categoryValue(ConversationCategory::Activity);
+constexpr int kAnnouncement = categoryValue(ConversationCategory::Announcement);
+constexpr int kTagMap = categoryValue(ConversationCategory::TagMap);
+constexpr int kDiscussion = categoryValue(ConversationCategory::Discussion);
 
 inline bool isOrganizationFamily(int category) {
     return category == kOrganization || category == kAnnouncement;

@@ -30,6 +30,7 @@
 #include "client/GetData/GetData.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ void Discover_VC::addIndustryRow(const std::shared_ptr<CD_Application>& app) {
             web->setIndustryModel(chosen);
             pushViewController(web, title);
         } else {
-            auto* map = discoverTagMap(8, {8}, false);
+            auto* map = discoverTagMap(tagTypeValue(TagType::Industry), tagTypeValues({TagType::Industry}), false);
             map->setIndustryId(chosen.x_id);
             pushViewController(map, title);
         }
@@ -178,11 +179,19 @@ void Discover_VC::openApplication(const std::shared_ptr<CD_Application>& app) {
     }
     case 2: pushViewController(new FriendMap_ViewController, true); break;
     case 3: pushViewController(new MapAttentionViewController, true); break;
-    case 4: pushViewController(discoverTagMap(1, {1}, false), title); break;
-    case 5: pushViewController(discoverTagMap(4, {4, 5}, false), title); break;
+    case 4:
+        pushViewController(discoverTagMap(tagTypeValue(TagType::Hobby), tagTypeValues({TagType::Hobby}), false), title);
+        break;
+    case 5:
+        pushViewController(discoverTagMap(tagTypeValue(TagType::TutorDemand),
+                                          tagTypeValues({TagType::TutorDemand, TagType::TutorSupply}), false),
+                           title);
+        break;
     case 6: {
         const auto me = CD_UserManager::getUserByUid(GetData::data().myUid());
-        pushViewController(discoverTagMap(me && me->is_volunteer() ? 3 : 0, {2, 3}, true), title);
+        pushViewController(discoverTagMap(me && me->is_volunteer() ? tagTypeValue(TagType::Adept) : 0,
+                                          tagTypeValues({TagType::Need, TagType::Adept}), true),
+                           title);
         break;
     }
     case 7: {

@@ -7,6 +7,7 @@
 
 #include "Logic/IndustryManager.h"
 #include "features/Tag/TagMap_ViewController.h"
+#include "foundation/TagKind.h"
 
 IndustryWeb_VC::IndustryWeb_VC(QObject* parent) : BaseWebView_VC(parent) {}
 
@@ -20,8 +21,8 @@ void IndustryWeb_VC::viewDidLoad() {
         attachRightButtonWithTitle(QStringLiteral("地图"), platform::guard(this, [this, industryId] {
             auto* map = new TagMap_ViewController;
             map->setIndustryId(industryId);
-            map->setTagType(8);
-            map->setTagTypes({8});
+            map->setTagType(tagTypeValue(TagType::Industry));
+            map->setTagTypes(tagTypeValues({TagType::Industry}));
             pushViewController(map, title());
         }));
     }

@@ -15,6 +15,7 @@
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
 #include "client/GetData/ShareMethodsClient.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void install() {
         };
         s.discussionTagWord = [](const DiscussionModel& group) {
             TagManagerHandler& tags = TagManagerHandler::shared();
-            if (group.tagType == DiscussionModel::kTagTypeIndustry)
+            if (group.tagType == tagTypeValue(TagType::Industry))
                 tags.setIndustryId(group.industry_id, GetData::data().myUid());
             return tags.tagStringWithTagType(group.tagType);
         };

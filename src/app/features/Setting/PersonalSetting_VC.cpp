@@ -20,9 +20,9 @@
 #include "uikit/UITableViewCellEx.h"
 #include "foundation/UserDefaults.h"
 #include "ui/ImageView.h"
+#include "foundation/TagKind.h"
 
 namespace {
-constexpr qint64 kPersonalHobbyTagType = 1;
 constexpr double kPersonalAvatarBorder = 2;
 
 // The title a row shows: the tag row has a title label of its own.
@@ -124,7 +124,7 @@ void PersonalSetting_VC::_loadPersonalSettingView() {
         !platform::UserDefaults::standard().boolForKey(kHobbyDisableKey)) {
         addHeader(kTagsHeader);
         auto* tagCell = new PersonalSetting_TagCell(PersonalSetting_TagCell::Style::Default, QStringLiteral("tagCell"));
-        tagCell->setUid(session.myUid(), kPersonalHobbyTagType);
+        tagCell->setUid(session.myUid(), tagTypeValue(TagType::Hobby));
         tagCell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
         QPointer<PersonalSetting_TagCell> weakCell(tagCell);
         addStaticCell(tagCell, [self, weakCell](StaticCellOBJ*, QObject*) {

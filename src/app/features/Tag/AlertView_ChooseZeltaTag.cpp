@@ -9,6 +9,7 @@
 #include "uikit/PNLabelExtension.h"
 #include "ui/ScrollView.h"
 #include "ui/Window.h"
+#include "foundation/TagKind.h"
 
 AlertView_ChooseZeltaTag::AlertView_ChooseZeltaTag(const QString& uid, QWidget* parent) : AlertView_Base(parent) {
     _initViewWithUid(uid);
@@ -38,7 +39,7 @@ void AlertView_ChooseZeltaTag::_initViewWithUid(const QString& uid) {
     scroll_->resize(int(W), 0);
     TagManagerHandler& tags = TagManagerHandler::shared();
     QList<HobbyAndInterestModelBase> entries;
-    if (HobbyAndIntrestDelegate* logic = tags.tagLogic(7)) entries = logic->getTagListFromDbBy(uid);
+    if (HobbyAndIntrestDelegate* logic = tags.tagLogic(tagTypeValue(TagType::ZeltaAnswer))) entries = logic->getTagListFromDbBy(uid);
     auto* container = new QWidget(scroll_->contentView());
     double x = 0, y = 0, right = 0, bottom = 0;
     for (const HobbyAndInterestModelBase& entry : entries) {

@@ -9,6 +9,7 @@
 #include "uikit/PNFont.h"
 #include "uikit/PNLabelExtension.h"
 #include "ui/Window.h"
+#include "foundation/TagKind.h"
 
 const QString PersonalSetting_TagCell::kHobbyTitle = QStringLiteral("兴趣爱好");
 const QString PersonalSetting_TagCell::kNoneText = QStringLiteral("无");
@@ -42,7 +43,7 @@ void PersonalSetting_TagCell::setUid(const QString& uid, qint64 tagType) {
 void PersonalSetting_TagCell::buildTagsView(const QStringList& names) {
     const auto theme = PNColor::c();
     delete tagsLbl_.data();
-    const QString word = tagType_ == 1 ? kHobbyTitle : TagManagerHandler::shared().tagStringWithTagType(tagType_);
+    const QString word = tagType_ == tagTypeValue(TagType::Hobby) ? kHobbyTitle : TagManagerHandler::shared().tagStringWithTagType(tagType_);
     PNLabel::setText(titleLbl_, word);
     PNLabel::resize1Line(titleLbl_);
     QVariantList list;

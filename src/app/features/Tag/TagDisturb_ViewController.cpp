@@ -9,6 +9,7 @@
 #include "uikit/PNLabelExtension.h"
 #include "uikit/PNSwitch.h"
 #include "uikit/PNViewExtensions.h"
+#include "foundation/TagKind.h"
 
 const QString TagDisturb_ViewController::kTitle = QStringLiteral("防打扰设置");
 const QString TagDisturb_ViewController::kRowTitle = QStringLiteral("不可被搜索");
@@ -40,7 +41,7 @@ QWidget* TagDisturb_ViewController::buildSwitchRow(const QString& title, const Q
 
 bool TagDisturb_ViewController::storedFlag(qint64 tagType) {
     const std::optional<UserTagInfoModel> row = UserTagInfoManager::shareInstance().getModelByUid(GetData::data().myUid());
-    if (!row || tagType < 1 || tagType > 8) return false;
+    if (!row || !TagKind::isValid(tagType)) return false;
     return row->isDontDisturbForTagType(tagType, TagManagerHandler::shared().industryLogic().industry_id());
 }
 
@@ -49,14 +50,14 @@ bool TagDisturb_ViewController::sendFlag(qint64 tagType, bool on, std::function<
     HobbyAndIntrestDelegate* logic = tags.tagLogic(tagType);
     if (!logic) return false;
     const QString uid = GetData::data().myUid();
-    switch (tagType) {
-    case 1: logic->setHobbyDisturb(uid, on, {}, std::move(failure)); break;
-    case 2:
-    case 3: logic->setNeedAndAdeptDisturb(uid, on, {}, std::move(failure)); break;
-    case 4:
-    case 5: logic->setTutorDisturb(uid, on, {}, std::move(failure)); break;
-    case 6:
-    case 7: logic->setZeltaVoiceDisturb(uid, on, {}, std::move(failure)); break;
+    switch (TagType(tagType)) {
+    case TagType::Hobby: logic->setHobbyDisturb(uid, on, {}, std::move(failure)); break;
+    case TagType::Need:
+    case TagType::Adept: logic->setNeedAndAdeptDisturb(uid, on, {}, std::move(failure)); break;
+    case TagType::TutorDemand:
+    case TagType::TutorSupply: logic->setTutorDisturb(uid, on, {}, std::move(failure)); break;
+    case TagType::ZeltaProblem:
+    case TagType::ZeltaAnswer: logic->setZeltaVoiceDisturb(uid, on, {}, std::move(failure)); break;
     default: tags.industryLogic().setIndustryDisturb(uid, on, {}, std::move(failure)); break;
     }
     return true;

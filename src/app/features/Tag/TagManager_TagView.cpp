@@ -19,6 +19,7 @@
 #include "foundation/Dispatch.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
+#include "foundation/TagKind.h"
 
 const QString TagManager_TagView::kMyTitle = QStringLiteral("我的标签");
 const QString TagManager_TagView::kMyExpertTitle = QStringLiteral("我的专家特长标签(点击标签查看详情)");
@@ -123,7 +124,7 @@ QWidget* TagManager_TagView::buildHeader(int section) {
     header->resize(width(), int(kHeaderHeight));
     header->setAttribute(Qt::WA_StyledBackground, true);
     header->setStyleSheet(QStringLiteral("background-color: %1;").arg(PNString::color(theme->pn_header_bg()).name()));
-    const QString title = section == 0 ? (tagType_ == 7 ? kMyExpertTitle : kMyTitle) : kRecommendTitle;
+    const QString title = section == 0 ? (tagType_ == tagTypeValue(TagType::ZeltaAnswer) ? kMyExpertTitle : kMyTitle) : kRecommendTitle;
     auto* label = new QLabel(title, header);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
@@ -244,7 +245,7 @@ TagButton* TagManager_TagView::buildTagButton(const ModelPtr& model, bool isReco
         });
     } else {
         chip->onTouchUpInside([self, weak] {
-            if (!self || !weak || self->tagType_ == 6 || !self->delegate_) return;
+            if (!self || !weak || self->tagType_ == tagTypeValue(TagType::ZeltaProblem) || !self->delegate_) return;
             self->delegate_->tagViewDidClickMyTagButton(self, weak);
         });
         chip->setLongPressAction(platform::guard(this, [this](TagButton*) {

@@ -7,6 +7,7 @@
 #include "uikit/PNPageTabBar.h"
 #include "uikit/UITextFieldEx.h"
 #include "foundation/Dispatch.h"
+#include "foundation/TagKind.h"
 
 const QString TagManager_ViewController::kDuplicateText = QStringLiteral("已经添加过该标签");
 const QString TagManager_ViewController::kMyTagsTitle = QStringLiteral("我的标签");
@@ -17,7 +18,8 @@ TagManager_ViewController::TagManager_ViewController(QObject* parent) : BaseView
 TagManager_ViewController::~TagManager_ViewController() = default;
 
 QList<qint64> TagManager_ViewController::defaultTagTypes(qint64 tagType) {
-    return tagType == 1 ? QList<qint64>{1} : QList<qint64>{3, 2};
+    return tagType == tagTypeValue(TagType::Hobby) ? tagTypeValues({TagType::Hobby})
+                                                   : tagTypeValues({TagType::Adept, TagType::Need});
 }
 
 void TagManager_ViewController::viewDidLoad() {

@@ -6,7 +6,7 @@
 // tables the opener reads again in its back callback.
 //
 //   auto* vc = new TagManager_ViewController;
-//   vc->setTagType(1);
+//   vc->setTagType(tagTypeValue(TagType::Hobby));
 //   vc->setBackCallback([](BaseViewController*) { reloadMyList(); });
 //   BaseViewController::pushViewController(vc, "兴趣爱好标签管理");
 #include <QtCore/QList>
@@ -14,6 +14,7 @@
 
 #include "basescreens/BaseViewController.h"
 #include "features/Tag/TagManager_TagView.h"
+#include "foundation/TagKind.h"
 
 class PNPageTabBar;
 
@@ -57,7 +58,7 @@ protected:
 private:
     void initTabPageBarComponents();
 
-    qint64 tagType_ = 1;
+    qint64 tagType_ = tagTypeValue(TagType::Hobby);
     QList<qint64> tagTypes_;
     bool isVolunteerMode_ = false;
     QPointer<PNPageTabBar> tabPageBar_;

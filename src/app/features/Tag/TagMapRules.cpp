@@ -4,29 +4,32 @@
 #include <limits>
 
 #include "Logic/TagManagerHandler.h"
+#include "foundation/TagKind.h"
 
 namespace TagMapRules {
 
 qint64 searchedKind(qint64 tabType) {
-    if (tabType < 1 || tabType > 8) return 0;
+    if (!TagKind::isValid(tabType)) return 0;
     return TagManagerHandler::oppositeTagTypeWithTagType(tabType);
 }
 
-bool passesShownUids(qint64 tabType) { return tabType == 1 || tabType == 8; }
+bool passesShownUids(qint64 tabType) {
+    return tabType == tagTypeValue(TagType::Hobby) || tabType == tagTypeValue(TagType::Industry);
+}
 
 QString kindWord(qint64 tabType) {
-    switch (tabType) {
-    case 1:
-    case 8:
+    switch (TagType(tabType)) {
+    case TagType::Hobby:
+    case TagType::Industry:
         return QStringLiteral("hobby");
-    case 2:
-    case 4:
+    case TagType::Need:
+    case TagType::TutorDemand:
         return QStringLiteral("adept");
-    case 3:
-    case 5:
-    case 7:
+    case TagType::Adept:
+    case TagType::TutorSupply:
+    case TagType::ZeltaAnswer:
         return QStringLiteral("need");
-    case 6:
+    case TagType::ZeltaProblem:
         return QStringLiteral("answer");
     default:
         return {};
@@ -37,7 +40,7 @@ QString markImageName(qint64 count, bool leaderIsVolunteer, bool volunteerMode, 
     const QString word = kindWord(tabType);
     if (count >= 2) return QStringLiteral("icon_map_%1_%2.png").arg(word).arg(qMin<qint64>(count, kMostNumberedMark));
     if (leaderIsVolunteer && volunteerMode) return QStringLiteral("icon_map_volunteer.png");
-    if (tabType == 7) return QStringLiteral("icon_map_problem.png");
+    if (tabType == tagTypeValue(TagType::ZeltaAnswer)) return QStringLiteral("icon_map_problem.png");
     return QStringLiteral("icon_map_%1.png").arg(word);
 }
 
@@ -48,15 +51,15 @@ QString resultLine(qint64 tabType, qint64 chosen, qint64 found, const QString& c
         const char* some;
     };
     Texts t{};
-    if (tabType == 1 || tabType == 8) {
+    if (tabType == tagTypeValue(TagType::Hobby) || tabType == tagTypeValue(TagType::Industry)) {
         t = {"没有选择标签,推荐%1人", "附近没有找到有共同兴趣爱好的人", "找到共同兴趣爱好的%1人"};
     } else if (TagManagerHandler::isAdeptWithTagType(tabType)) {
         t = {"没有选择标签,推荐有需求的%1人", "附近没有找到有需求的人", "找到有需求的%1人"};
     } else if (TagManagerHandler::isNeedWithTagType(tabType)) {
         t = {"没有选择标签,推荐能为您提供帮助的%1人", "附近没有找到能为您提供帮助的人", "找到能为您提供帮助的%1人"};
-    } else if (tabType == 6) {
+    } else if (tabType == tagTypeValue(TagType::ZeltaProblem)) {
         t = {"没有选择标签,推荐能为您提供解答的%1人", "附近没有找到能为您提供解答的人", "找到能为您提供解答的%1人"};
-    } else if (tabType == 7) {
+    } else if (tabType == tagTypeValue(TagType::ZeltaAnswer)) {
         t = {"没有选择标签,推荐有提问的%1人", "附近没有找到有提问的人", "找到有提问的%1人"};
     } else {
         return current;

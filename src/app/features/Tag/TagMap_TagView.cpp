@@ -18,6 +18,7 @@
 #include "foundation/Dispatch.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void TagMap_TagView::viewLoaded() {
     _initWithTagType(tagType_);
 }
 
-bool TagMap_TagView::chipsCheckable() const { return !(TagManagerHandler::isZeltaExpertByOwn() && tagType_ == 7); }
+bool TagMap_TagView::chipsCheckable() const { return !(TagManagerHandler::isZeltaExpertByOwn() && tagType_ == tagTypeValue(TagType::ZeltaAnswer)); }
 
 void TagMap_TagView::_initWithTagType(qint64 tagType) {
     tagModels_.clear();
@@ -95,7 +96,7 @@ void TagMap_TagView::_initWithTagType(qint64 tagType) {
     QPalette lp = remindLbl_->palette();
     lp.setColor(QPalette::WindowText, Qt::gray);
     remindLbl_->setPalette(lp);
-    if (tagType == 1 || tagType == 8) {
+    if (tagType == tagTypeValue(TagType::Hobby) || tagType == tagTypeValue(TagType::Industry)) {
         userListBtn_->setGeometry(0, 0, barH, barH);
         tagPanelLine(toolView_, QRect(barH - 1, 0, 1, barH));
         remindLbl_->setGeometry(barH + 5, 0, w - barH - 5, barH);

@@ -31,6 +31,7 @@
 #include "ui/Button.h"
 #include "ui/Images.h"
 #include "ui/NavigationController.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TagMap_ViewController::~TagMap_ViewController() {
 }
 
 QString TagMap_ViewController::tabTitle(qint64 tagType) {
-    if (tagType == 8) return QStringLiteral("兴趣爱好");
+    if (tagType == tagTypeValue(TagType::Industry)) return QStringLiteral("兴趣爱好");
     return TagManagerHandler::shared().tagStringByAppendPrefixWithTagType(tagType);
 }
 
@@ -65,7 +66,7 @@ void TagMap_ViewController::viewDidLoad() {
     }));
     _initMapComponents();
     _initTabPageBarComponents();
-    if (tagType_ == 1 || tagType_ == 8) _initDiscussButton();
+    if (tagType_ == tagTypeValue(TagType::Hobby) || tagType_ == tagTypeValue(TagType::Industry)) _initDiscussButton();
     placeOverTabBar();
     if (TagManagerHandler::isZeltaWithTagType(tagType_)) checkBanned();
 }
@@ -226,8 +227,8 @@ QList<HobbyAndInterestModelBase> TagMap_ViewController::_searchedTagModels() con
 
 void TagMap_ViewController::_updateUserListByTagView(TagMap_TagView* panel) {
     if (!panel || panel->tagType() != _tagTypeForCurrent()) return;
-    if (discussBtn_) discussBtn_->setVisible(!(panel->selectedItems().isEmpty() && tagType_ != 8));
-    if (panel->tagType() == 7 && TagManagerHandler::isZeltaExpertByOwn()) {
+    if (discussBtn_) discussBtn_->setVisible(!(panel->selectedItems().isEmpty() && tagType_ != tagTypeValue(TagType::Industry)));
+    if (panel->tagType() == tagTypeValue(TagType::ZeltaAnswer) && TagManagerHandler::isZeltaExpertByOwn()) {
         lastKey_.reset();  // an expert is not shown the askers
         return;
     }
@@ -242,7 +243,7 @@ void TagMap_ViewController::_updateUserListByTagView(TagMap_TagView* panel) {
 void TagMap_ViewController::_updateUserListByTagView(TagMap_TagView* panel, const QStringList& existUserUids,
                                                      UsersBlock callback) {
     if (!panel) return;
-    if (panel->tagType() == 7 && TagManagerHandler::isZeltaExpertByOwn()) return;
+    if (panel->tagType() == tagTypeValue(TagType::ZeltaAnswer) && TagManagerHandler::isZeltaExpertByOwn()) return;
     if (panel->tagType() != _tagTypeForCurrent()) return;
     QStringList names;
     for (TagButton* chip : panel->selectedItems())
@@ -390,7 +391,7 @@ void TagMap_ViewController::PNTabBarDidSelectItem(PNTabBar*, PNTabBarItem* item)
     auto* panel = pageItem ? qobject_cast<TagMap_TagView*>(pageItem->contentView()) : nullptr;
     if (!panel) return;
     if (panel->loaded()) _updateUserListByTagView(panel);
-    if (panel->tagType() == 7 && !panel->tagModels().isEmpty()) showExpertHint(true);
+    if (panel->tagType() == tagTypeValue(TagType::ZeltaAnswer) && !panel->tagModels().isEmpty()) showExpertHint(true);
 }
 
 void TagMap_ViewController::PNTabBarDidDeselectItem(PNTabBar*, PNTabBarItem* item) {
@@ -400,7 +401,7 @@ void TagMap_ViewController::PNTabBarDidDeselectItem(PNTabBar*, PNTabBarItem* ite
     if (mapView_) mapView_->removeAllAnnotations();
     pointAnnotations_.clear();
     userList_.clear();
-    if (panel->tagType() == 7) showExpertHint(false);
+    if (panel->tagType() == tagTypeValue(TagType::ZeltaAnswer)) showExpertHint(false);
 }
 
 void TagMap_ViewController::tagViewDidSelectTagButton(TagMap_TagView* panel, TagButton*) { _updateUserListByTagView(panel); }
@@ -413,7 +414,7 @@ void TagMap_ViewController::tagViewDidClickNewTagButton(TagMap_TagView*, platfor
 
 void TagMap_ViewController::tagViewDidUpdatedata(TagMap_TagView* panel) {
     _updateUserListByTagView(panel);
-    if (panel->tagType() == 7 && panel == _tagViewForCurrent() && !panel->tagModels().isEmpty()) showExpertHint(true);
+    if (panel->tagType() == tagTypeValue(TagType::ZeltaAnswer) && panel == _tagViewForCurrent() && !panel->tagModels().isEmpty()) showExpertHint(true);
 }
 
 void TagMap_ViewController::tagViewDidClickUserListButton(TagMap_TagView* panel, platform::Button*) {
@@ -533,7 +534,7 @@ bool TagMap_ViewController::_isCurrentDiscussionModel(const QList<HobbyAndIntere
 
 void TagMap_ViewController::_handleClickDiscussButton() {
     const QList<HobbyAndInterestModelBase> records = _searchedTagModels();
-    if (tagType_ != 8 && records.isEmpty()) {
+    if (tagType_ != tagTypeValue(TagType::Industry) && records.isEmpty()) {
         ShareMethods::showAlertBy(kNoChoiceText);
         return;
     }

@@ -12,11 +12,13 @@
 #include "uikit/AlertView_Choose.h"
 #include "uikit/UITableViewEx.h"
 #include "ui/ScrollView.h"
+#include "foundation/TagKind.h"
 
 TagMyReview_ViewController::TagMyReview_ViewController(QObject* parent) : BaseViewController(parent) {}
 
 std::pair<qint64, QList<qint64>> TagMyReview_ViewController::shownTypes(qint64 tagType, const QList<qint64>& tagTypes) {
-    if (TagManagerHandler::isZeltaWithTagType(tagType)) return {7, {7}};
+    if (TagManagerHandler::isZeltaWithTagType(tagType))
+        return {tagTypeValue(TagType::ZeltaAnswer), tagTypeValues({TagType::ZeltaAnswer})};
     if (tagTypes.size() == 2) return {tagTypes[1], tagTypes};
     return {tagType, tagTypes};
 }

@@ -10,6 +10,7 @@
 #include "features/Tag/Logic/HobbyAndIntrestBaseLogic.h"
 #include "uikit/PullRefreshTableView.h"
 #include "ui/TableView.h"
+#include "foundation/TagKind.h"
 
 class UITableViewEx;
 namespace platform {
@@ -65,7 +66,7 @@ private:
     void placeFooter();
     void setNoMore(bool on, bool empty);
 
-    qint64 tagType_ = 1;
+    qint64 tagType_ = tagTypeValue(TagType::Hobby);
     QList<qint64> tagTypes_;
     bool isVolunteerMode_ = false;
     QList<ReviewPtr> datas_;

@@ -16,6 +16,7 @@
 #include "features/Discover/Discover_ViewCell.h"
 #include "uikit/UITableViewCellEx.h"
 #include "ZeltaSound_VC.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
@@ -32,21 +33,22 @@ platform::ViewController* ZeltaVoiceCollection_VC::screenFor(const CD_Applicatio
     if (!hasEntry(type)) return nullptr;
     auto* map = new TagMap_ViewController;
     if (type == 4) {
-        map->setTagType(1);
-        map->setTagTypes({1});
+        map->setTagType(tagTypeValue(TagType::Hobby));
+        map->setTagTypes(tagTypeValues({TagType::Hobby}));
     } else if (type == 5) {
-        map->setTagType(4);
-        map->setTagTypes({4, 5});
+        map->setTagType(tagTypeValue(TagType::TutorDemand));
+        map->setTagTypes(tagTypeValues({TagType::TutorDemand, TagType::TutorSupply}));
     } else if (type == 6) {
         const auto me = CD_UserManager::getUserByUid(GetData::data().myUid());
         map->setIsVolunteerMode(true);
-        map->setTagType(me && me->is_volunteer() ? 3 : 0);
-        map->setTagTypes({2, 3});
+        map->setTagType(me && me->is_volunteer() ? tagTypeValue(TagType::Adept) : 0);
+        map->setTagTypes(tagTypeValues({TagType::Need, TagType::Adept}));
     } else {
         const bool expert = TagManagerHandler::isZeltaExpertByOwn();
         map->setIsVolunteerMode(false);
-        map->setTagType(expert ? 7 : 6);
-        map->setTagTypes(expert ? QList<qint64>{6, 7} : QList<qint64>{6});
+        map->setTagType(tagTypeValue(expert ? TagType::ZeltaAnswer : TagType::ZeltaProblem));
+        map->setTagTypes(expert ? tagTypeValues({TagType::ZeltaProblem, TagType::ZeltaAnswer})
+                                : tagTypeValues({TagType::ZeltaProblem}));
     }
     return map;
 }

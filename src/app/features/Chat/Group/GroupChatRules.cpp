@@ -1,4 +1,5 @@
 #include "GroupChatRules.h"
+#include "foundation/TagKind.h"
 
 #include <QtCore/QDateTime>
 
@@ -169,8 +170,8 @@ RemarkRows remarkRows(const QList<QPair<QString, QString>>& remarks, const QStri
 QString discussionTitle(bool hasGroup, int tagType, const QString& tagWord) {
     const QString hotChat = QStringLiteral("同城热聊");
     if (!hasGroup) return hotChat;
-    if (tagType == 1) return QStringLiteral("兴趣爱好-") + hotChat;
-    if (tagType == 8 && !tagWord.isEmpty()) return tagWord + QLatin1Char('-') + hotChat;
+    if (tagType == tagTypeValue(TagType::Hobby)) return QStringLiteral("兴趣爱好-") + hotChat;
+    if (tagType == tagTypeValue(TagType::Industry) && !tagWord.isEmpty()) return tagWord + QLatin1Char('-') + hotChat;
     return hotChat;
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/TagKind.h"
 
 Q_LOGGING_CATEGORY(lcDiscussion, "pellion.discussion")
 
@@ -65,7 +66,7 @@ DiscussionHandler& DiscussionHandler::shared() {
 }
 
 DiscussionLogic& DiscussionHandler::discussLogic(int tagType) {
-    return tagType == DiscussionModel::kTagTypeIndustry ? shared().industry_ : shared().general_;
+    return tagType == tagTypeValue(TagType::Industry) ? shared().industry_ : shared().general_;
 }
 
 // --- DiscussionLogic ---

@@ -136,35 +136,35 @@ public:
                               Failure failure = {});
     void getHobbyUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
                                    const QStringList& exsit, bool volunteers, UserListCallback cb, Failure f = {}) {
-        getUserListByTagName(1, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+        getUserListByTagName(tagTypeValue(TagType::Hobby), names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
     }
     void getNeedUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
                                   const QStringList& exsit, bool volunteers, UserListCallback cb, Failure f = {}) {
-        getUserListByTagName(2, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+        getUserListByTagName(tagTypeValue(TagType::Need), names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
     }
     void getAdeptUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
                                    const QStringList& exsit, bool volunteers, UserListCallback cb, Failure f = {}) {
-        getUserListByTagName(3, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+        getUserListByTagName(tagTypeValue(TagType::Adept), names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
     }
     void getTutorDemandUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
                                          const QStringList& exsit, bool volunteers, UserListCallback cb,
                                          Failure f = {}) {
-        getUserListByTagName(4, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+        getUserListByTagName(tagTypeValue(TagType::TutorDemand), names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
     }
     void getTutorSupplyUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
                                          const QStringList& exsit, bool volunteers, UserListCallback cb,
                                          Failure f = {}) {
-        getUserListByTagName(5, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+        getUserListByTagName(tagTypeValue(TagType::TutorSupply), names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
     }
     void getZeltaVoiceProblemUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
                                                const QStringList& exsit, bool volunteers, UserListCallback cb,
                                                Failure f = {}) {
-        getUserListByTagName(6, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+        getUserListByTagName(tagTypeValue(TagType::ZeltaProblem), names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
     }
     void getZeltaVoiceAnswerUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
                                               const QStringList& exsit, bool volunteers, UserListCallback cb,
                                               Failure f = {}) {
-        getUserListByTagName(7, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+        getUserListByTagName(tagTypeValue(TagType::ZeltaAnswer), names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
     }
     // People who carry the kind's own tags of the given ids. Found people's rows are updated or
     // added, never deleted first; the marks go to this kind's table by tag id. The count goes
@@ -207,7 +207,7 @@ public:
     void setTagVolunteer(const QString& uid, bool isVolunteer, PersonCallback callback = {}, Failure failure = {});
 
     // False when a review cannot be posted for want of its industry (kind 8 with no current one).
-    bool canPostReview() const { return tagType_ != 8 || !industryOfCall().isEmpty(); }
+    bool canPostReview() const { return tagType_ != tagTypeValue(TagType::Industry) || !industryOfCall().isEmpty(); }
 
 protected:
     explicit HobbyAndIntrestBaseLogic(qint64 tagType);
@@ -240,23 +240,23 @@ private:
 };
 
 // The kinds' logics.
-template <int Kind>
+template <TagType Kind>
 class TagLogicOfKind : public HobbyAndIntrestBaseLogic {
 public:
-    TagLogicOfKind() : HobbyAndIntrestBaseLogic(Kind) {}
+    TagLogicOfKind() : HobbyAndIntrestBaseLogic(tagTypeValue(Kind)) {}
 };
-using HobbyTagLogic = TagLogicOfKind<1>;
-using NeedTagLogic = TagLogicOfKind<2>;
-using AdeptTagLogic = TagLogicOfKind<3>;
-using TutorDemandLogic = TagLogicOfKind<4>;
-using TutorSupplyLogic = TagLogicOfKind<5>;
-using ZeltaVoiceProblemLogic = TagLogicOfKind<6>;
-using ZeltaVoiceAnswerLogic = TagLogicOfKind<7>;
+using HobbyTagLogic = TagLogicOfKind<TagType::Hobby>;
+using NeedTagLogic = TagLogicOfKind<TagType::Need>;
+using AdeptTagLogic = TagLogicOfKind<TagType::Adept>;
+using TutorDemandLogic = TagLogicOfKind<TagType::TutorDemand>;
+using TutorSupplyLogic = TagLogicOfKind<TagType::TutorSupply>;
+using ZeltaVoiceProblemLogic = TagLogicOfKind<TagType::ZeltaProblem>;
+using ZeltaVoiceAnswerLogic = TagLogicOfKind<TagType::ZeltaAnswer>;
 
 // The industry kind: works in one industry at a time.
 class IndustryTagLogic : public HobbyAndIntrestBaseLogic {
 public:
-    IndustryTagLogic() : HobbyAndIntrestBaseLogic(8) {}
+    IndustryTagLogic() : HobbyAndIntrestBaseLogic(tagTypeValue(TagType::Industry)) {}
 
     const QString& industry_id() const { return industry_id_; }
     void setIndustry_id(const QString& industryId) { industry_id_ = industryId; }
@@ -267,7 +267,7 @@ public:
     void getIndustryUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
                                       const QStringList& exsit, bool volunteers, UserListCallback cb,
                                       Failure f = {}) {
-        getUserListByTagName(8, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+        getUserListByTagName(tagTypeValue(TagType::Industry), names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
     }
 
 protected:

@@ -12,6 +12,7 @@
 #include "client/Media/RecordBase.h"
 #include "client/PNFileCache/Photo.h"
 #include "uikit/PNImageCache.h"
+#include "foundation/TagKind.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
@@ -20,7 +21,6 @@ namespace {
 const QString kMyUid = QStringLiteral("my_uid");
 const QString kOptUid = QStringLiteral("opt_uid");
 const QString kIndustryId = QStringLiteral("industry_id");
-constexpr qint64 kIndustryType = 8;
 
 // A name that can name a cached file: not empty and not only dots.
 bool namesAFile(const QString& name) {
@@ -36,7 +36,7 @@ QString HobbyAndIntrestBaseLogic::getSortStringBySortType(int sortType) {
 
 std::optional<HobbyAndIntrestBaseLogic::TagRecord> HobbyAndIntrestBaseLogic::storedEntry(const QString& ownerTagId,
                                                                                          const QString& industryId) {
-    if (tagType_ == kIndustryType) return IndustryTagManager::shareInstance().getModelByOwnerTagId(ownerTagId, industryId);
+    if (tagType_ == tagTypeValue(TagType::Industry)) return IndustryTagManager::shareInstance().getModelByOwnerTagId(ownerTagId, industryId);
     return store().getModelByOwnerTagId(ownerTagId);
 }
 
@@ -115,7 +115,7 @@ void HobbyAndIntrestBaseLogic::juadgeUserReviewByOptId(const QString& optUid, co
     body.insert(kind_->ownerTagIdKey(), userTagId);
     const bool like = status == 1;
     body.insert(QStringLiteral("status"), like ? 1 : 2);
-    if (tagType_ == 7 || tagType_ == kIndustryType) {
+    if (tagType_ == tagTypeValue(TagType::ZeltaAnswer) || tagType_ == tagTypeValue(TagType::Industry)) {
         const QVariantMap last = UserChat::getTheOtherUserLastMessage(optUid);
         body.insert(QStringLiteral("last_msg_time"), last.value(QStringLiteral("msgTimestamp")).toDouble());
     }
@@ -135,7 +135,7 @@ void HobbyAndIntrestBaseLogic::juadgeUserReviewByOptId(const QString& optUid, co
 
 bool HobbyAndIntrestBaseLogic::reviewBody(const QString& optId, const QString& ownerTagId, const QString& content,
                                           bool isAnonymity, const QString& industryId, QVariantMap& body) const {
-    if (tagType_ == kIndustryType && industryId.isEmpty()) return false;
+    if (tagType_ == tagTypeValue(TagType::Industry) && industryId.isEmpty()) return false;
     body = QVariantMap{{kMyUid, GetData::data().myUid()},
                        {kOptUid, optId},
                        {kind_->ownerTagIdKey(), ownerTagId},
@@ -156,7 +156,7 @@ void HobbyAndIntrestBaseLogic::sendReview(TagOperation operation, int reviewType
             std::optional<TagRecord> entry =
                 TagRecord::initWithDictionaryFromNet(tagType_, data.value(relationKey).toMap());
             if (entry && !entry->strOwnerTagId.isEmpty()) {
-                if (tagType_ == kIndustryType) entry->industry_id = industryId;
+                if (tagType_ == tagTypeValue(TagType::Industry)) entry->industry_id = industryId;
                 // Only a stored row takes the reply's counts; none is added.
                 if (storedEntry(entry->strOwnerTagId, industryId)) store().updateModel(*entry);
                 sent.tagModel = storedEntry(entry->strOwnerTagId, industryId);

@@ -14,15 +14,20 @@
 #include "TagManagerHandler.h"
 #include "uikit/PNFont.h"
 #include "client/GetData/GetDataHooks.h"
+#include "foundation/TagKind.h"
 
 namespace {
 
 // The kind names the full-profile fetch hands over.
 qint64 tagTypeOfKindName(const QString& kind) {
-    static const QHash<QString, qint64> kTypes{{QStringLiteral("hobby"), 1},        {QStringLiteral("need"), 2},
-                                               {QStringLiteral("adept"), 3},        {QStringLiteral("tutor_demand"), 4},
-                                               {QStringLiteral("tutor_supply"), 5}, {QStringLiteral("zvoc_problem"), 6},
-                                               {QStringLiteral("zvoc_answer"), 7},  {QStringLiteral("industry"), 8}};
+    static const QHash<QString, qint64> kTypes{{QStringLiteral("hobby"), tagTypeValue(TagType::Hobby)},
+                                               {QStringLiteral("need"), tagTypeValue(TagType::Need)},
+                                               {QStringLiteral("adept"), tagTypeValue(TagType::Adept)},
+                                               {QStringLiteral("tutor_demand"), tagTypeValue(TagType::TutorDemand)},
+                                               {QStringLiteral("tutor_supply"), tagTypeValue(TagType::TutorSupply)},
+                                               {QStringLiteral("zvoc_problem"), tagTypeValue(TagType::ZeltaProblem)},
+                                               {QStringLiteral("zvoc_answer"), tagTypeValue(TagType::ZeltaAnswer)},
+                                               {QStringLiteral("industry"), tagTypeValue(TagType::Industry)}};
     return kTypes.value(kind, 0);
 }
 
@@ -48,7 +53,7 @@ void TagHooks::install() {
         h.saveUserTagList = [](const QString& kind, const QString& industryId, const QVariantList& tags,
                                const QString& uid) {
             const qint64 type = tagTypeOfKindName(kind);
-            if (type == 8) {
+            if (type == tagTypeValue(TagType::Industry)) {
                 industryLogicOf(industryId)->savaTagListToDB(uid, tags);
             } else if (HobbyAndIntrestDelegate* logic = TagManagerHandler::shared().tagLogic(type)) {
                 logic->savaTagListToDB(uid, tags);
@@ -58,7 +63,7 @@ void TagHooks::install() {
     UserDetailSeams::shared().tagEntries = [](int kind, const QString& industryId,
                                               const QString& uid) -> std::optional<QVariantList> {
         QList<HobbyAndInterestModelBase> records;
-        if (kind == 8) {
+        if (kind == tagTypeValue(TagType::Industry)) {
             records = industryLogicOf(industryId)->getTagListFromDbBy(uid);
         } else if (HobbyAndIntrestDelegate* logic = TagManagerHandler::shared().tagLogic(kind)) {
             records = logic->getTagListFromDbBy(uid);
@@ -78,7 +83,7 @@ void TagHooks::install() {
         record.strMyEvaluate = entry.value(QStringLiteral("self_assessment")).toString();
         record.strUid = entry.value(QStringLiteral("uid")).toString();
         record.tagType = kind;
-        record.industry_id = kind == 8 ? industryId : entry.value(QStringLiteral("industry_id")).toString();
+        record.industry_id = kind == tagTypeValue(TagType::Industry) ? industryId : entry.value(QStringLiteral("industry_id")).toString();
         record.iBeGood = entry.value(QStringLiteral("be_good")).toLongLong();
         record.iBeBad = entry.value(QStringLiteral("be_bad")).toLongLong();
         record.iReviewCount = entry.value(QStringLiteral("review_count")).toLongLong();

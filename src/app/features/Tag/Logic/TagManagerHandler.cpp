@@ -47,29 +47,29 @@ IndustryTagLogic& TagManagerHandler::industryLogic() {
 }
 
 HobbyAndIntrestDelegate* TagManagerHandler::tagLogic(qint64 tagType) {
-    switch (tagType) {
-    case 1: return &hobbyLogic();
-    case 2: return &needLogic();
-    case 3: return &adeptLogic();
-    case 4: return &tutorDemandLogic();
-    case 5: return &tutorSupplyLogic();
-    case 6: return &zeltaProblemLogic();
-    case 7: return &zeltaAnswerLogic();
-    case 8: return &industryLogic();
+    switch (TagType(tagType)) {
+    case TagType::Hobby: return &hobbyLogic();
+    case TagType::Need: return &needLogic();
+    case TagType::Adept: return &adeptLogic();
+    case TagType::TutorDemand: return &tutorDemandLogic();
+    case TagType::TutorSupply: return &tutorSupplyLogic();
+    case TagType::ZeltaProblem: return &zeltaProblemLogic();
+    case TagType::ZeltaAnswer: return &zeltaAnswerLogic();
+    case TagType::Industry: return &industryLogic();
     default: return nullptr;
     }
 }
 
 QString TagManagerHandler::tagStringWithTagType(qint64 tagType) {
-    switch (tagType) {
-    case 1: return kHobbyWord;
-    case 2:
-    case 4: return kNeedWord;
-    case 3:
-    case 5: return kAdeptWord;
-    case 6: return kProblemWord;
-    case 7: return kAnswerWord;
-    case 8: {
+    switch (TagType(tagType)) {
+    case TagType::Hobby: return kHobbyWord;
+    case TagType::Need:
+    case TagType::TutorDemand: return kNeedWord;
+    case TagType::Adept:
+    case TagType::TutorSupply: return kAdeptWord;
+    case TagType::ZeltaProblem: return kProblemWord;
+    case TagType::ZeltaAnswer: return kAnswerWord;
+    case TagType::Industry: {
         const auto industry = industryModel();
         return industry ? industry->name : QString();
     }
@@ -79,63 +79,66 @@ QString TagManagerHandler::tagStringWithTagType(qint64 tagType) {
 
 QString TagManagerHandler::tagStringByAppendPrefixWithTagType(qint64 tagType) {
     const QString word = tagStringWithTagType(tagType);
-    switch (tagType) {
-    case 1:
-    case 7:
-    case 8: return word;
-    case 6: return QStringLiteral("我要") + word;
-    case 2:
-    case 3:
-    case 4:
-    case 5: return QStringLiteral("我") + word;
+    switch (TagType(tagType)) {
+    case TagType::Hobby:
+    case TagType::ZeltaAnswer:
+    case TagType::Industry: return word;
+    case TagType::ZeltaProblem: return QStringLiteral("我要") + word;
+    case TagType::Need:
+    case TagType::Adept:
+    case TagType::TutorDemand:
+    case TagType::TutorSupply: return QStringLiteral("我") + word;
     default: return QString();
     }
 }
 
 QColor TagManagerHandler::tagColorWithTagType(qint64 tagType, bool normal) {
-    switch (tagType) {
-    case 1:
-    case 8: return normal ? QColor(255, 123, 123) : QColor(255, 73, 73);
-    case 2: return normal ? QColor(255, 174, 0) : QColor(255, 150, 0);
-    case 3: return normal ? QColor(101, 203, 254) : QColor(37, 182, 255);
-    case 4:
-    case 6: return tagColorWithTagType(2, normal);
-    case 5: return tagColorWithTagType(3, normal);
-    case 7: return normal ? QColor(110, 210, 95) : QColor(79, 172, 54);
+    switch (TagType(tagType)) {
+    case TagType::Hobby:
+    case TagType::Industry: return normal ? QColor(255, 123, 123) : QColor(255, 73, 73);
+    case TagType::Need: return normal ? QColor(255, 174, 0) : QColor(255, 150, 0);
+    case TagType::Adept: return normal ? QColor(101, 203, 254) : QColor(37, 182, 255);
+    case TagType::TutorDemand:
+    case TagType::ZeltaProblem: return tagColorWithTagType(tagTypeValue(TagType::Need), normal);
+    case TagType::TutorSupply: return tagColorWithTagType(tagTypeValue(TagType::Adept), normal);
+    case TagType::ZeltaAnswer: return normal ? QColor(110, 210, 95) : QColor(79, 172, 54);
     default: return QColor(0, 0, 0);
     }
 }
 
 qint64 TagManagerHandler::tagTypeWithTagString(const QString& word, qint64 tagType) {
-    switch (tagType) {
-    case 0:
-        if (word == kHobbyWord) return 1;
-        if (word == kAdeptWord) return 3;
-        if (word == kNeedWord) return 2;
-        if (word == kProblemWord) return 6;
-        if (word == kAnswerWord) return 7;
+    if (tagType == 0) {  // no family: the word alone
+        if (word == kHobbyWord) return tagTypeValue(TagType::Hobby);
+        if (word == kAdeptWord) return tagTypeValue(TagType::Adept);
+        if (word == kNeedWord) return tagTypeValue(TagType::Need);
+        if (word == kProblemWord) return tagTypeValue(TagType::ZeltaProblem);
+        if (word == kAnswerWord) return tagTypeValue(TagType::ZeltaAnswer);
         return 0;
-    case 1: return 1;
-    case 2:
-    case 3: return word == kNeedWord ? 2 : 3;
-    case 4:
-    case 5: return word == kNeedWord ? 4 : 5;
-    case 6:
-    case 7: return word == kAnswerWord ? 7 : 6;
-    case 8: return 8;
+    }
+    const bool need = word == kNeedWord;
+    switch (TagType(tagType)) {
+    case TagType::Hobby: return tagTypeValue(TagType::Hobby);
+    case TagType::Need:
+    case TagType::Adept: return tagTypeValue(need ? TagType::Need : TagType::Adept);
+    case TagType::TutorDemand:
+    case TagType::TutorSupply: return tagTypeValue(need ? TagType::TutorDemand : TagType::TutorSupply);
+    case TagType::ZeltaProblem:
+    case TagType::ZeltaAnswer:
+        return tagTypeValue(word == kAnswerWord ? TagType::ZeltaAnswer : TagType::ZeltaProblem);
+    case TagType::Industry: return tagTypeValue(TagType::Industry);
     default: return 0;
     }
 }
 
 qint64 TagManagerHandler::oppositeTagTypeWithTagType(qint64 tagType) {
-    switch (tagType) {
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 5;
-    case 5: return 4;
-    case 6: return 7;
-    case 7: return 6;
-    default: return tagType;  // 1 and 8 pair with themselves; others stay as they are
+    switch (TagType(tagType)) {
+    case TagType::Need: return tagTypeValue(TagType::Adept);
+    case TagType::Adept: return tagTypeValue(TagType::Need);
+    case TagType::TutorDemand: return tagTypeValue(TagType::TutorSupply);
+    case TagType::TutorSupply: return tagTypeValue(TagType::TutorDemand);
+    case TagType::ZeltaProblem: return tagTypeValue(TagType::ZeltaAnswer);
+    case TagType::ZeltaAnswer: return tagTypeValue(TagType::ZeltaProblem);
+    default: return tagType;  // hobby and industry pair with themselves; others stay as they are
     }
 }
 
@@ -186,13 +189,13 @@ std::shared_ptr<PNEnterInfo> TagManagerHandler::enterInfoWithTagType(qint64 tagT
         info->setEnterType(kEnterVolunteer);
         return info;
     }
-    switch (tagType) {
-    case 1: info->setEnterType(kEnterHobby); break;
-    case 4:
-    case 5: info->setEnterType(kEnterNearbyTutor); break;
-    case 6:
-    case 7: info->setEnterType(kEnterZelta); break;
-    case 8: {
+    switch (TagType(tagType)) {
+    case TagType::Hobby: info->setEnterType(kEnterHobby); break;
+    case TagType::TutorDemand:
+    case TagType::TutorSupply: info->setEnterType(kEnterNearbyTutor); break;
+    case TagType::ZeltaProblem:
+    case TagType::ZeltaAnswer: info->setEnterType(kEnterZelta); break;
+    case TagType::Industry: {
         info->setEnterType(kEnterIndustry);
         const auto industry = industryModel();
         if (industry) info->setEnterId(industry->x_id);

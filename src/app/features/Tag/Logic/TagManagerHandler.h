@@ -44,10 +44,18 @@ public:
     static qint64 oppositeTagTypeWithTagType(qint64 tagType);
     static qint64 oppositeTagTypeWithTagString(const QString& word, qint64 tagType);
     static bool isMyTagModel(const HobbyAndInterestModelBase& model);
-    static bool isNeedWithTagType(qint64 tagType) { return tagType == 2 || tagType == 4; }
-    static bool isAdeptWithTagType(qint64 tagType) { return tagType == 3 || tagType == 5; }
-    static bool isTutorWithTagType(qint64 tagType) { return tagType == 4 || tagType == 5; }
-    static bool isZeltaWithTagType(qint64 tagType) { return tagType == 6 || tagType == 7; }
+    static bool isNeedWithTagType(qint64 tagType) {
+        return tagType == tagTypeValue(TagType::Need) || tagType == tagTypeValue(TagType::TutorDemand);
+    }
+    static bool isAdeptWithTagType(qint64 tagType) {
+        return tagType == tagTypeValue(TagType::Adept) || tagType == tagTypeValue(TagType::TutorSupply);
+    }
+    static bool isTutorWithTagType(qint64 tagType) {
+        return tagType == tagTypeValue(TagType::TutorDemand) || tagType == tagTypeValue(TagType::TutorSupply);
+    }
+    static bool isZeltaWithTagType(qint64 tagType) {
+        return tagType == tagTypeValue(TagType::ZeltaProblem) || tagType == tagTypeValue(TagType::ZeltaAnswer);
+    }
     // Whether the signed-in user is an expert of the Q&A service (false while his record is
     // being fetched).
     static bool isZeltaExpertByOwn();

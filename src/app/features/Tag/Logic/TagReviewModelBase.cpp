@@ -24,7 +24,7 @@ std::optional<int> TagReviewModelBase::contentOfKind(qint64 tagType, qint64 msgT
 }
 
 std::optional<int> TagReviewModelBase::contentOfAnyKind(qint64 msgType) {
-    for (qint64 type = 1; type <= 8; ++type)
+    for (qint64 type = tagTypeValue(TagType::Hobby); type <= tagTypeValue(TagType::Industry); ++type)
         if (auto content = contentOfKind(type, msgType)) return content;
     return std::nullopt;
 }
@@ -93,7 +93,7 @@ std::optional<TagReviewModelBase> TagReviewModelBase::initWithDictionaryFromNetB
     r.readAuthor(authorInfo);
     const QVariant code = item.value(QStringLiteral("msg_type"));
     r.readContent(code.isValid() ? contentOfKind(tagType, code.toLongLong()) : std::nullopt, item);
-    if (tagType == 8) r.industry_id = textForm(item, QStringLiteral("industry_id"));
+    if (tagType == tagTypeValue(TagType::Industry)) r.industry_id = textForm(item, QStringLiteral("industry_id"));
     const QVariantMap relation = item.value(kind->relationKey()).toMap();
     if (auto entry = HobbyAndInterestModelBase::initWithDictionaryFromNet(tagType, relation))
         r.tagModel = std::make_shared<HobbyAndInterestModelBase>(*entry);
@@ -107,6 +107,6 @@ TagReviewModelBase TagReviewModelBase::initWithDictionaryFromNetBySend(qint64 ta
     r.tagType = tagType;
     r.readAuthor(data.value(QStringLiteral("my_user_info")).toMap());
     r.readContent(std::clamp(reviewType, int(Text), int(Video)), data);
-    if (tagType == 8) r.industry_id = textForm(data, QStringLiteral("industry_id"));
+    if (tagType == tagTypeValue(TagType::Industry)) r.industry_id = textForm(data, QStringLiteral("industry_id"));
     return r;
 }
