@@ -82,12 +82,12 @@ protected:
         row.opt_id = qid;
         row.categoryId = categoryValue(ConversationCategory::Qun);
         EXPECT_TRUE(MessageManage_New::insertModel(row));
-        EXPECT_TRUE(testsupport::MessageSeed{.messageId = QStringLiteral("m-") + qid,
+        EXPECT_TRUE((testsupport::MessageSeed{.messageId = QStringLiteral("m-") + qid,
                                              .messageSeq = 5,
                                              .conversationId = qid,
                                              .textContent = QStringLiteral("hi"),
                                              .msgTimestamp = 1000}
-                        .insertAsQunMember(QStringLiteral("2002")));
+                         .insertAsQunMember(QStringLiteral("2002"))));
     }
     QPointer<platform::ViewController> openQunChat(const QString& qid) {
         auto* chat = new ChatViewController(3, qid);

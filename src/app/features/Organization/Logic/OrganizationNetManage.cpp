@@ -1,5 +1,7 @@
 #include "OrganizationNetManage.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/RtData.h"
@@ -17,6 +19,8 @@
 #include "store/ObjectStore.h"
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcOrgNet, "pellion.org.net")
 
 const QString kGetOrgInfo = QStringLiteral("org2.orgHandler.get_org_info");
 const QString kSuperiorList = QStringLiteral("org2.orgHandler.get_directly_under_higher_level_org_list");
