@@ -610,10 +610,12 @@ TEST_F(ObjectStoreTest, OlderFileGainsNewColumnsAndKeepsItsRows) {
 
 TEST_F(ObjectStoreTest, EachUserHasHisOwnStoreFile) {
     CD_UserManager::saveWithDictionary({{"uid", "mine"}});
-    // A set-up while a store is open keeps the open one.
-    EXPECT_TRUE(CoreDataModelManagerBase::setupStoreForUid("3003"));
+    // A set-up for the user whose store is open keeps it; one for another user saves and
+    // closes it and opens his own.
+    EXPECT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
     EXPECT_TRUE(store::ObjectStore::defaultContext()->filePath().endsWith("PN_CoreData_1001.sqlite"));
-    reopen("3003");
+    EXPECT_TRUE(CoreDataModelManagerBase::setupStoreForUid("3003"));
+    EXPECT_TRUE(store::ObjectStore::defaultContext()->filePath().endsWith("PN_CoreData_3003.sqlite"));
     EXPECT_FALSE(CD_UserManager::getUserByUid("mine"));
     EXPECT_TRUE(QFile::exists(store::ObjectStore::storeDirectory() + "/PN_CoreData_1001.sqlite"));
     reopen("1001");
