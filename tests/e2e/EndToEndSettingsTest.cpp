@@ -196,7 +196,7 @@ TEST_F(EndToEndSettingsCallTest, RefusingCallsOnTheScreenAnswersACallAsDoNotDist
         [&] { return storedSetting(server.dataDir(), e2e::uidOf(2), QStringLiteral("refuse_call_status")) == "1"; },
         e2e::kStepMs));
 
-    three.command(QStringLiteral("call-chat ") + e2e::uidOf(2));
+    three.command(QStringLiteral("call-chat 李明"));
     EXPECT_TRUE(three.waitFor(QStringLiteral("call_screen"),
                               [](const QVariantMap& e) {
                                   return e.value(QStringLiteral("status")).toString() == QStringLiteral("对方设为免打扰状态!");

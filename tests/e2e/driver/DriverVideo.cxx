@@ -183,10 +183,10 @@ const e2e::DriverCommand videoListCommand(QStringLiteral("video-list"), QStringL
     VideoScreens::install();
     videoCountOpens();
     platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
-    auto* tab = qobject_cast<Discover_VC*>(e2e::screenNavigation().topViewController());
-    if (!tab) return e2e::emitError(QStringLiteral("the discover tab is not on top"));
-    const int row = int(tab->rowTitles().indexOf(kVideoEntryTitle));
-    if (row < 0 || !e2e::tapRow(tab->tableView(), {0, row}))
+    // A finger on the discover tab, then on the video entry's row.
+    auto* tab = qobject_cast<Discover_VC*>(e2e::tapHomeTab(QStringLiteral("发现")));
+    if (!tab) return;
+    if (!e2e::tapRowShowing(tab->tableView(), kVideoEntryTitle))
         return e2e::emitError(QStringLiteral("no discover entry ") + kVideoEntryTitle);
     e2e::screenNavigation().finishTransition();
     videoList() = qobject_cast<VideoLiveList_VC*>(e2e::screenNavigation().topViewController());

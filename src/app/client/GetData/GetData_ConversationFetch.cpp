@@ -12,6 +12,11 @@
 #include "GetDataPanel.h"
 #include "KeptUnreadCounts.h"
 #include "client/NoticeManager/DistributeNotice.h"
+#include "client/NoticeManager/NoticeChatRows.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "stores/CallLog.h"
+#include "stores/MessageManage_New.h"
 #include "PNServerHelper.h"
 #include "foundation/RtData.h"
 #include "stores/ChatTables.h"
@@ -98,6 +103,30 @@ QString fetchConversationKey(int communicateType) {
                                                                   : QStringLiteral("qid");
 }
 
+// The call log is the device's own and outlives a logout, while its row in the conversation
+// list went with the logout's conversation file: a login whose list has no such row gets it
+// back from the newest call, or the log could not be opened until the next call.
+bool restoreCallLogRow() {
+    if (MessageManage_New::getCallLogModel()) return false;
+    const QList<CallLogObject> newest = CallLog::getCallLogPage(std::nullopt, 1);
+    if (newest.isEmpty()) return false;
+    const CallLogObject& call = newest.first();
+    MessageModel_New row;
+    row.title = noticechat::kCallRowTitle;
+    row.type = noticechat::kCallRowType;
+    row.image_url = noticechat::kCallRowImage;
+    row.opt_id = call.uid;
+    const auto person = CD_UserManager::getUserByUid(call.uid);
+    row.content = QStringLiteral("最近联系人:%1").arg(person ? person->nickname() : QString());
+    row.time = call.callTimestamp;
+    row.categoryId = categoryValue(ConversationCategory::User);
+    row.reserved = MessageModel_New::kReservedCallLog;
+    row.deleted = 0;
+    if (MessageManage_New::insertModel(row)) return true;
+    qCWarning(lcGetData) << "the call log's conversation row was not stored again";
+    return false;
+}
+
 }  // namespace
 
 void GetData::getConversationMsg(GetDataCallback callback) {
@@ -128,7 +157,9 @@ void GetData::takeInPushBox(const QVariantMap& data, const QString& uid, bool re
     distributeMessageGroups(message);
     // The rows of the fetch are stored now: what a logout set aside of their counts comes back
     // on top of them. The list is told after the rows the handlers have posted to it.
-    if (KeptUnreadCounts::takeBack(uid))
+    // The call log's row first, so that a count set aside for it finds it.
+    const bool callLogRow = restoreCallLogRow();
+    if (KeptUnreadCounts::takeBack(uid) || callLogRow)
         platform::runOnMain([] {
             PNNotificationCenter::postNotificationInMainName(kFetchConversationReload);
         });
