@@ -182,7 +182,7 @@ TEST_F(EndToEndCallsTest, TheCallLogAndTheNoticeLinesOutlastALogoutAndALoginByHa
     const int logsBefore = one.count(QStringLiteral("call_log"));
     const int historyBefore = one.count(QStringLiteral("call_history"));
     one.command(QStringLiteral("call-log"));
-    ASSERT_TRUE(one.waitForNth(QStringLiteral("call_history"), historyBefore, kCallWaitMs));
+    ASSERT_TRUE(one.waitForNth(QStringLiteral("call_history"), historyBefore, kCallWaitMs)) << shown(one).toStdString();
     const auto log = one.waitForNth(QStringLiteral("call_log"), logsBefore, 0);
     EXPECT_TRUE(log && refusedLogged(*log)) << "the call log shows " << (log ? log->value(QStringLiteral("rows")).toList().size() : 0)
                                             << " rows";

@@ -22,6 +22,7 @@
 #include "stores/MessageModel_New.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/PNEnterInfo.h"
+#include "client/NoticeManager/NoticeChatRows.h"
 #include "foundation/RtData.h"
 #include "basescreens/SMSPicker.h"
 #include "uikit/AlertView_Alert.h"
@@ -90,15 +91,7 @@ void updateCallLogRow(const QString& uid) {
     auto existing = MessageManage_New::getCallLogModel(kCallLogCategory);
     MessageModel_New row = existing ? *existing : MessageModel_New();
     const auto user = CD_UserManager::getUserByUid(uid);
-    row.title = QStringLiteral("通话记录");
-    row.type = 34;
-    row.image_url = QStringLiteral("calllog_pic.png");
-    row.opt_id = uid;
-    row.content = QStringLiteral("最近联系人:%1").arg(user ? user->nickname() : QString());
-    row.time = double(platform::nowMs());
-    row.categoryId = kCallLogCategory;
-    row.reserved = MessageModel_New::kReservedCallLog;
-    row.deleted = 0;
+    noticechat::fillCallRow(row, kCallLogCategory, uid, user ? user->nickname() : QString(), double(platform::nowMs()));
     if (existing) {
         if (!MessageManage_New::updateModel(row)) return;
         PNNotificationCenter::postNotificationInMainName(QStringLiteral("kNotificationConversationUpdate"),

@@ -67,6 +67,7 @@
 #include "ui/Window.h"
 
 #include "DriverCore.h"
+#include "uikit/AlertView_Alert.h"
 
 namespace {
 
@@ -342,8 +343,11 @@ bool tapAt(QWidget* widget, const QPoint& point) {
     if (!hit || (hit != widget && !widget->isAncestorOf(hit))) {
         // The covering widget with the chain it sits in, so that a failure says whose it is.
         QStringList chain;
-        for (QWidget* w = hit; w && w != window; w = w->parentWidget())
+        for (QWidget* w = hit; w && w != window; w = w->parentWidget()) {
             chain << QString::fromLatin1(w->metaObject()->className());
+            // An alert also says what it says.
+            if (auto* alert = qobject_cast<AlertView_Alert*>(w)) chain.last() += QStringLiteral(" \"%1\"").arg(alert->message());
+        }
         emitError(QStringLiteral("%1 is covered by %2")
                       .arg(QString::fromLatin1(widget->metaObject()->className()),
                            hit ? chain.join(QStringLiteral(" in ")) : QStringLiteral("nothing")));

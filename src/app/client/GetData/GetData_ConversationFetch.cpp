@@ -112,16 +112,9 @@ bool restoreCallLogRow() {
     if (newest.isEmpty()) return false;
     const CallLogObject& call = newest.first();
     MessageModel_New row;
-    row.title = noticechat::kCallRowTitle;
-    row.type = noticechat::kCallRowType;
-    row.image_url = noticechat::kCallRowImage;
-    row.opt_id = call.uid;
     const auto person = CD_UserManager::getUserByUid(call.uid);
-    row.content = QStringLiteral("最近联系人:%1").arg(person ? person->nickname() : QString());
-    row.time = call.callTimestamp;
-    row.categoryId = categoryValue(ConversationCategory::User);
-    row.reserved = MessageModel_New::kReservedCallLog;
-    row.deleted = 0;
+    noticechat::fillCallRow(row, categoryValue(ConversationCategory::User), call.uid,
+                            person ? person->nickname() : QString(), call.callTimestamp);
     if (MessageManage_New::insertModel(row)) return true;
     qCWarning(lcGetData) << "the call log's conversation row was not stored again";
     return false;

@@ -55,6 +55,19 @@ std::pair<MessageModel_New, bool> rowNow(const std::optional<MessageModel_New>& 
     return {row, false};
 }
 
+void fillCallRow(MessageModel_New& row, int categoryId, const QString& optId, const QString& personName,
+                 double timeMs) {
+    row.title = kCallRowTitle;
+    row.reserved = MessageModel_New::kReservedCallLog;
+    row.type = kCallRowType;
+    row.categoryId = categoryId;
+    row.opt_id = optId;
+    row.image_url = kCallRowImage;
+    row.content = QStringLiteral("最近联系人:%1").arg(personName);
+    row.time = timeMs;
+    row.deleted = 0;
+}
+
 void applyReplayedCount(MessageModel_New& row, const QVariantMap& content,
                         const NoticeCategory_New& category) {
     const QString key = QStringLiteral("msg_unread_count");

@@ -30,9 +30,6 @@ constexpr ChatKind kUserAudio{"text", "[语音]%1", 6};
 constexpr ChatKind kUserVideo{"text", "[视频]%1", 49};
 constexpr ChatKind kUserFile{"text", "[文件]%1", 8};
 
-using noticechat::kCallRowImage;
-using noticechat::kCallRowTitle;
-using noticechat::kCallRowType;
 const QString kDefaultAvatar = QStringLiteral("avatar_pic.png");
 
 const QString kRecallAlertTitle = QStringLiteral("Pellion会议电话来电提醒");
@@ -198,15 +195,8 @@ void NoticeCategoryManage_Chat::writeCallRow(const QVariantMap& content,
                                              const CD_User_Protocol& person,
                                              const QString& timeKey, bool own) {
     auto [row, isUpdate] = noticechat::rowNow(MessageManage_New::getCallLogModel(category.categoryId));
-    row.reserved = MessageModel_New::kReservedCallLog;
-    row.categoryId = category.categoryId;
-    row.type = kCallRowType;
-    row.title = kCallRowTitle;
-    row.image_url = kCallRowImage;
-    row.content = QStringLiteral("最近联系人:%1").arg(person.displayName());
-    row.opt_id = PNDictionary::stringForKey(content, QStringLiteral("opt_uid"));
-    row.deleted = 0;
-    row.time = PNDictionary::doubleForKey(content, timeKey);
+    noticechat::fillCallRow(row, category.categoryId, PNDictionary::stringForKey(content, QStringLiteral("opt_uid")),
+                            person.displayName(), PNDictionary::doubleForKey(content, timeKey));
     if (row.time > getLastQueryOfflineMessageTime())
         notificationConversation(isUpdate, row, category, own);
 }

@@ -194,16 +194,8 @@ void NoticeCategoryManage_Notice::handleNotifyMobilePhone(const QVariantMap& con
     const auto stored = MessageManage_New::getCallLogModel(kNoticeCallCategory);
     const bool isUpdate = stored.has_value();
     MessageModel_New row = stored.value_or(MessageModel_New());
-    row.title = noticechat::kCallRowTitle;
-    row.reserved = MessageModel_New::kReservedCallLog;
-    row.type = noticechat::kCallRowType;
-    row.categoryId = kNoticeCallCategory;
-    row.opt_id = caller;
-    row.image_url = noticechat::kCallRowImage;
-    row.time = nowMs;
     const auto person = CD_UserManager::getUserByUid(caller);
-    row.content = QStringLiteral("最近联系人:%1").arg(person ? person->nickname() : QString());
-    row.deleted = 0;
+    noticechat::fillCallRow(row, kNoticeCallCategory, caller, person ? person->nickname() : QString(), nowMs);
     if (row.time > getLastQueryOfflineMessageTime()) notificationConversation(isUpdate, row, category);
     if (category.noticeType != NoticeCategory_New::Online) return;
     const QString message = phoneCallAlertText(text(content, QStringLiteral("text")));

@@ -16,6 +16,9 @@ namespace noticechat {
 constexpr int kCallRowType = 34;
 inline const QString kCallRowTitle = QStringLiteral("通话记录");
 inline const QString kCallRowImage = QStringLiteral("calllog_pic.png");
+// Makes `row` the call-history row of the category, naming the latest call's person and time.
+void fillCallRow(MessageModel_New& row, int categoryId, const QString& optId, const QString& personName,
+                 double timeMs);
 
 // The stored row and true, or a new row numbered after the table's rows and false.
 std::pair<MessageModel_New, bool> rowNow(const std::optional<MessageModel_New>& stored);
