@@ -40,7 +40,7 @@ TEST_F(EndToEndSipTest, ABusyPhoneRefusesACallAtTheCore) {
     one.command(QStringLiteral("sip_call 1002"));
     const auto refused = one.waitFor(QStringLiteral("sip_call"), stateIs(LinphoneManager::CallError), kSipWaitMs);
     ASSERT_TRUE(refused) << callStates(one).toStdString();
-    EXPECT_EQ(refused->value(QStringLiteral("reason")).toInt(), 486);
+    EXPECT_EQ(refused->value(QStringLiteral("reason")).toInt(), 486) << registrar.output().toStdString();
     EXPECT_TRUE(one.waitFor(QStringLiteral("sip_call"), stateIs(LinphoneManager::CallReleased), kSipWaitMs));
     EXPECT_EQ(two.count(QStringLiteral("sip_call"), stateIs(LinphoneManager::CallIncomingReceived)), 0);
 }

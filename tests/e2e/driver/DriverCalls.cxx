@@ -20,6 +20,7 @@
 #include <QtCore/QTimer>
 
 #include "basescreens/ChatToolbarSeam.h"
+#include "client/Linphone/CallEngine.h"
 #include "features/Call/AlertView_GetCall.h"
 #include "features/Call/CallHooks.h"
 #include "features/Call/CallLogListViewController.h"
@@ -128,6 +129,38 @@ public:
     // A finger on the conversations tab, then on its call-history row once the list shows it.
     void openLog() {
         watch();
+        // Whether the SIP core of a sign-in finds a capture device on this machine varies; when
+        // it finds none it says so once over the screen, and a person presses "Ok" first. The
+        // core of a sign-in starts once its library has loaded, after the sign-in's screens.
+        e2e::whenReady([] {
+            const CallEngine* engine = CallEngine::currentIfLoaded();
+            return engine && engine->isReady();
+        }, [this](bool) { dismissNoMicrophoneThenTapLog(); });
+    }
+
+    void back() { e2e::screenNavigation().popViewController(false); }
+
+private:
+    void dismissNoMicrophoneThenTapLog() {
+        if (!noMicrophoneAlert()) return tapLogRow();
+        e2e::whenReady([] { return noMicrophoneAlert() && noMicrophoneAlert()->isVisible(); }, [this](bool shown) {
+            if (!shown) return emitError(QStringLiteral("the no-microphone alert does not come up"));
+            if (!e2e::tapShown(noMicrophoneAlert()->buttonWithTitle(QStringLiteral("Ok")))) return;
+            e2e::whenReady([] { return noMicrophoneAlert() == nullptr; }, [this](bool gone) {
+                if (!gone) return emitError(QStringLiteral("the no-microphone alert stays after its \"Ok\""));
+                tapLogRow();
+            });
+        });
+    }
+    static AlertView_Alert* noMicrophoneAlert() {
+        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+            // One raised before there was a window is on none and covers nothing.
+            if (auto* alert = qobject_cast<AlertView_Alert*>(a);
+                alert && alert->parentWidget() && alert->title() == QLatin1String("No microphone"))
+                return alert;
+        return nullptr;
+    }
+    void tapLogRow() {
         auto* list = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(kCallsConversationsTab));
         if (!list) return;
         e2e::tapRowWhenShown(list->messageTable(), kCallsHistoryTitle, [this](bool opened) {
@@ -139,9 +172,6 @@ public:
         });
     }
 
-    void back() { e2e::screenNavigation().popViewController(false); }
-
-private:
     static AlertView_GetCall* incomingAlert() {
         const auto alerts = AlertView_Manager::shared().alertViews();
         for (auto it = alerts.crbegin(); it != alerts.crend(); ++it)

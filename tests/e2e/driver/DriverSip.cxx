@@ -36,6 +36,10 @@ void watch() {
     auto& center = platform::NotificationCenter::defaultCenter();
     static int observer;
     center.addObserver(&observer, QStringLiteral("LinphoneRegistrationUpdate"), [](const platform::Notification& n) {
+        // Until this command's core has its account, what arrives is the sign-in's core ending:
+        // a registration it finishes while going is not this core's, and a call placed on it
+        // would reach a connection already closed.
+        if (!g_accountSet) return;
         emitEvent(QStringLiteral("sip_registration"),
                   {{QStringLiteral("state"), n.userInfo.value(QStringLiteral("state"))},
                    {QStringLiteral("message"), n.userInfo.value(QStringLiteral("message"))}});

@@ -8,6 +8,7 @@
 #include <QtCore/QFileInfo>
 
 #include <csignal>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -304,7 +305,10 @@ void LinphoneManager::startLibLinphone() {
     if (!g_core) return;
     linphone_core_migrate_to_multi_transport(g_core);
 
-    if (!audioInputAvailable_)
+    // Said once a run: the core starts again at every sign-in, and a machine without a
+    // microphone would otherwise greet each one with the same alert over the screen.
+    static bool toldNoMicrophone = false;
+    if (!audioInputAvailable_ && !std::exchange(toldNoMicrophone, true))
         alert(QStringLiteral("No microphone"),
               QStringLiteral("You need to plug a microphone to your device to use this application."),
               QStringLiteral("Ok"));
