@@ -5,6 +5,7 @@
 // wallet, which the publish pays; SMS are printed.
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSet>
+#include <functional>
 #include <variant>
 
 #include "RouteTable.h"
@@ -106,10 +107,11 @@ private:
     // The organisations a scope reaches from `orgId`, or the refusal.
     std::variant<Scope, Reply> scopeOf(const QString& orgId, const QVariantMap& body);
     // One copy per organisation of the scope not holding one of `ori` yet, and the notices;
-    // the copies made, or nothing when the transaction failed.
+    // the copies made, or nothing when the transaction failed. `alsoWithin` (a paid send's
+    // price) is carried out in the same transaction: when it fails nothing is kept or told.
     std::optional<int> fanOut(const QString& ori, int type, const QString& createOrgId, const QString& createUid,
                               const Scope& scope, const QString& relay, const QVariantMap& fields,
-                              qint64 time, const QString& firstId);
+                              qint64 time, const QString& firstId, const std::function<bool()>& alsoWithin = {});
     // A copy of the announcement (own or first-published id) the member may read.
     std::optional<ServerDb::Row> readableCopy(const QString& me, const QString& id, const QString& orgId = {});
     bool mayManage(const QString& me, const ServerDb::Row& copy);
@@ -167,7 +169,8 @@ std::variant<PublishModule::Scope, Reply> PublishModule::scopeOf(const QString& 
 
 std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QString& createOrgId,
                                          const QString& createUid, const Scope& scope, const QString& relay,
-                                         const QVariantMap& fields, qint64 time, const QString& firstId) {
+                                         const QVariantMap& fields, qint64 time, const QString& firstId,
+                                         const std::function<bool()>& alsoWithin) {
     const QString levelText = jsonText(scope.levels);
     QSet<int> levels;
     for (const QVariant& l : scope.levels) levels.insert(l.toInt());
@@ -204,6 +207,7 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
             if (levels.contains(m.value(1).toInt())) readers << m.value(0).toString();
         notices.append({readers, route, notice, stillThere(id)});
     }
+    good = good && (!alsoWithin || alsoWithin());
     if (!good || !txn.commit()) return std::nullopt;
     // The notices are written once the copies hold, in slices: a large fan-out costs the loop
     // one slice at a time. Members with a link open are pushed to; the others find them in the
@@ -262,12 +266,18 @@ Reply PublishModule::publish(const QString& me, const PublishRoute& route, const
     if (ctx.storePolls)
         if (const auto refused = ctx.storePolls(route.serverType, ori, orgId, me, fields)) return *refused;
     const qint64 time = nowMs();
-    const auto made = fanOut(ori, route.serverType, orgId, me, std::get<Scope>(scope), QString(), fields, time, ori);
+    // A paid send is published and paid for in one transaction: never published unpaid.
+    ReplyCode taken = ReplyCode::Ok;
+    const auto pay = [&] {
+        if (orderId.isEmpty()) return true;
+        taken = walletDeduct(ctx, orgId, me, price.cents, QStringLiteral("短信公告"));
+        return taken == ReplyCode::Ok;
+    };
+    const auto made = fanOut(ori, route.serverType, orgId, me, std::get<Scope>(scope), QString(), fields, time, ori, pay);
+    if (taken == ReplyCode::BalanceShort) return error(ReplyCode::BalanceShort, QStringLiteral("账户余额不足"));
     if (!made) return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     if (!orderId.isEmpty()) {
         orders_.remove(orderId);
-        // Paid once the announcement holds; the balance was checked above on this same turn.
-        walletDeduct(ctx, orgId, me, price.cents, QStringLiteral("短信公告"));
         QStringList readers;
         for (const QString& o : std::get<Scope>(scope).orgs)
             for (const auto& m : db.rows(QStringLiteral("SELECT uid FROM org_members WHERE org_id = ?"), {o}))

@@ -7,7 +7,6 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtGui/QImage>
-#include <sqlite3.h>
 
 #include "ServerLimits.h"
 #include "ServerProcess.h"
@@ -91,22 +90,7 @@ protected:
 
     // Runs SQL on the server's store, as a large organisation or time would change it; the
     // first column of the first row.
-    QVariant sql(const QString& statement) {
-        sqlite3* db = nullptr;
-        QVariant out;
-        if (sqlite3_open(QDir(server.dataDir()).filePath("server.sqlite").toUtf8().constData(), &db) != SQLITE_OK)
-            return out;
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(
-            db, statement.toUtf8().constData(),
-            [](void* into, int, char** values, char**) {
-                if (static_cast<QVariant*>(into)->isNull()) *static_cast<QVariant*>(into) = QString::fromUtf8(values[0]);
-                return 0;
-            },
-            &out, nullptr);
-        sqlite3_close(db);
-        return out;
-    }
+    QVariant sql(const QString& statement) { return server.sql(statement).value_or(QVariant()); }
 
     testsupport::ServerProcess server;
 };

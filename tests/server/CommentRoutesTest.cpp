@@ -5,7 +5,6 @@
 
 #include <QtCore/QDir>
 
-#include <sqlite3.h>
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
@@ -65,15 +64,7 @@ protected:
         return out;
     }
     // Changes a stored announcement as time or a manager would: runs SQL on the server's store.
-    bool sql(const QString& statement) {
-        sqlite3* db = nullptr;
-        const QString path = QDir(server.dataDir()).filePath(QStringLiteral("server.sqlite"));
-        if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
-        sqlite3_busy_timeout(db, 2000);
-        const bool good = sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(db);
-        return good;
-    }
+    bool sql(const QString& statement) { return server.sql(statement).has_value(); }
 
     testsupport::ServerProcess server;
 };

@@ -2,7 +2,6 @@
 // only tags the user carries himself lead into a group.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include <QtCore/QDir>
 
@@ -38,15 +37,7 @@ protected:
         return reply.value("data").toMap().value("tag_group_info").toMap().value("_id").toString();
     }
     // Changes the server's store as many other users would: runs SQL on it.
-    bool sql(const QString& statement) {
-        sqlite3* db = nullptr;
-        const QString path = QDir(server.dataDir()).filePath(QStringLiteral("server.sqlite"));
-        if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
-        sqlite3_busy_timeout(db, 2000);
-        const bool good = sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(db);
-        return good;
-    }
+    bool sql(const QString& statement) { return server.sql(statement).has_value(); }
 
     testsupport::ServerProcess server;
     SignedInUser carrier, stranger;

@@ -196,6 +196,45 @@ TEST_F(PublishRoutes, WalletSwitchDecidesTheDeduction) {
     EXPECT_TRUE(server.output().contains("短信"));
 }
 
+TEST_F(PublishRoutes, APaidSendWhoseChargeFailsIsNeitherPublishedNorTold) {
+    start({"--wallet", "free", "--reset"});
+    User head = user(1);
+    const QVariantMap scope{{"org_id", "1"}, {"org_notice_create_type", 1}, {"is_contain_this_org", 1},
+                            {"to_org_user_levels", QVariantList{400, 300, 200, 100}}, {"be_overdue_time", 0},
+                            {"subordinate_immediate_org_ids", ""}, {"is_notify_all_users", 1}, {"sms_content", "请查看"}};
+    // Organisation 1's wallet (accounts of kind 2 are organisations').
+    const QString balance = QStringLiteral("SELECT balance_cents FROM wallet_accounts WHERE kind = 2 AND owner = '1'");
+    const QString before = server.sql(balance).value_or(QVariant()).toString();
+    ASSERT_FALSE(before.isEmpty());
+    const auto paidSend = [&](const QString& content) {
+        const QVariantMap order = call(head, kDeduct, scope);
+        EXPECT_EQ(order.value("code"), codeValue(ReplyCode::Ok));
+        return call(head, kText, {{"org_id", "1"}, {"org_notice_create_type", "1"}, {"is_contain_this_org", "1"},
+                                  {"to_org_user_levels", QVariantList{400, 300, 200, 100}},
+                                  {"org_notice_board_title", content}, {"org_notice_board_content", content},
+                                  {"order_id", order.value("data").toMap().value("id")}});
+    };
+    const auto titles = [&] {
+        QStringList out;
+        for (const QVariant& a : list(head, "1")) out << a.toMap().value("org_notice_board_title").toString();
+        return out;
+    };
+
+    // The store refuses the charge (a full disk would): the send fails, nobody gets it, nothing is taken.
+    ASSERT_TRUE(server.sql("CREATE TRIGGER refuse_trades BEFORE INSERT ON wallet_trades "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_EQ(paidSend("未付费").value("code"), codeValue(ReplyCode::ServerFault));
+    EXPECT_FALSE(titles().contains("未付费"));
+    EXPECT_EQ(server.sql(balance).value_or(QVariant()).toString(), before);
+
+    // Once the charge goes through, the send is published and paid for.
+    ASSERT_TRUE(server.sql("DROP TRIGGER refuse_trades"));
+    EXPECT_EQ(paidSend("已付费").value("code"), codeValue(ReplyCode::Ok));
+    EXPECT_TRUE(titles().contains("已付费"));
+    EXPECT_LT(server.sql(balance).value_or(QVariant()).toLongLong(), before.toLongLong());
+    EXPECT_FALSE(titles().contains("未付费"));
+}
+
 TEST_F(PublishRoutes, UploadedResourceServesItsUploaderOnly) {
     start();
     User head = user(1);

@@ -1,12 +1,15 @@
 #include "ServerProcess.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+
+#include <sqlite3.h>
 
 #include "TestHelpers.h"
 
@@ -105,6 +108,32 @@ int ServerProcess::requestCount(const QString& route) const {
 
 bool ServerProcess::refuseTagSettings(bool on) const {
     return !get(QStringLiteral("test/refuse-tag-settings/") + (on ? QLatin1Char('1') : QLatin1Char('0'))).isEmpty();
+}
+
+std::optional<QVariant> ServerProcess::sql(const QString& statement) const {
+    sqlite3* db = nullptr;
+    const QByteArray path = QDir(dataDir_).filePath(QStringLiteral("server.sqlite")).toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    struct First {
+        QVariant value;
+        bool seen = false;
+    } first;
+    const int rc = sqlite3_exec(
+        db, statement.toUtf8().constData(),
+        [](void* into, int columns, char** values, char**) {
+            auto* out = static_cast<First*>(into);
+            if (!out->seen && columns > 0 && values[0]) out->value = QString::fromUtf8(values[0]);
+            out->seen = true;
+            return 0;
+        },
+        &first, nullptr);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) return std::nullopt;
+    return first.value;
 }
 
 }  // namespace testsupport

@@ -5,7 +5,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QVariant>
 #include <memory>
+#include <optional>
 
 namespace testsupport {
 
@@ -33,6 +35,11 @@ public:
     bool waitForOutput(const QString& text, int timeoutMs = 5000);
 
     static QString program();
+
+    // Runs SQL on the server's store through a connection of its own, as time, a large
+    // organisation or a failing disk would change it: the first column of the first row (an
+    // invalid value when there is none), or nothing when the statement failed.
+    std::optional<QVariant> sql(const QString& statement) const;
 
     // Test controls of a server started with "--test-controls" (empty or -1 without them).
     // The body of a GET of the path on the HTTP port.
