@@ -39,13 +39,7 @@ protected:
     }
     // Changes the server's store as many other users would: runs SQL on it.
     bool sql(const QString& statement) {
-        sqlite3* db = nullptr;
-        const QString path = QDir(server.dataDir()).filePath(QStringLiteral("server.sqlite"));
-        if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
-        sqlite3_busy_timeout(db, 2000);
-        const bool good = sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(db);
-        return good;
+        return runStoreSql(server.dataDir(), statement);
     }
 
     testsupport::ServerProcess server;

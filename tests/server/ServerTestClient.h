@@ -1,6 +1,9 @@
 #pragma once
 // A plain client for the server tests: Qt's own websocket and HTTP classes and JSON, with the
 // frame format written out here, not the app's push link.
+#include <sqlite3.h>
+
+#include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTimer>
@@ -217,6 +220,21 @@ inline SignedInUser signInDemoUser(int httpPort, int wsPort, int n) {
                                    .toInt() == 200;
     if (!connected) u.uid.clear();
     return u;
+}
+
+// Changes the server's store as time, a manager or many other users would: runs SQL on the
+// store file under `dataDir` (the server may be running). False when it could not.
+inline bool runStoreSql(const QString& dataDir, const QString& statement) {
+    sqlite3* db = nullptr;
+    const QString path = QDir(dataDir).filePath(QStringLiteral("server.sqlite"));
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    const bool good = sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return good;
 }
 
 }  // namespace servertest
