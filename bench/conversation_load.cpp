@@ -2,7 +2,10 @@
 // 1,000 and of one with 20,000 conversations (the file holds exactly those rows), each beside a
 // plain prepared SELECT of the same rows into records, taken in turns; then the offline counts of a push box for 5,000 listed rows against 500. Prints the
 // ratios (goals: within 2.5x the plain SELECT at both sizes, and the time per row at 20,000
-// within 1.2x of that at 1,000; the offline counts should grow about linearly).
+// within 1.2x of that at 1,000; the offline counts should grow about linearly). Then, at 20,000
+// rows, the list's reload after a notice about one conversation and when the tab appears with
+// nothing written: the whole read the list used to do each time, against reading again only what
+// was written, taken in turns.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -14,6 +17,7 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <tuple>
 
 #include "features/Home/Conversation_VC.h"
 #include "support/MeanTimeReporter.h"
@@ -139,6 +143,49 @@ ListFigures measureList(int rows) {
     return {app, plain};
 }
 
+struct ReloadFigures {
+    qint64 wholeAfterNotice = -1;
+    qint64 changedAfterNotice = -1;
+    qint64 wholeOnAppear = -1;
+    qint64 changedOnAppear = -1;
+};
+
+ReloadFigures measureReload() {
+    Conversation_VC list;
+    list.initLoadMessage();
+    QList<MessageModel_New> chats;
+    for (const MessageModel_New& r : list.messageArray())
+        if (r.categoryId == categoryValue(ConversationCategory::User)) chats.append(r);
+    if (chats.isEmpty()) return {};
+    int round = 0;
+    double newest = 2e12;
+    // The store write of a notice (not timed): one chat gets a newer message. The reload then
+    // lists that chat first, or the round failed.
+    auto touch = [&] {
+        MessageModel_New r = chats[(round++ * 7919) % chats.size()];
+        r.time = ++newest;
+        r.unreadCount = round;
+        benchsupport::require(MessageManage_New::updateModel(r), "a chat's row written");
+        return r.mid;
+    };
+    auto reload = [&](bool whole, bool written) -> qint64 {
+        const int mid = written ? touch() : 0;
+        QElapsedTimer t;
+        t.start();
+        if (whole) list.initLoadMessage();
+        else list.reloadChanged();
+        const qint64 ns = t.nsecsElapsed();
+        if (list.messageArray().size() < kConversationRows / 2) return -1;
+        return !written || list.messageArray().first().mid == mid ? ns : -1;
+    };
+    ReloadFigures f;
+    std::tie(f.wholeAfterNotice, f.changedAfterNotice) =
+        bestInTurns(15, [&] { return reload(true, true); }, [&] { return reload(false, true); });
+    std::tie(f.wholeOnAppear, f.changedOnAppear) =
+        bestInTurns(15, [&] { return reload(true, false); }, [&] { return reload(false, false); });
+    return f;
+}
+
 void offlineCollection(benchmark::State& state, int rows) {
     listFirst(rows);
     Conversation_VC list;
@@ -166,6 +213,7 @@ int main(int argc, char** argv) {
     const ListFigures small = measureList(kSmallRows);
     fillConversations(kSmallRows, kConversationRows);
     const ListFigures large = measureList(kConversationRows);
+    const ReloadFigures reload = measureReload();
     MeanTimeReporter summary;
     benchsupport::runBenchmarks(argc, argv, &summary);
     const auto& t = summary.timePerRun;
@@ -184,6 +232,18 @@ int main(int argc, char** argv) {
     const double perRowSmall = double(small.list) / 1000, perRowLarge = double(large.list) / kConversationRows;
     std::printf("list load per row: %.2f us at 1,000, %.2f us at %d, ratio %.2f (goal 1.2 or less), load %s\n",
                 perRowSmall / 1e3, perRowLarge / 1e3, kConversationRows, perRowLarge / perRowSmall,
+                qPrintable(machineLoad()));
+    if (reload.wholeAfterNotice < 0 || reload.changedAfterNotice < 0 || reload.wholeOnAppear < 0 ||
+        reload.changedOnAppear < 0) {
+        std::printf("a reload listed the wrong rows\n");
+        return 1;
+    }
+    std::printf("list reload at %d rows after a notice about one conversation: whole read %.2f ms, the changed "
+                "conversation read again %.3f ms\n",
+                kConversationRows, double(reload.wholeAfterNotice) / 1e6, double(reload.changedAfterNotice) / 1e6);
+    std::printf("list reload at %d rows when the tab appears with nothing written: whole read %.2f ms, nothing read "
+                "%.3f ms, load %s\n",
+                kConversationRows, double(reload.wholeOnAppear) / 1e6, double(reload.changedOnAppear) / 1e6,
                 qPrintable(machineLoad()));
     DBDataAccess_New::shareInstance()->close();
     return 0;

@@ -249,16 +249,41 @@ Reply DiscussionModule::routeUsers(const QString& me, const QVariantMap& body) {
 Reply DiscussionModule::routeMessages(const QString& me, const QVariantMap& body) {
     const QString groupId = discussionText(body, "tag_group_id");
     if (!isMember(groupId, me)) return error(ReplyCode::NotFound, QStringLiteral("您不在该热聊中"));
-    const qint64 skip = std::max<qint64>(0, discussionText(body, "skip").toLongLong());
     const qint64 limit = std::clamp<qint64>(discussionText(body, "limit").toLongLong(), 1, kDiscussionMaxPage);
     // Only what was said since the user joined.
     const qint64 joined = db.value(QStringLiteral("SELECT join_time FROM tag_group_members WHERE group_id = ? AND uid = ?"),
                                    {groupId, me})
                               .toLongLong();
-    const auto rows = db.rows(QStringLiteral("SELECT msg_id, group_id, sender, msg_type, body, time FROM "
-                                             "tag_group_messages WHERE group_id = ? AND time >= ? "
-                                             "ORDER BY time DESC, row_id DESC LIMIT ? OFFSET ?"),
-                              {groupId, joined, limit, skip});
+    static const QString kColumns = QStringLiteral("SELECT msg_id, group_id, sender, msg_type, body, time FROM "
+                                                   "tag_group_messages WHERE group_id = ? AND time >= ? ");
+    // An older page is asked by the oldest message the client holds ("before_id", with its
+    // "before_time"): the page starts right after it, however many messages came in since the
+    // client's first page and at any depth. "skip" is still taken from clients that count.
+    const QString beforeId = discussionText(body, "before_id");
+    QList<ServerDb::Row> rows;
+    if (!beforeId.isEmpty() || body.contains(QStringLiteral("before_time"))) {
+        qint64 beforeTime = discussionText(body, "before_time").toLongLong();
+        // A message the group no longer holds leaves its time: only what is strictly older.
+        qint64 beforeRow = 0;
+        if (!beforeId.isEmpty()) {
+            const auto at = db.rows(QStringLiteral("SELECT time, row_id FROM tag_group_messages WHERE msg_id = ? AND "
+                                                   "group_id = ?"),
+                                    {beforeId, groupId});
+            if (!at.isEmpty()) {
+                beforeTime = at.first()[0].toLongLong();
+                beforeRow = at.first()[1].toLongLong();
+            }
+        }
+        // The pair (time, row_id) orders the page; a message of the same time is older when
+        // its row came in earlier.
+        rows = db.rows(kColumns + QStringLiteral("AND time <= ? AND (time < ? OR row_id < ?) "
+                                                 "ORDER BY time DESC, row_id DESC LIMIT ?"),
+                       {groupId, joined, beforeTime, beforeTime, beforeRow, limit});
+    } else {
+        const qint64 skip = std::max<qint64>(0, discussionText(body, "skip").toLongLong());
+        rows = db.rows(kColumns + QStringLiteral("ORDER BY time DESC, row_id DESC LIMIT ? OFFSET ?"),
+                       {groupId, joined, limit, skip});
+    }
     QVariantList list;
     qint64 bytes = 0;
     for (const auto& r : rows) {
@@ -374,6 +399,8 @@ void registerDiscussionRoutes(RouteTable& table, ServerContext& context) {
         {"city_name", FieldType::TextOrNull, ServerLimits::kMapCityName},
         {"industry_id", FieldType::Scalar, ServerLimits::kId},
         {"skip", FieldType::Number},
+        {"before_id", FieldType::Scalar, ServerLimits::kId},
+        {"before_time", FieldType::Number},
         {"limit", FieldType::Number},
         {"msg_content", FieldType::TextOrNull, ServerLimits::kMaxChatText},
         {"file_name", FieldType::TextOrNull, 255},

@@ -163,7 +163,7 @@ TEST_F(Discussion, APageAnswersStoredThenFetchedAndKeepsReadMarks) {
            {{"code", 200}, {"data", QVariantList{groupMessage("m2", "g1", 2000), groupMessage("m1", "g1", 1000),
                                                  groupMessage("x", "other", 1500)}}});
     QList<std::optional<QList<NewMessagePtr>>> reports;
-    general.getMessagesByDGId("g1", 0, 20, [&](const auto& page) { reports << page; });
+    general.getMessagesByDGId("g1", {}, 20, [&](const auto& page) { reports << page; });
     ASSERT_EQ(reports.size(), 1);
     ASSERT_TRUE(reports[0]);
     EXPECT_EQ(reports[0]->size(), 1);
@@ -174,10 +174,25 @@ TEST_F(Discussion, APageAnswersStoredThenFetchedAndKeepsReadMarks) {
     EXPECT_TRUE(reports[1]->at(1)->isRead);
     EXPECT_EQ(messages.getModelsByDGId("g1", 0, 20).size(), 2);
     EXPECT_TRUE(messages.getModelsByDGId("g1", 5, 20).isEmpty());
+    // An older page is asked after the oldest message shown: the stored one and the server's.
+    ASSERT_TRUE(server.waitForFrame(DiscussionLogic::kMessagesRoute));
+    answer(DiscussionLogic::kMessagesRoute, {{"code", 200}, {"data", QVariantList{groupMessage("m1", "g1", 1000)}}});
+    reports.clear();
+    general.getMessagesByDGId("g1", {"m2", 2000}, 20, [&](const auto& page) { reports << page; });
+    ASSERT_EQ(reports.size(), 1);
+    ASSERT_TRUE(reports[0]);
+    ASSERT_EQ(reports[0]->size(), 1);
+    EXPECT_EQ(reports[0]->at(0)->messageId, "m1");
+    const auto older = server.waitForFrame(DiscussionLogic::kMessagesRoute);
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->body.value("before_id").toString(), "m2");
+    EXPECT_EQ(older->body.value("before_time").toLongLong(), 2000);
+    EXPECT_FALSE(older->body.contains("skip"));
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 2; }));
     // A refused page still answers first with what is stored.
     answer(DiscussionLogic::kMessagesRoute, {{"code", 500}});
     reports.clear();
-    general.getMessagesByDGId("g1", 0, 20, [&](const auto& page) { reports << page; });
+    general.getMessagesByDGId("g1", {}, 20, [&](const auto& page) { reports << page; });
     ASSERT_TRUE(waitUntil([&] { return reports.size() == 2; }));
     EXPECT_EQ(reports[0]->size(), 2);
     EXPECT_FALSE(reports[1].has_value());

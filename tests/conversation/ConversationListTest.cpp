@@ -412,3 +412,90 @@ TEST_F(ConversationList, TheFunctionMenuOpensTheScanner) {
     convtest::nextPass();
     EXPECT_EQ(opened, 1);
 }
+
+namespace {
+
+// A change to one conversation shows, on a notice that names it or when the list appears
+// again, as a read of the whole store would show it: the row, its count and the order.
+TEST_F(ConversationList, AChangedConversationShowsAsAWholeReadWouldShowIt) {
+    struct Case {
+        const char* what;
+        std::function<void(const QHash<QString, MessageModel_New>&)> change;
+        QStringList expected;
+        bool byAppearing = false;
+    };
+    const QStringList before{"u1/2:0", "u2/2:1", "o1/4:5", "q1/8:0"};
+    const Case cases[] = {
+        {"a chat gets a newer message",
+         [](const auto& rows) {
+             MessageModel_New r = rows["u2"];
+             r.time = 60;
+             r.unreadCount = 2;
+             EXPECT_TRUE(MessageManage_New::updateModel(r));
+         },
+         {"u2/2:2", "u1/2:0", "o1/4:5", "q1/8:0"}},
+        {"an organisation's announcement counts up",
+         [](const auto&) { EXPECT_TRUE(MessageManage_New::updateUnreadCount(9, "o1", kAnnouncement)); },
+         {"u1/2:0", "u2/2:1", "o1/4:10", "q1/8:0"}},
+        {"the announcement turns newer than the chat", [](const auto& rows) {
+             MessageModel_New r = rows["o1a"];
+             r.time = 70;
+             EXPECT_TRUE(MessageManage_New::updateModel(r));
+         },
+         {"o1/128:5", "u1/2:0", "u2/2:1", "q1/8:0"}},
+        {"a conversation is deleted",
+         [](const auto& rows) { EXPECT_TRUE(MessageManage_New::deleteModel(rows["u1"])); },
+         {"u2/2:1", "o1/4:5", "q1/8:0"}},
+        {"a new conversation", [](const auto&) { stored(row("u3", kUser, 35, 3)); },
+         {"u1/2:0", "u2/2:1", "u3/2:3", "o1/4:5", "q1/8:0"}},
+        {"a hidden conversation is written", [](const auto&) {
+             convtest::hide("h1");
+             stored(row("h1", kUser, 90, 1));
+         },
+         before},
+        {"a count added by row", [](const auto& rows) {
+             EXPECT_TRUE(MessageManage_New::addUnreadCounts({{rows["q1"].mid, QString(), 0, 4}}));
+         },
+         {"u1/2:0", "u2/2:1", "o1/4:5", "q1/8:4"}},
+        {"nothing written", [](const auto&) {}, before},
+        {"a chat gets a newer message while covered",
+         [](const auto& rows) {
+             MessageModel_New r = rows["q1"];
+             r.time = 80;
+             EXPECT_TRUE(MessageManage_New::updateModel(r));
+         },
+         {"q1/8:0", "u1/2:0", "u2/2:1", "o1/4:5"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case starts from the same five rows; its list reads them whole first.
+        ASSERT_TRUE(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(QStringLiteral("DELETE FROM Message"), {}));
+        convtest::hide("h1", false);
+        QHash<QString, MessageModel_New> rows;
+        rows["u1"] = stored(row("u1", kUser, 50));
+        rows["u2"] = stored(row("u2", kUser, 40, 1));
+        rows["o1"] = stored(row("o1", kOrganization, 30, 1));
+        rows["o1a"] = stored(row("o1", kAnnouncement, 20, 4));
+        rows["q1"] = stored(row("q1", kQun, 10));
+        Conversation_VC* vc = open();
+        ASSERT_EQ(listed(vc), before);
+
+        if (c.byAppearing) {
+            BaseViewController::pushViewController(new convtest::ChatViewController, false);
+            convtest::nextPass();
+            c.change(rows);
+            nav_->popViewController(false);
+            convtest::nextPass();
+        } else {
+            c.change(rows);
+            post("kNotificationConversationReload", QVariant::fromValue(rows["u1"]));
+        }
+        EXPECT_EQ(listed(vc), c.expected);
+        vc->initLoadMessage();
+        EXPECT_EQ(listed(vc), c.expected) << "a whole read";
+        nav_->popViewController(false);
+        convtest::nextPass();
+    }
+}
+
+}  // namespace

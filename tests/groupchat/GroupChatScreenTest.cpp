@@ -415,11 +415,11 @@ TEST_F(GroupChatScreenTest, DiscussionTitleStripAndGroupFilter) {
     group->tagType = tagTypeValue(TagType::Hobby);
     group->strCityName = "上海";
     group->arrTagNames = {"篮球", "羽毛球", "摄影与旅行", "读书会", "长跑", "登山"};
-    QList<std::pair<int, int>> pages;  // skip, limit
+    QList<std::pair<QString, int>> pages;  // the oldest message shown, limit
     GroupChatSeams::update([&](GroupChatSeams& s) {
-        s.getDiscussionMessages = [&](const DiscussionModel&, int skip, int limit,
+        s.getDiscussionMessages = [&](const DiscussionModel&, const MessagePtr& before, int limit,
                                       std::function<void(const QList<NewMessagePtr>&)> report) {
-            pages.append({skip, limit});
+            pages.append({before ? before->messageId : QString(), limit});
             report({});
         };
         s.sendDiscussionMessage = [](const DiscussionModel& g, GroupChatSeams::DiscussionSend,
@@ -449,7 +449,7 @@ TEST_F(GroupChatScreenTest, DiscussionTitleStripAndGroupFilter) {
     EXPECT_GT(chips.last()->y(), chips.first()->y());
     EXPECT_EQ(chips.last()->x(), chips.first()->x());
     EXPECT_EQ(chat->messageView()->y(), chat->tagBar()->height());
-    EXPECT_EQ(pages, (QList<std::pair<int, int>>{{0, 20}}));
+    EXPECT_EQ(pages, (QList<std::pair<QString, int>>{{QString(), 20}}));
 
     auto& center = platform::NotificationCenter::defaultCenter();
     const auto other = testsupport::NewMessageSeed{.message = {.messageId = "o",
@@ -478,7 +478,8 @@ TEST_F(GroupChatScreenTest, DiscussionTitleStripAndGroupFilter) {
     // The first page never marks everything loaded; an older page that comes back short does.
     EXPECT_NE(chat->messageView()->headerViewState(), 3);
     chat->loadMoreData();
-    EXPECT_EQ(pages.last(), std::make_pair(2, 20));
+    // The older page goes on from the oldest message shown, the pushed one, not the newer send.
+    EXPECT_EQ(pages.last(), std::make_pair(QString("p"), 20));
     EXPECT_EQ(chat->messageView()->headerViewState(), 3);
 }
 

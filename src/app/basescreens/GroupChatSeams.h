@@ -46,8 +46,9 @@ struct GroupChatSeams {
     std::function<void(const QString& activityId)> deleteActivity;
 
     // --- discussion logic (the tag kind chooses the industry or the general logic) ---
-    // Calls back first with the stored page, then with the server's (none on failure).
-    std::function<void(const DiscussionModel& group, int skip, int limit,
+    // Calls back first with the stored page, then with the server's (none on failure): the
+    // messages older than `before` (the oldest one shown), or the newest when it is null.
+    std::function<void(const DiscussionModel& group, const MessagePtr& before, int limit,
                        std::function<void(const QList<NewMessagePtr>&)> report)>
         getDiscussionMessages;
     enum class DiscussionSend { Text, Picture, Voice, Video };

@@ -10,6 +10,7 @@
 
 #include <future>
 
+#include "ConversationChanges.h"
 #include "DBMigration.h"
 #include "DBSerialQueue.h"
 #include "StorageSession.h"
@@ -188,6 +189,8 @@ void DBDataAccess_New::initWithDB() {
     sourceDataBaseFilePath_ = source;
     destDataBaseFilePath_ = dest;
     database_ = plainConnection;
+    // Another file (another user's): a list kept from the last one reads all of it again.
+    ConversationChanges::noteEverything();
 }
 
 void DBDataAccess_New::close() {
@@ -199,6 +202,7 @@ void DBDataAccess_New::close() {
     std::lock_guard lock(stateMutex_);
     if (database_) database_->close();
     database_.reset();
+    ConversationChanges::noteEverything();
 }
 
 void DBDataAccess_New::deleteAllDBFiles() {

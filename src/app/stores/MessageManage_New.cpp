@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "ConversationChanges.h"
 #include "DBConnection.h"
 #include "DBDataAccess_New.h"
 
@@ -107,10 +108,13 @@ std::optional<MessageModel_New> firstConversationRow(const QString& sql,
     return rows.first();
 }
 
-void queuedConversationUpdate(const QString& sql, const QVariantList& params,
+// `noted` tells the change journal once the write has landed: a list that read the rows before
+// that would otherwise miss it.
+void queuedConversationUpdate(const QString& sql, const QVariantList& params, std::function<void()> noted,
                               MessageManage_New::Completion done) {
     DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
-        sql, params, [sql, done = std::move(done)](bool ok) {
+        sql, params, [sql, noted = std::move(noted), done = std::move(done)](bool ok) {
+            noted();
             if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
             if (done) done(ok);
         });
@@ -137,6 +141,7 @@ bool MessageManage_New::insertModel(MessageModel_New& model) {
     // A record that keeps a guessed mid after a failed insert would later overwrite another
     // conversation's row; 0 names no row.
     model.mid = ok && connection ? int(connection->lastInsertRowId()) : 0;
+    if (model.mid != 0) ConversationChanges::noteRow(model.mid);
     if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(insertStatement());
     return ok && model.mid != 0;
 }
@@ -147,6 +152,7 @@ bool MessageManage_New::updateModel(const MessageModel_New& model) {
     QVariantList values = conversationValues(model);
     values.append(model.mid);
     const bool ok = DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(sql, values);
+    ConversationChanges::noteRow(model.mid);
     if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
     return ok;
 }
@@ -154,6 +160,7 @@ bool MessageManage_New::updateModel(const MessageModel_New& model) {
 bool MessageManage_New::deleteModel(const MessageModel_New& model) {
     static const QString sql = QStringLiteral("UPDATE Message SET deleted=1 WHERE mid=?");
     const bool ok = DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(sql, {model.mid});
+    ConversationChanges::noteRow(model.mid);
     if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
     return ok;
 }
@@ -163,22 +170,27 @@ void MessageManage_New::deleteModelByMessOptId(const QString& optId, int categor
     queuedConversationUpdate(
         QStringLiteral("UPDATE Message SET deleted=1 WHERE opt_id=? AND categoryId=? AND "
                        "IFNULL(reserved,'')<>?"),
-        {optId, categoryId, MessageModel_New::kReservedCallLog}, std::move(done));
+        {optId, categoryId, MessageModel_New::kReservedCallLog},
+        [optId, categoryId] { ConversationChanges::noteConversation(optId, categoryId); }, std::move(done));
 }
 
 void MessageManage_New::deleteAllModel(Completion done) {
-    queuedConversationUpdate(QStringLiteral("UPDATE Message SET deleted=1"), {}, std::move(done));
+    queuedConversationUpdate(QStringLiteral("UPDATE Message SET deleted=1"), {}, [] { ConversationChanges::noteEverything(); },
+                             std::move(done));
 }
 
 void MessageManage_New::deleteModelReal(const MessageModel_New& model, Completion done) {
-    queuedConversationUpdate(QStringLiteral("DELETE FROM Message WHERE mid=?"), {model.mid},
-                             std::move(done));
+    const int mid = model.mid;
+    queuedConversationUpdate(QStringLiteral("DELETE FROM Message WHERE mid=?"), {mid},
+                             [mid] { ConversationChanges::noteRow(mid); }, std::move(done));
 }
 
 void MessageManage_New::deleteModelRealByOptId(const QString& optId, int categoryId,
                                                Completion done) {
     queuedConversationUpdate(QStringLiteral("DELETE FROM Message WHERE opt_id=? AND categoryId=?"),
-                             {optId, categoryId}, std::move(done));
+                             {optId, categoryId},
+                             [optId, categoryId] { ConversationChanges::noteConversation(optId, categoryId); },
+                             std::move(done));
 }
 
 std::optional<MessageModel_New> MessageManage_New::getModelByOptId(const QString& optId,
@@ -227,6 +239,32 @@ QList<MessageModel_New> MessageManage_New::getModelsByCategoryId(int categoryId)
                             {categoryId});
 }
 
+QList<MessageModel_New> MessageManage_New::getModelsOf(const QSet<int>& mids,
+                                                     const QSet<std::pair<QString, int>>& conversations) {
+    static const QString byMid = conversationSelect("WHERE mid=?");
+    static const QString byConversation = conversationSelect("WHERE opt_id=? AND categoryId=?");
+    static const QString byOrganization = conversationSelect("WHERE opt_id=? AND (categoryId=? OR categoryId=?)");
+    const int organization = categoryValue(ConversationCategory::Organization);
+    const int announcement = categoryValue(ConversationCategory::Announcement);
+    QList<MessageModel_New> out;
+    QSet<int> seen;
+    const auto take = [&out, &seen](const QList<MessageModel_New>& rows) {
+        for (const MessageModel_New& r : rows)
+            if (!seen.contains(r.mid)) {
+                seen.insert(r.mid);
+                out.append(r);
+            }
+    };
+    for (const int mid : mids) take(conversationRows(byMid, {mid}));
+    for (const auto& [optId, category] : conversations) {
+        if (category == organization || category == announcement)
+            take(conversationRows(byOrganization, {optId, organization, announcement}));
+        else
+            take(conversationRows(byConversation, {optId, category}));
+    }
+    return out;
+}
+
 QList<MessageModel_New> MessageManage_New::getAllUndeletedModels() {
     return conversationRows(undeletedConversationsSql(), {});
 }
@@ -246,6 +284,7 @@ bool MessageManage_New::updateUnreadCount(int unreadCount, const QString& optId,
         QStringLiteral("UPDATE Message SET unreadCount=? WHERE opt_id=? AND categoryId=?");
     const bool ok = DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
         sql, {unreadCount, optId, categoryId});
+    ConversationChanges::noteConversation(optId, categoryId);
     if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
     return ok;
 }
@@ -259,6 +298,10 @@ bool MessageManage_New::addUnreadCounts(const QList<UnreadIncrement>& increments
     if (!connection) {
         qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(byMid);
         return false;
+    }
+    for (const UnreadIncrement& inc : increments) {
+        if (inc.mid > 0) ConversationChanges::noteRow(inc.mid);
+        else ConversationChanges::noteConversation(inc.optId, inc.categoryId);
     }
     // The counts grow together or not at all: the first failed statement rolls back the ones
     // before it, so that no conversation is counted twice when the batch is tried again.
@@ -281,6 +324,7 @@ bool MessageManage_New::updateUnreadCountByMid(int unreadCount, int mid) {
     static const QString sql = QStringLiteral("UPDATE Message SET unreadCount=? WHERE mid=?");
     const bool ok =
         DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(sql, {unreadCount, mid});
+    ConversationChanges::noteRow(mid);
     if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
     return ok;
 }

@@ -9,10 +9,12 @@
 // (getModelByMid, getModelByOptIdInCategories, getCallLogModel, ...), so no text of theirs
 // reaches the database.
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "ConversationCategory.h"
 #include "MessageModel_New.h"
@@ -68,6 +70,11 @@ public:
     // Every row of the category, deleted ones included, in table order.
     static QList<MessageModel_New> getModelsByCategoryId(int categoryId);
     // The listed rows, newest first.
+    // Every stored row, deleted ones too, of the given mids and conversations (id and category;
+    // an organisation's chat and announcement rows both when either is named): what a list
+    // that keeps its rows reads again after they were written.
+    static QList<MessageModel_New> getModelsOf(const QSet<int>& mids,
+                                               const QSet<std::pair<QString, int>>& conversations);
     static QList<MessageModel_New> getAllUndeletedModels();
     // Queued: the same rows, read on the queue connection; the answer comes on the callback
     // queue (no rows when the file is closed).

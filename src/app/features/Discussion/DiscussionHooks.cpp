@@ -90,10 +90,12 @@ void install() {
         BaseViewController::pushViewController(chat, true);
     };
     GroupChatSeams::update([](GroupChatSeams& s) {
-        s.getDiscussionMessages = [](const DiscussionModel& group, int skip, int limit,
+        s.getDiscussionMessages = [](const DiscussionModel& group, const MessagePtr& before, int limit,
                                      std::function<void(const QList<NewMessagePtr>&)> report) {
+            DiscussionLogic::PageKey key;
+            if (before) key = {before->messageId, before->msgTimestamp};
             DiscussionHandler::discussLogic(group.tagType)
-                .getMessagesByDGId(group.strDGId, skip, limit,
+                .getMessagesByDGId(group.strDGId, key, limit,
                                    [report](const std::optional<QList<NewMessagePtr>>& page) {
                                        if (report) report(page.value_or(QList<NewMessagePtr>()));
                                    });

@@ -2,6 +2,9 @@
 
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
+#include <utility>
+
 #include "foundation/ChatHandlerHooks.h"
 #include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
@@ -17,6 +20,7 @@
 #include "client/NoticeManager/NoticeScreenFacts.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
+#include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
@@ -154,7 +158,12 @@ void Conversation_VC::viewDidLoad() {
         if (auto row = conversationRowOf(n.object)) messageArrayRemove(*row);
         else notificationHomeUnreadCount();
     });
-    center.addObserver(this, kConvReload, [this](const platform::Notification&) { initLoadMessage(); });
+    // A reload that names its conversation reads again what was written; one that names none
+    // may follow a change outside the store (a conversation shown again) and reads everything.
+    center.addObserver(this, kConvReload, [this](const platform::Notification& n) {
+        if (conversationRowOf(n.object)) reloadChanged();
+        else initLoadMessage();
+    });
     center.addObserver(this, kConvNickname,
                        [this](const platform::Notification& n) { updateNickName(n.object.toString()); });
     center.addObserver(this, kConvOffline,
@@ -179,7 +188,7 @@ void Conversation_VC::rememberOwnAvatar() {
 void Conversation_VC::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     if (messageTable_) PNView::setFrame(messageTable_, viewFrame());
-    initLoadMessage();
+    reloadChanged();
     rememberOwnAvatar();
     if (eventView_) {
         eventView_->reaskActivityList();
@@ -203,20 +212,73 @@ void Conversation_VC::viewWillDisappear(bool animated) {
 
 void Conversation_VC::initLoadMessage() {
     const quint64 generation = ++loadGeneration_;
+    // Taken before the read: a write while it reads is read again next time.
+    const quint64 stamp = ConversationChanges::stamp();
     if (platform::isMainThread()) {
         showLoadedRows(MessageManage_New::getAllUndeletedModels());
+        readStamp_ = stamp;
         return;
     }
     // Off the main thread: the database's own queue reads, the main thread shows.
     QPointer<Conversation_VC> self(this);
-    MessageManage_New::getAllUndeletedModels([self, generation](QList<MessageModel_New> rows) {
-        platform::runOnMain([self, generation, rows = std::move(rows)]() mutable {
-            if (self && self->loadGeneration_.load() == generation) self->showLoadedRows(std::move(rows));
+    MessageManage_New::getAllUndeletedModels([self, generation, stamp](QList<MessageModel_New> rows) {
+        platform::runOnMain([self, generation, stamp, rows = std::move(rows)]() mutable {
+            if (!self || self->loadGeneration_.load() != generation) return;
+            self->showLoadedRows(std::move(rows));
+            self->readStamp_ = stamp;
         });
     });
 }
 
+void Conversation_VC::reloadChanged() {
+    if (!readStamp_ || !platform::isMainThread()) {
+        initLoadMessage();
+        return;
+    }
+    const quint64 stamp = ConversationChanges::stamp();
+    const ConversationChanges::Since changed = ConversationChanges::since(*readStamp_);
+    if (changed.everything) {
+        initLoadMessage();
+        return;
+    }
+    QList<MessageModel_New> fresh;
+    if (!changed.isEmpty()) {
+        // A row named by its mid brings its conversation's other rows along: one of them may be
+        // the conversation's listed row.
+        QSet<std::pair<QString, int>> conversations = changed.conversations;
+        for (const MessageModel_New& r : MessageManage_New::getModelsOf(changed.mids, {}))
+            if (r.categoryId != kNoticeList && !isCallLog(r)) conversations.insert({r.opt_id, r.categoryId});
+        fresh = MessageManage_New::getModelsOf(changed.mids, conversations);
+        // The list leaves out its newest channel row, a rule over the whole list.
+        if (std::any_of(fresh.cbegin(), fresh.cend(), [](const MessageModel_New& r) { return r.categoryId == kChannel; })) {
+            initLoadMessage();
+            return;
+        }
+    }
+    readStamp_ = stamp;
+    if (setAsideDiscussion_) messageArray_.append(*std::exchange(setAsideDiscussion_, std::nullopt));
+    if (!fresh.isEmpty()) {
+        messageArray_.removeIf([&fresh](const MessageModel_New& listed) {
+            return std::any_of(fresh.cbegin(), fresh.cend(), [&listed](const MessageModel_New& r) {
+                return listed.mid == r.mid || sameConversation(listed, r);
+            });
+        });
+        fresh.removeIf([](const MessageModel_New& r) { return r.deleted != 0; });
+        sortNewestFirst(fresh);
+        QList<MessageModel_New> chosen = chooseLoaded(std::move(fresh));
+        if (!pendingOffline_.isEmpty()) {
+            const ConversationOnTop top = conversationOnTop();
+            QList<MessageManage_New::UnreadIncrement> stored;
+            for (MessageModel_New& row : chosen) takeOfflineCounts(pendingOffline_, top, row, stored);
+            static_cast<void>(MessageManage_New::addUnreadCounts(stored));
+        }
+        messageArray_.append(chosen);
+    }
+    sortAndRefresh();
+}
+
 void Conversation_VC::showLoadedRows(QList<MessageModel_New> newestFirst) {
+    setAsideDiscussion_.reset();
     messageArray_ = chooseLoaded(std::move(newestFirst));
     // A conversation can reach the store before the list is told of it.
     if (!pendingOffline_.isEmpty()) {
@@ -242,6 +304,7 @@ void Conversation_VC::sortAndRefresh() {
             messageArray_.erase(discussion);
         } else if (!PNUserDefaults::boolForKey(QStringLiteral("kEnabledHobbyInterest"), false) ||
                    PNUserDefaults::boolForKey(QStringLiteral("hobbies_disable_tag"), false)) {
+            setAsideDiscussion_ = *discussion;
             messageArray_.erase(discussion);
         }
     }
@@ -378,7 +441,7 @@ void Conversation_VC::resetUnreadAndReload(MessageModel_New& row) {
     row.unreadCount = 0;
     // A failed reset is logged by the store; the reload then shows the count still stored.
     static_cast<void>(MessageManage_New::updateUnreadCountByMid(0, row.mid));
-    PNNotificationCenter::postNotificationInMainName(kConvReload);
+    PNNotificationCenter::postNotificationInMainName(kConvReload, QVariant::fromValue(row));
 }
 
 void Conversation_VC::openUserChat(const QString& uid, quint64 enterType, const QString& enterId) {
@@ -413,7 +476,7 @@ void Conversation_VC::openRow(int index) {
     case kAnnouncement:
         // The organisation screen settles its own counts.
         chats.gotoOrgChatVC(row.opt_id);
-        PNNotificationCenter::postNotificationInMainName(kConvReload);
+        PNNotificationCenter::postNotificationInMainName(kConvReload, QVariant::fromValue(row));
         return;
     case kQun: chats.gotoQunChatVC(row.opt_id); break;
     case kActivity: chats.gotoActivityChatVC(row.opt_id); break;

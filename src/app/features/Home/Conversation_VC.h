@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "basescreens/BaseViewController.h"
 #include "features/Conversation/ConversationRows.h"
@@ -45,6 +46,10 @@ public:
 
     // Reads the listed rows of the store and shows them (any thread).
     virtual void initLoadMessage();
+    // Reads again only the conversations written since the list was last read, and shows the
+    // list as a whole read would; reads nothing when nothing was written. The first time, off
+    // the main thread or when the store cannot tell what changed, it reads everything.
+    void reloadChanged();
     // Orders the list, applies the discussion-row rule, reloads the table, posts the total.
     void sortAndRefresh();
     void messageArrayAdd(const MessageModel_New& row);
@@ -106,4 +111,9 @@ private:
     std::shared_ptr<platform::Timer> timer_;
     // Reloads started off the main thread hand back only the newest one.
     std::atomic<quint64> loadGeneration_{0};
+    // The store's change stamp when the list was last read (main thread); none before the first.
+    std::optional<quint64> readStamp_;
+    // The discussion row left out while discussions are switched off: a later read puts it
+    // back before the rule is applied again, as a read of the whole store would.
+    std::optional<MessageModel_New> setAsideDiscussion_;
 };

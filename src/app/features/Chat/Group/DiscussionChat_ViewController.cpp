@@ -107,8 +107,20 @@ void DiscussionChat_ViewController::buildTagBar() {
 void DiscussionChat_ViewController::requestPage(bool first) {
     if (!discussionModel_) return;
     const DiscussionModel group = *discussionModel_;
+    // An older page goes on from the oldest message shown (of one time, the smallest id, as
+    // the pages order them): counting what is shown would repeat or skip messages once new
+    // ones came in between the pages.
+    MessagePtr oldest;
+    if (!first) {
+        for (const MsgBubbleDataPtr& bubble : messageData()) {
+            const MessagePtr m = bubble ? bubble->nowMessage() : nullptr;
+            if (m && (!oldest || m->msgTimestamp < oldest->msgTimestamp ||
+                      (m->msgTimestamp == oldest->msgTimestamp && m->messageId < oldest->messageId)))
+                oldest = m;
+        }
+    }
     GroupChatSeams::current().getDiscussionMessages(
-        group, int(messageData().size()), kPageSize,
+        group, oldest, kPageSize,
         platform::guard(this, [this, first, group](const QList<NewMessagePtr>& report) {
             QList<MessagePtr> messages;
             for (const auto& m : report) messages.append(m);

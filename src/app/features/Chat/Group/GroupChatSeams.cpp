@@ -95,7 +95,7 @@ GroupChatSeams GroupChatSeams::current() {
                   }));
     groupSeamFill(s.getDiscussionMessages,
                   decltype(S::getDiscussionMessages)(
-                      [](const DiscussionModel&, int, int,
+                      [](const DiscussionModel&, const MessagePtr&, int,
                          std::function<void(const QList<NewMessagePtr>&)>) {
                           groupSeamMissing("discussion page");
                       }));

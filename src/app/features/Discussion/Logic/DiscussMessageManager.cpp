@@ -101,6 +101,15 @@ QList<NewMessagePtr> DiscussMessageManager::getModelsByDGId(const QString& group
         {discussMsgText(groupId), index, count}));
 }
 
+QList<NewMessagePtr> DiscussMessageManager::getModelsByDGIdBefore(const QString& groupId, const QString& beforeId,
+                                                                 double beforeTime, qint64 count) {
+    if (count < 1) return {};
+    return discussMsgRows(DBDataAccess_New::shareInstance()->ExecuteQueryWithParam(
+        QStringLiteral("SELECT * FROM DiscussionGroupChat WHERE optUid = ? AND msgTimestamp <= ? AND "
+                       "(msgTimestamp < ? OR messageId < ?) ORDER BY msgTimestamp DESC, messageId DESC LIMIT ?"),
+        {discussMsgText(groupId), beforeTime, beforeTime, discussMsgText(beforeId), count}));
+}
+
 NewMessagePtr DiscussMessageManager::getLastMessage(const QString& groupId) {
     return discussMsgFirst(
         QStringLiteral("SELECT * FROM DiscussionGroupChat WHERE optUid = ? ORDER BY msgTimestamp DESC LIMIT 1"),

@@ -22,6 +22,10 @@ public:
     [[nodiscard]] bool deleteAll();
     // Newest first: skip `index` messages, then at most `count`.
     QList<NewMessagePtr> getModelsByDGId(const QString& groupId, qint64 index, qint64 count);
+    // Newest first: at most `count` messages older than the one of `beforeId` and `beforeTime`
+    // (the oldest one shown); messages of the same time are ordered by id.
+    QList<NewMessagePtr> getModelsByDGIdBefore(const QString& groupId, const QString& beforeId, double beforeTime,
+                                               qint64 count);
     NewMessagePtr getLastMessage(const QString& groupId);
     NewMessagePtr getMessageByMsgId(const QString& msgId);
     NewMessagePtr getLastReadedMessage(const QString& groupId);

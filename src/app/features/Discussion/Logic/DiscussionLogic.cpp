@@ -159,13 +159,18 @@ void DiscussionLogic::getUserListByDGId(const QString& groupId, UsersCallback ca
     }, discussionNothingTo(callback));
 }
 
-void DiscussionLogic::getMessagesByDGId(const QString& groupId, int index, int limit,
+void DiscussionLogic::getMessagesByDGId(const QString& groupId, const PageKey& before, int limit,
                                         MessagesCallback callback) {
     auto& store = DiscussMessageManager::shareInstance();
-    if (callback) callback(store.getModelsByDGId(groupId, index, limit));
+    if (callback)
+        callback(before.isNewest() ? store.getModelsByDGId(groupId, 0, limit)
+                                   : store.getModelsByDGIdBefore(groupId, before.messageId, before.time, limit));
     QVariantMap params = baseParams();
     params.insert(QStringLiteral("tag_group_id"), groupId);
-    params.insert(QStringLiteral("skip"), index);
+    if (!before.isNewest()) {
+        params.insert(QStringLiteral("before_id"), before.messageId);
+        params.insert(QStringLiteral("before_time"), qint64(before.time));
+    }
     params.insert(QStringLiteral("limit"), limit);
     discussionAsk(kMessagesRoute, params, kDiscussionWithPanel, [groupId, callback](const QVariantMap& reply) {
         auto& messages = DiscussMessageManager::shareInstance();

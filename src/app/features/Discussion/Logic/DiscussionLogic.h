@@ -4,7 +4,7 @@
 // count. DiscussionHandler holds the general logic (hobby tags) and the industry logic (tag
 // kind 8), which differ only in the industry id they carry. Main thread only.
 //
-//   DiscussionHandler::discussLogic(group.tagType).getMessagesByDGId(group.strDGId, 0, 20,
+//   DiscussionHandler::discussLogic(group.tagType).getMessagesByDGId(group.strDGId, {}, 20,
 //       [](const QList<NewMessagePtr>& page) { ... });   // twice: stored, then the server's
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -47,7 +47,14 @@ public:
                                     const QString& cityName, GroupCallback callback);
     void getDiscussionGroupDetailByDGId(const QString& groupId, GroupCallback callback);
     void getUserListByDGId(const QString& groupId, UsersCallback callback);
-    void getMessagesByDGId(const QString& groupId, int index, int limit, MessagesCallback callback);
+    // Where a page starts: after the oldest message shown (its id and time), or the newest page
+    // when it names none. A key stays right however many messages came in since.
+    struct PageKey {
+        QString messageId;
+        double time = 0;
+        bool isNewest() const { return messageId.isEmpty() && time <= 0; }
+    };
+    void getMessagesByDGId(const QString& groupId, const PageKey& before, int limit, MessagesCallback callback);
     void sendTextMsgByDGId(const QString& groupId, const QString& text, SentCallback callback);
     void sendPicMsgByDGId(const QString& groupId, const QString& description, const QString& fileName,
                           SentCallback callback);
