@@ -34,10 +34,29 @@ inline void plainRequest(const QString& route, const QVariantMap& body, VelaroCa
 
 inline void showAlert(const QString& text) { GetDataHooks::current().showAlertBy(text); }
 
+// A failure told in the session's one-button alert with `text` (whatever the server said), then
+// `after` (a screen that undoes or stops waiting).
+inline FailurePolicy alertFailure(const QString& text, RequestAnswerCallback after = {}) {
+    return FailurePolicy::caller([text, after = std::move(after)](const RequestAnswer& answer) {
+        showAlert(text);
+        if (after) after(answer);
+    });
+}
+
 // Calls back once on the main thread.
 inline void finish(const std::function<void(const RtData&)>& callback, const RtData& outcome) {
     if (!callback) return;
     platform::runOnMainOrNow([callback, outcome] { callback(outcome); });
+}
+
+// A failure told in the alert in the server's words (no reply at all: the network failure),
+// then `after`.
+inline FailurePolicy alertServerText(RequestAnswerCallback after = {}) {
+    return FailurePolicy::caller([after = std::move(after)](const RequestAnswer& answer) {
+        const QString said = answer.serverText();
+        showAlert(said.isEmpty() && !answer.body.isValid() ? GetData::kNetFailText : said);
+        if (after) after(answer);
+    });
 }
 
 inline RtData outcomeOf(const QVariant& reply) { return RtData::dataWithServerData(reply.toMap()); }
