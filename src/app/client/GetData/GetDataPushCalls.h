@@ -1,7 +1,7 @@
 #pragma once
-// The small steps every push-link call of the contact features takes: a request sent without
-// the request panel and answered once on the main thread, a callback answered once, and the screen that asked,
-// so that a success closes that screen only, never one the user opened meanwhile.
+// The small steps every push-link call of the contact features takes: the alert a failure is told
+// in, a callback answered once on the main thread, and the screen that asked, so that a success
+// closes that screen only, never one the user opened meanwhile.
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
 
@@ -22,14 +22,6 @@ inline QVariantMap dataOf(const QVariant& reply) {
 
 inline QString errorStringOf(const QVariant& reply) {
     return reply.toMap().value(QStringLiteral("error_string")).toString();
-}
-
-// Sent without the request panel; the callback gets the reply's body, or an invalid value
-// for a failure (no link, no reply in time).
-inline void plainRequest(const QString& route, const QVariantMap& body, VelaroCallback callback) {
-    GetData::data().request(route, body, RequestOptions{}, [callback = std::move(callback)](const RequestAnswer& answer) {
-        if (callback) callback(answer.body);
-    });
 }
 
 inline void showAlert(const QString& text) { GetDataHooks::current().showAlertBy(text); }
