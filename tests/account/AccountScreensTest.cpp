@@ -436,7 +436,8 @@ TEST_F(AccountScreens, ProfileSetupContinuesTheChainOnce) {
         server.reply(*held, QVariantMap{{"code", 200}, {"data", QVariantMap{{"uid", "12"}}}});
         // A later request's answer shows that the held reply has been handled.
         bool later = false;
-        GetData::data().requestWithRoute(GetData::kGetConfigRoute, {}, [&](const QVariant&) { later = true; });
+        GetData::data().request(GetData::kGetConfigRoute, {}, RequestOptions{true},
+                                [&](const RequestAnswer&) { later = true; });
         ASSERT_TRUE(testsupport::waitUntil([&] { return later; }));
         EXPECT_EQ(continued, 1);
     }

@@ -169,6 +169,47 @@ TEST_F(ReadStatistics, ReadMarkGoesOutUnderTheFirstIdAndMarksTheRelayedCopy) {
     AnnouncementModel::setReadMarkReporter({});
 }
 
+// A read mark that fails, refused or never answered, is told to the reader once, and the copy
+// stays unread; the same for the statistics a manager opens.
+TEST_F(ReadStatistics, AFailedReadMarkOrStatisticsAskIsToldOnce) {
+    AnnouncementCommentLogic::installReadMarkReporter();
+    struct Case {
+        const char* name;
+        std::optional<QVariantMap> reply;  // none: the server keeps quiet
+    };
+    const Case cases[] = {{"refused", QVariantMap{{"code", 404}}}, {"no reply", std::nullopt}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("copy%1").arg(++n);
+        const QString org = QStringLiteral("o%1").arg(10 + n);
+        ASSERT_TRUE(AnnouncementChatManager::insertModel(copy(id, "first" + id, org)));
+        toasts.clear();
+        const auto reply = c.reply;
+        for (const QString& route : {AnnouncementCommentLogic::kReadRoute, AnnouncementCommentLogic::kStatisticsRoute})
+            server.onRoute(route, [reply](const testsupport::WsFrame&) { return reply; });
+
+        bool marked = false;
+        AnnouncementCommentLogic::setAnnouncementReadedByOrgId(org, "first" + id, [&](auto) { marked = true; }, id);
+        ASSERT_TRUE(server.waitForFrame(AnnouncementCommentLogic::kReadRoute));
+        bool counted = false;
+        AnnouncementCommentLogic::getAnnouncementStatisticsByOrgId(org, "first" + id, [&](auto) { counted = true; });
+        ASSERT_TRUE(server.waitForFrame(AnnouncementCommentLogic::kStatisticsRoute));
+        if (!reply) clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+        ASSERT_TRUE(waitUntil([&] {
+            return toasts.contains(AnnouncementCommentLogic::kReadFailedText) &&
+                   toasts.contains(AnnouncementCommentLogic::kStatisticsFailedText);
+        }));
+        testsupport::spin(20);
+        EXPECT_EQ(toasts.count(AnnouncementCommentLogic::kReadFailedText), 1);
+        EXPECT_EQ(toasts.count(AnnouncementCommentLogic::kStatisticsFailedText), 1);
+        EXPECT_FALSE(marked);
+        EXPECT_FALSE(counted);
+        EXPECT_FALSE(AnnouncementChatManager::getModelByID(id, org)->isRead);
+    }
+    AnnouncementModel::setReadMarkReporter({});
+}
+
 TEST_F(ReadStatistics, ExportSavesWholeFilesUnderSafeNamesOrFails) {
     const QByteArray sheet = "PK\x03\x04 spreadsheet bytes";
     // An older file of the name that later fails must stay as it was.

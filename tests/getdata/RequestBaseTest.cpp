@@ -55,8 +55,8 @@ TEST_F(RequestBaseTest, RequestPanelShowsOnceAroundTheCallback) {
     });
     QVariantList bodies;
     auto send = [&](int n) {
-        session.accessApiNetBase("api.test.echo", {{"n", n}}, [&](const QVariant& body) {
-            bodies << body;
+        session.request("api.test.echo", {{"n", n}}, RequestOptions{true}, [&](const RequestAnswer& answer) {
+            bodies << answer.body;
             ui.add(QStringLiteral("callback"));
         });
         ASSERT_TRUE(waitUntil([&] { return bodies.size() == n; }));
@@ -86,13 +86,13 @@ TEST_F(RequestBaseTest, RequestPanelShowsOnceAroundTheCallback) {
     EXPECT_EQ(ui.entries(), QStringList({"server:no panel", "callback"}));
     EXPECT_EQ(bodies.last().toMap().value("data"), 3);
 
-    // requestWithRoute is the same base.
+    // The split form goes through the same panel.
     ui.log.clear();
     session.setShowLoadingViewForNetAsk(true);
-    session.requestWithRoute("api.test.echo", {{"n", 4}}, [&](const QVariant& body) {
-        bodies << body;
+    session.request("api.test.echo", {{"n", 4}}, RequestOptions{true}, [&](const QVariantMap& reply) {
+        bodies << reply;
         ui.add(QStringLiteral("callback"));
-    });
+    }, FailurePolicy::silent());
     ASSERT_TRUE(waitUntil([&] { return bodies.size() == 4; }));
     EXPECT_EQ(ui.entries(), QStringList({"panel:ask:shown", "server:panel up", "callback",
                                          "panel:ask:hidden"}));
@@ -104,7 +104,7 @@ TEST_F(RequestBaseTest, RequestPanelShowsOnceAroundTheCallback) {
 TEST_F(RequestBaseTest, PanelRequestAnswersAFailureOnceAndTakesThePanelDown) {
     QVariantList answers;
     session.setShowLoadingViewForNetAsk(true);
-    session.accessApiNetBase("api.test.silent", {}, [&](const QVariant& body) { answers << body; });
+    session.request("api.test.silent", {}, RequestOptions{true}, [&](const RequestAnswer& answer) { answers << answer.body; });
     ASSERT_TRUE(server.waitForFrame("api.test.silent"));
     EXPECT_TRUE(session.loadingViewForAsk()->isShowing());
     clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
@@ -118,7 +118,7 @@ TEST_F(RequestBaseTest, PanelRequestAnswersAFailureOnceAndTakesThePanelDown) {
     answers.clear();
     session.setVelaroInstance(nullptr);
     session.setShowLoadingViewForNetAsk(true);
-    session.accessApiNetBase("api.test.echo", {}, [&](const QVariant& body) { answers << body; });
+    session.request("api.test.echo", {}, RequestOptions{true}, [&](const RequestAnswer& answer) { answers << answer.body; });
     EXPECT_FALSE(session.loadingViewForAsk()->isShowing());
     EXPECT_FALSE(session.showLoadingViewForNetAsk());
     EXPECT_TRUE(answers.isEmpty()) << "never inside the call";

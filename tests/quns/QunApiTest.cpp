@@ -169,6 +169,24 @@ TEST_F(QunApiTest, RemovalChangesTheQunOnSuccessAndReportsARefusal) {
     EXPECT_FALSE(outcome->status());
     EXPECT_TRUE(shown.contains("alert:只有群主可以这样做"));
     EXPECT_EQ(memberUids("q1"), QStringList({kMe, "2003"}));
+
+    // No link to send on: the caller hears the failure once and the alert names the network,
+    // never an empty alert.
+    session.setVelaroInstance(nullptr);
+    shown.clear();
+    outcome.reset();
+    int calls = 0;
+    session.kickUserFromQunBy("q1", "2003", [&](const RtData& r) {
+        outcome = r;
+        ++calls;
+    });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    testsupport::spin(20);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(outcome->status());
+    EXPECT_EQ(shown, QStringList{"alert:" + GetData::kNetFailText});
+    EXPECT_EQ(memberUids("q1"), QStringList({kMe, "2003"}));
+    session.setVelaroInstance(link);
 }
 
 TEST_F(QunApiTest, LeavingRenamingDisbandingByTheirReplies) {

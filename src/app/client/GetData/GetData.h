@@ -132,19 +132,6 @@ public:
     // The same, split: `onSuccess` with the reply of code 200, else `onFailure` carried out.
     void request(const QString& route, const QVariantMap& params, RequestOptions options,
                  std::function<void(const QVariantMap& reply)> onSuccess, FailurePolicy onFailure);
-    // The request with the reply's object, or an empty one for any failure.
-    // `withLoadingView`: through the request panel; else showing nothing.
-    void requestAnsweredOnce(const QString& route, const QVariantMap& params, bool withLoadingView,
-                             std::function<void(const QVariantMap&)> done);
-    // The request through the request panel with the reply's body as it came, or an invalid
-    // value for a failure; `waitSeconds` instead of the link's usual 30 s for a change whose
-    // answer the user must be told even when it comes late.
-    void accessApiNetBase(const QString& route, const QVariantMap& params,
-                          VelaroCallback callback);
-    void requestWithRoute(const QString& route, const QVariantMap& params,
-                          VelaroCallback callback);
-    void requestWithRouteWaiting(const QString& route, const QVariantMap& params, qint64 waitSeconds,
-                                 VelaroCallback callback);
     // The HTTP request to the session's HTTP host with the session token as "token" in the
     // params (no "token" when there is none). The callback runs on a pool thread with the
     // parsed reply, or nothing when the request failed.
@@ -205,7 +192,7 @@ public:
     // Asks the server to place a conference call-back to optUid paid by the wallet of orgId
     // (a uid, an org_id or a qid, whatever the kind) of the kind deductType; `description` is
     // what the callee is told. The callback gets the reply's code, no data, and "会议电话拨打失败"
-    // unless it succeeded; a request that times out never calls back.
+    // unless it succeeded; one that gets no reply in time is answered with code 0 and that text.
     // It carries `requestId` as "request_id" (the server places one call per id).
     void askRecall(const QString& optUid, const QString& orgId, quint64 deductType, const QString& description,
                    const QString& requestId, const PNEnterInfo& enterInfo, std::function<void(const RtData&)> callback);

@@ -1,7 +1,7 @@
 #pragma once
-// The small steps every push-link call of the contact features takes: a request sent without
-// the request panel and answered once on the main thread, a callback answered once, and the screen that asked,
-// so that a success closes that screen only, never one the user opened meanwhile.
+// The small steps every push-link call of the contact features takes: the alert a failure is told
+// in, a callback answered once on the main thread, and the screen that asked, so that a success
+// closes that screen only, never one the user opened meanwhile.
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
 
@@ -24,20 +24,31 @@ inline QString errorStringOf(const QVariant& reply) {
     return reply.toMap().value(QStringLiteral("error_string")).toString();
 }
 
-// Sent without the request panel; the callback gets the reply's body, or an invalid value
-// for a failure (no link, no reply in time).
-inline void plainRequest(const QString& route, const QVariantMap& body, VelaroCallback callback) {
-    GetData::data().request(route, body, RequestOptions{}, [callback = std::move(callback)](const RequestAnswer& answer) {
-        if (callback) callback(answer.body);
+inline void showAlert(const QString& text) { GetDataHooks::current().showAlertBy(text); }
+
+// A failure told in the session's one-button alert with `text` (whatever the server said), then
+// `after` (a screen that undoes or stops waiting).
+inline FailurePolicy alertFailure(const QString& text, RequestAnswerCallback after = {}) {
+    return FailurePolicy::caller([text, after = std::move(after)](const RequestAnswer& answer) {
+        showAlert(text);
+        if (after) after(answer);
     });
 }
-
-inline void showAlert(const QString& text) { GetDataHooks::current().showAlertBy(text); }
 
 // Calls back once on the main thread.
 inline void finish(const std::function<void(const RtData&)>& callback, const RtData& outcome) {
     if (!callback) return;
     platform::runOnMainOrNow([callback, outcome] { callback(outcome); });
+}
+
+// A failure told in the alert in the server's words (no reply at all: the network failure),
+// then `after`.
+inline FailurePolicy alertServerText(RequestAnswerCallback after = {}) {
+    return FailurePolicy::caller([after = std::move(after)](const RequestAnswer& answer) {
+        const QString said = answer.serverText();
+        showAlert(said.isEmpty() && !answer.body.isValid() ? GetData::kNetFailText : said);
+        if (after) after(answer);
+    });
 }
 
 inline RtData outcomeOf(const QVariant& reply) { return RtData::dataWithServerData(reply.toMap()); }

@@ -77,6 +77,41 @@ void postFriendGroupChanged(const QString& gid) {
     PNNotificationCenter::postNotificationInMainName(GetData::kPostContactRefreshFriend, gid);
 }
 
+// Every request of this file: the success handler with the reply of code 200, and what a
+// failure does, said at each call.
+void friendAsk(const QString& route, const QVariantMap& body, RequestOptions options,
+               std::function<void(const QVariantMap&)> onSuccess, FailurePolicy onFailure) {
+    GetData::data().request(route, body, options, std::move(onSuccess), std::move(onFailure));
+}
+
+// A change a screen waits on, through the request panel: `changed` with the reply of code 200,
+// else `failText` in the alert; then the caller hears the outcome, once either way.
+void friendChange(const QString& route, const QVariantMap& body, const QString& failText,
+                  std::function<void(const QVariantMap&)> changed, GetData::FriendCallback callback) {
+    GetData::data().setShowLoadingViewForNetAsk(true);
+    friendAsk(
+        route, body, RequestOptions{true},
+        [changed = std::move(changed), callback](const QVariantMap& reply) {
+            if (changed) changed(reply);
+            finish(callback, outcomeOf(reply));
+        },
+        alertFailure(failText, [callback](const RequestAnswer& answer) { finish(callback, outcomeOf(answer.body)); }));
+}
+
+// A friend request the caller hears the outcome of (friendRequestOutcome), once, through the
+// request panel; `accepted` runs first for the reply of code 200.
+void friendRequest(const QString& route, const QVariantMap& body, std::function<void(const QVariantMap&)> accepted,
+                   GetData::FriendCallback callback) {
+    GetData::data().setShowLoadingViewForNetAsk(true);
+    friendAsk(
+        route, body, RequestOptions{true},
+        [accepted = std::move(accepted), callback](const QVariantMap& reply) {
+            if (accepted) accepted(reply);
+            finish(callback, friendRequestOutcome(reply));
+        },
+        FailurePolicy::caller([callback](const RequestAnswer& answer) { finish(callback, friendRequestOutcome(answer.body)); }));
+}
+
 }  // namespace
 
 void GetData::addOrRenameOrDeleteFriendGroupByDic(QVariantMap dic, int handleType) {
@@ -84,11 +119,7 @@ void GetData::addOrRenameOrDeleteFriendGroupByDic(QVariantMap dic, int handleTyp
     const QString uid = myUid();
     dic.insert(QStringLiteral("my_uid"), uid);
     dic.insert(QStringLiteral("opt_uid"), uid);
-    plainRequest(kGroupRoutes[handleType - 1], dic, [handleType](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            showAlert(reply.toMap().value(QStringLiteral("error_string")).toString());
-            return;
-        }
+    friendAsk(kGroupRoutes[handleType - 1], dic, RequestOptions{}, [handleType](const QVariantMap& reply) {
         const QVariantMap data = dataOf(reply);
         if (handleType != 3) {
             CD_FriendGroupManager::saveWithDictionary(data);
@@ -111,15 +142,14 @@ void GetData::addOrRenameOrDeleteFriendGroupByDic(QVariantMap dic, int handleTyp
             }
         }
         PNNotificationCenter::postNotificationInMainName(kPostContactRefreshFriendAll);
-    });
+    }, alertServerText());
 }
 
 void GetData::getMyFriendsListBy(const QString& gid) {
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
                            {QStringLiteral("opt_uid"), myUid()},
                            {QStringLiteral("gid"), gid}};
-    plainRequest(kFriendsListRoute, body, [gid](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
+    friendAsk(kFriendsListRoute, body, RequestOptions{}, [gid](const QVariantMap& reply) {
         const auto group = CD_FriendGroupManager::getFriendGroupByGid(gid);
         for (const QVariant& entry : dataOf(reply).value(QStringLiteral("friends_list")).toList()) {
             const auto row = CD_FriendGroupUserManager::saveWithDictionary(entry.toMap(), gid);
@@ -127,15 +157,14 @@ void GetData::getMyFriendsListBy(const QString& gid) {
             group->addUsersObject(row);
             group->save();
         }
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::searchUserFromServerBy(const QString& keyword) {
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
                            {QStringLiteral("keyword"), keyword},
                            {QStringLiteral("type"), QStringLiteral("1")}};
-    plainRequest(kSearchUserRoute, body, [](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
+    friendAsk(kSearchUserRoute, body, RequestOptions{}, [](const QVariantMap& reply) {
         const QVariantList found = dataOf(reply).value(QStringLiteral("friends_list")).toList();
         if (found.isEmpty()) {
             showAlert(kEmptySearchText);
@@ -148,36 +177,25 @@ void GetData::searchUserFromServerBy(const QString& keyword) {
             }
         }
         platform::NotificationCenter::defaultCenter().post(kPostSearchUsersList, users);
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::addFriendByUid(const QString& uid, const QString& text, const QString& remark,
                              FriendCallback callback) {
     const QString me = myUid();
-    auto sendAdd = [this, uid, remark, callback, me](const QString& verification) {
+    auto sendAdd = [uid, remark, callback, me](const QString& verification) {
         const QVariantMap body{{QStringLiteral("my_uid"), me},
                                {QStringLiteral("opt_uid"), uid},
                                {QStringLiteral("remark"), remark},
                                {QStringLiteral("text"), verification}};
         const auto screen = askingScreen();
-        setShowLoadingViewForNetAsk(true);
-        accessApiNetBase(kAddFriendRoute, body, [callback, screen](const QVariant& reply) {
-            RtData outcome = outcomeOf(reply);
-            if (outcome.status()) {
-                showAlert(kSentOneText);
-                popAskingScreen(screen);
-            } else {
-                showAlert(kAddFriendFailText);
-            }
-            finish(callback, outcome);
-        });
+        friendChange(kAddFriendRoute, body, kAddFriendFailText, [screen](const QVariantMap&) {
+            showAlert(kSentOneText);
+            popAskingScreen(screen);
+        }, callback);
     };
-    plainRequest(kValidateRoute, {{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}},
-                  [me, text, sendAdd](const QVariant& reply) {
-                      if (!RtData::isSuccessReply(reply)) {
-                          showAlert(reply.toMap().value(QStringLiteral("error_string")).toString());
-                          return;
-                      }
+    friendAsk(kValidateRoute, {{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}}, RequestOptions{},
+                  [me, text, sendAdd](const QVariantMap& reply) {
                       if (!PNDictionary::boolForKey(dataOf(reply),
                                                     QStringLiteral("validate_add_friend"))) {
                           sendAdd(text);
@@ -200,31 +218,22 @@ void GetData::addFriendByUid(const QString& uid, const QString& text, const QStr
                           box->hide();
                           sendAdd(typed);
                       });
-                  });
+                  }, alertServerText());
 }
 
 void GetData::addFriendByUids(const QStringList& uids, FriendCallback callback) {
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
                            {QStringLiteral("uids"), uids.join(QLatin1Char(','))}};
-    setShowLoadingViewForNetAsk(true);
-    accessApiNetBase(kAddFriendsRoute, body, [callback](const QVariant& reply) {
-        const RtData outcome = friendRequestOutcome(reply);
-        // Said once the server has taken the requests, never for a refusal.
-        if (outcome.status()) GetDataHooks::current().notifyBottomWithText(kSentText);
-        finish(callback, outcome);
-    });
+    // Said once the server has taken the requests, never for a refusal.
+    friendRequest(kAddFriendsRoute, body, [](const QVariantMap&) { GetDataHooks::current().notifyBottomWithText(kSentText); },
+                  std::move(callback));
 }
 
 void GetData::addFriendByPhones(const QVariantList& users, FriendCallback callback) {
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("user_list"), users}};
-    setShowLoadingViewForNetAsk(true);
-    accessApiNetBase(kAddByPhonesRoute, body, [callback](const QVariant& reply) {
-        const RtData outcome = friendRequestOutcome(reply);
-        if (outcome.status() && !GetDataHooks::current().offerFriendSmsInvitations(reply.toMap())) {
-            GetDataHooks::current().notifyBottomWithText(kSentText);
-        }
-        finish(callback, outcome);
-    });
+    friendRequest(kAddByPhonesRoute, body, [](const QVariantMap& reply) {
+        if (!GetDataHooks::current().offerFriendSmsInvitations(reply)) GetDataHooks::current().notifyBottomWithText(kSentText);
+    }, std::move(callback));
 }
 
 void GetData::setRemarkForMyFriendByUid(const QString& uid, const QString& remark,
@@ -232,10 +241,7 @@ void GetData::setRemarkForMyFriendByUid(const QString& uid, const QString& remar
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
                            {QStringLiteral("opt_uid"), uid},
                            {QStringLiteral("text"), remark}};
-    setShowLoadingViewForNetAsk(true);
-    accessApiNetBase(kRemarkRoute, body, [uid, callback](const QVariant& reply) {
-        const RtData outcome = outcomeOf(reply);
-        if (outcome.status()) {
+    friendChange(kRemarkRoute, body, kRemarkFailText, [uid](const QVariantMap& reply) {
             // A remark for someone who is no longer a friend here changes nothing locally.
             if (const auto row = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid)) {
                 row->setRemark(dataOf(reply).value(QStringLiteral("remark")).toString());
@@ -243,19 +249,12 @@ void GetData::setRemarkForMyFriendByUid(const QString& uid, const QString& remar
                 postFriendGroupChanged(row->gid());
                 PNNotificationCenter::postNotificationInMainName(kPostContactUserStatus);
             }
-        } else {
-            showAlert(kRemarkFailText);
-        }
-        finish(callback, outcome);
-    });
+    }, std::move(callback));
 }
 
 void GetData::deleteMyFriendByUid(const QString& uid, FriendCallback callback) {
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("opt_uid"), uid}};
-    setShowLoadingViewForNetAsk(true);
-    accessApiNetBase(kDeleteFriendRoute, body, [callback](const QVariant& reply) {
-        const RtData outcome = outcomeOf(reply);
-        if (outcome.status()) {
+    friendChange(kDeleteFriendRoute, body, kDeleteFailText, [](const QVariantMap& reply) {
             const QString gone = dataOf(reply).value(QStringLiteral("uid")).toString();
             if (const auto row = CD_FriendGroupUserManager::getFriendGroupUserByUid(gone)) {
                 const QString gid = row->gid();
@@ -268,11 +267,7 @@ void GetData::deleteMyFriendByUid(const QString& uid, FriendCallback callback) {
                 postFriendGroupChanged(gid);
             }
             AlertView_Alert::alertWithTitle(kNoticeTitle, kDeleteDoneText);
-        } else {
-            showAlert(kDeleteFailText);
-        }
-        finish(callback, outcome);
-    });
+    }, std::move(callback));
 }
 
 void GetData::changeGroupForMyFriendByUid(const QString& uid, const QString& fromGid,
@@ -282,10 +277,7 @@ void GetData::changeGroupForMyFriendByUid(const QString& uid, const QString& fro
                            {QStringLiteral("from_gid"), fromGid},
                            {QStringLiteral("to_gid"), toGid}};
     const auto screen = askingScreen();
-    setShowLoadingViewForNetAsk(true);
-    accessApiNetBase(kMoveFriendRoute, body, [callback, screen](const QVariant& reply) {
-        const RtData outcome = outcomeOf(reply);
-        if (outcome.status()) {
+    friendChange(kMoveFriendRoute, body, kMoveFailText, [screen](const QVariantMap& reply) {
             const QVariantMap data = dataOf(reply);
             const auto from = CD_FriendGroupManager::saveWithDictionary(
                 data.value(QStringLiteral("from_group_info")).toMap());
@@ -304,21 +296,12 @@ void GetData::changeGroupForMyFriendByUid(const QString& uid, const QString& fro
             if (from) postFriendGroupChanged(from->gid());
             if (to) postFriendGroupChanged(to->gid());
             popAskingScreen(screen);
-        } else {
-            showAlert(kMoveFailText);
-        }
-        finish(callback, outcome);
-    });
+    }, std::move(callback));
 }
 
 void GetData::setBlackForMyFriendByUid(const QString& uid, FriendCallback callback) {
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("opt_uid"), uid}};
-    setShowLoadingViewForNetAsk(true);
-    accessApiNetBase(kBlackRoute, body, [callback](const QVariant& reply) {
-        const RtData outcome = outcomeOf(reply);
-        if (!outcome.status()) showAlert(kBlackFailText);
-        finish(callback, outcome);
-    });
+    friendChange(kBlackRoute, body, kBlackFailText, {}, std::move(callback));
 }
 
 void GetData::agreeAddFriendByUid(const QString& uid, const QString& msgId) {
@@ -326,8 +309,7 @@ void GetData::agreeAddFriendByUid(const QString& uid, const QString& msgId) {
     const QVariantMap body{{QStringLiteral("my_uid"), me},
                            {QStringLiteral("opt_uid"), uid},
                            {QStringLiteral("msg_id"), msgId}};
-    plainRequest(kAgreeRoute, body, [this, uid, me](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
+    friendAsk(kAgreeRoute, body, RequestOptions{}, [this, uid, me](const QVariantMap& reply) {
         const QVariantMap data = dataOf(reply);
         DistributeNotice::distributeHandleNotice(data, kAgreeNotice);
         const QVariantMap userinfo = data.value(QStringLiteral("userinfo")).toMap();
@@ -348,7 +330,7 @@ void GetData::agreeAddFriendByUid(const QString& uid, const QString& msgId) {
         if (row) GetDataHooks::current().showMoveFriendToGroup(row);
         CD_NoticeManager::deleteModelByMyUid(uid, me, kFriendRequestNoticeType);
         platform::NotificationCenter::defaultCenter().post(kNoticeListViewRefresh);
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::refuseAddFriendByUid(const QString& uid, const QString& msgId) {
@@ -356,10 +338,9 @@ void GetData::refuseAddFriendByUid(const QString& uid, const QString& msgId) {
     const QVariantMap body{{QStringLiteral("my_uid"), me},
                            {QStringLiteral("opt_uid"), uid},
                            {QStringLiteral("msg_id"), msgId}};
-    plainRequest(kRefuseRoute, body, [uid, me](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
+    friendAsk(kRefuseRoute, body, RequestOptions{}, [uid, me](const QVariantMap& reply) {
         DistributeNotice::distributeHandleNotice(dataOf(reply), kRefuseNotice);
         CD_NoticeManager::deleteModelByMyUid(uid, me, kFriendRequestNoticeType);
         platform::NotificationCenter::defaultCenter().post(kNoticeListViewRefresh);
-    });
+    }, FailurePolicy::silent());
 }

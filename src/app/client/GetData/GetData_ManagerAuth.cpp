@@ -83,7 +83,8 @@ QString GetData::deleteLicenseManagerRoute(const LicenseModel& m) {
 
 void GetData::getUserInfoByPhone(const QString& phone, ResultCallback callback) {
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("phone"), scrambled(phone)}};
-    requestAnsweredOnce(kUserInfoByPhoneRoute, params, false, [callback](const QVariantMap& reply) {
+    request(kUserInfoByPhoneRoute, params, RequestOptions{}, [callback](const RequestAnswer& answer) {
+        const QVariantMap reply = answer.reply();
         const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
         std::shared_ptr<CD_User> user;
         if (RtData::isSuccessReply(reply) && !data.isEmpty()) user = CD_UserManager::saveWithDictionary(data);
@@ -96,7 +97,8 @@ namespace {
 
 // The answer of both grants: "my_userinfo" on success, else the code's text first.
 void sendGrant(const QString& route, const QVariantMap& body, GetData::ResultCallback callback) {
-    GetData::data().requestAnsweredOnce(route, body, false, [callback](const QVariantMap& reply) {
+    GetData::data().request(route, body, RequestOptions{}, [callback](const RequestAnswer& answer) {
+        const QVariantMap reply = answer.reply();
         RtData result = resultOf(reply);
         if (result.status()) {
             result.setData(result.data().toMap().value(QStringLiteral("my_userinfo")));
@@ -120,16 +122,18 @@ void GetData::setManagerByUid(const LicenseModel& model, ResultCallback callback
 
 void GetData::getLisencedUserList(const LicenseModel& model, ResultCallback callback) {
     setShowLoadingViewForNetAsk(true);
-    requestAnsweredOnce(licensedUserListRoute(model), ShareMethodsClient::dictionaryFromObject(model), true,
-                        [callback](const QVariantMap& reply) {
+    request(licensedUserListRoute(model), ShareMethodsClient::dictionaryFromObject(model), RequestOptions{true},
+                        [callback](const RequestAnswer& answer) {
+                            const QVariantMap reply = answer.reply();
                             if (callback) callback(resultOf(reply));
                         });
 }
 
 void GetData::deleteLisenceManager(const LicenseModel& model, ResultCallback callback) {
     setShowLoadingViewForNetAsk(true);
-    requestAnsweredOnce(deleteLicenseManagerRoute(model), ShareMethodsClient::dictionaryFromObject(model), true,
-                        [callback](const QVariantMap& reply) {
+    request(deleteLicenseManagerRoute(model), ShareMethodsClient::dictionaryFromObject(model), RequestOptions{true},
+                        [callback](const RequestAnswer& answer) {
+                            const QVariantMap reply = answer.reply();
                             const RtData result = resultOf(reply);
                             if (callback) callback(result);
                             showAuthAlert(result.status() ? kLicenseDeleteDoneText : kLicenseDeleteFailText);
@@ -138,8 +142,9 @@ void GetData::deleteLisenceManager(const LicenseModel& model, ResultCallback cal
 
 void GetData::getAdministrationCollection(ResultCallback callback) {
     setShowLoadingViewForNetAsk(true);
-    requestAnsweredOnce(kAdministrationRoute, {{QStringLiteral("my_uid"), myUid()}}, true,
-                        [callback](const QVariantMap& reply) {
+    request(kAdministrationRoute, {{QStringLiteral("my_uid"), myUid()}}, RequestOptions{true},
+                        [callback](const RequestAnswer& answer) {
+                            const QVariantMap reply = answer.reply();
                             if (callback) callback(resultOf(reply));
                         });
 }
@@ -149,7 +154,8 @@ void GetData::setOrgAdministrationMapById(const QString& administrativeId, const
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
                              {QStringLiteral("org_id"), orgId},
                              {QStringLiteral("administrative_id"), administrativeId}};
-    requestAnsweredOnce(kSetAdministrationRoute, params, false, [callback](const QVariantMap& reply) {
+    request(kSetAdministrationRoute, params, RequestOptions{}, [callback](const RequestAnswer& answer) {
+        const QVariantMap reply = answer.reply();
         const RtData result = resultOf(reply);
         if (result.status()) {
             CD_OrganizationManager::saveWithDictionary(result.data().toMap());

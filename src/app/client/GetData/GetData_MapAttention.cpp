@@ -113,7 +113,8 @@ void GetData::askForMapAttentionBy(const QString& calledUid) {
     const QVariantMap params{{QStringLiteral("my_uid"), me},
                              {QStringLiteral("calling_uid"), me},
                              {QStringLiteral("called_uid"), calledUid}};
-    requestAnsweredOnce(route(kLaunch), params, false, [this, me](const QVariantMap& reply) {
+    request(route(kLaunch), params, RequestOptions{}, [this, me](const RequestAnswer& answer) {
+        const QVariantMap reply = answer.reply();
         if (reply.isEmpty()) return;  // no answer within the link's time-out
         const GetDataHooks hooks = GetDataHooks::current();
         if (!RtData::isSuccessReply(reply)) {
@@ -160,7 +161,8 @@ void GetData::asksForMapAttentionBy(const QStringList& calledUids) {
         const QVariantMap params{{QStringLiteral("my_uid"), me},
                                  {QStringLiteral("calling_uid"), me},
                                  {QStringLiteral("called_uids"), QVariant(piece)}};
-        requestAnsweredOnce(route(kLaunchMany), params, false, [this, me, outcome](const QVariantMap& reply) {
+        request(route(kLaunchMany), params, RequestOptions{}, [this, me, outcome](const RequestAnswer& answer) {
+            const QVariantMap reply = answer.reply();
             const GetDataHooks hooks = GetDataHooks::current();
             if (reply.isEmpty()) {
                 outcome->unanswered = true;
@@ -193,7 +195,8 @@ void GetData::agreeMapAttentionBy(const QString& callingUid, const QString& msgI
                              {QStringLiteral("calling_uid"), callingUid},
                              {QStringLiteral("called_uid"), me},
                              {QStringLiteral("msg_id"), msgId}};
-    requestAnsweredOnce(route(kAgree), params, false, [msgId](const QVariantMap& reply) {
+    request(route(kAgree), params, RequestOptions{}, [msgId](const RequestAnswer& answer) {
+        const QVariantMap reply = answer.reply();
         if (!RtData::isSuccessReply(reply)) return;
         const QVariantMap data = replyData(reply);
         if (!msgId.isEmpty()) CD_NoticeManager::deleteModelByMsgId(msgId);
@@ -209,7 +212,8 @@ void GetData::refuseMapAttentionBy(const QString& callingUid, const QString& msg
                              {QStringLiteral("calling_uid"), callingUid},
                              {QStringLiteral("called_uid"), me},
                              {QStringLiteral("msg_id"), msgId}};
-    requestAnsweredOnce(route(kRefuse), params, false, [msgId](const QVariantMap& reply) {
+    request(route(kRefuse), params, RequestOptions{}, [msgId](const RequestAnswer& answer) {
+        const QVariantMap reply = answer.reply();
         if (!RtData::isSuccessReply(reply)) return;
         if (!msgId.isEmpty()) CD_NoticeManager::deleteModelByMsgId(msgId);
         platform::NotificationCenter::defaultCenter().post(kNoticeListViewRefresh);
@@ -221,7 +225,8 @@ void GetData::disbandMapAttentionBy(const QString& calledUid, const QString& cal
     const QVariantMap params{{QStringLiteral("my_uid"), me},
                              {QStringLiteral("calling_uid"), callingUid},
                              {QStringLiteral("called_uid"), calledUid}};
-    requestAnsweredOnce(route(kDisband), params, false, [this, me, calledUid, callingUid](const QVariantMap& reply) {
+    request(route(kDisband), params, RequestOptions{}, [this, me, calledUid, callingUid](const RequestAnswer& answer) {
+        const QVariantMap reply = answer.reply();
         if (!RtData::isSuccessReply(reply)) return;
         const GetDataHooks hooks = GetDataHooks::current();
         if (calledUid == me && callingUid == me) {
@@ -251,7 +256,8 @@ void GetData::disbandsMapAttentionBy(const QVariantList& relations) {
     outcome->pending = int(pieces.size());
     for (const QVariantList& piece : pieces) {
         const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("map_attention_relation_list"), piece}};
-        requestAnsweredOnce(route(kDisbandMany), params, false, [this, me, outcome](const QVariantMap& reply) {
+        request(route(kDisbandMany), params, RequestOptions{}, [this, me, outcome](const RequestAnswer& answer) {
+            const QVariantMap reply = answer.reply();
             const QList<QVariantMap> done = RtData::isSuccessReply(reply)
                                                 ? mapsOf(replyData(reply).value(QStringLiteral("success_list")))
                                                 : QList<QVariantMap>();
@@ -277,8 +283,9 @@ void GetData::disbandsMapAttentionBy(const QVariantList& relations) {
 
 void GetData::getMapAttentionUserList(std::function<void()> completion) {
     const QString me = myUid();
-    requestAnsweredOnce(route(kUserCollection), {{QStringLiteral("my_uid"), me}}, false,
-                        [this, me, completion](const QVariantMap& reply) {
+    request(route(kUserCollection), {{QStringLiteral("my_uid"), me}}, RequestOptions{},
+                        [this, me, completion](const RequestAnswer& answer) {
+        const QVariantMap reply = answer.reply();
         if (!RtData::isSuccessReply(reply)) return;
         const QVariantMap data = replyData(reply);
         const QList<QVariantMap> attending = mapsOf(data.value(QStringLiteral("my_user_map_attentioning_status_list")));
@@ -362,7 +369,8 @@ void GetData::downloadMapAttentionPoints(const QString& method, QVariantMap para
     // request whatever the order of answers, and lets a failed one go.
     QVariantMap told = asked;
     told.insert(QStringLiteral("called_uid"), params.value(QStringLiteral("called_uid")));
-    requestAnsweredOnce(route(method), params, false, [panel, notification, told](const QVariantMap& reply) {
+    request(route(method), params, RequestOptions{}, [panel, notification, told](const RequestAnswer& answer) {
+        const QVariantMap reply = answer.reply();
         if (panel) panel->setHidden(true);
         QVariantMap object = told;
         if (!RtData::isSuccessReply(reply)) {

@@ -48,10 +48,26 @@ const QString kOrgAlertTitle = QStringLiteral("温馨提示");
 
 QVariantMap orgDataOf(const QVariant& reply) { return reply.toMap().value(QStringLiteral("data")).toMap(); }
 
-void orgWithPanel(const QString& route, const QVariantMap& body, VelaroCallback callback) {
-    GetData& data = GetData::data();
-    data.setShowLoadingViewForNetAsk(true);
-    data.accessApiNetBase(route, body, std::move(callback));
+// Every request of this file: the success handler with the reply of code 200, and what a
+// failure does, said at each call.
+void orgAsk(const QString& route, const QVariantMap& body, RequestOptions options,
+            std::function<void(const QVariantMap&)> onSuccess, FailurePolicy onFailure) {
+    GetData::data().request(route, body, options, std::move(onSuccess), std::move(onFailure));
+}
+
+// For a handler that reads the outcome itself: `answered` hears every answer once, with the
+// reply's body (invalid when no reply came).
+void orgAnswered(const QString& route, const QVariantMap& body, RequestOptions options,
+                 const std::function<void(const QVariant&)>& answered) {
+    orgAsk(
+        route, body, options, [answered](const QVariantMap& reply) { answered(reply); },
+        FailurePolicy::caller([answered](const RequestAnswer& answer) { answered(answer.body); }));
+}
+
+// The same through the request panel.
+void orgWithPanel(const QString& route, const QVariantMap& body, const std::function<void(const QVariant&)>& answered) {
+    GetData::data().setShowLoadingViewForNetAsk(true);
+    orgAnswered(route, body, RequestOptions{true}, answered);
 }
 
 void orgShowAlert(const QString& text) { GetDataHooks::current().showAlertBy(text); }
@@ -80,8 +96,7 @@ void GetData::getLeagueMembersListBy(const QString& orgId) {
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
                            {QStringLiteral("opt_uid"), myUid()},
                            {QStringLiteral("org_id"), orgId}};
-    GetDataPush::plainRequest(kOrgMemberList, body, [](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
+    orgAsk(kOrgMemberList, body, RequestOptions{}, [](const QVariantMap& reply) {
         const QVariantMap data = orgDataOf(reply);
         const QString org = PNDictionary::stringForKey(data, QStringLiteral("org_id"));
         // The numbers stay scrambled as the server sends them.
@@ -97,7 +112,7 @@ void GetData::getLeagueMembersListBy(const QString& orgId) {
             GetDataHooks::current().getOrgManageInfo(org);
             postOrgAllChanged();
         });
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::addOrgMemberByOrgId(const QString& orgId, const QVariantList& users, OrgCallback callback) {
@@ -130,7 +145,7 @@ void GetData::addOrganizationMemberWithUid(const QString& uid, const QString& or
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("user_list"), list}};
     const qsizetype sent = list.size();
-    GetDataPush::plainRequest(kOrgAddUsersWithRemark, body, [orgId, sent, callback](const QVariant& reply) {
+    orgAnswered(kOrgAddUsersWithRemark, body, RequestOptions{}, [orgId, sent, callback](const QVariant& reply) {
         platform::runInPool([orgId, sent, callback, reply] {
             RtData outcome = RtData::dataWithServerData(reply.toMap());
             if (outcome.status()) {
@@ -184,14 +199,13 @@ void GetData::setOrganizationUserLevelByOpt_uid(const QString& optUid, const QSt
                            {QStringLiteral("opt_uid"), optUid},
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("org_user_level"), QString::number(level)}};
-    GetDataPush::plainRequest(kOrgChangeLevel, body, [orgId](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            orgShowAlert(kOrgSettingFailText);
-            return;
-        }
-        CD_OrganizationUserManager::saveWithDictionary(orgDataOf(reply), orgId);
-        postOrgChanged(orgId);
-    });
+    orgAsk(
+        kOrgChangeLevel, body, RequestOptions{},
+        [orgId](const QVariantMap& reply) {
+            CD_OrganizationUserManager::saveWithDictionary(orgDataOf(reply), orgId);
+            postOrgChanged(orgId);
+        },
+        GetDataPush::alertFailure(kOrgSettingFailText));
 }
 
 void GetData::transferOrganizationAdministratorToOpt_uid(const QString& optUid, const QString& orgId) {
@@ -199,11 +213,7 @@ void GetData::transferOrganizationAdministratorToOpt_uid(const QString& optUid, 
     const QVariantMap body{{QStringLiteral("my_uid"), me},
                            {QStringLiteral("opt_uid"), optUid},
                            {QStringLiteral("org_id"), orgId}};
-    GetDataPush::plainRequest(kOrgAttorn, body, [me, optUid, orgId](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            orgShowAlert(kOrgAttornFailText);
-            return;
-        }
+    orgAsk(kOrgAttorn, body, RequestOptions{}, [me, optUid, orgId](const QVariantMap& reply) {
         if (const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId)) {
             org->setModify_time(qint64(PNDictionary::doubleForKey(orgDataOf(reply), QStringLiteral("time"))));
             org->save();
@@ -218,7 +228,7 @@ void GetData::transferOrganizationAdministratorToOpt_uid(const QString& optUid, 
         }
         platform::NotificationCenter::defaultCenter().post(kPostContactRefreshOrganizationAll);
         orgShowAlert(kOrgAttornDoneText);
-    });
+    }, GetDataPush::alertFailure(kOrgAttornFailText));
 }
 
 void GetData::setOrgUserRemarkByOrgId(const QString& orgId, const QString& optUid, const QString& remark,
@@ -326,12 +336,15 @@ void orgSwitch(const QString& route, const QString& orgId, bool enable, GetData:
     const QVariantMap body{{QStringLiteral("my_uid"), GetData::data().myUid()},
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("is_enable"), enable ? 1 : 0}};
-    GetDataPush::plainRequest(route, body, [done = std::move(done)](const QVariant& reply) {
-        const bool ok = RtData::isSuccessReply(reply);
-        if (ok) CD_OrganizationManager::saveWithDictionary(orgDataOf(reply));
-        else orgShowAlert(GetData::kOrgSettingFailText);
-        if (done) platform::runOnMainOrNow([done, ok] { done(ok); });
-    });
+    orgAsk(
+        route, body, RequestOptions{},
+        [done](const QVariantMap& reply) {
+            CD_OrganizationManager::saveWithDictionary(orgDataOf(reply));
+            if (done) done(true);
+        },
+        GetDataPush::alertFailure(GetData::kOrgSettingFailText, [done](const RequestAnswer&) {
+            if (done) done(false);
+        }));
 }
 }  // namespace
 

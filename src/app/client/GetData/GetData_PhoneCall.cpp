@@ -114,7 +114,7 @@ QString GetData::newRequestId() { return QUuid::createUuid().toString(QUuid::Wit
 void GetData::askRecall(const QString& optUid, const QString& orgId, quint64 deductType, const QString& description,
                         const QString& requestId, const PNEnterInfo& enterInfo,
                         std::function<void(const RtData&)> callback) {
-    requestWithRoute(QStringLiteral("api.phoneHandler.recallPhone"),
+    request(QStringLiteral("api.phoneHandler.recallPhone"),
                      {{QStringLiteral("my_uid"), myUid()},
                       {QStringLiteral("request_id"), requestId.isEmpty() ? newRequestId() : requestId},
                       {QStringLiteral("opt_uid"), optUid},
@@ -124,23 +124,22 @@ void GetData::askRecall(const QString& optUid, const QString& orgId, quint64 ded
                       {QStringLiteral("enter_id"), enterInfo.enterId()},
                       {QStringLiteral("enter_name"), enterInfo.enterName()},
                       {QStringLiteral("enter_type"), enterInfo.enterType()}},
-                     [callback](const QVariant& raw) {
-                         const QVariantMap reply = raw.toMap();
-                         const bool ok = RtData::isSuccessReply(reply);
-                         const RtData result = RtData::data({}, RtData::dataWithServerData(reply).code(),
-                                                            ok ? QString() : QStringLiteral("会议电话拨打失败"));
+                     RequestOptions{true}, [callback](const RequestAnswer& answer) {
+                         const RtData result = RtData::data({}, RtData::dataWithServerData(answer.reply()).code(),
+                                                            answer.ok() ? QString() : QStringLiteral("会议电话拨打失败"));
                          if (callback) callback(result);
                      });
 }
 
 void GetData::pushMobilePhoneNotifyWithUid(const QString& myUid, const QString& optUid, const QString& text,
                                            const PNEnterInfo& enterInfo) {
-    requestWithRoute(QStringLiteral("api.phoneHandler.mobilePhoneCallNotify"),
+    // Nobody waits on the notice: a failure is not told.
+    request(QStringLiteral("api.phoneHandler.mobilePhoneCallNotify"),
                      {{QStringLiteral("my_uid"), myUid},
                       {QStringLiteral("opt_uid"), optUid},
                       {QStringLiteral("text"), text},
                       {QStringLiteral("enter_id"), enterInfo.enterId()},
                       {QStringLiteral("enter_name"), enterInfo.enterName()},
                       {QStringLiteral("enter_type"), enterInfo.enterType()}},
-                     {});
+                     RequestOptions{true}, {}, FailurePolicy::silent());
 }

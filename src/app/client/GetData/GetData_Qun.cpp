@@ -65,6 +65,20 @@ void dropQunInvitations(const QString& qid, const QString& me) {
     platform::NotificationCenter::defaultCenter().post(GetData::kNoticeListViewRefresh);
 }
 
+// Every request of this file, sent without the request panel: the success handler with the reply
+// of code 200, and what a failure does, said at each call.
+void qunAsk(const QString& route, const QVariantMap& body, std::function<void(const QVariantMap&)> onSuccess,
+            FailurePolicy onFailure) {
+    GetData::data().request(route, body, RequestOptions{}, std::move(onSuccess), std::move(onFailure));
+}
+
+// The caller hears `outcome` of every answer, the reply's or the failure's body, once.
+FailurePolicy qunOutcomeTo(const GetData::FriendCallback& callback,
+                           const std::function<RtData(const QVariant&)>& outcome) {
+    return FailurePolicy::caller(
+        [callback, outcome](const RequestAnswer& answer) { GetDataPush::finish(callback, outcome(answer.body)); });
+}
+
 void backToHome() {
     GetDataNavigation::popToViewControllerAscendingByClass(GetDataHooks::current().rootNavController(),
                                                            kQunHomeScreenClass, true);
@@ -74,11 +88,10 @@ void backToHome() {
 
 void GetData::getQunMembersListBy(const QString& qid) {
     const QString me = myUid();
-    GetDataPush::plainRequest(
+    qunAsk(
         kQunMembersRoute,
         qunBody(me, {{QStringLiteral("opt_uid"), me}, {QStringLiteral("qid"), qid}}),
-        [this, qid](const QVariant& reply) {
-            if (!RtData::isSuccessReply(reply)) return;
+        [this, qid](const QVariantMap& reply) {
             const QVariantMap data = GetDataPush::dataOf(reply);
             for (const QVariant& entry : data.value(QStringLiteral("qun_user_list")).toList()) {
                 const QVariantMap member = entry.toMap();
@@ -90,19 +103,19 @@ void GetData::getQunMembersListBy(const QString& qid) {
             if (!PNDictionary::stringForKey(data, QStringLiteral("qid")).isEmpty()) {
                 CD_QunManager::saveWithDictionary(data);
             }
-        });
+        },
+        FailurePolicy::silent());
 }
 
 void GetData::agreeInviteAddToQunByQid(const QString& qid, const QString& msgId) {
     const QString me = myUid();
-    GetDataPush::plainRequest(
+    qunAsk(
         kQunAgreeRoute,
         qunBody(me, {{QStringLiteral("opt_uid"), me},
                      {QStringLiteral("qid"), qid},
                      {QStringLiteral("msg_id"), msgId}}),
-        [this, qid](const QVariant& reply) {
-            if (RtData::isSuccessReply(reply)) takeInQunAcceptance(qid, GetDataPush::dataOf(reply));
-        });
+        [this, qid](const QVariantMap& reply) { takeInQunAcceptance(qid, GetDataPush::dataOf(reply)); },
+        FailurePolicy::silent());
 }
 
 void GetData::takeInQunAcceptance(const QString& qid, const QVariantMap& data) {
@@ -131,30 +144,26 @@ void GetData::takeInQunAcceptance(const QString& qid, const QVariantMap& data) {
 
 void GetData::refuseInviteAddToQunByQid(const QString& qid, const QString& msgId) {
     const QString me = myUid();
-    GetDataPush::plainRequest(
+    qunAsk(
         kQunRefuseRoute,
         qunBody(me, {{QStringLiteral("opt_uid"), me},
                      {QStringLiteral("qid"), qid},
                      {QStringLiteral("msg_id"), msgId}}),
-        [qid, me](const QVariant& reply) {
-            if (!RtData::isSuccessReply(reply)) return;
+        [qid, me](const QVariantMap& reply) {
             GetDataPush::showAlert(kQunRefusedText);
             dropQunInvitations(qid, me);
             DistributeNotice::distributeHandleNotice(GetDataPush::dataOf(reply), kQunRefuseNotice);
-        });
+        },
+        FailurePolicy::silent());
 }
 
 void GetData::createQunAndInviteUsersToQunByName(const QString& name, const QStringList& uids,
                                                  FriendCallback callback) {
     const QString me = myUid();
     const auto screen = GetDataPush::askingScreen();
-    GetDataPush::plainRequest(
+    qunAsk(
         kQunCreateRoute, qunBody(me, {{QStringLiteral("opt_uid"), me}, {QStringLiteral("qun_name"), name}}),
-        [this, me, uids, callback, screen](const QVariant& reply) {
-            if (!RtData::isSuccessReply(reply)) {
-                GetDataPush::finish(callback, GetDataPush::outcomeOf(reply));
-                return;
-            }
+        [this, me, uids, callback, screen](const QVariantMap& reply) {
             const auto qun = CD_QunManager::saveWithDictionary(GetDataPush::dataOf(reply));
             const QString qid = qun ? qun->qid() : QString();
             if (qid.isEmpty()) {
@@ -164,75 +173,75 @@ void GetData::createQunAndInviteUsersToQunByName(const QString& name, const QStr
                 GetDataPush::finish(callback, outcome);
                 return;
             }
-            GetDataPush::plainRequest(
+            // The new qun with the member fetch's code and text.
+            const auto createdOutcome = [qun](const QVariant& members) {
+                const QVariantMap answer = members.toMap();
+                return RtData::data(QVariant::fromValue(qun), answer.value(QStringLiteral("code")).toLongLong(),
+                                    answer.value(QStringLiteral("error_string")).toString());
+            };
+            qunAsk(
                 kQunMembersRoute,
                 qunBody(me, {{QStringLiteral("opt_uid"), me}, {QStringLiteral("qid"), qid}}),
-                [this, qun, qid, callback](const QVariant& members) {
-                    const QVariantMap answer = members.toMap();
-                    RtData outcome = RtData::data(
-                        QVariant::fromValue(qun), answer.value(QStringLiteral("code")).toLongLong(),
-                        answer.value(QStringLiteral("error_string")).toString());
-                    if (outcome.status()) {
-                        for (const QVariant& entry :
-                             GetDataPush::dataOf(members).value(QStringLiteral("qun_user_list")).toList()) {
-                            const QVariantMap member = entry.toMap();
-                            getUserObjectFromUid(PNDictionary::stringForKey(member, QStringLiteral("uid")),
-                                                 qid, member, true, kQunMemberRowType);
-                        }
-                        PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
+                [this, qid, callback, createdOutcome](const QVariantMap& members) {
+                    for (const QVariant& entry :
+                         GetDataPush::dataOf(members).value(QStringLiteral("qun_user_list")).toList()) {
+                        const QVariantMap member = entry.toMap();
+                        getUserObjectFromUid(PNDictionary::stringForKey(member, QStringLiteral("uid")),
+                                             qid, member, true, kQunMemberRowType);
                     }
-                    GetDataPush::finish(callback, outcome);
-                });
+                    PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
+                    GetDataPush::finish(callback, createdOutcome(members));
+                },
+                qunOutcomeTo(callback, createdOutcome));
             if (uids.isEmpty()) return;
             inviteUsersToQunByUids(qid, uids, [screen](const RtData& invited) {
                 AlertView_Alert::alertWithTitle(kQunAlertTitle, invited.msg());
                 if (invited.status()) GetDataPush::popAskingScreen(screen);
             });
-        });
+        },
+        qunOutcomeTo(callback, GetDataPush::outcomeOf));
 }
 
 void GetData::inviteUsersToQunByUids(const QString& qid, const QStringList& uids,
                                      FriendCallback callback) {
-    GetDataPush::plainRequest(
+    const auto invited = [](const QVariant& reply) {
+        RtData outcome = GetDataPush::outcomeOf(reply);
+        outcome.setMsg(outcome.status() ? kQunInviteDoneText : kQunInviteFailText);
+        return outcome;
+    };
+    qunAsk(
         kQunInviteRoute,
         qunBody(myUid(), {{QStringLiteral("qid"), qid}, {QStringLiteral("uids"), uids.join(QLatin1Char(','))}}),
-        [callback](const QVariant& reply) {
-            RtData outcome = GetDataPush::outcomeOf(reply);
-            outcome.setMsg(outcome.status() ? kQunInviteDoneText : kQunInviteFailText);
-            GetDataPush::finish(callback, outcome);
-        });
+        [callback, invited](const QVariantMap& reply) { GetDataPush::finish(callback, invited(reply)); },
+        qunOutcomeTo(callback, invited));
     GetDataHooks::current().notifyBottomWithText(kQunSentText);
 }
 
 void GetData::inviteUsersToQunByPhones(const QString& qid, const QVariantList& users,
                                        FriendCallback callback) {
-    GetDataPush::plainRequest(
+    qunAsk(
         kQunByPhonesRoute, qunBody(myUid(), {{QStringLiteral("qid"), qid}, {QStringLiteral("user_list"), users}}),
-        [callback](const QVariant& reply) {
+        [callback](const QVariantMap& reply) {
             RtData outcome = GetDataPush::outcomeOf(reply);
-            if (outcome.status()) {
-                if (!GetDataHooks::current().offerQunSmsInvitations(reply.toMap())) {
-                    GetDataHooks::current().notifyBottomWithText(kQunSentText);
-                }
-                outcome.setMsg(QStringLiteral(""));
-            } else {
-                outcome.setMsg(kQunInviteFailText);
+            if (!GetDataHooks::current().offerQunSmsInvitations(reply)) {
+                GetDataHooks::current().notifyBottomWithText(kQunSentText);
             }
+            outcome.setMsg(QStringLiteral(""));
             GetDataPush::finish(callback, outcome);
-        });
+        },
+        qunOutcomeTo(callback, [](const QVariant& reply) {
+            RtData outcome = GetDataPush::outcomeOf(reply);
+            outcome.setMsg(kQunInviteFailText);
+            return outcome;
+        }));
     GetDataHooks::current().notifyBottomWithText(kQunSentText);
 }
 
 void GetData::kickUserFromQunBy(const QString& qid, const QString& uid, FriendCallback callback) {
-    GetDataPush::plainRequest(
+    qunAsk(
         kQunKickRoute, qunBody(myUid(), {{QStringLiteral("opt_uid"), uid}, {QStringLiteral("qid"), qid}}),
-        [qid, uid, callback](const QVariant& reply) {
+        [qid, uid, callback](const QVariantMap& reply) {
             const RtData outcome = GetDataPush::outcomeOf(reply);
-            if (!outcome.status()) {
-                GetDataPush::showAlert(GetDataPush::errorStringOf(reply));
-                GetDataPush::finish(callback, outcome);
-                return;
-            }
             GetDataPush::showAlert(kQunKickDoneText);
             // A qun no longer kept here is not brought back by the reply.
             if (const auto qun = CD_QunManager::getQunByQid(qid)) {
@@ -248,7 +257,10 @@ void GetData::kickUserFromQunBy(const QString& qid, const QString& uid, FriendCa
                 PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQun, qid);
             }
             GetDataPush::finish(callback, outcome);
-        });
+        },
+        GetDataPush::alertServerText([callback](const RequestAnswer& answer) {
+            GetDataPush::finish(callback, GetDataPush::outcomeOf(answer.body));
+        }));
 }
 
 void GetData::quitOrRenamOrDeleteQunByPostDic(QVariantMap postDic, int handleType) {
@@ -257,14 +269,7 @@ void GetData::quitOrRenamOrDeleteQunByPostDic(QVariantMap postDic, int handleTyp
     postDic.insert(QStringLiteral("my_uid"), me);
     postDic.insert(QStringLiteral("opt_uid"), me);
     const auto screen = GetDataPush::askingScreen();
-    GetDataPush::plainRequest(kQunHandleRoutes[handleType - 1], postDic, [handleType, screen](const QVariant& reply) {
-        const RtData outcome = GetDataPush::outcomeOf(reply);
-        if (!outcome.status()) {
-            GetDataPush::showAlert(outcome.code() == kQunWalletNotEmptyCode
-                                       ? kQunWalletNotEmptyText
-                                       : GetDataPush::errorStringOf(reply));
-            return;
-        }
+    qunAsk(kQunHandleRoutes[handleType - 1], postDic, [handleType, screen](const QVariantMap& reply) {
         if (handleType == QunRename) {
             takeInQunName(GetDataPush::dataOf(reply));
             GetDataPush::showAlert(kQunHandleDoneTexts[handleType - 1]);
@@ -274,7 +279,11 @@ void GetData::quitOrRenamOrDeleteQunByPostDic(QVariantMap postDic, int handleTyp
         // The qun stays here until the server's quit or disband notice removes it.
         GetDataPush::showAlert(kQunHandleDoneTexts[handleType - 1]);
         backToHome();
-    });
+    }, FailurePolicy::caller([](const RequestAnswer& answer) {
+        // A qun whose wallet is not empty is refused with a text of our own.
+        if (answer.code() == kQunWalletNotEmptyCode) GetDataPush::showAlert(kQunWalletNotEmptyText);
+        else GetDataPush::alertServerText().fail(answer);
+    }));
 }
 
 void GetData::takeInQunName(const QVariantMap& qunInfo) {
@@ -297,14 +306,10 @@ QString GetData::qunCalled(const QString& name) {
 
 void GetData::modifyQunNickname(const QString& route, QVariantMap postDic) {
     postDic.insert(QStringLiteral("my_uid"), myUid());
-    GetDataPush::plainRequest(route, postDic, [postDic](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            GetDataPush::showAlert(kQunRemarkFailText);
-            return;
-        }
+    qunAsk(route, postDic, [postDic](const QVariantMap&) {
         const QString qid = PNDictionary::stringForKey(postDic, QStringLiteral("qid"));
         CD_QunUserManager::saveWithDictionary(postDic, qid);
         PNNotificationCenter::postNotificationInMainName(
             kPostContactUserStatus, PNDictionary::stringForKey(postDic, QStringLiteral("opt_uid")));
-    });
+    }, GetDataPush::alertFailure(kQunRemarkFailText));
 }

@@ -1,6 +1,6 @@
 // The one push-link request of the session: its caller hears exactly once, on the main thread,
 // whatever happens: the reply, or a failure with its reason (no link, no reply in time, a
-// refusal, a malformed reply). The other request entries are this one with another callback.
+// refusal, a malformed reply).
 #include <QtCore/QLoggingCategory>
 
 #include "GetData.h"
@@ -53,26 +53,4 @@ void GetData::request(const QString& route, const QVariantMap& params, RequestOp
                 if (!answer.ok()) return onFailure.fail(answer);
                 if (onSuccess) onSuccess(answer.reply());
             });
-}
-
-void GetData::requestAnsweredOnce(const QString& route, const QVariantMap& params, bool withLoadingView,
-                                  std::function<void(const QVariantMap&)> done) {
-    request(route, params, RequestOptions{withLoadingView}, [done = std::move(done)](const RequestAnswer& answer) {
-        if (done) done(answer.reply());
-    });
-}
-
-void GetData::requestWithRouteWaiting(const QString& route, const QVariantMap& params, qint64 waitSeconds,
-                                      VelaroCallback callback) {
-    request(route, params, RequestOptions{true, waitSeconds}, [callback = std::move(callback)](const RequestAnswer& answer) {
-        if (callback) callback(answer.body);
-    });
-}
-
-void GetData::accessApiNetBase(const QString& route, const QVariantMap& params, VelaroCallback callback) {
-    requestWithRouteWaiting(route, params, Velaro::kRequestTimeoutSeconds, std::move(callback));
-}
-
-void GetData::requestWithRoute(const QString& route, const QVariantMap& params, VelaroCallback callback) {
-    accessApiNetBase(route, params, std::move(callback));
 }

@@ -8,6 +8,7 @@
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
+#include "GetDataPushCalls.h"
 #include "foundation/RtData.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
@@ -47,9 +48,7 @@ QByteArray jpegBytes(const QImage& image, int quality) {
 void GetData::getSettingFromServer() {
     QVariantMap body;
     addOwnUids(body, myUid());
-    requestWithRoute(kGetConfigRoute, body, [](const QVariant& reply) {
-        const QVariantMap answer = reply.toMap();
-        if (!RtData::isSuccessReply(answer)) return;
+    request(kGetConfigRoute, body, RequestOptions{true}, [](const QVariantMap& answer) {
         const QVariantMap config = answer.value(QStringLiteral("data")).toMap()
                                        .value(QStringLiteral("config")).toMap();
         platform::UserDefaults& defaults = platform::UserDefaults::standard();
@@ -59,40 +58,39 @@ void GetData::getSettingFromServer() {
         defaults.setBool(PNDictionary::boolForKey(config, kRefusePushKey), kRefusePushKey);
         defaults.synchronize();
         PNNotificationCenter::postNotificationInMainName(kServerSettingNotice, config);
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::updateSettingToServerByDic(QVariantMap dic) {
     // The failure names the settings it was about, so that a screen undoes those and no other.
     const QVariantMap settings = dic;
     addOwnUids(dic, myUid());
-    requestWithRoute(kUpdateConfigRoute, dic, [dic, settings](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            PNNotificationCenter::postNotificationInMainName(kServerSettingNotice, QVariant(), settings);
-            GetDataHooks::current().showAlertBy(kSettingFailText);
-            return;
-        }
+    request(
+        kUpdateConfigRoute, dic, RequestOptions{true},
+        [dic](const QVariantMap&) {
         // The other settings are the server's alone; only the push refusal is needed offline.
         if (dic.contains(kRefusePushKey)) {
             platform::UserDefaults& defaults = platform::UserDefaults::standard();
             defaults.setBool(PNDictionary::boolForKey(dic, kRefusePushKey), kRefusePushKey);
             defaults.synchronize();
         }
-    });
+        },
+        FailurePolicy::caller([settings](const RequestAnswer&) {
+            PNNotificationCenter::postNotificationInMainName(kServerSettingNotice, QVariant(), settings);
+            GetDataPush::showAlert(kSettingFailText);
+        }));
 }
 
 void GetData::updateUserInfoByDic(QVariantMap dic, GetDataCallback callback) {
     addOwnUids(dic, myUid());
-    requestWithRoute(kUpdateUserRoute, dic, [callback](const QVariant& reply) {
-        const QVariantMap answer = reply.toMap();
-        if (!RtData::isSuccessReply(answer)) {
-            GetDataHooks::current().showAlertBy(kProfileFailText);
-            return;
-        }
-        const QVariantMap person = answer.value(QStringLiteral("data")).toMap();
-        if (!person.isEmpty()) CD_UserManager::saveWithDictionary(person);
-        if (callback) callback(QVariant());
-    });
+    request(
+        kUpdateUserRoute, dic, RequestOptions{true},
+        [callback](const QVariantMap& answer) {
+            const QVariantMap person = answer.value(QStringLiteral("data")).toMap();
+            if (!person.isEmpty()) CD_UserManager::saveWithDictionary(person);
+            if (callback) callback(QVariant());
+        },
+        GetDataPush::alertFailure(kProfileFailText));
 }
 
 void GetData::updateUserPasswordByOld_pwd(const QString& oldPassword, const QString& newPassword,
@@ -105,12 +103,12 @@ void GetData::updateUserPasswordByOld_pwd(const QString& oldPassword, const QStr
     const QString newHash = ShareMethodsCore::changeToSHA1(newPassword);
     // The change may be made however late it is answered: the answer is waited for longer than
     // the usual 30 s, so that the user is told it and the kept hash follows it.
-    auto answered = [callback, newHash](const QVariant& reply) {
-        const RtData result = RtData::dataWithServerData(reply.toMap());
-        if (result.status()) platform::Keychain::shared().setValue(kPasswordSecret, newHash);
-        if (callback) platform::runOnMainOrNow([callback, result] { callback(result); });
-    };
-    requestWithRouteWaiting(kModifyPasswordRoute, body, kModifyPasswordWaitSeconds, answered);
+    request(kModifyPasswordRoute, body, RequestOptions{true, kModifyPasswordWaitSeconds},
+            [callback, newHash](const RequestAnswer& answer) {
+                const RtData result = RtData::dataWithServerData(answer.reply());
+                if (result.status()) platform::Keychain::shared().setValue(kPasswordSecret, newHash);
+                if (callback) callback(result);
+            });
 }
 
 void GetData::uploadAvatarToServerByImageView(PNAvatarView* avatar) {
@@ -121,14 +119,14 @@ void GetData::uploadAvatarToServerByImageView(PNAvatarView* avatar) {
     const QString uid = myUid();
     addOwnUids(body, uid);
     QPointer<PNAvatarView> view(avatar);
-    requestWithRoute(kAvatarRoute, body, [view, picture, uid](const QVariant& reply) {
-        const QVariantMap answer = reply.toMap();
+    request(kAvatarRoute, body, RequestOptions{true}, [view, picture, uid](const RequestAnswer& reply) {
+        const QVariantMap answer = reply.reply();
         bool read = false;
         const std::shared_ptr<CD_User> before = CD_UserManager::getUserByUid(uid, &read);
         const QString oldThumbnail = before ? before->thumbnail_avatar_url() : QString();
         const QString oldAvatar = before ? before->avatar_url() : QString();
-        if (!RtData::isSuccessReply(answer)) {
-            GetDataHooks::current().showAlertBy(kAvatarFailText);
+        if (!reply.ok()) {
+            GetDataPush::showAlert(kAvatarFailText);
             // Without the stored record the view keeps what it shows.
             if (view && read) view->setAvatarPath(oldThumbnail);
             return;
@@ -151,10 +149,10 @@ void GetData::commitFeedbackToServerByText(const QString& text) {
     panel->addToWindow();
     QVariantMap body{{QStringLiteral("text"), text}};
     addOwnUids(body, myUid());
-    requestWithRoute(kFeedbackRoute, body, [this](const QVariant& reply) {
+    request(kFeedbackRoute, body, RequestOptions{true}, [this](const RequestAnswer& reply) {
         loadingView()->setHidden(true);
         const GetDataHooks hooks = GetDataHooks::current();
-        if (!RtData::isSuccessReply(reply)) {
+        if (!reply.ok()) {
             hooks.showAlertBy(kFeedbackFailText);
             return;
         }

@@ -22,25 +22,30 @@ const QString kQuitVolunteerText = QStringLiteral("退出志愿者成功!");
 
 qint64 replyCode(const QVariantMap& reply) { return reply.value(QStringLiteral("code")).toLongLong(); }
 
+// A tag request that did not succeed: a refusal shows its code's own text, else `errorString`
+// (nothing when both are empty; nothing for no reply), then the caller's `failure`.
+FailurePolicy tagRefused(const QString& errorString, GetData::TagFailure failure) {
+    return FailurePolicy::caller([errorString, failure = std::move(failure)](const RequestAnswer& answer) {
+        if (const QVariantMap reply = answer.reply(); !reply.isEmpty()) {
+            const QString own = ShareMethodsCore::getErrDescByCode(replyCode(reply));
+            const QString shown = own.isEmpty() ? errorString : own;
+            if (!shown.isEmpty()) UINotify::notifyCenterWithText(shown);  // no empty toast
+        }
+        if (failure) failure();
+    });
+}
+
 }  // namespace
 
 void GetData::hobbyAndIntrestNetBaseBySocket(const QString& route, const QVariantMap& param,
                                              const QString& errorString, GetDataCallback callback,
                                              TagFailure failure) {
-    requestAnsweredOnce(route, param, false, [errorString, callback, failure](const QVariantMap& reply) {
-        if (reply.isEmpty()) {  // no reply within the link's time-out: nothing to show
-            if (failure) failure();
-            return;
-        }
-        if (RtData::isSuccessReply(reply)) {
+    request(
+        route, param, RequestOptions{},
+        [callback](const QVariantMap& reply) {
             if (callback) callback(reply.value(QStringLiteral("data")));
-            return;
-        }
-        const QString own = ShareMethodsCore::getErrDescByCode(replyCode(reply));
-        const QString shown = own.isEmpty() ? errorString : own;
-        if (!shown.isEmpty()) UINotify::notifyCenterWithText(shown);  // no empty toast
-        if (failure) failure();
-    });
+        },
+        tagRefused(errorString, std::move(failure)));
 }
 
 void GetData::hobbyAndIntrestNetBaseByHttp(const QString& route, const QVariantMap& param,
@@ -76,40 +81,36 @@ void GetData::setUserIsVolunteer(bool join, std::function<void(const std::shared
                                  TagFailure failure) {
     const QString uid = myUid();
     const QVariantMap params{{QStringLiteral("my_uid"), uid}, {QStringLiteral("opt_uid"), uid}};
-    requestAnsweredOnce(join ? kJoinVolunteerRoute : kQuitVolunteerRoute, params, false,
-                        [this, join, uid, callback, failure](const QVariantMap& reply) {
-                            if (!RtData::isSuccessReply(reply)) {
-                                if (!reply.isEmpty()) {
-                                    const QString own = ShareMethodsCore::getErrDescByCode(replyCode(reply));
-                                    if (!own.isEmpty()) UINotify::notifyCenterWithText(own);
-                                }
-                                if (failure) failure();
-                                return;
-                            }
-                            const auto person = getUserObjectFromUid(
-                                uid, QStringLiteral("0"), reply.value(QStringLiteral("data")).toMap(), true, 1);
-                            GetDataHooks::current().showAlertBy(join ? kJoinedVolunteerText : kQuitVolunteerText);
-                            if (callback) callback(person);
-                        });
+    request(
+        join ? kJoinVolunteerRoute : kQuitVolunteerRoute, params, RequestOptions{},
+        [this, join, uid, callback](const QVariantMap& reply) {
+            const auto person =
+                getUserObjectFromUid(uid, QStringLiteral("0"), reply.value(QStringLiteral("data")).toMap(), true, 1);
+            GetDataHooks::current().showAlertBy(join ? kJoinedVolunteerText : kQuitVolunteerText);
+            if (callback) callback(person);
+        },
+        tagRefused(QString(), std::move(failure)));
 }
 
 void GetData::getZeltaVoicePublicEntrance(std::function<void(const QString& url)> callback) {
     setShowLoadingViewForNetAsk(true);
-    requestAnsweredOnce(kZeltaAuthRoute, {{QStringLiteral("my_uid"), myUid()}}, true,
-                        [callback](const QVariantMap& reply) {
-                            QString url;
-                            if (RtData::isSuccessReply(reply)) {
-                                const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
-                                url = data.value(QStringLiteral("url")).toString();
-                                const QString token = data.value(QStringLiteral("accessToken")).toString();
-                                platform::UserDefaults& defaults = platform::UserDefaults::standard();
-                                defaults.setObject(url, kZeltaPublicUrlKey);
-                                defaults.synchronize();
-                                // A secret: kept out of the plain defaults.
-                                platform::Keychain::shared().setValue(kZeltaPublicTokenKey, token);
-                            }
-                            if (callback) callback(url);
-                        });
+    // A failure is an empty address.
+    request(
+        kZeltaAuthRoute, {{QStringLiteral("my_uid"), myUid()}}, RequestOptions{true},
+        [callback](const QVariantMap& reply) {
+            const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+            const QString url = data.value(QStringLiteral("url")).toString();
+            const QString token = data.value(QStringLiteral("accessToken")).toString();
+            platform::UserDefaults& defaults = platform::UserDefaults::standard();
+            defaults.setObject(url, kZeltaPublicUrlKey);
+            defaults.synchronize();
+            // A secret: kept out of the plain defaults.
+            platform::Keychain::shared().setValue(kZeltaPublicTokenKey, token);
+            if (callback) callback(url);
+        },
+        FailurePolicy::caller([callback](const RequestAnswer&) {
+            if (callback) callback(QString());
+        }));
 }
 
 void GetData::checkUserIsBanned(std::function<void(bool banned)> callback) {
@@ -123,17 +124,15 @@ void GetData::checkUserIsBanned(std::function<void(bool banned)> callback) {
 
 void GetData::getOrgNeverLoginUids(const QString& orgId, std::function<void(const QStringList& uids)> callback) {
     setShowLoadingViewForNetAsk(true);
-    requestAnsweredOnce(kNeverLoginRoute, {{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("org_id"), orgId}},
-                        true, [callback](const QVariantMap& reply) {
-                            if (!RtData::isSuccessReply(reply)) {
-                                qCInfo(lcGetDataZelta) << "获取未登陆过的人员列表失败";
-                                return;
-                            }
-                            QStringList uids;
-                            for (const QVariant& entry : reply.value(QStringLiteral("data")).toList()) {
-                                const QVariant uid = entry.toMap().value(QStringLiteral("uid"));
-                                if (uid.isValid()) uids << uid.toString();
-                            }
-                            if (callback) callback(uids);
-                        });
+    request(
+        kNeverLoginRoute, {{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("org_id"), orgId}}, RequestOptions{true},
+        [callback](const QVariantMap& reply) {
+            QStringList uids;
+            for (const QVariant& entry : reply.value(QStringLiteral("data")).toList()) {
+                const QVariant uid = entry.toMap().value(QStringLiteral("uid"));
+                if (uid.isValid()) uids << uid.toString();
+            }
+            if (callback) callback(uids);
+        },
+        FailurePolicy::caller([](const RequestAnswer&) { qCInfo(lcGetDataZelta) << "获取未登陆过的人员列表失败"; }));
 }

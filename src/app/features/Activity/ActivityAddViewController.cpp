@@ -176,7 +176,9 @@ void ActivityAddViewController::viewDidAppear(bool animated) {
 
 void ActivityAddViewController::refreshData() {
     const QVariantMap body{{QStringLiteral("my_uid"), GetData::data().myUid()}, {QStringLiteral("org_id"), org_id_}};
-    GetData::data().requestAnsweredOnce(kStatisticsRoute, body, false, platform::guard(this, [this](const QVariantMap& reply) {
+    // A failure shows zeroes, as an empty reply does.
+    GetData::data().request(kStatisticsRoute, body, RequestOptions{}, platform::guard(this, [this](const RequestAnswer& answer) {
+        const QVariantMap reply = answer.reply();
         if (!remarkLabel_) return;
         const QVariantMap d = reply.value(QStringLiteral("data")).toMap();
         const bool ok = RtData::isSuccessReply(reply);

@@ -36,6 +36,16 @@ QVariantList activityChatParams(const ActivityChatModel& r) {
 
 QString activityChatMe() { return GetData::data().myUid(); }
 
+// Every request of this file: the success handler with the reply of code 200, and what a
+// failure does, said at each call.
+void activityChatAsk(const QString& route, const QVariantMap& params, RequestOptions options,
+                     std::function<void(const QVariantMap&)> onSuccess, FailurePolicy onFailure) {
+    GetData::data().request(route, params, options, std::move(onSuccess), std::move(onFailure));
+}
+
+// Through the request panel (shown when the screen asked for it).
+constexpr RequestOptions kActivityChatWithPanel{true};
+
 QVariantMap activityChatFirst(const QString& sql, const QVariantList& params, const char* none) {
     const QVariantList rows = DBDataAccess::shareInstance()->ExecuteQueryWithParam(sql, params);
     if (rows.isEmpty()) {
@@ -105,8 +115,10 @@ void ActivityChatManager::sendRequest(const MessagePtr& m, const QString& activi
                 return;
             }
             if (!overHttp) {
-                GetData::data().requestAnsweredOnce(kSendRoute, params, false,
-                                                    [this, m](const QVariantMap& reply) { takeSendAnswer(m, reply); });
+                // A refusal or no answer marks the message failed, as an empty reply does.
+                activityChatAsk(
+                    kSendRoute, params, RequestOptions{}, [this, m](const QVariantMap& reply) { takeSendAnswer(m, reply); },
+                    FailurePolicy::caller([this, m](const RequestAnswer& answer) { takeSendAnswer(m, answer.reply()); }));
                 return;
             }
             // The session adds its token; the reply comes on a pool thread.
@@ -149,7 +161,7 @@ void ActivityChatManager::postActivityMessage(const ActivityChatModel& r) {
                              {QStringLiteral("file_size"), r.file_size},
                              {QStringLiteral("file_create_time"), r.file_create_time},
                              {QStringLiteral("file_modify_time"), r.file_modify_time}};
-    GetData::data().requestWithRoute(kSendRoute, params, [](const QVariant&) {});
+    activityChatAsk(kSendRoute, params, kActivityChatWithPanel, {}, FailurePolicy::silent());
 }
 
 // --- Pages ---
@@ -166,19 +178,26 @@ QList<ActivityChatModel> ActivityChatManager::storeServerList(const QVariantList
     return records;
 }
 
+// A page that could not be fetched is an empty one; the next ask goes to the server again.
+FailurePolicy ActivityChatManager::pageFailed(const ListCallback& callback) {
+    return FailurePolicy::caller([this, callback](const RequestAnswer&) {
+        isDataSync_ = false;
+        if (callback) callback({});
+    });
+}
+
 bool ActivityChatManager::getListByPage(const QVariantMap& params, ListCallback callback) {
     const QString activityId = PNDictionary::stringForKey(params, QStringLiteral("activity_id"));
     getMaxMinTime(activityChatMe(), activityId);
-    GetData::data().requestWithRoute(kPageRoute, params, [this, activityId, callback](const QVariant& reply) {
-        const QVariantMap data = reply.toMap().value(QStringLiteral("data")).toMap();
-        QList<ActivityChatModel> records;
-        if (RtData::isSuccessReply(reply)) {
+    activityChatAsk(
+        kPageRoute, params, kActivityChatWithPanel,
+        [this, activityId, callback](const QVariantMap& reply) {
+            const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
             if (!data.isEmpty()) CD_MessagePageInfoManager::saveWithCategory(kCategory, activityId, data);
-            records = storeServerList(data.value(QStringLiteral("msg_list")).toList());
-        }
-        isDataSync_ = false;
-        if (callback) callback(records);
-    });
+            const QList<ActivityChatModel> records = storeServerList(data.value(QStringLiteral("msg_list")).toList());
+            if (callback) callback(records);
+        },
+        pageFailed(callback));
     return true;
 }
 
@@ -203,18 +222,14 @@ bool ActivityChatManager::getListByWhereAndPageIndex(const QString& uid, const Q
                              {QStringLiteral("activity_id"), activityId},
                              {QStringLiteral("current_time"), QString::number(time, 'f', 0)},
                              {QStringLiteral("count"), kWindowCount}};
-    GetData::data().requestWithRoute(kWindowRoute, params, [this, callback](const QVariant& reply) {
-        QList<ActivityChatModel> records;
-        if (RtData::isSuccessReply(reply)) {
-            records = storeServerList(reply.toMap()
-                                          .value(QStringLiteral("data"))
-                                          .toMap()
-                                          .value(QStringLiteral("activity_msg_list"))
-                                          .toList());
-        }
-        isDataSync_ = false;
-        if (callback) callback(records);
-    });
+    activityChatAsk(
+        kWindowRoute, params, kActivityChatWithPanel,
+        [this, callback](const QVariantMap& reply) {
+            const QList<ActivityChatModel> records = storeServerList(
+                reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("activity_msg_list")).toList());
+            if (callback) callback(records);
+        },
+        pageFailed(callback));
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include "stores/ConversationCategory.h"
 #include "ActivityChatModel.h"
 
+class FailurePolicy;
+
 class ActivityChatManager {
 public:
     using ListCallback = std::function<void(const QList<ActivityChatModel>&)>;
@@ -73,6 +75,8 @@ private:
     void sendRequest(const MessagePtr& message, const QString& activityId, int wireType);
     void takeSendAnswer(const MessagePtr& message, const QVariantMap& reply);
     QList<ActivityChatModel> storeServerList(const QVariantList& list);
+    // What a page fetch that failed does: no stored range is trusted, the caller gets no rows.
+    FailurePolicy pageFailed(const ListCallback& callback);
 
     bool isDataSync_ = true;
     double dbMaxTime_ = -1.0;

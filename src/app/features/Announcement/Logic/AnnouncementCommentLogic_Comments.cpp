@@ -36,7 +36,7 @@ QString myUid() { return GetData::data().myUid(); }
 // Sends through the session's request base (its loading view until the reply); answered once
 // on the main thread, an empty reply after the link's time-out.
 void ask(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> done) {
-    annrequest::askOnce(route, params, true, std::move(done));
+    annrequest::askReading(route, params, RequestOptions{true}, done);
 }
 
 VideoPageInfo pageInfoOf(const QVariantMap& data) {

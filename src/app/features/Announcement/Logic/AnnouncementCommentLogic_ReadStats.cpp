@@ -25,30 +25,26 @@ QVariantMap readKeys(const QString& orgId, const QString& announceId) {
             {QStringLiteral("my_uid"), GetData::data().myUid()}};
 }
 
-// Through the session's request base (its loading view); the reply once, on the main thread,
-// or nothing at all after the link's time-out.
-void askShowing(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> done) {
-    annrequest::askOnce(route, params, true, [done = std::move(done)](const QVariantMap& reply) {
-        if (!reply.isEmpty()) done(reply);
-    });
+// Through the session's request panel; a failure (a refusal, no link, no reply in time) shows
+// the toast and then does `after`.
+void askShowing(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> onSuccess,
+                const QString& failedText, RequestAnswerCallback after = {}) {
+    FailurePolicy onFailure = FailurePolicy::toast(failedText).fixedText();
+    if (after) onFailure = std::move(onFailure).then(std::move(after));
+    annrequest::ask(route, params, RequestOptions{true}, std::move(onSuccess), std::move(onFailure));
 }
 
+// `done` hears once whether the mark was taken, also when no reply came.
 void sendReadMark(const QString& orgId, const QString& announceId, std::function<void(bool)> done) {
-    askShowing(AnnouncementCommentLogic::kReadRoute, readKeys(orgId, announceId),
-               [done = std::move(done)](const QVariantMap& reply) {
-                   const bool ok = RtData::isSuccessReply(reply);
-                   if (!ok) UINotify::notifyCenterWithText(AnnouncementCommentLogic::kReadFailedText);
-                   done(ok);
-               });
+    askShowing(
+        AnnouncementCommentLogic::kReadRoute, readKeys(orgId, announceId),
+        [done](const QVariantMap&) { done(true); }, AnnouncementCommentLogic::kReadFailedText,
+        [done](const RequestAnswer&) { done(false); });
 }
 
 void getStatistics(const QString& route, const QString& orgId, const QString& announceId,
                    std::function<void(AnnouncementCommentLogic::StatisticsPtr)> callback) {
     askShowing(route, readKeys(orgId, announceId), [callback = std::move(callback)](const QVariantMap& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            UINotify::notifyCenterWithText(AnnouncementCommentLogic::kStatisticsFailedText);
-            return;
-        }
         const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
         // The organisations first, so that the screens can name every subordinate.
         const QVariantMap orgs = data.value(QStringLiteral("org_map")).toMap();
@@ -57,7 +53,7 @@ void getStatistics(const QString& route, const QString& orgId, const QString& an
         const auto stored =
             CD_Org_Ann_StatisticsManager::saveWithDictionary(data.value(QStringLiteral("org_notice_statistics")).toMap());
         if (callback) callback(stored);
-    });
+    }, AnnouncementCommentLogic::kStatisticsFailedText);
 }
 
 }  // namespace
@@ -89,10 +85,6 @@ void AnnouncementCommentLogic::installReadMarkReporter() {
 void AnnouncementCommentLogic::getOrgUsersByAnnounceId(const QString& announceId, const QString& orgId,
                                                        std::function<void(const Readers&)> callback) {
     askShowing(kReadersRoute, readKeys(orgId, announceId), [orgId, callback = std::move(callback)](const QVariantMap& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            UINotify::notifyCenterWithText(kReadersFailedText);
-            return;
-        }
         Readers readers;
         for (const QVariant& entry : reply.value(QStringLiteral("data")).toList()) {
             const QVariantMap member = entry.toMap();
@@ -102,7 +94,7 @@ void AnnouncementCommentLogic::getOrgUsersByAnnounceId(const QString& announceId
                 << stored;
         }
         if (callback) callback(readers);
-    });
+    }, kReadersFailedText);
 }
 
 void AnnouncementCommentLogic::getAnnouncementStatisticsByOrgId(const QString& orgId, const QString& announceId,

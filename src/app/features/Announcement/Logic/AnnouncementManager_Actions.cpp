@@ -36,7 +36,7 @@ void putIfPresent(QVariantMap& p, const QString& key, const QString& value) {
 
 // Sends through the session's request base (loading view); answered once on the main thread.
 void askRoute(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> done) {
-    annrequest::askOnce(route, params, true, std::move(done));
+    annrequest::askReading(route, params, RequestOptions{true}, done);
 }
 
 // The scope keys the two deduction queries share.
@@ -200,10 +200,10 @@ void AnnouncementManager::relayAnnouncement(const QString& orgId, const QString&
         if (callback) callback(QVariantMap{{QStringLiteral("code"), 0}});
         return;
     }
-    annrequest::askOnce(QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40"), p, false,
-                        [callback](const QVariantMap& r) {
-                            if (callback) callback(r.isEmpty() ? QVariantMap{{QStringLiteral("code"), 0}} : r);
-                        });
+    annrequest::askReading(QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40"), p, RequestOptions{},
+                           [callback](const QVariantMap& r) {
+                               if (callback) callback(r.isEmpty() ? QVariantMap{{QStringLiteral("code"), 0}} : r);
+                           });
 }
 
 QString AnnouncementManager::relayFailureText(const QVariantMap& reply, const QString& failedText) {
@@ -244,8 +244,8 @@ void AnnouncementManager::getAnnouncementStatisticsInfo(
                         {QStringLiteral("user_org_notice_id"), asked}};
     const QString ownId = copy.org_notice_board_id;
     const QString orgId = copy.to_org_id;
-    annrequest::askOnce(QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data"), p, withLoadingView,
-             [ownId, orgId, callback](const QVariantMap& reply) {
+    annrequest::askReading(QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data"), p,
+             RequestOptions{withLoadingView}, [ownId, orgId, callback](const QVariantMap& reply) {
                  std::optional<AnnouncementModel> m;
                  if (RtData::isSuccessReply(reply)) m = AnnouncementChatManager::getModelByID(ownId, orgId);
                  if (m) {

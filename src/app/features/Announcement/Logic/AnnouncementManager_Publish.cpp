@@ -478,7 +478,7 @@ void sendPublish(const PublishKind& kind, const QVariantMap& params,
         return;
     }
     // A link that never answers would leave the copy sending and the caller waiting for good.
-    annrequest::askOnce(route, params, false, std::move(done));
+    annrequest::askReading(route, params, RequestOptions{}, done);
 }
 
 }  // namespace

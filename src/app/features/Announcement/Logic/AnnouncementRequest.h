@@ -8,17 +8,24 @@
 
 namespace annrequest {
 
-// The reply, or an empty one for any failure. `withLoadingView`: through the request panel,
-// shown until the answer; else showing nothing.
-inline void askOnce(const QString& route, const QVariantMap& params, bool withLoadingView,
-                    std::function<void(const QVariantMap&)> done) {
-    GetData::data().requestAnsweredOnce(route, params, withLoadingView, std::move(done));
-}
-
 // The success handler with the reply of code 200; a failure does what `onFailure` says.
 inline void ask(const QString& route, const QVariantMap& params, RequestOptions options,
                 std::function<void(const QVariantMap&)> onSuccess, FailurePolicy onFailure) {
     GetData::data().request(route, params, options, std::move(onSuccess), std::move(onFailure));
+}
+
+// For a handler that reads the reply's code itself: a failure hands it the refusal's body, or an
+// empty map when no reply came; nothing is shown here.
+inline FailurePolicy replyTo(std::function<void(const QVariantMap&)> done) {
+    return FailurePolicy::caller([done = std::move(done)](const RequestAnswer& answer) {
+        if (done) done(answer.reply());
+    });
+}
+
+// Sends with `done` hearing every answer: the reply, or as replyTo says for a failure.
+inline void askReading(const QString& route, const QVariantMap& params, RequestOptions options,
+                       const std::function<void(const QVariantMap&)>& done) {
+    ask(route, params, options, done, replyTo(done));
 }
 
 }  // namespace annrequest

@@ -37,10 +37,11 @@ QVariantMap wlWalletRequest(std::initializer_list<std::pair<QString, QVariant>> 
     return p;
 }
 
-void wlAsk(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> done) {
-    GetData::data().requestWithRoute(route, params, [done = std::move(done)](const QVariant& reply) {
-        done(reply.toMap());
-    });
+// Every request of this file goes through the request panel: the success handler with the reply
+// of code 200, and what a failure does, said at each call.
+void wlAsk(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> onSuccess,
+           FailurePolicy onFailure) {
+    GetData::data().request(route, params, RequestOptions{true}, std::move(onSuccess), std::move(onFailure));
 }
 
 // Stores a reply's trade, and its wallet's account when the record carries one, with the trade
@@ -85,14 +86,14 @@ QList<WalletLogic::TradePtr> wlLocalByTime(const wlWalletKind& kind, const QStri
     return CD_WalletTradeManager::getWalletTradesByBeginTime(start, end, account->x_id());
 }
 
-// Stores every trade of the reply under the owner's account, saved once; false on a failed reply.
-bool wlStoreTradeList(const wlWalletKind& kind, const QString& owner, const QVariantMap& reply) {
-    if (!RtData::isSuccessReply(reply)) {
-        AlertView_Alert::alertWithTitle(QString(), QString::fromUtf8(kind.listFailText));
-        return false;
-    }
+// Stores every trade of the reply under the owner's account, saved once.
+void wlStoreTradeList(const wlWalletKind& kind, const QString& owner, const QVariantMap& reply) {
     WalletLogic::storeTradeRecords(kind.type, owner, reply.value(QStringLiteral("data")).toList());
-    return true;
+}
+
+// A trade list that could not be fetched: an alert with the list's own text.
+FailurePolicy wlListFailed(const wlWalletKind& kind) {
+    return FailurePolicy::alert(QString(), QString::fromUtf8(kind.listFailText)).fixedText();
 }
 
 void wlServerBySeq(const wlWalletKind& kind, const QString& owner, qint64 start, qint64 end,
@@ -102,10 +103,11 @@ void wlServerBySeq(const wlWalletKind& kind, const QString& owner, qint64 start,
                        {QStringLiteral("start_seq"), QString::number(start)},
                        {QStringLiteral("end_seq"), QString::number(end)}}),
         [kind, owner, end, callback](const QVariantMap& reply) {
-            if (!wlStoreTradeList(kind, owner, reply)) return;
+            wlStoreTradeList(kind, owner, reply);
             // The caller's page: the account's newest `end` trades, old and new together.
             if (callback) callback(wlLocalBySeq(kind, owner, end));
-        });
+        },
+        wlListFailed(kind));
 }
 
 void wlServerByTime(const wlWalletKind& kind, const QString& owner, double start, double end,
@@ -115,9 +117,10 @@ void wlServerByTime(const wlWalletKind& kind, const QString& owner, double start
                        {QStringLiteral("start_time"), QString::asprintf("%f", start)},
                        {QStringLiteral("end_time"), QString::asprintf("%f", end)}}),
         [kind, owner, start, end, callback](const QVariantMap& reply) {
-            if (!wlStoreTradeList(kind, owner, reply)) return;
+            wlStoreTradeList(kind, owner, reply);
             if (callback) callback(wlLocalByTime(kind, owner, start, end));
-        });
+        },
+        wlListFailed(kind));
 }
 
 // The class-wide order alert.
@@ -164,14 +167,13 @@ void WalletLogic::getQunWalletAccountInfoFromServer(const QString& qid, AccountC
 
 void WalletLogic::getWalletAccountInfoFromServerByParam(const QVariantMap& params, const QString& api,
                                                         AccountCallback callback) {
-    wlAsk(api, params, [callback](const QVariantMap& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            AlertView_Alert::alertWithTitle(QString(), kAccountFailText);
-            return;
-        }
-        auto account = CD_WalletAccountManager::saveWithDictionary(reply.value(QStringLiteral("data")).toMap());
-        if (callback) callback(account);
-    });
+    wlAsk(
+        api, params,
+        [callback](const QVariantMap& reply) {
+            auto account = CD_WalletAccountManager::saveWithDictionary(reply.value(QStringLiteral("data")).toMap());
+            if (callback) callback(account);
+        },
+        FailurePolicy::alert(QString(), kAccountFailText).fixedText());
 }
 
 void WalletLogic::getAccountsFromServerByOrgIds(const QStringList& orgIds, AccountsCallback callback) {
@@ -180,14 +182,15 @@ void WalletLogic::getAccountsFromServerByOrgIds(const QStringList& orgIds, Accou
         return;
     }
     wlAsk(QStringLiteral("api.walletHandler.getOrgAccountInfos"),
-        wlWalletRequest({{QStringLiteral("org_ids"), QVariant(orgIds)}}), [callback](const QVariantMap& reply) {
-            if (!RtData::isSuccessReply(reply)) return;
+        wlWalletRequest({{QStringLiteral("org_ids"), QVariant(orgIds)}}),
+        [callback](const QVariantMap& reply) {
             QList<AccountPtr> out;
             for (const QVariant& v : reply.value(QStringLiteral("data")).toList()) {
                 if (auto account = CD_WalletAccountManager::saveWithDictionary(v.toMap())) out << account;
             }
             if (callback) callback(out);
-        });
+        },
+        FailurePolicy::silent());
 }
 
 // --- trade lists ---
@@ -264,12 +267,10 @@ void WalletLogic::aliCharge(const QString& route, const QVariantMap& params, RtC
     QVariantMap request = params;
     if (!request.contains(QStringLiteral("request_id")))
         request.insert(QStringLiteral("request_id"), GetData::newRequestId());
-    wlAsk(route, request, [callback](const QVariantMap& reply) {
+    wlAsk(
+        route, request,
+        [callback](const QVariantMap& reply) {
         hiddenAlertWithTrade();
-        if (!RtData::isSuccessReply(reply)) {
-            if (callback) callback(RtData::data({}, RtData::dataWithServerData(reply).code(), QString()));
-            return;
-        }
         const auto trade = wlStoreTradeWithAccount(reply.value(QStringLiteral("data")).toMap());
         if (!trade) {
             if (callback) callback(RtData::data({}, kStatusPayFailed, QString()));
@@ -279,7 +280,11 @@ void WalletLogic::aliCharge(const QString& route, const QVariantMap& params, RtC
         if (const auto payment = trade->paymentInfo())
             if (const auto ali = payment->aliPaymentInfo()) orderString = ali->alipay_sign();
         aliPayByAliSign(orderString, trade->x_id(), trade, callback);
-    });
+        },
+        FailurePolicy::caller([callback](const RequestAnswer& answer) {
+            hiddenAlertWithTrade();
+            if (callback) callback(RtData::data({}, RtData::dataWithServerData(answer.reply()).code(), QString()));
+        }));
 }
 
 void WalletLogic::aliPayByAliSign(const QString& orderString, const QString& orderId, const TradePtr& trade,
@@ -319,8 +324,9 @@ void WalletLogic::uploadPaymentResultById(const QString& orderId, int orderStatu
     const QVariantMap params = wlWalletRequest({{QStringLiteral("order_id"), orderId},
                                               {QStringLiteral("order_status"), orderStatus},
                                               {QStringLiteral("client_charge_result"), chargeResult}});
-    wlAsk(QStringLiteral("api.walletHandler.uploadAliPaymentResult"), params, [orderId, orderStatus](const QVariantMap& reply) {
-        if (RtData::isSuccessReply(reply)) {
+    wlAsk(
+        QStringLiteral("api.walletHandler.uploadAliPaymentResult"), params,
+        [orderId, orderStatus](const QVariantMap&) {
             // The order string may be inside the result text: the log names the order alone.
             qCInfo(lcWallet) << "上传付款结果成功：" << orderId << orderStatus;
             // The server has closed the unpaid order as failed or abandoned: the stored trade
@@ -332,10 +338,8 @@ void WalletLogic::uploadPaymentResultById(const QString& orderId, int orderStatu
                     trade->save();
                 }
             }
-        } else {
-            AlertView_Alert::alertWithTitle(QString(), kUploadFailText);
-        }
-    });
+        },
+        FailurePolicy::alert(QString(), kUploadFailText).fixedText());
 }
 
 void WalletLogic::alertWithCreateTrade() {
@@ -428,8 +432,8 @@ void WalletLogic::orgWalletAccountToUserWalletAccountByOrgId(const QString& orgI
 }
 
 void WalletLogic::walletAccountTransfer(const QString& route, const QVariantMap& params, RtCallback callback) {
-    GetData::data().accessApiNetBase(route, params, [callback](const QVariant& raw) {
-        const QVariantMap reply = raw.toMap();
+    GetData::data().request(route, params, RequestOptions{true}, [callback](const RequestAnswer& answer) {
+        const QVariantMap reply = answer.reply();
         RtData result = RtData::dataWithServerData(reply);
         if (RtData::isSuccessReply(reply)) {
             const auto trade = wlStoreTradeWithAccount(reply.value(QStringLiteral("data")).toMap());
@@ -437,10 +441,8 @@ void WalletLogic::walletAccountTransfer(const QString& route, const QVariantMap&
         } else {
             result.setData({});
         }
-        if (!callback) return;
-        // Replies come on the main thread; one that did not is handed there.
-        if (platform::isMainThread()) callback(result);
-        else platform::runOnMain([callback, result] { callback(result); });
+        // The answer comes on the main thread.
+        if (callback) callback(result);
     });
 }
 
@@ -458,8 +460,9 @@ void wlInvoice(const QString& route, std::initializer_list<std::pair<QString, QV
     p.insert(QStringLiteral("address"), address);
     p.insert(QStringLiteral("phone"), phone);
     p.insert(QStringLiteral("remarks"), remark);
-    GetData::data().accessApiNetBase(route, p, [callback](const QVariant& reply) {
-        if (callback) callback(reply.toMap());
+    // The invoice screen reads the reply's code and text itself; an empty reply for no answer.
+    GetData::data().request(route, p, RequestOptions{true}, [callback](const RequestAnswer& answer) {
+        if (callback) callback(answer.reply());
     });
 }
 
@@ -512,11 +515,8 @@ QList<WalletLogic::QunPtr> WalletLogic::getPayNeedDisplayQunAccountListFromLocal
 void WalletLogic::getPayNeedDisplayOrgAccountListFromServerById(const QString& uid, OrgsCallback callback) {
     // The callee is not sent: the server is asked about the signed-in user only.
     wlAsk(QStringLiteral("api.walletHandler.getUsableAccountInfos_20"),
-          wlWalletRequest({{QStringLiteral("opt_uid"), GetData::data().myUid()}}), [uid, callback](const QVariantMap& reply) {
-              if (!RtData::isSuccessReply(reply)) {
-                  AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kUsableAccountsFailText);
-                  return;
-              }
+          wlWalletRequest({{QStringLiteral("opt_uid"), GetData::data().myUid()}}),
+          [uid, callback](const QVariantMap& reply) {
               QList<OrgPtr> list = getPayNeedDisplayOrgAccountListFromLocalById(uid);
               const auto own = CD_OrganizationManager::getAllOrganizations();
               for (const QVariant& v : reply.value(QStringLiteral("data")).toList()) {
@@ -531,7 +531,8 @@ void WalletLogic::getPayNeedDisplayOrgAccountListFromServerById(const QString& u
                   if (auto org = CD_OrganizationManager::saveWithDictionary(info)) list << org;
               }
               if (callback) callback(list);
-          });
+          },
+          FailurePolicy::alert(QStringLiteral("温馨提示"), kUsableAccountsFailText).fixedText());
 }
 
 void WalletLogic::getPayNeedDisplayQunAccountListFromServerById(const QString& uid, QunsCallback callback) {
