@@ -603,3 +603,25 @@ int main(int argc, char** argv) {
     emitEvent(QStringLiteral("ready"), {{QStringLiteral("app_login_chain"), kAppLoginChain}});
     return app.exec();
 }
+
+void e2e::whenOrgHeaderShown(const QString& name, std::function<void(ContactHView_Base*)> then) {
+    auto* tab = qobject_cast<Contact_VC*>(tapHomeTab(QStringLiteral("通讯录")));
+    if (!tab) return then(nullptr);
+    const int page = int(tab->itemTitles().indexOf(Contact_VC::kOrgTitle));
+    if (page < 0 || !tab->pageBar() || !tapShown(tab->pageBar()->buttonAt(page))) {
+        emitError(QStringLiteral("no organisations page in the contacts tab"));
+        return then(nullptr);
+    }
+    QPointer<Contact_VC> weak(tab);
+    const auto header = [weak, name]() -> ContactHView_Base* {
+        if (!weak || !weak->orgView()) return nullptr;
+        for (ContactHeaderView* h : weak->orgView()->headerViews())
+            if (auto* org = qobject_cast<ContactHView_Base*>(h); org && org->nameLbl() && org->nameLbl()->text() == name)
+                return org;
+        return nullptr;
+    };
+    whenReady([header] { return header() != nullptr; }, [header, name, then](bool listed) {
+        if (!listed) emitError(QStringLiteral("the organisations page lists no ") + name);
+        then(listed ? header() : nullptr);
+    });
+}
