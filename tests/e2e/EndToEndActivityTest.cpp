@@ -1,9 +1,10 @@
-// Meeting activities between three app processes, through the creation screen, its member
-// picker and confirmations, and the activity chat: user 1 creates an activity for users 2 and
-// 3, the SMS confirmation names the price, and after "确定" all three hold it with its first
-// message, and the contacts tab's "活动" page lists its three members for the creator and a
-// participant; 2's text reaches 1 and 3 (3 sees it live in the open chat); a short wallet answers
-// with the top-up offer; 1 disbands it and the rows, the messages and 3's open chat go.
+// Meeting activities between three app processes, through the organisation header's menu, the
+// creation screen, its member picker and confirmations, and the activity chat: user 1 creates an
+// activity for users 2 and 3, the SMS confirmation names the price, and after "确定" the
+// conversations tab of all three shows its row with its first message, and the contacts tab's
+// "活动" page lists its three members for the creator (whose tab was open before) and a
+// participant; 2's text reaches 1 (on the row) and 3 (live in the open chat); a short wallet
+// answers with the top-up offer; 1 disbands it and 3's open chat and everyone's row go.
 // Tag discussion groups through the hobby map's hot-chat button: 3 adds 篮球, 2 and 3 enter
 // 上海's 篮球 group, 2's text reaches 3's open chat, and 3 leaves from the group's detail: his
 // group and its conversation row go.
@@ -32,14 +33,16 @@ protected:
         return answerOf(d, QStringLiteral("activity-alerts"), QStringLiteral("activity_alerts"),
                         [text](const QVariantMap& e) { return alertSays(e, text); });
     }
-    static QString activityId(const QVariantMap& state) {
-        for (const QVariant& a : state.value(QStringLiteral("activities")).toList())
-            if (a.toMap().value(QStringLiteral("title")) == kActivityTitle) return a.toMap().value(QStringLiteral("id")).toString();
-        return {};
+    // The last text the conversations tab shows on the activity's row; nothing when it lists no
+    // such row.
+    static std::optional<QString> rowText(const QVariantMap& state) {
+        for (const QVariant& r : state.value(QStringLiteral("rows")).toList())
+            if (r.toMap().value(QStringLiteral("title")) == kActivityTitle) return r.toMap().value(QStringLiteral("text")).toString();
+        return std::nullopt;
     }
-    static QStringList messagesOf(const QVariantMap& state) {
-        const QString id = activityId(state);
-        return id.isEmpty() ? QStringList() : state.value(QStringLiteral("messages")).toMap().value(id).toStringList();
+    static bool rowSays(const QVariantMap& state, const QString& text) {
+        const auto shown = rowText(state);
+        return shown && shown->contains(text);
     }
     static QVariantMap stateWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
         return answerOf(d, QStringLiteral("activity-report"), QStringLiteral("activity_state"), done);
@@ -47,9 +50,11 @@ protected:
     // The creation form of user 1, filled for 2 and 3 with the reminder to all, sent and
     // confirmed; answers the SMS confirmation's alerts.
     static QVariantMap createUpToTheCharge(DriverProcess& one) {
-        one.command(QStringLiteral("activity-add 1"));
+        EXPECT_TRUE(answerOf(one, QStringLiteral("activity-add 佩利恩总部"), QStringLiteral("activity_form"))
+                        .value(QStringLiteral("ok"))
+                        .toBool());
         one.command(QStringLiteral("activity-name ") + kActivityTitle);
-        const QVariantMap picked = answerOf(one, QStringLiteral("activity-pick 1002 1003"), QStringLiteral("activity_picked"),
+        const QVariantMap picked = answerOf(one, QStringLiteral("activity-pick 李明 张伟"), QStringLiteral("activity_picked"),
                                             [](const QVariantMap& e) { return e.value(QStringLiteral("ok")).toBool(); });
         EXPECT_TRUE(picked.value(QStringLiteral("names")).toString().contains(QLatin1Char(';')));
         one.command(QStringLiteral("activity-all"));
@@ -88,10 +93,8 @@ TEST_F(EndToEndActivityTest, CreatedForTwoMembersTalkedInAndDisbanded) {
     EXPECT_TRUE(alertSays(charge, QStringLiteral("向2人发送短信（共计2条）。将从本组织钱包支付0.20元")));
     one.command(QStringLiteral("activity-tap 确定"));
 
-    for (DriverProcess* d : {&one, &two, &three}) {
-        const QVariantMap state = stateWhen(*d, [](const QVariantMap& s) { return messagesOf(s).contains("欢迎加入活动"); });
-        EXPECT_FALSE(activityId(state).isEmpty());
-    }
+    for (DriverProcess* d : {&one, &two, &three})
+        stateWhen(*d, [](const QVariantMap& s) { return rowSays(s, QStringLiteral("欢迎加入活动")); });
     // Its members are listed where the contacts tab lists activities, for the creator and a
     // participant alike.
     for (DriverProcess* d : {&one, &two}) {
@@ -111,11 +114,11 @@ TEST_F(EndToEndActivityTest, CreatedForTwoMembersTalkedInAndDisbanded) {
                     .value(QStringLiteral("ok"))
                     .toBool());
     two.command(QStringLiteral("activity-say 收到，准时参加"));
-    for (DriverProcess* d : {&one, &three})
-        stateWhen(*d, [](const QVariantMap& s) { return messagesOf(s).contains("收到，准时参加"); });
+    // 3 sees it in his open chat; 1 on the activity's row.
     answerOf(three, QStringLiteral("activity-bubbles"), QStringLiteral("activity_bubbles"), [](const QVariantMap& e) {
         return e.value(QStringLiteral("texts")).toStringList().contains("收到，准时参加");
     });
+    stateWhen(one, [](const QVariantMap& s) { return rowSays(s, QStringLiteral("收到，准时参加")); });
 
     // 1 disbands it from the chat's menu: everyone's rows and messages go, 3's chat closes.
     EXPECT_TRUE(answerOf(one, QStringLiteral("activity-chat ") + kActivityTitle, QStringLiteral("activity_chat"))
@@ -125,16 +128,10 @@ TEST_F(EndToEndActivityTest, CreatedForTwoMembersTalkedInAndDisbanded) {
     one.command(QStringLiteral("activity-tap 解散活动"));
     alertsWhen(one, QStringLiteral("确定解散【周会】活动"));
     one.command(QStringLiteral("activity-tap 确定"));
-    for (DriverProcess* d : {&one, &two, &three}) {
-        stateWhen(*d, [](const QVariantMap& s) {
-            if (!activityId(s).isEmpty()) return false;
-            for (const QVariant& r : s.value(QStringLiteral("rows")).toList())
-                if (r.toMap().value(QStringLiteral("deleted")).toInt() == 0) return false;
-            return true;
-        });
-    }
     answerOf(three, QStringLiteral("activity-bubbles"), QStringLiteral("activity_bubbles"),
              [](const QVariantMap& e) { return !e.value(QStringLiteral("open")).toBool(); });
+    for (DriverProcess* d : {&one, &two, &three})
+        stateWhen(*d, [](const QVariantMap& s) { return !rowText(s).has_value(); });
     for (auto& u : users) EXPECT_EQ(u->count(QStringLiteral("error")), 0);
 }
 

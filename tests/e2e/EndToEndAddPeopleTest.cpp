@@ -1,5 +1,5 @@
 // Adding people across app processes: user 1 adds to 佩利恩总部 from a vCard address book (user
-// 21's number, a stranger's, a card without one), 21 then holds the organisation and user 2
+// 21's number, a stranger's, a card without one), 21's organisations page then shows it and user 2
 // lists him; and a stranger's number added as a friend offers an SMS whose panel shows the
 // number and the server's text, sending nothing.
 #include <QtCore/QFile>
@@ -36,7 +36,7 @@ TEST_F(EndToEndAddPeopleTest, AddressBookAddsTheUserAndSmsInvitationOnlyShowsIts
     ASSERT_TRUE(before);
     EXPECT_FALSE(before->value("names").toStringList().contains(QStringLiteral("佩利恩总部")));
 
-    head.command(QStringLiteral("addpeople-book 2 1 %1").arg(vcf));
+    head.command(QStringLiteral("addpeople-book 佩利恩总部 %1").arg(vcf));
     const auto book = head.waitFor(QStringLiteral("addbook"), {}, 15000);
     ASSERT_TRUE(book);
     EXPECT_EQ(book->value("numbers").toStringList(), QStringList({"139-0000-0099", e2e::phoneOf(21)}))
@@ -48,16 +48,17 @@ TEST_F(EndToEndAddPeopleTest, AddressBookAddsTheUserAndSmsInvitationOnlyShowsIts
     head.command(QStringLiteral("addpeople-book-done"));
     EXPECT_TRUE(head.waitFor(QStringLiteral("addpeople_alert"), withText(QStringLiteral("您将添加2人到组织")), 15000));
     EXPECT_TRUE(head.waitFor(QStringLiteral("addpeople_alert"), withText(QStringLiteral("此次操作共 2 人，成功 1 人")), 15000));
+    head.command(QStringLiteral("addpeople-ok"));
 
-    EXPECT_TRUE(outsider.waitFor(QStringLiteral("orgs"), [](const QVariantMap& e) {
+    EXPECT_TRUE(outsider.ask(QStringLiteral("addpeople-orgs"), QStringLiteral("orgs"), [](const QVariantMap& e) {
         return e.value("names").toStringList().contains(QStringLiteral("佩利恩总部"));
-    }, 15000)) << "21's organisations page holds it";
+    })) << "21's organisations page shows it";
     EXPECT_TRUE(member.ask(QStringLiteral("org-members 1"), QStringLiteral("org_members"), [](const QVariantMap& e) {
         return e.value("sections").toMap().value(QStringLiteral("普通成员")).toStringList().contains(e2e::uidOf(21));
     })) << "user 2 lists 21";
 
     // A stranger's number as a friend: the invitation is offered and shown, never sent.
-    head.command(QStringLiteral("addpeople-phone 1 - %1 陌生人").arg(stranger));
+    head.command(QStringLiteral("addpeople-phone 好友 %1 陌生人").arg(stranger));
     ASSERT_TRUE(head.waitFor(QStringLiteral("addpeople_alert"),
                              withText(QStringLiteral("对方还不是Pellion用户，是否发送短信邀请对方加入Pellion")), 15000));
     head.command(QStringLiteral("addpeople-ok"));
@@ -79,7 +80,7 @@ TEST_F(EndToEndAddPeopleTest, AFriendAskedByNumberKeepsTheTypedName) {
     DriverProcess& outsider = *drivers[1];
     const QString uid1 = e2e::uidOf(1), uid21 = e2e::uidOf(21);
     head.command(QStringLiteral("contacts-friends"));
-    head.command(QStringLiteral("addpeople-phone 1 - %1 老沈").arg(e2e::phoneOf(21)));
+    head.command(QStringLiteral("addpeople-phone 好友 %1 老沈").arg(e2e::phoneOf(21)));
     EXPECT_TRUE(head.waitFor(QStringLiteral("alert"), withText(QStringLiteral("请求已发出")), 15000));
     const auto fromHead = [&](const QVariantMap& e) {
         for (const QVariant& r : e.value(QStringLiteral("requests")).toList())

@@ -1,5 +1,5 @@
 // Organisation chats across app processes: a member opens the organisation's chat screen from
-// its row, another mentions him through the member chooser, and everyone in the chat reads the
+// its header on the contacts tab, another mentions him through the member chooser, and everyone in the chat reads the
 // mention; meeting mode switched on in another organisation leaves a half-typed text alone.
 #include <QtCore/QUrl>
 
@@ -11,14 +11,15 @@ using e2e::DriverProcess;
 
 using EndToEndOrgChatTest = e2e::EndToEndFixture;
 
-// The head organisation (org 1) holds every demo user; user 3 heads organisation 3, which
-// user 11 (徐强) belongs to as well.
+// The head organisation (org 1, 佩利恩总部) holds every demo user; user 3 heads organisation 3
+// (华南分部), which user 11 (徐强) belongs to as well.
 const QString kOrgChatHead = QStringLiteral("1");
+const QString kOrgChatHeadName = QStringLiteral("佩利恩总部");
 const QString kOrgChatOther = QStringLiteral("3");
 
-bool orgChatOpen(DriverProcess& d, const QString& orgId) {
+bool orgChatOpen(DriverProcess& d, const QString& orgName) {
     const int before = d.count(QStringLiteral("orgchat_opened"));
-    d.command(QStringLiteral("orgchat-open %1").arg(orgId));
+    d.command(QStringLiteral("orgchat-open %1").arg(orgName));
     const auto opened = d.waitForNth(QStringLiteral("orgchat_opened"), before);
     return opened && opened->value(QStringLiteral("ok")).toBool() && opened->value(QStringLiteral("chat_page")).toBool();
 }
@@ -32,18 +33,18 @@ TEST_F(EndToEndOrgChatTest, AMentionChosenInTheLevelChooserReachesEveryoneInTheC
     DriverProcess* head = drivers[0].get();
     DriverProcess* writer = drivers[1].get();
     DriverProcess* mentioned = drivers[2].get();
-    for (DriverProcess* d : {mentioned, head, writer}) ASSERT_TRUE(orgChatOpen(*d, kOrgChatHead));
+    for (DriverProcess* d : {mentioned, head, writer}) ASSERT_TRUE(orgChatOpen(*d, kOrgChatHeadName));
 
     writer->command(QStringLiteral("orgchat-type Hi%20"));
     writer->command(QStringLiteral("orgchat-at"));
     const auto chooser = writer->waitFor(QStringLiteral("orgchat_chooser"));
     ASSERT_TRUE(chooser);
-    // The ordinary members' section lists user 11.
+    // The ordinary members' section shows user 11.
     const QVariantList sections = chooser->value(QStringLiteral("sections")).toList();
     ASSERT_EQ(sections.size(), 4);
-    EXPECT_TRUE(sections[3].toStringList().contains(e2e::uidOf(11)));
+    EXPECT_TRUE(sections[3].toStringList().contains(QStringLiteral("徐强")));
     const int barsBefore = writer->count(QStringLiteral("orgchat_bar"));
-    writer->command(QStringLiteral("orgchat-pick %1").arg(e2e::uidOf(11)));
+    writer->command(QStringLiteral("orgchat-pick 徐强"));
     const auto bar = writer->waitForNth(QStringLiteral("orgchat_bar"), barsBefore);
     ASSERT_TRUE(bar);
     const QString mention = QStringLiteral("Hi @徐强 ");
@@ -60,7 +61,7 @@ TEST_F(EndToEndOrgChatTest, MeetingModeInAnotherOrganisationKeepsAHalfTypedText)
     const auto drivers = loggedInTogether({3, 11});
     DriverProcess* otherHead = drivers[0].get();
     DriverProcess* member = drivers[1].get();
-    ASSERT_TRUE(orgChatOpen(*member, kOrgChatHead));
+    ASSERT_TRUE(orgChatOpen(*member, kOrgChatHeadName));
     member->command(QStringLiteral("orgchat-type %1").arg(QString::fromUtf8(QUrl::toPercentEncoding(QStringLiteral("我想说")))));
     ASSERT_TRUE(member->waitFor(QStringLiteral("orgchat_bar")));
 
@@ -82,16 +83,18 @@ TEST_F(EndToEndOrgChatTest, AMemberWhoBlocksTheOrganisationIsSilencedAndHearsNot
     DriverProcess* otherHead = drivers[1].get();
     DriverProcess* member = drivers[2].get();
     const QString blockingText = QStringLiteral("您处于屏蔽组织消息状态,暂不能发言");
-    ASSERT_TRUE(orgChatOpen(*member, kOrgChatHead));
+    ASSERT_TRUE(orgChatOpen(*member, kOrgChatHeadName));
 
-    // "组织设置" → "屏蔽/接收组织消息": organisation 1 switched to blocking.
-    member->command(QStringLiteral("orgsetting-switch 1 %1 0").arg(kOrgChatHead));
+    // "更多" → "组织设置" → "屏蔽/接收组织消息": organisation 1 switched to blocking; back in its
+    // chat the bar is silenced.
+    member->command(QStringLiteral("orgsetting-switch 屏蔽/接收组织消息 %1 0").arg(kOrgChatHeadName));
     const auto switched = member->waitFor(QStringLiteral("orgsetting_switched"));
     ASSERT_TRUE(switched);
     ASSERT_TRUE(switched->value(QStringLiteral("ok")).toBool());
-    EXPECT_TRUE(member->waitFor(QStringLiteral("orgchat_bar"), [&](const QVariantMap& e) {
+    ASSERT_TRUE(orgChatOpen(*member, kOrgChatHeadName));
+    e2e::answerOf(*member, QStringLiteral("orgchat-bar"), QStringLiteral("orgchat_bar"), [&](const QVariantMap& e) {
         return !e.value(QStringLiteral("enabled")).toBool() && e.value(QStringLiteral("text")).toString() == blockingText;
-    }));
+    });
 
     // A send made by hand is refused.
     member->command(QStringLiteral("group-post 2 %1 我要发言").arg(kOrgChatHead));

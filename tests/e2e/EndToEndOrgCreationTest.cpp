@@ -41,6 +41,7 @@ TEST_F(EndToEndOrgCreationTest, AnAuthorisedUserCreatesAnOrganisationUntilTheRig
 
     newcomer.command(QStringLiteral("orgcreate-create 新星科技"));
     ASSERT_TRUE(newcomer.waitFor(QStringLiteral("screen_alert"), alertIs(QStringLiteral("创建成功")), 15000));
+    newcomer.command(QStringLiteral("orgcreate-ok"));
     // Stored once its members have come too, which may be after the alert.
     const auto orgs = newcomer.ask(QStringLiteral("orgcreate-orgs"), QStringLiteral("org_stored"), [](const QVariantMap& e) {
         for (const QVariant& o : e.value(QStringLiteral("orgs")).toList())

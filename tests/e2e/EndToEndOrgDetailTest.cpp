@@ -42,7 +42,7 @@ TEST_F(EndToEndOrgDetailTest, ApplyAcceptAndDismissReachBothOrganisations) {
     ASSERT_TRUE(vip.waitFor(QStringLiteral("orgd_notices")));
 
     // 22 looks for a superior from his own organisation's page and applies to organisation 1.
-    outsider.command(QStringLiteral("orgd-find %1 佩利恩").arg(kOutsideOrg));
+    outsider.command(QStringLiteral("orgd-find %1 天河贸易 佩利恩").arg(kOutsideOrg));
     const auto own = outsider.waitFor(QStringLiteral("orgd_page"), {}, 15000);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->value(QStringLiteral("title")), "本组织详情");
@@ -50,7 +50,7 @@ TEST_F(EndToEndOrgDetailTest, ApplyAcceptAndDismissReachBothOrganisations) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->value(QStringLiteral("ids")).toStringList(), QStringList{kHeadOrg}) << "never its own branch";
     const int pages = outsider.count(QStringLiteral("orgd_page"));
-    outsider.command(QStringLiteral("orgd-apply %1 我们希望加入总部").arg(kHeadOrg));
+    outsider.command(QStringLiteral("orgd-apply %1 佩利恩总部 我们希望加入总部").arg(kHeadOrg));
     const auto target = outsider.waitForNth(QStringLiteral("orgd_page"), pages, 15000);
     ASSERT_TRUE(target);
     EXPECT_EQ(target->value(QStringLiteral("title")), "组织详情");

@@ -36,7 +36,7 @@ TEST_F(EndToEndOwnTagsTest, HobbiesManagedOnTheScreenAreWhatAnotherUserFetches) 
     DriverProcess& one = *users[0];
     DriverProcess& two = *users[1];
 
-    one.command(QStringLiteral("owntags-open 1"));
+    one.command(QStringLiteral("owntags-open"));
     QVariantMap page = pageWhen(one, [](const QVariantMap& p) { return !recommended(p).isEmpty(); });
     EXPECT_TRUE(own(page).isEmpty());
     EXPECT_TRUE(page.value(QStringLiteral("placeholder")).toBool()) << "您还没有添加标签";

@@ -87,7 +87,7 @@ TEST_F(EndToEndReviewsTest, AnEntryIsReviewedLikedAndClosedThroughItsScreens) {
     EXPECT_EQ(screen.value(QStringLiteral("count")).toInt(), 2);
 
     // 2's own chip: both reviews, oldest first, anonymous, the picture as sent.
-    two.command(QStringLiteral("owntags-open 1"));
+    two.command(QStringLiteral("owntags-open"));
     two.command(QStringLiteral("review-own 篮球"));
     ASSERT_TRUE(two.waitFor(QStringLiteral("review_screen"), {}, e2e::kStepMs));
     QVariantMap owner = screenWhen(two, [](const QVariantMap& s) { return rows(s).size() == 2; });

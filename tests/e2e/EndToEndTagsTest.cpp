@@ -42,7 +42,7 @@ TEST_F(EndToEndTagsTest, HobbyChangesReachAnotherUserAndTheLimitStoresNothing) {
     auto users = loggedInTogether({1, 2});
     DriverProcess& one = *users[0];
     DriverProcess& two = *users[1];
-    one.command(QStringLiteral("owntags-open 1"));
+    one.command(QStringLiteral("owntags-open"));
     addByScreen(one, QStringLiteral("足球"));
     pageWhen(one, [](const QVariantMap& p) { return own(p) == QStringList{"足球"}; });
     addByScreen(one, QStringLiteral("摄影"));
@@ -91,7 +91,7 @@ TEST_F(EndToEndTagsTest, HobbyChangesReachAnotherUserAndTheLimitStoresNothing) {
     const QVariantMap page = pageWhen(one, {});
     EXPECT_EQ(own(page), expected);
     EXPECT_EQ(page.value(QStringLiteral("field")).toString(), QStringLiteral("第十一个")) << "the text stays";
-    one.command(QStringLiteral("owntags-open 1"));
+    one.command(QStringLiteral("owntags-open"));
     QStringList reopened = own(pageWhen(one, [&](const QVariantMap& p) { return own(p).size() == expected.size(); }));
     reopened.sort();
     expected.sort();

@@ -1,16 +1,19 @@
-// The meeting activities in the driver: the creation screen as the organisation menu opens it,
+// The meeting activities in the driver: the creation screen as the organisation header's menu opens it,
 // its member picker, the confirmations, and the activity chat screen, in the driver's window,
 // through the widgets a finger would touch.
 //   activity-install            wires the activity features as the app does at start (the home
 //                               screen's storing of a pushed new activity included)
-//   activity-add <org_id>       opens "创建会议活动" for the organisation
+//   activity-add <org name...>  the "通讯录" tab's "组织" page: a long press on the header showing
+//                               the organisation's name, and "创建会议活动" in its menu
 //   activity-name <text...>     types the activity's name
-//   activity-pick <uid...>      taps the add-member button, the members' rows on "所有" and done
+//   activity-pick <name...>     taps the add-member button, the rows showing the names on "所有"
+//                               and done (back, when the picker does not list them all)
 //   activity-all                taps "向所有成员发送短信提醒"
 //   activity-create             presses the bar's send button
 //   activity-alerts             the alerts on screen
 //   activity-tap <title>        taps the button of that title on the newest alert
-//   activity-report             the stored activities, their conversation rows and messages
+//   activity-report             once the creation form has closed, a finger on the "会话" tab:
+//                               the title and last text of each row it shows
 //   activity-chat <title...>    taps the "会话" tab, then the conversation list's row showing
 //                               that title once it is listed
 //   activity-say <text...>      types the text into the open chat's bar and presses send
@@ -25,8 +28,8 @@
 //   discuss-bubbles             what the open group chat shows
 //   discuss-leave               the chat's detail button, "退出热聊" and "确定"; reports once the
 //                               chat has closed
-// Events: activity_picked {ok, names}, activity_alerts {alerts: [{message, buttons}]}, activity_state {activities: [{id,
-// title}], rows: [{id, content, deleted}], messages: {id: [texts]}}, activity_chat {ok, title},
+// Events: activity_form {ok}, activity_picked {ok, names}, activity_alerts {alerts: [{message, buttons}]},
+// activity_state {rows: [{title, text}]}, activity_chat {ok, title},
 // activity_bubbles {open, texts}, activity_members {pages, names}, discuss_state {group, tags, rows: [{id, content}], messages},
 // discuss_bubbles {open, texts}, discuss_left {ok, top}, error.
 #include <QtCore/QPointer>
@@ -48,6 +51,8 @@
 #include "features/Chat/MsgBubbleTableView.h"
 #include "features/Contacts/ContactActivity_View.h"
 #include "features/Contacts/ContactCells.h"
+#include "features/Contacts/ContactHeaderView.h"
+#include "features/Conversation/ConversationCell.h"
 #include "features/Contacts/Contact_VC.h"
 #include "features/Conversation/ConversationRows.h"
 #include "features/Home/Conversation_VC.h"
@@ -77,10 +82,6 @@ namespace {
 
 using e2e::emitError;
 using e2e::emitEvent;
-
-void activityDriverClick(QWidget* w) {
-    if (w) testsupport::tap(w);
-}
 
 template <typename T>
 T* activityDriverTop() {
@@ -116,6 +117,49 @@ void activityDriverInstall() {
     e2e::home();
 }
 
+// A finger on the "通讯录" tab and its "组织" page; once the page lists the organisation named
+// `orgName`, the long press on its header and "创建会议活动" in the menu that opens. Reports
+// whether the creation form came up.
+void activityDriverAdd(const QString& orgName) {
+    activityDriverInstall();
+    e2e::whenOrgHeaderShown(orgName, [](ContactHView_Base* header) {
+        const auto opened = [](bool ok) { emitEvent(QStringLiteral("activity_form"), {{QStringLiteral("ok"), ok}}); };
+        if (!header) return opened(false);
+        e2e::longPress(header);
+        const auto menus = AlertView_Manager::shared().alertViews();
+        auto* menu = menus.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(menus.last());
+        platform::Button* create = menu ? menu->itemButtonWithItem(QStringLiteral("创建会议活动")) : nullptr;
+        if (!create) {
+            emitError(QStringLiteral("the organisation's menu offers no 创建会议活动"));
+            return opened(false);
+        }
+        if (!e2e::tapShown(create)) return opened(false);
+        e2e::whenReady([] { return activityDriverTop<ActivityAddViewController>() != nullptr; }, opened);
+    });
+}
+
+// On the open creation form: a finger on the add-member button, then on each row of the
+// picker's first page showing one of `names`, then on done. When the picker does not list them
+// all (the organisation's members not synced yet) nothing is chosen: back to the form, and
+// "ok" false.
+void activityDriverPick(const QStringList& names) {
+    auto* add = activityDriverTop<ActivityAddViewController>();
+    if (!add) return emitError(QStringLiteral("no activity screen"));
+    if (!e2e::tapShown(add->btnAddUser())) return;
+    auto* picker = activityDriverTop<ActivitySelectUser_VC>();
+    ActivitySelectUser_BaseView* page = picker ? picker->page(0) : nullptr;
+    if (!page) return emitError(QStringLiteral("no member picker"));
+    bool listed = true;
+    for (const QString& name : names) listed = listed && e2e::rowShowing(page->tableView(), name).has_value();
+    if (listed)
+        for (const QString& name : names) e2e::tapRowShowing(page->tableView(), name);
+    e2e::tapShown(listed ? picker->doneButton() : picker->navigationItem()->leftItem());
+    e2e::screenNavigation().finishTransition();
+    emitEvent(QStringLiteral("activity_picked"),
+              {{QStringLiteral("ok"), listed && activityDriverTop<ActivityAddViewController>() == add},
+               {QStringLiteral("names"), add->txtActivityNames()->text()}});
+}
+
 void activityDriverAlerts() {
     QVariantList alerts;
     for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) {
@@ -134,31 +178,42 @@ void activityDriverTap(const QString& title) {
         // A menu's items are its rows; an alert's, its buttons.
         auto* menu = qobject_cast<AlertView_Choose*>(*it);
         if (platform::Button* b = menu ? menu->itemButtonWithItem(title) : (*it)->buttonWithTitle(title)) {
-            activityDriverClick(b);
+            e2e::tapShown(b);
             return;
         }
     }
     emitError(QStringLiteral("no alert button ") + title);
 }
 
+// What the "会话" tab lists, row by row as each is scrolled into sight: the title and the last
+// text its cell shows.
+QVariantList activityDriverConversationRows() {
+    auto* list = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(QStringLiteral("会话")));
+    QVariantList rows;
+    platform::TableView* table = list ? list->messageTable() : nullptr;
+    if (!table) return rows;
+    for (int r = 0; r < table->numberOfRows(0); ++r) {
+        table->scrollToRow({0, r}, platform::TableView::ScrollPosition::Middle, false);
+        QApplication::processEvents();
+        auto* cell = qobject_cast<ConversationCell*>(table->cellForRow({0, r}));
+        if (!cell || !cell->nameLabel() || !cell->emotionLbl()) continue;
+        rows << QVariantMap{{QStringLiteral("title"), cell->nameLabel()->text()},
+                            {QStringLiteral("text"), cell->emotionLbl()->text()}};
+    }
+    return rows;
+}
+
+// Once no creation form is open any more (it closes itself when the server took it), the rows
+// of the conversations tab.
 void activityDriverReport() {
-    QVariantList activities, rows;
-    QVariantMap messages;
-    for (const auto& a : CD_ActivityManager::getAllActivities()) {
-        activities << QVariantMap{{QStringLiteral("id"), a->activity_id()}, {QStringLiteral("title"), a->title()}};
-    }
-    for (const MessageModel_New& row : MessageManage_New::getModelsByCategoryId(ConversationRows::kActivity)) {
-        rows << QVariantMap{{QStringLiteral("id"), row.opt_id},
-                            {QStringLiteral("content"), row.content},
-                            {QStringLiteral("deleted"), row.deleted}};
-        QStringList texts;
-        for (const QVariant& r : ActivityChatManager::shareInstance().getListByActivityId(row.opt_id, 0, 0, 50))
-            texts.prepend(r.toMap().value(QStringLiteral("msg_content")).toString());
-        messages.insert(row.opt_id, texts);
-    }
-    emitEvent(QStringLiteral("activity_state"), {{QStringLiteral("activities"), activities},
-                                                 {QStringLiteral("rows"), rows},
-                                                 {QStringLiteral("messages"), messages}});
+    const auto formGone = [] {
+        for (platform::ViewController* vc : e2e::screenNavigation().viewControllers())
+            if (qobject_cast<ActivityAddViewController*>(vc)) return false;
+        return true;
+    };
+    e2e::whenReady(formGone, [](bool) {
+        emitEvent(QStringLiteral("activity_state"), {{QStringLiteral("rows"), activityDriverConversationRows()}});
+    });
 }
 
 void activityDriverBubbles() {
@@ -213,7 +268,7 @@ void discussDriverLeave() {
     auto* chat = activityDriverTop<DiscussionChat_ViewController>();
     QWidget* detailButton = chat ? chat->navigationItem()->rightItem() : nullptr;
     if (!detailButton) return emitError(QStringLiteral("no group chat open"));
-    activityDriverClick(detailButton);
+    e2e::tapShown(detailButton);
     const auto leaveButton = [] {
         auto* detail = activityDriverTop<DiscussionDetail_ViewController>();
         return detail ? detail->view()->findChild<platform::Button*>(QStringLiteral("leaveDiscussion")) : nullptr;
@@ -221,7 +276,7 @@ void discussDriverLeave() {
     // The detail's rows are drawn once it shows.
     e2e::whenReady([leaveButton] { return leaveButton() != nullptr; }, [leaveButton](bool shown) {
         if (!shown) return emitError(QStringLiteral("no leave button"));
-        activityDriverClick(leaveButton());
+        e2e::tapShown(leaveButton());
         activityDriverTap(QStringLiteral("确定"));
         discussDriverWhenLeft();
     });
@@ -246,17 +301,8 @@ void discussDriverWhenLeft() {
 const e2e::DriverCommand activityInstallCommand(QStringLiteral("activity-install"), QStringLiteral("activity-install"),
                                                 [](const QString&) { activityDriverInstall(); });
 
-const e2e::DriverCommand activityAddCommand(
-    QStringLiteral("activity-add"), QStringLiteral("activity-add <org_id>"), [](const QString& line) {
-        activityDriverInstall();
-        platform::NavigationController& nav = e2e::screenNavigation();
-        // Over the home tabs, which stay to store the activity the server pushes back.
-        e2e::home();
-        auto* add = new ActivityAddViewController;
-        add->setOrg_id(e2e::word(line, 1));
-        nav.pushViewController(add, false);
-        nav.finishTransition();
-    });
+const e2e::DriverCommand activityAddCommand(QStringLiteral("activity-add"), QStringLiteral("activity-add <org name...>"),
+                                           [](const QString& line) { activityDriverAdd(e2e::rest(line, 1)); });
 
 const e2e::DriverCommand activityNameCommand(
     QStringLiteral("activity-name"), QStringLiteral("activity-name <text...>"), [](const QString& line) {
@@ -265,44 +311,16 @@ const e2e::DriverCommand activityNameCommand(
         e2e::typeKeys(add->txtActivityTitle(), e2e::rest(line, 1));
     });
 
-const e2e::DriverCommand activityPickCommand(
-    QStringLiteral("activity-pick"), QStringLiteral("activity-pick <uid...>"), [](const QString& line) {
-        auto* add = activityDriverTop<ActivityAddViewController>();
-        if (!add) return emitError(QStringLiteral("no activity screen"));
-        const QStringList uids = e2e::rest(line, 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        // Members not synced yet: nothing tapped, asked again later.
-        for (const QString& uid : uids) {
-            if (!CD_OrganizationUserManager::getOrganizationUserByUid(uid, add->org_id())) {
-                emitEvent(QStringLiteral("activity_picked"), {{QStringLiteral("ok"), false}});
-                return;
-            }
-        }
-        activityDriverClick(add->btnAddUser());
-        auto* picker = activityDriverTop<ActivitySelectUser_VC>();
-        if (!picker || !picker->page(0)) return emitError(QStringLiteral("no member picker"));
-        for (const QString& uid : uids) {
-            ActivitySelectUser_BaseView* page = picker->page(0);
-            int row = -1;
-            for (int i = 0; i < page->tableItems().size(); ++i)
-                if (page->tableItems()[i]->uid() == uid) row = i;
-            if (row < 0) return emitError(QStringLiteral("no member ") + uid);
-            page->tableView()->scrollToRow({0, row}, platform::TableView::ScrollPosition::Middle, false);
-            QWidget* cell = page->tableView()->cellForRow({0, row});
-            if (!cell) return emitError(QStringLiteral("member row not shown ") + uid);
-            activityDriverClick(cell);
-        }
-        activityDriverClick(picker->doneButton());
-        e2e::screenNavigation().finishTransition();
-        emitEvent(QStringLiteral("activity_picked"),
-                  {{QStringLiteral("ok"), activityDriverTop<ActivityAddViewController>() == add},
-                   {QStringLiteral("names"), add->txtActivityNames()->text()}});
-    });
+const e2e::DriverCommand activityPickCommand(QStringLiteral("activity-pick"), QStringLiteral("activity-pick <name...>"),
+                                            [](const QString& line) {
+                                                activityDriverPick(e2e::rest(line, 1).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+                                            });
 
 const e2e::DriverCommand activityAllCommand(QStringLiteral("activity-all"), QStringLiteral("activity-all"),
                                             [](const QString&) {
                                                 auto* add = activityDriverTop<ActivityAddViewController>();
                                                 if (!add) return emitError(QStringLiteral("no activity screen"));
-                                                activityDriverClick(add->btnSendAll());
+                                                e2e::tapShown(add->btnSendAll());
                                             });
 
 const e2e::DriverCommand activityCreateCommand(

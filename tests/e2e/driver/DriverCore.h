@@ -120,3 +120,16 @@ struct DriverCommand {
 };
 
 }  // namespace e2e
+
+class ContactHView_Base;
+class Contact_VC;
+namespace e2e {
+// tapHomeTab("通讯录") and a finger on the page titled `title` in its page bar; then(the tab)
+// once the page has slid in and put its menu button on the bar, then(nullptr) after an "error"
+// event.
+void whenContactsPageShown(const QString& title, std::function<void(Contact_VC*)> then);
+// tapHomeTab("通讯录") and a finger on its "组织" page; once the page lists the header of an
+// organisation showing `name` (looked for as whenReady does), then(that header); then(nullptr)
+// after an "error" event when the page or the header does not come.
+void whenOrgHeaderShown(const QString& name, std::function<void(ContactHView_Base*)> then);
+}  // namespace e2e

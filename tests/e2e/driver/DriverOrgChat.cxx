@@ -1,16 +1,19 @@
-// Organisation chats in the driver: the two-page organisation chat screen opened as its
-// conversation row opens it, its input bar, mentions through the member chooser, and sending.
-//   orgchat-open <org_id>       opens the organisation's chat screen the way its row does
-//   orgchat-type <text>         puts the percent-encoded text in the bar (typed, not sent)
+// Organisation chats in the driver: the two-page organisation chat screen opened from the
+// organisation's header on the contacts tab, its input bar, mentions through the member chooser,
+// and sending, through the controls a finger uses.
+//   orgchat-open <org name...>  the "通讯录" tab's "组织" page: the chat button of the header
+//                               showing the organisation's name
+//   orgchat-type <text>         types the percent-encoded text into the bar (not sent)
 //   orgchat-at                  types "@" at the end of the bar: the member chooser opens
-//   orgchat-pick <uid>          picks the member in the open chooser
+//   orgchat-pick <name...>      a finger on the open chooser's row showing the name
 //   orgchat-send                presses the bar's send button
 //   orgchat-bar                 the bar's state
-//   orgsetting-switch <row> <org_id> <0|1>
-//                               in "组织设置", opens the row's switch screen (0 visibility,
-//                               1 receiving messages, 2 ring, 3 vibration) and turns the
-//                               organisation's switch off or on
-// Events: orgchat_opened {ok, id, chat_page}; orgchat_chooser {sections: [[uid...]...]};
+//   orgsetting-switch <setting> <org name> <0|1>
+//                               "更多", "组织设置", the row showing the setting (such as
+//                               "屏蔽/接收组织消息"), and the switch on the organisation's row
+//                               pressed when it does not stand as asked
+// Events: orgchat_opened {ok, name, chat_page}; orgchat_chooser {sections: [[name...]...]}, the
+// names the chooser's rows show;
 // orgchat_bar {enabled, editable, text}, also after every change of an organisation's state;
 // orgchat_texts {texts: [text...]} after every message change the open screen hears of;
 // orgsetting_switched {ok}.
@@ -19,11 +22,15 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 
-#include "foundation/ChatHandlerHooks.h"
 #include "foundation/OrgManageNotice.h"
 #include "features/Chat/Group/ChatViewController.h"
 #include "features/Chat/Group/GroupChatModel.h"
+#include "features/Contacts/ContactCells.h"
+#include "features/Contacts/ContactHeaderView.h"
 #include "features/Organization/OrganizationChatHooks.h"
+#include "features/Setting/Gengduo_VC.h"
+#include "uikit/PNSwitch.h"
+#include "ui/TableView.h"
 #include "features/Organization/OrganizationChat_VC.h"
 #include "features/Organization/OrganizationChat_View.h"
 #include "features/Organization/OrganizationSetting_ViewController.h"
@@ -97,99 +104,132 @@ void orgChatDriverWatch() {
                        [](const platform::Notification&) { orgChatDriverLater(orgChatDriverReportBar); });
 }
 
-void orgChatDriverOpen(const QString& line) {
-    const QString id = e2e::word(line, 1);
+void orgChatDriverInstall() {
     static const bool installed = [] {
         OrganizationChatHooks::install();
         return true;
     }();
     Q_UNUSED(installed);
     orgChatDriverWatch();
-    platform::NavigationController& nav = e2e::screenNavigation();
-    nav.popToRootViewController(false);
-    ChatHandlerHooks::current().gotoOrgChatVC(id);
-    auto* screen = qobject_cast<OrganizationChat_VC*>(nav.topViewController());
-    orgChatDriverScreen() = screen;
-    emitEvent(QStringLiteral("orgchat_opened"), {{QStringLiteral("ok"), screen != nullptr},
-                                                 {QStringLiteral("id"), id},
-                                                 {QStringLiteral("chat_page"), screen && screen->visibleORG()}});
 }
 
-void orgChatDriverAt() {
-    ChatViewController* chat = orgChatDriverChat();
-    UIChatToolbar* bar = orgChatDriverBar();
-    if (!bar) return;
-    const QString text = bar->text() + QStringLiteral("@");
-    bar->setText(text);
-    chat->chatToolbarInsertText(bar, QStringLiteral("@"), PNRange{text.size() - 1, 1});
-    // The chooser loads its members when shown.
-    QTimer::singleShot(0, qApp, [] {
-        auto* chooser = qobject_cast<Organization_SelectMember_VC*>(e2e::screenNavigation().topViewController());
-        if (!chooser) return e2e::emitError(QStringLiteral("no member chooser"));
-        chooser->loadViewIfNeeded();
-        QVariantList sections;
-        for (const auto& section : chooser->sections()) {
-            QStringList uids;
-            for (const auto& m : section) uids << m->uid();
-            sections.append(uids);
-        }
-        emitEvent(QStringLiteral("orgchat_chooser"), {{QStringLiteral("sections"), sections}});
+// The organisation's header on the contacts tab's "组织" page, and a finger on its chat button.
+void orgChatDriverOpen(const QString& line) {
+    orgChatDriverInstall();
+    const QString name = e2e::rest(line, 1);
+    e2e::whenOrgHeaderShown(name, [name](ContactHView_Base* header) {
+        const auto opened = [name](bool) {
+            auto* screen = qobject_cast<OrganizationChat_VC*>(e2e::screenNavigation().topViewController());
+            orgChatDriverScreen() = screen;
+            emitEvent(QStringLiteral("orgchat_opened"), {{QStringLiteral("ok"), screen != nullptr},
+                                                         {QStringLiteral("name"), name},
+                                                         {QStringLiteral("chat_page"), screen && screen->visibleORG()}});
+        };
+        if (!header || !e2e::tapShown(header->chatBtn())) return opened(false);
+        e2e::whenReady(
+            [] {
+                e2e::screenNavigation().finishTransition();
+                return qobject_cast<OrganizationChat_VC*>(e2e::screenNavigation().topViewController()) != nullptr;
+            },
+            opened);
     });
 }
 
-void orgChatDriverPick(const QString& line) {
-    auto* chooser = qobject_cast<Organization_SelectMember_VC*>(e2e::screenNavigation().topViewController());
-    if (!chooser) return e2e::emitError(QStringLiteral("no member chooser"));
-    const QString uid = e2e::word(line, 1);
-    for (int s = 0; s < chooser->sections().size(); ++s) {
-        for (int r = 0; r < chooser->sections()[s].size(); ++r) {
-            if (chooser->sections()[s][r]->uid() != uid) continue;
-            e2e::tapRow(chooser->tableView(), {s, r});
-            orgChatDriverReportBar();
-            return;
-        }
-    }
-    e2e::emitError(QStringLiteral("no such member"));
+// Typed into the open chat's bar, key by key.
+void orgChatDriverType(const QString& text) {
+    UIChatToolbar* bar = orgChatDriverBar();
+    if (!bar) return;
+    if (!bar->textView() || !bar->textView()->internalTextView()) return e2e::emitError(QStringLiteral("no chat bar to type into"));
+    e2e::typeKeys(bar->textView()->internalTextView(), text);
 }
 
-void orgSettingSwitch(const QString& line) {
-    const int row = e2e::word(line, 1).toInt();
-    const QString orgId = e2e::word(line, 2);
-    const bool on = e2e::word(line, 3) == QLatin1String("1");
-    platform::NavigationController& nav = e2e::screenNavigation();
-    auto* menu = new OrganizationSetting_ViewController;
-    BaseViewController::pushViewController(menu, false);
-    menu->loadViewIfNeeded();
-    e2e::tapRow(menu->tableView(), {0, row});
-    auto* screen = qobject_cast<OrganizationSwitch_VC*>(nav.topViewController());
-    bool ok = false;
-    if (screen) {
-        screen->loadViewIfNeeded();
-        for (int i = 0; i < screen->organizations().size(); ++i) {
-            if (screen->organizations()[i] && screen->organizations()[i]->org_id() == orgId) {
-                screen->switchRow(i, on);
-                ok = true;
-            }
+// The names the member chooser's rows show, section by section, each row scrolled into sight.
+QVariantList orgChatDriverChooserNames(platform::TableView* table) {
+    QVariantList sections;
+    for (int s = 0; s < table->numberOfSections(); ++s) {
+        QStringList names;
+        for (int r = 0; r < table->numberOfRows(s); ++r) {
+            table->scrollToRow({s, r}, platform::TableView::ScrollPosition::Middle, false);
+            QCoreApplication::processEvents();
+            auto* cell = qobject_cast<ContactCell_User*>(table->cellForRow({s, r}));
+            if (cell && cell->nameLbl()) names << cell->nameLbl()->text();
         }
+        sections.append(names);
     }
-    emitEvent(QStringLiteral("orgsetting_switched"), {{QStringLiteral("ok"), ok}});
+    return sections;
+}
+
+Organization_SelectMember_VC* orgChatDriverChooser() {
+    e2e::screenNavigation().finishTransition();
+    return qobject_cast<Organization_SelectMember_VC*>(e2e::screenNavigation().topViewController());
+}
+
+// "@" typed at the end of the bar: the member chooser opens and loads its members; reported once
+// its list shows rows.
+void orgChatDriverAt() {
+    orgChatDriverType(QStringLiteral("@"));
+    e2e::whenReady(
+        [] {
+            Organization_SelectMember_VC* chooser = orgChatDriverChooser();
+            platform::TableView* table = chooser ? chooser->tableView() : nullptr;
+            if (!table) return false;
+            for (int s = 0; s < table->numberOfSections(); ++s)
+                if (table->numberOfRows(s) > 0) return true;
+            return false;
+        },
+        [](bool shown) {
+            if (!shown) return e2e::emitError(QStringLiteral("no member chooser with members"));
+            emitEvent(QStringLiteral("orgchat_chooser"),
+                      {{QStringLiteral("sections"), orgChatDriverChooserNames(orgChatDriverChooser()->tableView())}});
+        });
+}
+
+void orgChatDriverPick(const QString& line) {
+    Organization_SelectMember_VC* chooser = orgChatDriverChooser();
+    if (!chooser) return e2e::emitError(QStringLiteral("no member chooser"));
+    const QString name = e2e::rest(line, 1);
+    if (!e2e::tapRowShowing(chooser->tableView(), name)) return e2e::emitError(QStringLiteral("no member row showing ") + name);
+    e2e::screenNavigation().finishTransition();
+    orgChatDriverReportBar();
+}
+
+// "更多", "组织设置", the row of the setting, then the switch on the row showing the
+// organisation's name, pressed when it does not stand as asked.
+void orgSettingSwitch(const QString& line) {
+    orgChatDriverInstall();
+    const QString setting = e2e::word(line, 1), orgName = e2e::word(line, 2);
+    const bool on = e2e::word(line, 3) == QLatin1String("1");
+    const auto switched = [](bool ok) { emitEvent(QStringLiteral("orgsetting_switched"), {{QStringLiteral("ok"), ok}}); };
+    auto* more = qobject_cast<Gengduo_VC*>(e2e::tapHomeTab(Gengduo_VC::kTitle));
+    platform::NavigationController& nav = e2e::screenNavigation();
+    if (!more || !e2e::tapRowShowing(more->tableView(), Gengduo_VC::kOrgSettingTitle)) return switched(false);
+    nav.finishTransition();
+    auto* menu = qobject_cast<OrganizationSetting_ViewController*>(nav.topViewController());
+    if (!menu || !e2e::tapRowShowing(menu->tableView(), setting)) return switched(false);
+    nav.finishTransition();
+    auto* screen = qobject_cast<OrganizationSwitch_VC*>(nav.topViewController());
+    const std::optional<platform::IndexPath> row = screen ? e2e::rowShowing(screen->tableView(), orgName) : std::nullopt;
+    PNSwitch* button = row ? screen->rowSwitch(row->row) : nullptr;
+    if (!button) return switched(false);
+    if (button->isOn() != on && !e2e::tapShown(button)) return switched(false);
+    switched(button->isOn() == on);
 }
 
 const e2e::DriverCommand orgSettingSwitchCommand(QStringLiteral("orgsetting-switch"),
-                                                 QStringLiteral("orgsetting-switch <row> <org_id> <0|1>"),
+                                                 QStringLiteral("orgsetting-switch <setting> <org name> <0|1>"),
                                                  orgSettingSwitch);
-const e2e::DriverCommand orgChatOpenCommand(QStringLiteral("orgchat-open"), QStringLiteral("orgchat-open <org_id>"),
+const e2e::DriverCommand orgChatOpenCommand(QStringLiteral("orgchat-open"), QStringLiteral("orgchat-open <org name...>"),
                                             orgChatDriverOpen);
 const e2e::DriverCommand orgChatTypeCommand(QStringLiteral("orgchat-type"), QStringLiteral("orgchat-type <text...>"),
                                             [](const QString& line) {
                                                 // Percent-encoded, so that blanks at the end survive the line.
                                                 const QString text = QUrl::fromPercentEncoding(e2e::rest(line, 1).toUtf8());
-                                                if (UIChatToolbar* bar = orgChatDriverBar()) bar->setText(text);
+                                                orgChatDriverType(text);
                                                 orgChatDriverReportBar();
                                             });
 const e2e::DriverCommand orgChatAtCommand(QStringLiteral("orgchat-at"), QStringLiteral("orgchat-at"),
                                           [](const QString&) { orgChatDriverAt(); });
-const e2e::DriverCommand orgChatPickCommand(QStringLiteral("orgchat-pick"), QStringLiteral("orgchat-pick <uid>"),
+const e2e::DriverCommand orgChatPickCommand(QStringLiteral("orgchat-pick"), QStringLiteral("orgchat-pick <name...>"),
                                             orgChatDriverPick);
 const e2e::DriverCommand orgChatSendCommand(QStringLiteral("orgchat-send"), QStringLiteral("orgchat-send"),
                                             [](const QString&) {

@@ -2,10 +2,13 @@
 // person uses them.
 //   orgcreate-tab                        the contacts tab's items and what the organisations
 //                                        page's "功能" menu offers
-//   orgcreate-authorise <phone> <count>  the authorisation form: the number typed, the count
-//                                        set, done, and the confirmation accepted
-//   orgcreate-create <name...>           the creation form (public scope): the name, done and
-//                                        the confirmation accepted
+//   orgcreate-authorise <phone> <count>  the organisations page's "功能" menu, "授权组织创建员":
+//                                        the number typed, the count stepped to, done, and the
+//                                        confirmation accepted
+//   orgcreate-create <name...>           the organisations page's "功能" menu, "创建新组织": the
+//                                        name row, the name typed, done, the form's done and the
+//                                        confirmation accepted
+//   orgcreate-ok                         "确定" on the newest alert
 //   orgcreate-form                       the creation form's scopes and quota line
 //   orgcreate-orgs                       the stored organisations with the user's level
 //   orgcreate-list                       the creators the user authorised (public scope)
@@ -16,10 +19,14 @@
 // creators {uids}, once the opened list has loaded and again whenever a load shows others.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 
 #include <optional>
 
 #include "DriverCore.h"
+#include "features/InputBar/InputView_VC.h"
+#include "ui/Button.h"
+#include "uikit/SNPageBar.h"
 #include "features/Contacts/ContactGroupPages.h"
 #include "features/Contacts/Contact_VC.h"
 #include "features/Organization/AlertView_LicenseCreater.h"
@@ -73,11 +80,11 @@ OrgCreateWatch& orgCreateWatch() {
                     emitEvent(QStringLiteral("screen_alert"), {{QStringLiteral("text"), alert->message()}});
                     // A yes/no question of a creation is answered yes, as the person would.
                     if (watch->acceptConfirmations && alert->message().startsWith(QStringLiteral("确认创建")))
-                        alert->executeCallBackWithValue(QStringLiteral("确定"));
+                        e2e::tapShown(alert->buttonWithTitle(QStringLiteral("确定")));
                 } else if (auto* confirm = qobject_cast<AlertView_LicenseCreater*>(a)) {
                     watch->seen << a;
                     emitEvent(QStringLiteral("authorise_confirm"), {{QStringLiteral("sentence"), confirm->sentence()}});
-                    confirm->executeCallBackWithValue(AlertView_LicenseCreater::kSure);
+                    e2e::tapShown(confirm->buttonWithTitle(AlertView_LicenseCreater::kSure));
                 }
             }
         });
@@ -141,36 +148,69 @@ const e2e::DriverCommand orgCreateTabCommand(QStringLiteral("orgcreate-tab"), QS
     QTimer::singleShot(0, [] { orgCreateReportTab(); });
 });
 
+// The "通讯录" tab's "组织" page and its "功能" menu's `item`: then(the screen it opened on top
+// once it shows), or nothing after an "error" event.
+template <typename T>
+void orgCreateFromMenu(const QString& item, std::function<void(T*)> then) {
+    e2e::whenContactsPageShown(Contact_VC::kOrgTitle, [item, then](Contact_VC* tab) {
+        if (!tab || !e2e::chooseMenuItem(tab, item)) return;
+        e2e::whenReady(
+            [] {
+                e2e::screenNavigation().finishTransition();
+                return orgCreateTop<T>() != nullptr;
+            },
+            [item, then](bool shown) {
+                if (!shown) return e2e::emitError(item + QStringLiteral(" opened no screen"));
+                then(orgCreateTop<T>());
+            });
+    });
+}
+
+// "授权组织创建员": the number typed, the count stepped with the plus and minus buttons, done;
+// the watch accepts the confirmation.
 const e2e::DriverCommand orgCreateAuthoriseCommand(
     QStringLiteral("orgcreate-authorise"), QStringLiteral("orgcreate-authorise <phone> <count>"), [](const QString& line) {
         orgCreateInstall();
-        auto* screen = new LicenseOrganization_VC;
-        e2e::screenNavigation().pushViewController(screen, false);
         const QString phone = e2e::word(line, 1);
         const qint64 count = e2e::word(line, 2).toLongLong();
-        QPointer<LicenseOrganization_VC> ref = screen;
-        QTimer::singleShot(kOrgCreateWatchMs, [ref, phone, count] {
-            if (!ref || !ref->licensePhoneNum() || !ref->orgNumberView()) return e2e::emitError(QStringLiteral("no form"));
-            e2e::typeKeys(ref->licensePhoneNum(), phone);
-            ref->orgNumberView()->setNumber(count);
-            e2e::tapShown(ref->navigationItem()->rightItem());
+        orgCreateFromMenu<LicenseOrganization_VC>(QStringLiteral("授权组织创建员"), [phone, count](LicenseOrganization_VC* form) {
+            NumberInputView* counter = form->orgNumberView();
+            if (!form->licensePhoneNum() || !counter) return e2e::emitError(QStringLiteral("no form"));
+            e2e::typeKeys(form->licensePhoneNum(), phone);
+            for (int presses = 0; counter->number() != count && presses < 100; ++presses)
+                if (!e2e::tapShown(counter->number() < count ? counter->increaseButton() : counter->decreaseButton())) return;
+            e2e::tapShown(form->navigationItem()->rightItem());
         });
     });
 
+// The "通讯录" tab's "组织" page, its "功能" menu's "创建新组织"; on the form, the name row, the
+// name typed and done, then the form's done.
 const e2e::DriverCommand orgCreateCreateCommand(
     QStringLiteral("orgcreate-create"), QStringLiteral("orgcreate-create <name...>"), [](const QString& line) {
         orgCreateInstall();
         orgCreateWatch().acceptConfirmations = true;
-        // Through the organisations page's entry, as the person opens it.
-        if (const auto open = ContactORG_View::seams().openOrganizationCreate) open();
         const QString name = e2e::rest(line, 1);
-        QTimer::singleShot(kOrgCreateWatchMs, [name] {
-            auto* form = orgCreateTop<OrganizationCreate_TVC>();
-            if (!form) return e2e::emitError(QStringLiteral("no creation form"));
-            form->setOrgName(name);
-            e2e::tapShown(form->navigationItem()->rightItem());
+        orgCreateFromMenu<OrganizationCreate_TVC>(OrganizationCreate_TVC::kTitle, [name](OrganizationCreate_TVC* form) {
+                if (!e2e::tapRowShowing(form->tableView(), QStringLiteral("组织名称")))
+                    return e2e::emitError(QStringLiteral("no name row on the creation form"));
+                e2e::screenNavigation().finishTransition();
+                auto* input = orgCreateTop<InputView_VC>();
+                if (!input || !input->textField()) return e2e::emitError(QStringLiteral("no name editor"));
+                e2e::typeKeys(input->textField(), name);
+                if (!e2e::tapShown(input->doneButton())) return;
+                e2e::screenNavigation().finishTransition();
+                if (orgCreateTop<OrganizationCreate_TVC>() != form) return e2e::emitError(QStringLiteral("the name editor stayed"));
+                e2e::tapShown(form->navigationItem()->rightItem());
         });
     });
+
+// A finger on "确定" of the newest alert.
+const e2e::DriverCommand orgCreateOkCommand(QStringLiteral("orgcreate-ok"), QStringLiteral("orgcreate-ok"), [](const QString&) {
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    platform::Button* ok = alerts.isEmpty() ? nullptr : alerts.last()->buttonWithTitle(QStringLiteral("确定"));
+    if (!ok) return e2e::emitError(QStringLiteral("no alert with 确定"));
+    e2e::tapShown(ok);
+});
 
 const e2e::DriverCommand orgCreateFormCommand(QStringLiteral("orgcreate-form"), QStringLiteral("orgcreate-form"),
                                               [](const QString&) {

@@ -3,8 +3,12 @@
 // organisation's page and the application; the notice list's entries of applications; the
 // answer (also sent by hand, as a modified client could); the lists as the list screens ask
 // for them; and the dismissal from a subordinate's page.
-//   orgd-find <own_org> <keyword>        own page, its search for a superior, the keyword searched
-//   orgd-apply <org_id> <reason...>      from the search: that organisation's page, the application
+//   orgd-find <own_org> <own name> <keyword>
+//                                        own page from its header's menu on the organisations
+//                                        page, "寻找上级组织", the keyword typed and searched
+//   orgd-apply <org_id> <org name> <reason...>
+//                                        from the search: the row showing the name, the page's
+//                                        "申请成为直属下级", the reason typed and sent
 //   orgd-notices                         the application entries (and again at every change)
 //   orgd-agree <belong> <opt> [hand]     accepts the application (hand: the bare request)
 //   orgd-lists <org_id>                  the organisation's direct superiors and subordinates
@@ -15,7 +19,15 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+
 #include "DriverCore.h"
+#include "features/Contacts/ContactHeaderView.h"
+#include "uikit/AlertView_Choose.h"
+#include "ui/Button.h"
+#include "ui/TableView.h"
 #include "features/Organization/Logic/OrganizationNetManage.h"
 #include "features/Organization/OrganizationHooks.h"
 #include "features/Organization/Organization_ApplySubordinateViewController.h"
@@ -65,10 +77,41 @@ void orgdReportPage(Organization_Detail_VC* page) {
                                             {QStringLiteral("button"), page->shownButton()}});
 }
 
+// A finger on the page's hierarchy button (the one showing `title`).
+bool orgdPressButton(Organization_Detail_VC* page) {
+    // It closes the page's list: the finger first drags the list up to its end.
+    const auto shown = [page] {
+        for (platform::Button* b : page->view()->findChildren<platform::Button*>())
+            if (b->isVisible() && b->title(platform::ControlStateFlag::Normal) == page->shownButton()) return true;
+        return false;
+    };
+    constexpr int kMostDrags = 10;
+    for (int drags = 0; page->tableView() && !shown() && drags < kMostDrags; ++drags) {
+        e2e::dragList(page->tableView(), -400);
+        QApplication::processEvents();
+    }
+    QStringList seen;
+    for (platform::Button* b : page->view()->findChildren<platform::Button*>()) {
+        if (b->isVisible() && b->title(platform::ControlStateFlag::Normal) == page->shownButton()) return e2e::tapShown(b);
+        seen << b->title(platform::ControlStateFlag::Normal) + (b->isVisible() ? QString() : QStringLiteral("(hidden)"));
+    }
+    e2e::emitError(QStringLiteral("no button %1 among %2").arg(page->shownButton(), seen.join(QLatin1Char(','))));
+    return false;
+}
+
+// A finger on the newest alert's "确定".
+void orgdConfirm() {
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    platform::Button* ok = alerts.isEmpty() ? nullptr : alerts.last()->buttonWithTitle(QStringLiteral("确定"));
+    if (!ok) return e2e::emitError(QStringLiteral("no confirmation"));
+    e2e::tapShown(ok);
+}
+
 // A page has its server answer once it shows its hierarchy button (or the wait runs out).
 void orgdOnPage(const QString& orgId, const QString& button, std::function<void(Organization_Detail_VC*)> then) {
     orgdWhen(
         [orgId, button] {
+            e2e::screenNavigation().finishTransition();
             auto* page = orgdTop<Organization_Detail_VC>();
             return page && page->org_id_opt() == orgId && page->shownButton() == button;
         },
@@ -113,44 +156,53 @@ void orgdSetUp() {
 }
 
 const e2e::DriverCommand orgdFind(
-    QStringLiteral("orgd-find"), QStringLiteral("orgd-find <own_org> <keyword>"), [](const QString& line) {
+    QStringLiteral("orgd-find"), QStringLiteral("orgd-find <own_org> <own name> <keyword>"), [](const QString& line) {
         orgdSetUp();
-        const QString own = e2e::word(line, 1), keyword = e2e::rest(line, 2);
-        e2e::screenNavigation().popToRootViewController(false);
-        Organization_Detail_VC::openOwn(own);
-        orgdOnPage(own, QStringLiteral("寻找上级组织"), [keyword](Organization_Detail_VC* page) {
-            page->tapButton();
-            orgdWhen([] { return orgdTop<Organization_SearchSuperiorViewController>() != nullptr; },
-                     [keyword] {
-                         auto* search = orgdTop<Organization_SearchSuperiorViewController>();
-                         search->searchBar()->setText(keyword);
-                         search->searchBarSearchButtonClicked();
-                         orgdWhen([search] { return !search->orgList().isEmpty(); },
-                                  [search] {
-                                      QStringList ids;
-                                      for (const auto& o : search->orgList()) ids << o->org_id();
-                                      emitEvent(QStringLiteral("orgd_found"), {{QStringLiteral("ids"), ids}});
-                                  },
-                                  QStringLiteral("search results"));
-                     },
-                     QStringLiteral("the search screen"));
+        const QString own = e2e::word(line, 1), name = e2e::word(line, 2), keyword = e2e::rest(line, 3);
+        // The own organisation's header on the organisations page, its menu's "组织详情".
+        e2e::whenOrgHeaderShown(name, [own, keyword](ContactHView_Base* header) {
+            if (!header) return;
+            e2e::longPress(header);
+            const auto menus = AlertView_Manager::shared().alertViews();
+            auto* menu = menus.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(menus.last());
+            platform::Button* detail = menu ? menu->itemButtonWithItem(QStringLiteral("组织详情")) : nullptr;
+            if (!detail) return e2e::emitError(QStringLiteral("the organisation's menu offers no 组织详情"));
+            if (!e2e::tapShown(detail)) return;
+            orgdOnPage(own, QStringLiteral("寻找上级组织"), [keyword](Organization_Detail_VC* page) {
+                if (!orgdPressButton(page)) return;
+                orgdWhen([] { return orgdTop<Organization_SearchSuperiorViewController>() != nullptr; },
+                         [keyword] {
+                             auto* search = orgdTop<Organization_SearchSuperiorViewController>();
+                             // The keyword typed into the bar, then the keyboard's search key.
+                             e2e::typeKeys(search->searchBar()->lineEdit(), keyword);
+                             QTest::keyClick(search->searchBar()->lineEdit(), Qt::Key_Return);
+                             orgdWhen([search] { return !search->orgList().isEmpty(); },
+                                      [search] {
+                                          QStringList ids;
+                                          for (const auto& o : search->orgList()) ids << o->org_id();
+                                          emitEvent(QStringLiteral("orgd_found"), {{QStringLiteral("ids"), ids}});
+                                      },
+                                      QStringLiteral("search results"));
+                         },
+                         QStringLiteral("the search screen"));
+            });
         });
     });
 
 const e2e::DriverCommand orgdApply(
-    QStringLiteral("orgd-apply"), QStringLiteral("orgd-apply <org_id> <reason...>"), [](const QString& line) {
+    QStringLiteral("orgd-apply"), QStringLiteral("orgd-apply <org_id> <org name> <reason...>"), [](const QString& line) {
         orgdSetUp();
-        const QString target = e2e::word(line, 1), reason = e2e::rest(line, 2);
+        const QString target = e2e::word(line, 1), name = e2e::word(line, 2), reason = e2e::rest(line, 3);
         auto* search = orgdTop<Organization_SearchSuperiorViewController>();
-        if (!search) return e2e::emitError(QStringLiteral("no superior search open"));
-        for (int i = 0; i < search->orgList().size(); ++i)
-            if (search->orgList()[i]->org_id() == target) search->selectRow(i);
+        auto* list = search ? search->view()->findChild<platform::TableView*>() : nullptr;
+        if (!list) return e2e::emitError(QStringLiteral("no superior search open"));
+        if (!e2e::tapRowShowing(list, name)) return e2e::emitError(QStringLiteral("no search row showing ") + name);
         orgdOnPage(target, QStringLiteral("申请成为直属下级"), [reason](Organization_Detail_VC* page) {
-            page->tapButton();
+            if (!orgdPressButton(page)) return;
             orgdWhen([] { return orgdTop<Organization_ApplySubordinateViewController>() != nullptr; },
                      [reason] {
                          auto* apply = orgdTop<Organization_ApplySubordinateViewController>();
-                         apply->introText()->setPlainText(reason);
+                         e2e::typeKeys(apply->introText(), reason);
                          e2e::tapShown(apply->navigationItem()->rightItem());
                          orgdWhen([] { return orgdTop<Organization_ApplySubordinateViewController>() == nullptr; },
                                   [] {
@@ -236,18 +288,28 @@ const e2e::DriverCommand orgdDismiss(
                     platform::NotificationCenter::defaultCenter().removeObserver(&tag);
                     emitEvent(QStringLiteral("orgd_dismissed"));
                 });
-            page->tapButton();
-            // Both confirmations.
+            if (!orgdPressButton(page)) return;
+            // Both confirmations, each "确定" pressed once its alert shows and nothing fades.
             auto press = std::make_shared<std::function<void(int)>>();
             *press = [press](int left) {
-                orgdWhen([] { return !AlertView_Manager::shared().alertViews().isEmpty(); },
-                         [press, left] {
-                             QPointer<AlertView_Base> alert = AlertView_Manager::shared().alertViews().last();
-                             alert->executeCallBackWithValue(QStringLiteral("确定"));
-                             if (alert) alert->hide();
-                             if (left > 1) QTimer::singleShot(kOrgdPollMs, [press, left] { (*press)(left - 1); });
-                         },
-                         QStringLiteral("the confirmation"));
+                auto shownAlert = std::make_shared<QPointer<AlertView_Base>>();
+                orgdWhen(
+                    [shownAlert] {
+                        const auto alerts = AlertView_Manager::shared().alertViews();
+                        for (AlertView_Base* a : alerts)
+                            if (a->isHiding()) return false;
+                        if (alerts.isEmpty() || !alerts.last()->buttonWithTitle(QStringLiteral("确定"))) return false;
+                        *shownAlert = alerts.last();
+                        return true;
+                    },
+                    [press, left, shownAlert] {
+                        orgdConfirm();
+                        if (left <= 1) return;
+                        // The next one is another alert than the one just answered.
+                        orgdWhen([shownAlert] { return shownAlert->isNull() || (*shownAlert)->isHiding(); },
+                                 [press, left] { (*press)(left - 1); }, QStringLiteral("the confirmation to close"));
+                    },
+                    QStringLiteral("the confirmation"));
             };
             (*press)(2);
         });

@@ -2,7 +2,7 @@
 // the do-not-disturb and volunteer switches, on the driver's phone window, through the
 // widgets a finger would touch (clicks on the field's button, the chips, the remove button
 // and its confirmation; a right-click is the desktop's long press).
-//   owntags-open <type>          opens tag management of the type (the screen's own pages)
+//   owntags-open                 "更多", "个人设置" and the hobby row: the tag management screen
 //   owntags-report               what the current page shows
 //   owntags-type <text...>       types the text into the new-tag field (what was there goes)
 //   owntags-add                  taps "新增"
@@ -21,6 +21,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
+#include "features/Setting/Gengduo_VC.h"
+#include "features/Setting/PersonalSetting_VC.h"
+#include "features/Tag/PersonalSetting_TagCell.h"
 #include "features/Tag/TagDisturb_ViewController.h"
 #include "features/Tag/TagManager_InputView.h"
 #include "features/Tag/TagManager_TagView.h"
@@ -118,14 +121,21 @@ PNSwitch* topSwitch(bool* stored) {
     return nullptr;
 }
 
-const e2e::DriverCommand openCommand(QStringLiteral("owntags-open"), QStringLiteral("owntags-open <type>"),
-                                     [](const QString& line) {
-                                         auto* vc = new TagManager_ViewController;
-                                         vc->setTagType(e2e::word(line, 1).toLongLong());
-                                         vc->setTitle(QStringLiteral("标签管理"));
-                                         showScreen(vc);
-                                         report();
-                                     });
+// "更多", "个人设置" and the row of one's hobbies, as a finger opens them; reported once the
+// management screen is on top.
+const e2e::DriverCommand openCommand(QStringLiteral("owntags-open"), QStringLiteral("owntags-open"), [](const QString&) {
+    reportToasts();
+    auto* more = qobject_cast<Gengduo_VC*>(e2e::tapHomeTab(Gengduo_VC::kTitle));
+    platform::NavigationController& nav = e2e::screenNavigation();
+    if (!more || !e2e::tapRowShowing(more->tableView(), Gengduo_VC::kPersonalTitle))
+        return emitError(QStringLiteral("no personal settings entry"));
+    nav.finishTransition();
+    auto* personal = top<PersonalSetting_VC>();
+    if (!personal || !e2e::tapRowShowing(personal->tableView(), PersonalSetting_TagCell::kHobbyTitle))
+        return emitError(QStringLiteral("no hobby row in the personal settings"));
+    nav.finishTransition();
+    report();
+});
 const e2e::DriverCommand reportCommand(QStringLiteral("owntags-report"), QStringLiteral("owntags-report"),
                                        [](const QString&) { report(); });
 const e2e::DriverCommand typeCommand(QStringLiteral("owntags-type"), QStringLiteral("owntags-type <text...>"),

@@ -603,3 +603,42 @@ int main(int argc, char** argv) {
     emitEvent(QStringLiteral("ready"), {{QStringLiteral("app_login_chain"), kAppLoginChain}});
     return app.exec();
 }
+
+void e2e::whenContactsPageShown(const QString& title, std::function<void(Contact_VC*)> then) {
+    auto* tab = qobject_cast<Contact_VC*>(tapHomeTab(QStringLiteral("通讯录")));
+    if (!tab) return then(nullptr);
+    const int page = int(tab->itemTitles().indexOf(title));
+    if (page < 0 || !tab->pageBar()) {
+        emitError(QStringLiteral("no page %1 in the contacts tab").arg(title));
+        return then(nullptr);
+    }
+    const bool shown = tab->pageBar()->selectedIndex() == page;
+    QPointer<QWidget> menuBefore = tab->navigationItem()->rightItem();
+    if (!tapShown(tab->pageBar()->buttonAt(page))) return then(nullptr);
+    if (shown) return then(tab);
+    // The page slides in; once it is in, it puts its own menu button on the bar.
+    QPointer<Contact_VC> weak(tab);
+    whenReady([weak, menuBefore] { return weak && weak->navigationItem()->rightItem() != menuBefore; },
+              [weak, title, then](bool in) {
+                  if (!in) emitError(QStringLiteral("the page %1 did not come in").arg(title));
+                  then(in ? weak.data() : nullptr);
+              });
+}
+
+void e2e::whenOrgHeaderShown(const QString& name, std::function<void(ContactHView_Base*)> then) {
+    whenContactsPageShown(Contact_VC::kOrgTitle, [name, then](Contact_VC* tab) {
+        if (!tab) return then(nullptr);
+        QPointer<Contact_VC> weak(tab);
+        const auto header = [weak, name]() -> ContactHView_Base* {
+            if (!weak || !weak->orgView()) return nullptr;
+            for (ContactHeaderView* h : weak->orgView()->headerViews())
+                if (auto* org = qobject_cast<ContactHView_Base*>(h); org && org->nameLbl() && org->nameLbl()->text() == name)
+                    return org;
+            return nullptr;
+        };
+        whenReady([header] { return header() != nullptr; }, [header, name, then](bool listed) {
+            if (!listed) emitError(QStringLiteral("the organisations page lists no ") + name);
+            then(listed ? header() : nullptr);
+        });
+    });
+}

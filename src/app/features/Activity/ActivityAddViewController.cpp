@@ -18,7 +18,9 @@
 #include "stores/CD_OrganizationUserManager.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/ShareMethodsSeams.h"
+#include "features/Home/HomeViewController.h"
 #include "features/InputBar/UIChatToolbar.h"
+#include "foundation/NotificationCenter.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/NumberInputView.h"
 #include "uikit/PNFont.h"
@@ -376,6 +378,8 @@ void ActivityAddViewController::takeCreateReply(const QVariantMap& reply) {
         if (const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(GetData::data().myUid(), org_id_))
             CD_ActivityUserManager::saveWithOrgUser(mine, activityId);
         activity->save();
+        // The contacts tab lists activities: it shows the new one without waiting for a push.
+        platform::NotificationCenter::defaultCenter().post(HomeViewController::kPostContactRefreshActivityAll);
     }
     backAnimated(true);
 }
