@@ -60,16 +60,16 @@ std::optional<QVariantMap> chatScreenSettled(DriverProcess& d) {
     return d.ask(QStringLiteral("chat-report"), QStringLiteral("chat_report"));
 }
 
-bool openChatScreen(DriverProcess& d, const QString& uid) {
-    d.command(QStringLiteral("chat-open ") + uid);
+bool openChatScreen(DriverProcess& d, const QString& name) {
+    d.command(QStringLiteral("chat-open ") + name);
     return d.waitFor(QStringLiteral("chat_opened")).has_value();
 }
 
 TEST_F(EndToEndChatScreenTest, TextsTypedInOneChatAppearInTheOtherInOrder) {
     auto a = loggedIn(1);
     auto b = loggedIn(2);
-    ASSERT_TRUE(openChatScreen(*a, uidOf(2)));
-    ASSERT_TRUE(openChatScreen(*b, uidOf(1)));
+    ASSERT_TRUE(openChatScreen(*a, QStringLiteral("李明")));
+    ASSERT_TRUE(openChatScreen(*b, QStringLiteral("王建国")));
     const QStringList texts{QStringLiteral("第一句"), QStringLiteral("第二句"), QStringLiteral("第三句 with spaces")};
     for (const QString& text : texts) {
         a->command(QStringLiteral("chat-type ") + text);
@@ -104,7 +104,7 @@ TEST_F(EndToEndChatScreenTest, TextsTypedInOneChatAppearInTheOtherInOrder) {
 TEST_F(EndToEndChatScreenTest, ASendWhileTheLinkIsDownFailsOnItsBubbleAndAResendAfterReconnectGoesOut) {
     auto a = loggedIn(1);
     auto b = loggedIn(2);
-    ASSERT_TRUE(openChatScreen(*a, uidOf(2)));
+    ASSERT_TRUE(openChatScreen(*a, QStringLiteral("李明")));
     ASSERT_TRUE(stopServerFor({a.get(), b.get()}));
 
     const QString text = QStringLiteral("断线时发的");
@@ -156,7 +156,7 @@ TEST_F(EndToEndChatScreenTest, APullLoadsOlderPagesAboveWhatWasOnTopWithoutMovin
     ASSERT_TRUE(b->waitFor(QStringLiteral("push"), [](const QVariantMap& e) {
         return e.value(QStringLiteral("text")) == QStringLiteral("消息24");
     }));
-    ASSERT_TRUE(openChatScreen(*b, uidOf(1)));
+    ASSERT_TRUE(openChatScreen(*b, QStringLiteral("王建国")));
 
     const auto pageOf = [](int from, int to) {
         QStringList out;
@@ -208,7 +208,7 @@ TEST_F(EndToEndChatScreenTest, AChatOpenedWhileTheServerIsAwayShowsItsStoredHist
     }));
     ASSERT_TRUE(stopServerFor({a.get(), b.get()}));
 
-    ASSERT_TRUE(openChatScreen(*b, uidOf(1)));
+    ASSERT_TRUE(openChatScreen(*b, QStringLiteral("王建国")));
     // Well within the link's 30 s request time-out: nothing waits for the server.
     const auto shown = chatScreenShows(*b, [](const QVariantMap& r) { return r.value(QStringLiteral("count")).toInt() == 2; }, 5000);
     ASSERT_TRUE(shown) << "the stored history did not show while the server was away";

@@ -138,7 +138,7 @@ TEST_F(EndToEndConversationTest, TextsSentWhileAwayShowAsOneCountedRowUntilTheCh
 
     DriverProcess& b = *receivers[0].driver;
     const int listsBefore = b.count(QStringLiteral("conv_list"));
-    ASSERT_TRUE(topScreenBecomes(b, QStringLiteral("conv-open ") + a1, QStringLiteral("UserChatEx_VC")));
+    ASSERT_TRUE(topScreenBecomes(b, QStringLiteral("conv-open 王建国"), QStringLiteral("UserChatEx_VC")));
     EXPECT_TRUE(storedUnreadBecomes(b, a1, 0));
     // The list reloads from the store behind the chat.
     const auto reloaded = b.waitFrom(QStringLiteral("conv_list"), listsBefore);
@@ -165,7 +165,7 @@ TEST_F(EndToEndConversationTest, UnreadCountsOutlastALogoutAndTheNextLoginUntilT
     EXPECT_TRUE(storedUnreadBecomes(*one, sender, 2));
 
     // Opened, the chat is read; it stays read over the next logout and login.
-    one->command(QStringLiteral("conv-open ") + sender);
+    one->command(QStringLiteral("conv-open 李明"));
     EXPECT_TRUE(storedUnreadBecomes(*one, sender, 0));
     EXPECT_TRUE(badgeBecomes(*one, sender, QString()));
 
@@ -189,7 +189,7 @@ TEST_F(EndToEndConversationTest, AHiddenConversationStaysOutOfTheListUntilShownA
     ASSERT_TRUE(send(*a, uidOf(2), QStringLiteral("先看见")).isValid());
     ASSERT_TRUE(b->waitFor(QStringLiteral("conv_list"), listsConversation(a1)));
 
-    ASSERT_TRUE(topScreenBecomes(*b, QStringLiteral("conv-open ") + a1, QStringLiteral("UserChatEx_VC")));
+    ASSERT_TRUE(topScreenBecomes(*b, QStringLiteral("conv-open 王建国"), QStringLiteral("UserChatEx_VC")));
     b->command(QStringLiteral("conv-hide"));
     ASSERT_TRUE(b->waitFor(QStringLiteral("conv_hidden")));
     ASSERT_TRUE(b->waitFor(QStringLiteral("conv_notice"), [&](const QVariantMap& e) {

@@ -40,7 +40,7 @@ protected:
                 if (line.contains(QStringLiteral("申请关注你在地图上的位置信息"))) return true;
             return false;
         }));
-        d.command(QStringLiteral("mapatt-agree %1").arg(uidOf(1)));
+        d.command(QStringLiteral("mapatt-agree 王建国"));
     }
     static QStringList uids(const QVariantMap& e) { return e.value(QStringLiteral("uids")).toStringList(); }
     // A verb that changes screens, sent once: its next event.
@@ -115,8 +115,8 @@ TEST_F(EndToEndFootprintTest, TheSeededDaysAreDrawnOnceFetchedAndTheBatchScreens
     EXPECT_EQ(asking.value(QStringLiteral("title")).toString(), QStringLiteral("批量申请地图关注"));
     EXPECT_FALSE(uids(asking).contains(uidOf(2)));
     ASSERT_TRUE(uids(asking).contains(uidOf(3)) && uids(asking).contains(uidOf(4)));
-    one.command(QStringLiteral("fp-tick %1").arg(uidOf(3)));
-    one.command(QStringLiteral("fp-tick %1").arg(uidOf(4)));
+    one.command(QStringLiteral("fp-tick 张伟"));
+    one.command(QStringLiteral("fp-tick 刘洋"));
     ASSERT_TRUE(one.waitFor(QStringLiteral("fp_batch"), [](const QVariantMap& b) {
         return b.value(QStringLiteral("ticked")).toStringList().size() == 2;
     }));
@@ -137,8 +137,8 @@ TEST_F(EndToEndFootprintTest, TheSeededDaysAreDrawnOnceFetchedAndTheBatchScreens
     const QVariantMap ending = once(one, QStringLiteral("fp-batch 1 ") + kOrg, QStringLiteral("fp_batch"));
     EXPECT_EQ(ending.value(QStringLiteral("title")).toString(), QStringLiteral("批量解除地图关注"));
     EXPECT_TRUE(uids(ending).contains(uidOf(2)) && uids(ending).contains(uidOf(3)) && uids(ending).contains(uidOf(4)));
-    one.command(QStringLiteral("fp-tick %1").arg(uidOf(3)));
-    one.command(QStringLiteral("fp-tick %1").arg(uidOf(4)));
+    one.command(QStringLiteral("fp-tick 张伟"));
+    one.command(QStringLiteral("fp-tick 刘洋"));
     one.command(QStringLiteral("fp-done"));
     ASSERT_TRUE(one.waitFor(QStringLiteral("mapatt_state"), [](const QVariantMap& s) {
         return holds(s, pair(1, 3, 2)) && holds(s, pair(1, 4, 2)) && holds(s, pair(1, 2, 1));

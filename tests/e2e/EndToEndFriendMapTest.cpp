@@ -81,7 +81,7 @@ TEST_F(EndToEndFriendMapTest, PositionsHidingShowingAndAnotherCity) {
     ASSERT_TRUE(withFour);
     EXPECT_TRUE(peopleOf(*withFour).contains(e2e::uidOf(4)));
 
-    const auto beijing = markersAfter(one, QStringLiteral("map-city bei"));
+    const auto beijing = markersAfter(one, QStringLiteral("map-city bei 北京"));
     ASSERT_TRUE(beijing);
     EXPECT_EQ(beijing->value(QStringLiteral("city")).toString(), QStringLiteral("北京"));
     EXPECT_EQ(beijing->value(QStringLiteral("city_id")).toInt(), 110100);
@@ -138,7 +138,7 @@ TEST_F(EndToEndFriendMapPositionTest, WithoutALocationServiceTheCityTheUserGives
 
     const int before = twelve.count(QStringLiteral("map_markers"));
     twelve.command(QStringLiteral("map-open none"));
-    twelve.command(QStringLiteral("map-give-city bei"));
+    twelve.command(QStringLiteral("map-give-city bei 北京"));
     const auto asked = twelve.waitFor(QStringLiteral("map_alert"), {}, e2e::kStepMs);
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->value(QStringLiteral("message")).toString(),

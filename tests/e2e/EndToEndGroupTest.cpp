@@ -13,6 +13,7 @@ using EndToEndGroupTest = e2e::EndToEndFixture;
 // (org 1) holds everyone, user 1 as its manager (400) and user 11 as an ordinary member (100).
 const QString kGroupQun = QStringLiteral("1");
 const QString kGroupOrg = QStringLiteral("1");
+const QString kGroupOrgName = QStringLiteral("佩利恩总部");
 const QString kGroupSenderName = QStringLiteral("王建国");  // demo user 1
 const QString kGroupMeetingText = QStringLiteral("本组织处于会议模式,暂不能发言");
 
@@ -101,7 +102,7 @@ TEST_F(EndToEndGroupTest, MeetingModeSilencesAnOrdinaryMembersBarAndTheServerRef
     const auto drivers = loggedInTogether({1, 11});
     DriverProcess* manager = drivers[0].get();
     DriverProcess* member = drivers[1].get();
-    ASSERT_TRUE(groupOpen(*member, 2, kGroupOrg));
+    ASSERT_TRUE(groupOpen(*member, 2, kGroupOrgName));
     const auto before = groupBar(*member);
     ASSERT_TRUE(before);
     EXPECT_TRUE(before->value(QStringLiteral("enabled")).toBool());
@@ -119,7 +120,7 @@ TEST_F(EndToEndGroupTest, MeetingModeSilencesAnOrdinaryMembersBarAndTheServerRef
     };
     EXPECT_TRUE(member->waitFor(QStringLiteral("group_bar"), silenced));
     // And a screen opened afterwards starts shut.
-    ASSERT_TRUE(groupOpen(*member, 2, kGroupOrg));
+    ASSERT_TRUE(groupOpen(*member, 2, kGroupOrgName));
     const auto reopened = groupBar(*member);
     ASSERT_TRUE(reopened);
     EXPECT_TRUE(silenced(*reopened));
@@ -133,7 +134,7 @@ TEST_F(EndToEndGroupTest, MeetingModeSilencesAnOrdinaryMembersBarAndTheServerRef
     EXPECT_EQ(refused->value(QStringLiteral("text")).toString(), kGroupMeetingText);
 
     // The manager still speaks.
-    ASSERT_TRUE(groupOpen(*manager, 2, kGroupOrg));
+    ASSERT_TRUE(groupOpen(*manager, 2, kGroupOrgName));
     const auto managerBar = groupBar(*manager);
     ASSERT_TRUE(managerBar);
     EXPECT_TRUE(managerBar->value(QStringLiteral("enabled")).toBool());

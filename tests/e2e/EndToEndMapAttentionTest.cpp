@@ -36,7 +36,7 @@ TEST_F(EndToEndMapAttentionTest, AnAgreedRequestUploadsTheBackgroundPositionsUnt
             if (line.contains(QStringLiteral("申请关注你在地图上的位置信息"))) return true;
         return false;
     }));
-    two.command(QStringLiteral("mapatt-agree %1").arg(uidOf(1)));
+    two.command(QStringLiteral("mapatt-agree 王建国"));
     ASSERT_TRUE(two.waitFor(QStringLiteral("mapatt_state"), [&](const QVariantMap& s) {
         return holds(s, pair) && s.value(QStringLiteral("attended")).toBool();
     }));
@@ -54,7 +54,7 @@ TEST_F(EndToEndMapAttentionTest, AnAgreedRequestUploadsTheBackgroundPositionsUnt
     EXPECT_EQ(points->value(QStringLiteral("distinct")).toInt(), 20) << "each point once";
 
     // 1 ends it: 2 is not followed any more, and later positions upload nothing.
-    one.command(QStringLiteral("mapatt-end %1 %2").arg(uidOf(1), uidOf(2)));
+    one.command(QStringLiteral("mapatt-end 李明"));
     ASSERT_TRUE(two.waitFor(QStringLiteral("mapatt_state"), [](const QVariantMap& s) {
         return !s.value(QStringLiteral("attended")).toBool();
     }));

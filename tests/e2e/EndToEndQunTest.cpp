@@ -60,8 +60,8 @@ TEST_F(EndToEndQunTest, InviteAnswerChatRemove) {
         ASSERT_TRUE(d->waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入周末群")), 15000));
     }
 
-    two.command(QStringLiteral("qun-answer agree %1").arg(qid));
-    three.command(QStringLiteral("qun-answer refuse %1").arg(qid));
+    two.command(QStringLiteral("qun-answer agree 用户王建国邀请您加入周末群"));
+    three.command(QStringLiteral("qun-answer refuse 用户王建国邀请您加入周末群"));
     EXPECT_TRUE(one.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户李明同意加入周末群")), 15000));
     EXPECT_TRUE(one.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户张伟拒绝加入周末群")), 15000));
     EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("您已同意加入周末群")), 15000));
@@ -125,7 +125,7 @@ TEST_F(EndToEndQunTest, TheOwnersRenameReachesEveryMember) {
     ASSERT_FALSE(qid.isEmpty());
     one.command(QStringLiteral("qun-invite %1 %2").arg(qid, uid2));
     ASSERT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入周末群")), 15000));
-    two.command(QStringLiteral("qun-answer agree %1").arg(qid));
+    two.command(QStringLiteral("qun-answer agree 用户王建国邀请您加入周末群"));
     ASSERT_TRUE(two.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1, uid2})));
     for (DriverProcess* d : {&one, &two}) {
         d->command(QStringLiteral("group-open 3 %1").arg(qid));
@@ -175,7 +175,7 @@ TEST_F(EndToEndQunTest, DisbandingFollowsTheWalletSwitch) {
         ASSERT_FALSE(qid.isEmpty());
         one.command(QStringLiteral("qun-invite %1 %2").arg(qid, e2e::uidOf(2)));
         ASSERT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入周末群")), 15000));
-        two.command(QStringLiteral("qun-answer agree %1").arg(qid));
+        two.command(QStringLiteral("qun-answer agree 用户王建国邀请您加入周末群"));
         ASSERT_TRUE(one.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {e2e::uidOf(1), e2e::uidOf(2)})));
 
         one.command(QStringLiteral("qun-disband %1").arg(qid));

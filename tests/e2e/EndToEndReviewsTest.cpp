@@ -157,7 +157,7 @@ TEST_F(EndToEndReviewsTest, AnEntryIsReviewedLikedAndClosedThroughItsScreens) {
     answerOf(one, QStringLiteral("tagmap-report"), QStringLiteral("tagmap"), [](const QVariantMap& e) {
         return e.value(QStringLiteral("people")).toStringList().contains(uidOf(3));
     });
-    EXPECT_TRUE(stepTo(one, QStringLiteral("tagmap-row ") + uidOf(3), "UserChatEx_VC"));
+    EXPECT_TRUE(stepTo(one, QStringLiteral("tagmap-row 张伟"), "UserChatEx_VC"));
     const QVariantMap choose = answerOf(one, QStringLiteral("review-chatmenu"), QStringLiteral("review_choose"));
     EXPECT_EQ(choose.value(QStringLiteral("names")).toStringList(), QStringList{QStringLiteral("法律咨询")});
     const int shown = one.count(QStringLiteral("review_screen"));

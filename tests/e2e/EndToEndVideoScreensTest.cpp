@@ -51,7 +51,7 @@ TEST_F(EndToEndVideoScreensTest, VideoOpensFromTheListPlaysAndTakesAComment) {
     const auto published = e2e::answerOf(*east, "vs-publish 2 " + url + " 季度视频会议", "vs_published");
     ASSERT_EQ(published.value("code").toInt(), 200);
 
-    const auto opened = e2e::answerOf(*east, "vs-open 2 季度视频会议", "vs_state");
+    const auto opened = e2e::answerOf(*east, "vs-open 华东分部 季度视频会议", "vs_state");
     ASSERT_TRUE(opened.value("screen").toBool());
     EXPECT_EQ(opened.value("url"), url);
     EXPECT_TRUE(opened.value("ready").toBool()) << opened.value("alerts").toStringList().join(',').toStdString();
@@ -79,12 +79,12 @@ TEST_F(EndToEndVideoScreensTest, AMemberSeesTheLeadersCommentLikesOnceMeetsClose
     ASSERT_EQ(published.value("code").toInt(), 200);
     const QString id = published.value("id").toString();
 
-    const auto watching = e2e::answerOf(*member, "vs-open 2 分部视频通报", "vs_state");
+    const auto watching = e2e::answerOf(*member, "vs-open 华东分部 分部视频通报", "vs_state");
     ASSERT_TRUE(watching.value("screen").toBool());
     EXPECT_TRUE(watching.value("playing").toBool());
     EXPECT_TRUE(watching.value("comments").toStringList().isEmpty());
 
-    ASSERT_TRUE(e2e::answerOf(*east, "vs-open 2 分部视频通报", "vs_state").value("screen").toBool());
+    ASSERT_TRUE(e2e::answerOf(*east, "vs-open 华东分部 分部视频通报", "vs_state").value("screen").toBool());
     e2e::answerOf(*east, "vs-comment 大家注意看第五秒", "vs_state");
 
     // Pulled twice: the comment is there once.
@@ -126,7 +126,7 @@ TEST_F(EndToEndVideoScreensTest, AMemberSeesTheLeadersCommentLikesOnceMeetsClose
     const QString typed = QStringLiteral("HTTP://127.0.0.1:%1/Media/A.mp4").arg(server.httpPort());
     const QString sent = QStringLiteral("http://127.0.0.1:%1/Media/A.mp4").arg(server.httpPort());
     const int pushesBefore = member->count(QStringLiteral("push"));
-    const auto handed = e2e::answerOf(*east, "vs-chat-video " + e2e::uidOf(14) + " " + typed, "vs_chat_video");
+    const auto handed = e2e::answerOf(*east, "vs-chat-video 朱琳 " + typed, "vs_chat_video");
     ASSERT_TRUE(handed.value("sent").toBool()) << handed.value("top").toString().toStdString() << " "
                                                << handed.value("alerts").toStringList().join(',').toStdString();
     EXPECT_TRUE(member->waitFrom(QStringLiteral("push"), pushesBefore, [&](const QVariantMap& p) {
@@ -145,12 +145,13 @@ TEST_F(EndToEndVideoScreensTest, AVideoLinkReceivedInAChatPlaysInTheApp) {
     auto member = loggedIn(14);
     const QString url = QStringLiteral("http://127.0.0.1:%1/media/video/clip10.mp4").arg(server.httpPort());
     const int pushesBefore = member->count(QStringLiteral("push"));
-    ASSERT_TRUE(e2e::answerOf(*east, "vs-chat-video " + e2e::uidOf(14) + " " + url, "vs_chat_video").value("sent").toBool());
+    ASSERT_TRUE(e2e::answerOf(*east, "vs-chat-video 朱琳 " + url, "vs_chat_video").value("sent").toBool());
     ASSERT_TRUE(member->waitFrom(QStringLiteral("push"), pushesBefore, [&](const QVariantMap& p) {
         return p.value("from").toString() == e2e::uidOf(2) && p.value("text").toString().contains(url);
     }, 15000));
 
-    const auto played = e2e::answerOf(*member, "vs-chat-play " + e2e::uidOf(2), "vs_chat_play");
+    // The driver gives the player as long as its own step allows to show pictures.
+    const auto played = e2e::answerOf(*member, "vs-chat-play 李明", "vs_chat_play", {}, 30000);
     EXPECT_TRUE(played.value("alerts").toStringList().isEmpty()) << played.value("alerts").toStringList().join(',').toStdString();
     ASSERT_TRUE(played.value("screen").toBool());
     EXPECT_EQ(played.value("url"), url);

@@ -69,7 +69,7 @@ TEST_F(EndToEndWalletTest, ChargeConfirmCancelAndAnotherMembersCharge) {
     EXPECT_EQ(cancelled.value(QStringLiteral("title")), QStringLiteral("充值失败"));
     EXPECT_TRUE(cancelled.value(QStringLiteral("alerts")).toStringList().contains(QStringLiteral("用户取消订单")));
 
-    const auto orgHome = e2e::answerOf(three, QStringLiteral("wallet-org 1"), QStringLiteral("wallet_home"));
+    const auto orgHome = e2e::answerOf(three, QStringLiteral("wallet-org 佩利恩总部"), QStringLiteral("wallet_home"));
     EXPECT_EQ(orgHome.value(QStringLiteral("title")), QStringLiteral("组织钱包"));
     EXPECT_EQ(orgHome.value(QStringLiteral("balance")), QStringLiteral("500.00"));
     e2e::answerOf(three, QStringLiteral("wallet-charge 20"), QStringLiteral("wallet_paying"));

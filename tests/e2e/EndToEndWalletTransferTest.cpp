@@ -43,7 +43,7 @@ TEST_F(EndToEndWalletTransferTest, TransferWithAWrongPasswordFirstThenACallBack)
     const auto chooser = e2e::answerOf(one, QStringLiteral("wtr-open"), QStringLiteral("wtr_chooser"));
     EXPECT_EQ(chooser.value(QStringLiteral("rows")).toStringList().mid(0, 2),
               QStringList({QStringLiteral("通讯录中的朋友"), QStringLiteral("我所在组织")}));
-    const auto form = e2e::answerOf(one, QStringLiteral("wtr-friend ") + twoUid, QStringLiteral("wtr_form"));
+    const auto form = e2e::answerOf(one, QStringLiteral("wtr-friend 李明"), QStringLiteral("wtr_form"));
     EXPECT_NE(form.value(QStringLiteral("target")), QStringLiteral("未知"));
     EXPECT_TRUE(form.value(QStringLiteral("balance")).toString().contains(QStringLiteral("100.00")));
 
@@ -71,7 +71,7 @@ TEST_F(EndToEndWalletTransferTest, TransferWithAWrongPasswordFirstThenACallBack)
                      .isEmpty());
 
     // The call-back, paid by his own wallet at the full price.
-    const auto recall = e2e::answerOf(one, QStringLiteral("wtr-recall ") + twoUid, QStringLiteral("wtr_recall"));
+    const auto recall = e2e::answerOf(one, QStringLiteral("wtr-recall 李明"), QStringLiteral("wtr_recall"));
     EXPECT_EQ(recall.value(QStringLiteral("price")), QStringLiteral("此次拨打会议电话，需要支付：0.40元"));
     ASSERT_FALSE(recall.value(QStringLiteral("rows")).toList().isEmpty());
     EXPECT_EQ(recall.value(QStringLiteral("rows")).toList().first().toMap().value(QStringLiteral("name")), QStringLiteral("我的钱包"));
@@ -89,9 +89,8 @@ TEST_F(EndToEndWalletTransferTest, TransferWithAWrongPasswordFirstThenACallBack)
 TEST_F(EndToEndWalletTransferTest, TheCallBacksPaymentDialogLiesInTheWindowAndItsPayButtonPays) {
     auto drivers = loggedInTogether({1, 2});
     DriverProcess& one = *drivers[0];
-    const QString twoUid = e2e::uidOf(2);
 
-    const auto recall = e2e::answerOf(one, QStringLiteral("wtr-recall ") + twoUid, QStringLiteral("wtr_recall"));
+    const auto recall = e2e::answerOf(one, QStringLiteral("wtr-recall 李明"), QStringLiteral("wtr_recall"));
     EXPECT_EQ(recall.value(QStringLiteral("price")), QStringLiteral("此次拨打会议电话，需要支付：0.40元"));
     const QVariantList panel = recall.value(QStringLiteral("panel")).toList();
     const QVariantList window = recall.value(QStringLiteral("window")).toList();

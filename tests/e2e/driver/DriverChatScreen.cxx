@@ -1,8 +1,8 @@
-// The chat screen area of the end-to-end driver: the one-to-one chat as the app opens it, in
-// an offscreen window, steered through its own input bar, bubbles and pull-down header.
-//   chat-open <uid>        pushes the one-to-one chat with uid; the chat's reload after the
-//                          link came back is installed as the app installs it
-//   chat-type <text...>    types the text into the chat's bar and presses its send button
+// The chat screen area of the end-to-end driver: the one-to-one chat as a person opens it from
+// his friend's row, steered through its own input bar, bubbles and pull-down header.
+//   chat-open <name>       the one-to-one chat from the friend's row showing the name on the
+//                          contacts tab
+//   chat-type <text...>    types the text into the chat's bar key by key and presses its send button
 //   chat-resend <msg_id>   presses the failed button of that bubble and confirms the resend
 //   chat-pull              scrolls to the top and pulls the header down past its trigger
 //   chat-report            reports what the chat shows now (after the commands before it)
@@ -13,14 +13,10 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 
-#include <memory>
 
 #include "foundation/PNDateExtension.h"
-#include "features/Chat/ChatHandler.h"
 #include "features/Chat/MsgBubbleTableViewCell.h"
 #include "features/Chat/UserChatEx_VC.h"
-#include "client/GetData/GetDataHooks.h"
-#include "client/GetData/PNEnterInfo.h"
 #include "features/InputBar/UIChatToolbar.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
@@ -28,7 +24,6 @@
 #include "uikit/PullRefreshTableView.h"
 #include "foundation/Reachability.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 
 #include "DriverCore.h"
 
@@ -49,24 +44,20 @@ public:
         return *area;
     }
 
-    void open(const QString& uid) {
-        if (uid.isEmpty()) return emitError(QStringLiteral("chat-open needs a uid"));
-        ensureWindow();
-        if (chat_) nav_->popToRootViewController(false);
-        auto* chat = new UserChatEx_VC;
-        chat->setUid(uid);
-        chat->setEnterInfo(std::make_shared<PNEnterInfo>());
-        nav_->pushViewController(chat, false);
+    void open(const QString& name) {
+        if (name.isEmpty()) return emitError(QStringLiteral("chat-open needs a name"));
+        start();
+        UserChatEx_VC* chat = e2e::openFriendChat(name);
+        if (!chat) return;
         chat_ = chat;
         lastReport_.clear();
-        emitEvent(QStringLiteral("chat_opened"), {{QStringLiteral("uid"), uid}});
+        emitEvent(QStringLiteral("chat_opened"), {{QStringLiteral("uid"), chat->uid()}});
     }
 
     void type(const QString& text) {
         auto* bar = chat_ ? qobject_cast<UIChatToolbar*>(chat_->messageToolbar()) : nullptr;
         if (!bar) return emitError(QStringLiteral("no chat open"));
-        bar->setText(text);
-        e2e::tapShown(bar->sendBtn());
+        e2e::sayThroughBar(bar, text);
     }
 
     void resend(const QString& messageId) {
@@ -99,22 +90,10 @@ private:
         QObject::connect(&watch_, &QTimer::timeout, [this] { reportChanges(); });
     }
 
-    void ensureWindow() {
-        if (window_) return;
+    void start() {
+        if (watch_.isActive()) return;
         // The server listens on loopback, which is there whatever the network monitor says.
         platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
-        UIChatToolbar::installFactory();
-        ChatHandler::installHooks();
-        window_ = std::make_unique<platform::Window>();
-        window_->resize(375, 667);
-        nav_ = new platform::NavigationController(new BaseViewController);
-        window_->setRootViewController(nav_);
-        window_->show();
-        // As the app shell does: the session finds the open chat through the root navigation.
-        QPointer<platform::NavigationController> nav = nav_;
-        GetDataHooks::update([nav](GetDataHooks& h) {
-            h.rootNavController = [nav]() -> platform::NavigationController* { return nav; };
-        });
         watch_.start();
     }
 
@@ -174,7 +153,7 @@ private:
                 {QStringLiteral("count"), int(rows.size())},
                 {QStringLiteral("sections"), sections},
                 {QStringLiteral("header"), header ? header->stateLabel()->text() : QString()},
-                {QStringLiteral("title"), nav_->navigationBar()->titleLabel()->text()}};
+                {QStringLiteral("title"), e2e::screenNavigation().navigationBar()->titleLabel()->text()}};
     }
 
     void reportChanges() {
@@ -185,14 +164,12 @@ private:
         emitEvent(QStringLiteral("bubbles"), now);
     }
 
-    std::unique_ptr<platform::Window> window_;
-    QPointer<platform::NavigationController> nav_;
     QPointer<UserChatEx_VC> chat_;
     QTimer watch_;
     QVariantMap lastReport_;
 };
 
-const e2e::DriverCommand chatOpenCommand(QStringLiteral("chat-open"), QStringLiteral("chat-open <uid>"),
+const e2e::DriverCommand chatOpenCommand(QStringLiteral("chat-open"), QStringLiteral("chat-open <name>"),
                                          [](const QString& line) { ChatScreenArea::shared().open(e2e::word(line, 1)); });
 const e2e::DriverCommand chatTypeCommand(QStringLiteral("chat-type"), QStringLiteral("chat-type <text...>"),
                                          [](const QString& line) { ChatScreenArea::shared().type(e2e::rest(line, 1)); });

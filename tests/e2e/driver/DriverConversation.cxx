@@ -5,7 +5,7 @@
 //   conv-show              shows the list (before the login, as the home tabs are there when
 //                          the login's offline counts arrive)
 //   conv-rows              one "conv_rows" event with the rows as listed now
-//   conv-open <opt_id>     taps the row of that id
+//   conv-open <title>      taps the row showing that title
 //   conv-chat <uid>        opens the one-to-one chat with uid as the contacts tab does
 //   conv-hide, conv-unhide the open one-to-one chat's menu button, its item, and "确定"
 //   conv-back              back to the list
@@ -150,16 +150,11 @@ void reportTopLater() {
     platform::runOnMain([] { emitConversationTop(); });
 }
 
-void openConversationRow(const QString& optId) {
+void openConversationRow(const QString& title) {
     Conversation_VC* list = conversationScreen().list;
     if (!list) return e2e::emitError(QStringLiteral("conversation list not shown"));
-    const QList<MessageModel_New>& rows = list->messageArray();
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows[i].opt_id != optId) continue;
-        if (!e2e::tapRow(list->messageTable(), {0, i})) break;
-        return reportTopLater();
-    }
-    e2e::emitError(QStringLiteral("no listed row ") + optId);
+    if (!e2e::tapRowShowing(list->messageTable(), title)) return e2e::emitError(QStringLiteral("no listed row shows ") + title);
+    reportTopLater();
 }
 
 void openChatWith(const QString& uid) {
@@ -208,7 +203,7 @@ const e2e::DriverCommand kConvRowsCommand(QStringLiteral("conv-rows"), QStringLi
     // After what the main queue holds already, so that rows posted before the command count.
     platform::runOnMain([] { emitEvent(QStringLiteral("conv_rows"), conversationState()); });
 });
-const e2e::DriverCommand kConvOpenCommand(QStringLiteral("conv-open"), QStringLiteral("conv-open <opt_id>"),
+const e2e::DriverCommand kConvOpenCommand(QStringLiteral("conv-open"), QStringLiteral("conv-open <title>"),
                                           [](const QString& line) { openConversationRow(e2e::word(line, 1)); });
 const e2e::DriverCommand kConvChatCommand(QStringLiteral("conv-chat"), QStringLiteral("conv-chat <uid>"),
                                           [](const QString& line) { openChatWith(e2e::word(line, 1)); });

@@ -133,3 +133,25 @@ void whenContactsPageShown(const QString& title, std::function<void(Contact_VC*)
 // after an "error" event when the page or the header does not come.
 void whenOrgHeaderShown(const QString& name, std::function<void(ContactHView_Base*)> then);
 }  // namespace e2e
+
+// --- The notice list and an organisation's menu, as a finger reaches them ---
+class ContactHView_Org;
+class NotificationList_VC;
+namespace e2e {
+// The conversation list's row of the notices.
+inline const QString kNoticeListRowTitle = QStringLiteral("通知");
+// tapHomeTab("会话"), then the row showing kNoticeListRowTitle once listed: then(the notice list
+// on top), or then(nullptr) after an "error" event.
+void openNoticeList(std::function<void(NotificationList_VC*)> then);
+// openNoticeList, then once a row shows `line`, a finger on its verify button and on `answer`
+// in the alert that opens ("接受", "拒绝", ...); an "error" event when a step finds nothing.
+void answerNotice(const QString& line, const QString& answer);
+// whenOrgHeaderShown for an organisation's own header, with the hooks its chat button needs.
+void findOrganizationHeader(const QString& orgName, std::function<void(ContactHView_Org*)> then);
+// findOrganizationHeader, a finger held on the header, then on `item` in the menu that opens:
+// then(true), or then(false) after an "error" event.
+void chooseOrganizationMenuItem(const QString& orgName, const QString& item, std::function<void(bool)> then);
+// findOrganizationHeader, its section opened by a finger on the header when closed, then the
+// member's row showing `name`: then(the chat on top), or then(nullptr) after an "error" event.
+void openMemberChat(const QString& orgName, const QString& name, std::function<void(UserChatEx_VC*)> then);
+}  // namespace e2e

@@ -6,7 +6,7 @@
 //   fp-tab <index>          taps a tab of the relation lists
 //   fp-batch <0|1> <org>    the contacts tab's organisation, held down, and "批量申请地图关注"
 //                           (0) or "批量解除地图关注" (1) from its menu
-//   fp-tick <uid>           taps the member's row on the batch screen
+//   fp-tick <name>          taps the row showing the member's name on the batch screen
 //   fp-done                 taps the batch screen's done button and confirms
 // Events: fp_map {title, day, hour, held, filtered, morning, afternoon, markers, timebar}, also
 // after every download reply the map applied; fp_lists {index, uids}; fp_batch {title, uids,
@@ -222,16 +222,12 @@ const e2e::DriverCommand fpBatch(QStringLiteral("fp-batch"), QStringLiteral("fp-
         });
 });
 
-const e2e::DriverCommand fpTick(QStringLiteral("fp-tick"), QStringLiteral("fp-tick <uid>"), [](const QString& line) {
+const e2e::DriverCommand fpTick(QStringLiteral("fp-tick"), QStringLiteral("fp-tick <name>"), [](const QString& line) {
     auto* batch = fpTop<AsksMapAttentionViewController>();
     if (!batch) return emitError(QStringLiteral("no batch screen"));
-    const QString uid = e2e::word(line, 1);
-    for (qsizetype row = 0; row < batch->m_arrData().size(); ++row) {
-        if (batch->m_arrData()[row]->uid() != uid) continue;
-        e2e::tapRow(batch->tableView(), platform::IndexPath{0, int(row)});
-        return fpReportBatch();
-    }
-    emitError(QStringLiteral("not listed: ") + uid);
+    const QString name = e2e::rest(line, 1);
+    if (!e2e::tapRowShowing(batch->tableView(), name)) return emitError(QStringLiteral("no row shows ") + name);
+    fpReportBatch();
 });
 
 const e2e::DriverCommand fpDone(QStringLiteral("fp-done"), QStringLiteral("fp-done"), [](const QString&) {

@@ -1,7 +1,9 @@
 // Group chats in the driver: the qun (3) and organisation (2) chat screen opened in the driver's
 // window, what its bubbles and input bar show, sending through the screen's own bar, and group
 // routes posted by hand (what a modified client could send, for the server's refusals).
-//   group-open <3|2> <qid|org_id>      opens the chat screen of a stored qun or organisation
+//   group-open <3|2> <qid|org name>    the qun's chat from its header on the contacts tab, or the
+//                                      organisation's from its header's chat button and the
+//                                      "消息" tab of its screen
 //   group-bubbles                      the open screen's bubbles
 //   group-bar                          the open screen's input bar
 //   group-send-text <text...>          types the text into the bar and presses its send button
@@ -29,8 +31,9 @@
 #include "features/Chat/MsgBubbleData.h"
 #include "features/Chat/MsgBubbleTableView.h"
 #include "features/Chat/MsgBubbleTableViewCell.h"
-#include "stores/CD_Organization.h"
-#include "stores/CD_OrganizationManager.h"
+#include "features/Contacts/ContactGroupPages.h"
+#include "features/Organization/OrganizationChat_VC.h"
+#include "features/Organization/OrganizationChat_View.h"
 #include "stores/Message.h"
 #include "client/Data/Velaro/Velaro.h"
 #include "client/GetData/GetData.h"
@@ -41,6 +44,7 @@
 #include "uikit/AutoGrowingTextView.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/NavigationController.h"
+#include "uikit/SNPageBar.h"
 
 #include "DriverCore.h"
 
@@ -50,6 +54,8 @@ using e2e::emitEvent;
 
 constexpr int kGroupDriverQun = 3;
 constexpr int kGroupDriverOrganization = 2;
+// The organisation chat screen's page bar: its first tab, the chat ("消息").
+constexpr int kGroupDriverChatTab = 0;
 
 // The screen the last group-open put up; gone when it closed.
 QPointer<ChatViewController>& groupDriverScreen() {
@@ -125,8 +131,7 @@ void groupDriverWatch() {
 
 void groupDriverOpen(const QString& line) {
     const int kind = e2e::word(line, 1).toInt();
-    const QString id = e2e::word(line, 2);
-    platform::NavigationController& nav = e2e::screenNavigation();
+    const QString id = e2e::rest(line, 2);
     groupDriverWatch();
     const auto opened = [kind, id](ChatViewController* chat) {
         groupDriverScreen() = chat;
@@ -137,18 +142,24 @@ void groupDriverOpen(const QString& line) {
     };
     // A qun's chat from its header on the contacts tab, as a finger opens it.
     if (kind == kGroupDriverQun) return e2e::openQunChat(id, opened);
-    // One chat at a time, on the root screen.
-    nav.popToRootViewController(false);
-    ChatViewController* chat = nullptr;
-    if (kind == kGroupDriverOrganization) {
-        if (const auto org = CD_OrganizationManager::getOrganizationByOrgId(id)) {
-            chat = new ChatViewController;
-            chat->setNowObject(org);
-            chat->setCommunicateType(kGroupDriverOrganization);
-            BaseViewController::pushViewController(chat, false);
-        }
+    if (kind != kGroupDriverOrganization) {
+        e2e::emitError(QStringLiteral("no such kind of group chat"));
+        return opened(nullptr);
     }
-    opened(chat);
+    // An organisation's chat from the chat button of its header on the contacts tab, then the
+    // "消息" tab of its screen.
+    e2e::findOrganizationHeader(id, [opened](ContactHView_Org* header) {
+        if (!header || !e2e::tapShown(header->chatBtn())) return opened(nullptr);
+        platform::NavigationController& nav = e2e::screenNavigation();
+        nav.finishTransition();
+        auto* screen = qobject_cast<OrganizationChat_VC*>(nav.topViewController());
+        if (!screen || !screen->pageBar() || !e2e::tapShown(screen->pageBar()->buttonAt(kGroupDriverChatTab))) {
+            e2e::emitError(QStringLiteral("the header's chat button opened no organisation chat"));
+            return opened(nullptr);
+        }
+        QCoreApplication::processEvents();
+        opened(screen->viewChat() ? screen->viewChat()->chat() : nullptr);
+    });
 }
 
 UIChatToolbar* groupDriverBar() {

@@ -4,11 +4,13 @@
 //                                user detail again, so that its settings and scheduler are made
 //   mapatt-ask <name>            asks the person from his page's menu ("申请地图关注"), the page
 //                                reached from his friend row
-//   mapatt-agree <uid>           answers that person's request in the notice list ("接受")
+//   mapatt-agree <name>          the notice list from the conversation tab's row, the verify
+//                                button of the row of that person's request, "接受"
 //   mapatt-background            the app goes to the background
 //   mapatt-feed <n> <seconds>    the device reports n positions that many seconds apart (by
 //                                their time stamps), each 150 m north of the one before
-//   mapatt-end <calling> <called> ends a relation (fixture: the list pages come later)
+//   mapatt-end <name>            ends the user's attention to the person: the discover tab's
+//                                "地图关注", the user-list button, the person's row held down
 //   mapatt-state                 the session's flags, the relations and the pending points
 //   mapatt-drained               answers once no point is pending and no upload runs
 //   mapatt-download <uid>        downloads all of the person's points the server gives this
@@ -25,13 +27,12 @@
 
 #include "DriverCore.h"
 #include "features/Contacts/UserDetail_VC.h"
-#include "features/Conversation/NotificationList_VC.h"
+#include "features/Discover/Discover_VC.h"
 #include "features/MapAttention/AttentionPages.h"
 #include "features/MapAttention/MapAttentionManagerViewController.h"
+#include "features/MapAttention/MapAttentionViewController.h"
 #include "features/MapAttention/Logic/MapAttentionHooks.h"
 #include "features/MapAttention/Logic/MapAttentionUpload.h"
-#include "stores/CD_Notice.h"
-#include "stores/CD_NoticeManager.h"
 #include "stores/MapAttentionLocationInfoManager.h"
 #include "stores/MapAttentionUserListManager.h"
 #include "client/GetData/GetData.h"
@@ -85,6 +86,7 @@ void mapListen() {
 // Longer than the rows' long press.
 constexpr int kMapHoldMs = 900;
 const QString kMapEndItem = QStringLiteral("解除关注");
+const QString kMapDiscoverRow = QStringLiteral("地图关注");
 
 bool mapClickAlert(const QString& title) {
     const auto alerts = AlertView_Manager::shared().alertViews();
@@ -110,28 +112,9 @@ const e2e::DriverCommand mapAsk(QStringLiteral("mapatt-ask"), QStringLiteral("ma
     e2e::chooseMenuItem(page, UserDetail_VC::kAskMap);
 });
 
-const e2e::DriverCommand mapAgree(QStringLiteral("mapatt-agree"), QStringLiteral("mapatt-agree <uid>"), [](const QString& line) {
+const e2e::DriverCommand mapAgree(QStringLiteral("mapatt-agree"), QStringLiteral("mapatt-agree <name>"), [](const QString& line) {
     mapListen();
-    platform::NavigationController& nav = e2e::screenNavigation();
-    auto* list = new NotificationList_VC;
-    nav.pushViewController(list, false);
-    nav.finishTransition();
-    list->reloadNotices();
-    const QString uid = e2e::word(line, 1);
-    for (int row = 0; row < list->notices().size(); ++row) {
-        const auto& notice = list->notices()[row];
-        if (notice->msg_type() != 60 || notice->my_uid() != uid) continue;
-        // The finger taps the row's verify button.
-        const platform::IndexPath at{0, row};
-        list->tableView()->scrollToRow(at, platform::TableView::ScrollPosition::Middle, false);
-        auto* cell = qobject_cast<NotificationList_Cell*>(list->tableView()->cellForRow(at));
-        if (!cell || !e2e::tapControl(cell->verifyBtn())) return emitError(QStringLiteral("no verify button on the row"));
-        QTimer::singleShot(0, [] {
-            if (!mapClickAlert(QStringLiteral("接受"))) emitError(QStringLiteral("no answer offered"));
-        });
-        return;
-    }
-    emitError(QStringLiteral("no request from ") + uid);
+    e2e::answerNotice(e2e::rest(line, 1) + QStringLiteral("申请关注你在地图上的位置信息"), QStringLiteral("接受"));
 });
 
 const e2e::DriverCommand mapBackground(QStringLiteral("mapatt-background"), QStringLiteral("mapatt-background"),
@@ -159,27 +142,15 @@ const e2e::DriverCommand mapFeed(QStringLiteral("mapatt-feed"), QStringLiteral("
     emitEvent(QStringLiteral("mapatt_fed"), {{QStringLiteral("count"), count}});
 });
 
-// The user ends his attention to <called> as a person does: on the map attention manager's
-// first page (the people he follows) a finger held on that person's row, "解除关注" in the menu
-// that opens, then "确定". <calling> is the user himself.
-const e2e::DriverCommand mapEnd(QStringLiteral("mapatt-end"), QStringLiteral("mapatt-end <calling> <called>"),
-                                [](const QString& line) {
-    mapListen();
-    const QString called = e2e::word(line, 2);
-    platform::NavigationController& nav = e2e::screenNavigation();
-    nav.popToRootViewController(false);
-    auto* manager = new MapAttentionManagerViewController;
-    nav.pushViewController(manager, false);
-    nav.finishTransition();
+// The user ends his attention to a person as a person does: the discover tab's "地图关注" row,
+// the map's user-list button, then on the lists' first page (the people he follows) a finger held
+// on the row showing that person's name, "解除关注" in the menu that opens, then "确定".
+void mapEndOnList(MapAttentionManagerViewController* manager, const QString& name) {
     AttentionListPage* page = manager->page(0);
     if (!page || page->kind() != AttentionListPage::Attention) return emitError(QStringLiteral("no attention page"));
-    int row = -1;
-    for (int i = 0; i < page->m_dataSource().size(); ++i)
-        if (page->uidOfRow(page->m_dataSource()[i]) == called) row = i;
-    if (row < 0) return emitError(QStringLiteral("no row for ") + called);
-    const platform::IndexPath at{0, row};
-    page->tableView()->scrollToRow(at, platform::TableView::ScrollPosition::Middle, false);
-    QPointer<platform::TableViewCell> cell = page->tableView()->cellForRow(at);
+    const std::optional<platform::IndexPath> at = e2e::rowShowing(page->tableView(), name);
+    if (!at) return emitError(QStringLiteral("no row shows ") + name);
+    QPointer<platform::TableViewCell> cell = page->tableView()->cellForRow(*at);
     if (!cell) return emitError(QStringLiteral("the row is not on the screen"));
     const QPoint centre = cell->rect().center();
     QTest::mousePress(cell, Qt::LeftButton, {}, centre);
@@ -192,6 +163,25 @@ const e2e::DriverCommand mapEnd(QStringLiteral("mapatt-end"), QStringLiteral("ma
                 if (!confirmed) emitError(QStringLiteral("no confirmation"));
             });
         });
+    });
+}
+
+const e2e::DriverCommand mapEnd(QStringLiteral("mapatt-end"), QStringLiteral("mapatt-end <name>"), [](const QString& line) {
+    mapListen();
+    const QString name = e2e::rest(line, 1);
+    auto* discover = qobject_cast<Discover_VC*>(e2e::tapHomeTab(QStringLiteral("发现")));
+    if (!discover) return;
+    e2e::tapRowWhenShown(discover->tableView(), kMapDiscoverRow, [name](bool tapped) {
+        if (!tapped) return emitError(QStringLiteral("no discover row ") + kMapDiscoverRow);
+        platform::NavigationController& nav = e2e::screenNavigation();
+        nav.finishTransition();
+        auto* map = qobject_cast<MapAttentionViewController*>(nav.topViewController());
+        if (!map) return emitError(QStringLiteral("the discover row opened no attention map"));
+        if (!e2e::tapShown(map->userListBtn())) return;
+        nav.finishTransition();
+        auto* manager = qobject_cast<MapAttentionManagerViewController*>(nav.topViewController());
+        if (!manager) return emitError(QStringLiteral("the user-list button opened no relation lists"));
+        mapEndOnList(manager, name);
     });
 });
 

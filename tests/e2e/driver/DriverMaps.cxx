@@ -6,8 +6,10 @@
 //                          "app": the app's own source, as the environment chose it
 //   map-menu <item>        opens the menu ("更多") and picks the item
 //   map-refresh            taps the refresh button
-//   map-city <query>       taps the city button, types the query, picks the first result
-//   map-give-city <query>  once the no-position alert is up: its "选择城市", then the chooser as above
+//   map-city <query> <city>       taps the city button, types the query into the search bar,
+//                                 taps the found row showing the city
+//   map-give-city <query> <city>  once the no-position alert is up: its "选择城市", then the
+//                                 chooser as above
 //   map-list               taps the user list button and reports its pages
 // Events: map_markers (after each list the map received and grouped: city, the button's city
 // name; people, every uid of the list; positions, "uid:lat,lng" of each; markers,
@@ -39,9 +41,6 @@ namespace {
 
 using e2e::emitError;
 using e2e::emitEvent;
-
-// Long enough for the chooser's delayed search to have run.
-constexpr int kSearchSettleMs = ChooseCityViewController::kSearchDelayMs + 300;
 
 QPointer<FriendMap_ViewController> gMap;
 
@@ -100,29 +99,27 @@ void chooseFromMenu(const QString& item) {
     e2e::chooseMenuItem(gMap, item);
 }
 
-// Types the query into the chooser on top and picks the first city found.
-void pickInChooser(const QString& query) {
+// Types the query into the chooser's search bar on top, key by key, and picks the found row
+// that shows `city`.
+void pickInChooser(const QString& query, const QString& city) {
     platform::NavigationController& nav = e2e::screenNavigation();
     auto* chooser = qobject_cast<ChooseCityViewController*>(nav.topViewController());
     if (!chooser) return emitError(QStringLiteral("no city chooser"));
-    chooser->searchBar()->setFocus();
-    chooser->searchBarTextDidBeginEditing();
-    chooser->searchBar()->setText(query);
-    QPointer<ChooseCityViewController> held(chooser);
-    QTimer::singleShot(kSearchSettleMs, [held, query] {
-        if (!held) return emitError(QStringLiteral("the chooser went away"));
-        if (held->searchCitysArray().isEmpty()) return emitError(QStringLiteral("no city found for ") + query);
-        UIDynamicTableView* results = held->searchCityTable();
-        e2e::tapRow(results->tableView(), {0, 0});
+    if (!e2e::tapShown(chooser->searchBar())) return;
+    e2e::typeKeys(chooser->searchBar(), query);
+    UIDynamicTableView* results = chooser->searchCityTable();
+    if (!results) return emitError(QStringLiteral("the chooser shows no search results"));
+    e2e::tapRowWhenShown(results->tableView(), city, [query, city](bool tapped) {
+        if (!tapped) return emitError(QStringLiteral("no found row %1 for %2").arg(city, query));
         e2e::screenNavigation().finishTransition();
     });
 }
 
-void chooseCity(const QString& query) {
+void chooseCity(const QString& query, const QString& city) {
     if (!gMap) return emitError(QStringLiteral("no friend map"));
     e2e::tapShown(gMap->cityBtn());
     e2e::screenNavigation().finishTransition();
-    pickInChooser(query);
+    pickInChooser(query, city);
 }
 
 AlertView_Alert* noPositionAlert() {
@@ -132,8 +129,8 @@ AlertView_Alert* noPositionAlert() {
     return nullptr;
 }
 
-void giveCity(const QString& query) {
-    e2e::whenReady([] { return noPositionAlert() != nullptr; }, [query](bool ready) {
+void giveCity(const QString& query, const QString& city) {
+    e2e::whenReady([] { return noPositionAlert() != nullptr; }, [query, city](bool ready) {
         AlertView_Alert* alert = noPositionAlert();
         if (!ready || !alert) return emitError(QStringLiteral("no alert asks for the city"));
         QStringList buttons;
@@ -142,7 +139,7 @@ void giveCity(const QString& query) {
                                                 {QStringLiteral("buttons"), buttons}});
         e2e::tapShown(alert->buttonWithTitle(FriendMap_ViewController::kGiveCityButton));
         e2e::screenNavigation().finishTransition();
-        pickInChooser(query);
+        pickInChooser(query, city);
     });
 }
 
@@ -174,10 +171,10 @@ const e2e::DriverCommand mapRefreshCommand(QStringLiteral("map-refresh"), QStrin
                                                if (!gMap) return emitError(QStringLiteral("no friend map"));
                                                e2e::tapShown(gMap->refreshBtn());
                                            });
-const e2e::DriverCommand mapCityCommand(QStringLiteral("map-city"), QStringLiteral("map-city <query>"),
-                                        [](const QString& line) { chooseCity(e2e::rest(line, 1)); });
-const e2e::DriverCommand mapGiveCityCommand(QStringLiteral("map-give-city"), QStringLiteral("map-give-city <query>"),
-                                            [](const QString& line) { giveCity(e2e::rest(line, 1)); });
+const e2e::DriverCommand mapCityCommand(QStringLiteral("map-city"), QStringLiteral("map-city <query> <city>"),
+                                        [](const QString& line) { chooseCity(e2e::word(line, 1), e2e::rest(line, 2)); });
+const e2e::DriverCommand mapGiveCityCommand(QStringLiteral("map-give-city"), QStringLiteral("map-give-city <query> <city>"),
+                                            [](const QString& line) { giveCity(e2e::word(line, 1), e2e::rest(line, 2)); });
 const e2e::DriverCommand mapListCommand(QStringLiteral("map-list"), QStringLiteral("map-list"),
                                         [](const QString&) { listUsers(); });
 

@@ -4,7 +4,8 @@
 //   qun-list                      the stored quns with their members
 //   qun-create <name...>          makes a qun (no invitations)
 //   qun-invite <qid> <uid,uid>    invites people by uid
-//   qun-answer <agree|refuse> <qid>  answers the qun's invitation in the notice list
+//   qun-answer <agree|refuse> <line>  the notice list from the conversation tab's row, the verify
+//                                 button of the invitation's row showing the line, "接受" or "拒绝"
 //   qun-kick <qid> <uid>          removes a member (the session's call, whoever asks)
 //   qun-disband <qid>             disbands the qun
 //   qun-state <qid>               what is left of the qun here
@@ -18,10 +19,7 @@
 #include <QtCore/QTimer>
 
 #include "DriverCore.h"
-#include "features/Conversation/ConversationSeams.h"
 #include "features/Qun/QunHooks.h"
-#include "stores/CD_Notice.h"
-#include "stores/CD_NoticeManager.h"
 #include "stores/CD_Qun.h"
 #include "stores/CD_QunManager.h"
 #include "stores/CD_QunUser.h"
@@ -44,7 +42,6 @@ namespace {
 
 using e2e::emitEvent;
 
-constexpr int kQunDriverInvitation = 12;
 constexpr int kQunDriverRowCategory = categoryValue(ConversationCategory::Qun);
 
 void qunReportQuns() {
@@ -107,18 +104,10 @@ const e2e::DriverCommand qunInviteCommand(
     });
 
 const e2e::DriverCommand qunAnswerCommand(
-    QStringLiteral("qun-answer"), QStringLiteral("qun-answer <agree|refuse> <qid>"), [](const QString& line) {
+    QStringLiteral("qun-answer"), QStringLiteral("qun-answer <agree|refuse> <notice line...>"), [](const QString& line) {
         qunListen();
-        e2e::screenNavigation();
-        const QString qid = e2e::word(line, 2);
-        const ConversationSeams seams = ConversationSeams::installed();
-        for (const auto& n : CD_NoticeManager::getAllNotice()) {
-            if (n->msg_type() != kQunDriverInvitation || n->belong_id() != qid) continue;
-            const auto answer = e2e::word(line, 1) == QStringLiteral("agree") ? seams.agreeInviteAddToQun
-                                                                              : seams.refuseInviteAddToQun;
-            if (answer) return answer(qid, n->msg_id());
-        }
-        e2e::emitError(QStringLiteral("no invitation into ") + qid);
+        e2e::answerNotice(e2e::rest(line, 2), e2e::word(line, 1) == QStringLiteral("agree") ? QStringLiteral("接受")
+                                                                                          : QStringLiteral("拒绝"));
     });
 
 const e2e::DriverCommand qunKickCommand(

@@ -14,7 +14,7 @@
 //   tagmap-flip                         taps the switch of the switch screen on top
 //   tagmap-back                         taps the back button of the screen on top
 //   tagmap-list                         taps the panel's list button and reports the rows
-//   tagmap-row <uid>                    taps the list button, then that person's row (a Q&A
+//   tagmap-row <name>                   taps the list button, then the row showing the name (a Q&A
 //                                       row opens the chat, others the profile)
 //   tagmap-alert                        taps the button of the alert on top
 //   tagmap-report                       what the map shows
@@ -152,11 +152,7 @@ void tagMapHub(const QString& entry) {
     for (platform::ViewController* vc : e2e::screenNavigation().viewControllers())
         if (auto* h = qobject_cast<ZeltaVoiceCollection_VC*>(vc)) hub = h;
     if (!hub) return emitError(QStringLiteral("no Q&A hub"));
-    int index = -1;
-    for (int i = 0; i < hub->entries().size(); ++i)
-        if (hub->entries()[i]->aplication_title() == entry) index = i;
-    if (index < 0) return emitError(QStringLiteral("no hub entry ") + entry);
-    e2e::tapRow(hub->tableView(), {0, index});
+    if (!e2e::tapRowShowing(hub->tableView(), entry)) return emitError(QStringLiteral("no hub entry ") + entry);
     tagMapSettle();
     tagMapReport();
 }
@@ -292,7 +288,7 @@ void tagMapDiscuss() {
         });
 }
 
-void tagMapRow(const QString& uid) {
+void tagMapRow(const QString& name) {
     auto* map = tagMapTop<TagMap_ViewController>();
     TagMap_TagView* panel = map ? map->_tagViewForCurrent() : nullptr;
     if (!panel) return emitError(QStringLiteral("no tag map"));
@@ -300,12 +296,8 @@ void tagMapRow(const QString& uid) {
     tagMapSettle();
     auto* list = tagMapTop<TagMap_PersonListVC>();
     if (!list) return emitError(QStringLiteral("no person list"));
-    int row = -1;
-    for (int i = 0; i < list->listView()->users().size(); ++i)
-        if (list->listView()->users()[i]->uid() == uid) row = i;
-    if (row < 0) return emitError(QStringLiteral("no row of ") + uid);
     UIDynamicTableView* table = list->listView()->tableView();
-    e2e::tapRow(table->tableView(), {0, row});
+    if (!e2e::tapRowShowing(table->tableView(), name)) return emitError(QStringLiteral("no row shows ") + name);
     tagMapSettle();
     tagMapReport();
 }
@@ -351,7 +343,7 @@ const e2e::DriverCommand tagMapBackCommand(QStringLiteral("tagmap-back"), QStrin
                                            });
 const e2e::DriverCommand tagMapListCommand(QStringLiteral("tagmap-list"), QStringLiteral("tagmap-list"),
                                            [](const QString&) { tagMapList(); });
-const e2e::DriverCommand tagMapRowCommand(QStringLiteral("tagmap-row"), QStringLiteral("tagmap-row <uid>"),
+const e2e::DriverCommand tagMapRowCommand(QStringLiteral("tagmap-row"), QStringLiteral("tagmap-row <name>"),
                                           [](const QString& line) { tagMapRow(e2e::word(line, 1)); });
 const e2e::DriverCommand tagMapAlertCommand(QStringLiteral("tagmap-alert"), QStringLiteral("tagmap-alert"),
                                             [](const QString&) { tagMapAlert(); });

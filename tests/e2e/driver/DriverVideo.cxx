@@ -112,26 +112,38 @@ QStringList videoAlerts() {
     return out;
 }
 
-void videoReportList() {
+// The title each card of the list shows, top to bottom (each row scrolled into sight to be read;
+// a card without a title reads "").
+QStringList videoShownTitles() {
     VideoLiveList_VC* list = videoList();
-    if (!list) return e2e::emitError(QStringLiteral("no video list"));
+    if (!list) return {};
+    platform::TableView* table = list->tableView()->tableView();
     QStringList titles;
-    for (const VideoLiveModel& m : list->shownVideos()) titles << m.title;
+    for (int row = 0; row < table->numberOfRows(0); ++row) {
+        table->scrollToRow(platform::IndexPath{0, row}, platform::TableView::ScrollPosition::Top, false);
+        QApplication::processEvents();
+        auto* card = qobject_cast<VideoLiveList_Cell*>(table->cellForRow(platform::IndexPath{0, row}));
+        titles << (card && card->titleView() ? card->titleView()->shownText() : QString());
+    }
+    return titles;
+}
+
+void videoReportList() {
+    if (!videoList()) return e2e::emitError(QStringLiteral("no video list"));
+    const QStringList titles = videoShownTitles();
     emitEvent(QStringLiteral("video_list"), {{QStringLiteral("titles"), titles}, {QStringLiteral("rows"), titles.size()}});
 }
 
-// The card on screen of the title, scrolled into sight.
+// The card on screen showing the title, scrolled into sight.
 VideoLiveList_Cell* videoCardTitled(const QString& title) {
     VideoLiveList_VC* list = videoList();
     if (!list) return nullptr;
     platform::TableView* table = list->tableView()->tableView();
-    const auto shown = list->shownVideos();
-    for (int row = 0; row < shown.size(); ++row) {
-        if (shown[row].title != title) continue;
-        table->scrollToRow(platform::IndexPath{0, row}, platform::TableView::ScrollPosition::Top, false);
-        return qobject_cast<VideoLiveList_Cell*>(table->cellForRow(platform::IndexPath{0, row}));
-    }
-    return nullptr;
+    const int row = int(videoShownTitles().indexOf(title));
+    if (row < 0) return nullptr;
+    table->scrollToRow(platform::IndexPath{0, row}, platform::TableView::ScrollPosition::Top, false);
+    QApplication::processEvents();
+    return qobject_cast<VideoLiveList_Cell*>(table->cellForRow(platform::IndexPath{0, row}));
 }
 
 // How often the video was played, as the screen's header line shows it.

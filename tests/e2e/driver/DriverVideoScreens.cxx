@@ -4,20 +4,23 @@
 //   vs-publish <org> <url> <title>   publishes a video announcement of that address to the
 //                                    organisation itself, every level (as its leader's app does);
 //                                    one "vs_published" event: code, id
-//   vs-open <org> <title>            opens the organisation's announcement page, waits for the
-//                                    card of that title and taps its video box; the video screen
-//                                    opens and its player prepares and plays
-//   vs-comment <text>                types the text into the screen's bar and taps send; answers
+//   vs-open <org name> <title>       the organisation's chat from its header on the contacts tab,
+//                                    its announcement tab, the card showing the title once there
+//                                    and a tap on its video box; the video screen opens and its
+//                                    player prepares and plays
+//   vs-comment <text>                types the text into the screen's bar key by key and taps send; answers
 //                                    once the all-comments tab shows it (or after 30 s)
 //   vs-pull                          pulls the all-comments tab up for newer comments; answers
 //                                    once the pull has ended or the screen has gone
 //   vs-like                          taps the header's like button; answers once it shows the
 //                                    like taken (or after 5 s: a second tap only tells the user)
-//   vs-chat-video <uid> <link>       opens the one-to-one chat with uid, taps its bar's video
+//   vs-chat-video <name> <link>      opens the chat from the person's member row on the contacts
+//                                    tab (the head organisation's section), taps its bar's video
 //                                    button, types the link into the video composer and taps its
 //                                    send button; one "vs_chat_video" event {sent (whether the
 //                                    composer took it and left), top, alerts}
-//   vs-chat-play <uid>               opens the one-to-one chat with uid, waits for its newest
+//   vs-chat-play <name>              opens the chat from the conversation list's row showing the
+//                                    sender's name, waits for its newest
 //                                    video bubble and taps its picture; answers once the video
 //                                    plays on the screen that opened, or an alert shows: one
 //                                    "vs_chat_play" event {screen (the chat video player on top),
@@ -34,6 +37,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 
 #include <algorithm>
 
@@ -43,13 +47,15 @@
 #include "foundation/RtData.h"
 #include "features/Chat/MsgBubbleData.h"
 #include "features/Chat/MsgBubbleTableView.h"
+#include "features/Chat/ChatHandler.h"
 #include "features/Chat/UserChatEx_VC.h"
+#include "features/Home/Conversation_VC.h"
 #include "stores/Message.h"
-#include "client/GetData/PNEnterInfo.h"
 #include "features/Announcement/AnnouncementList_Cell.h"
 #include "features/Announcement/AnnouncementList_View.h"
 #include "features/Announcement/Logic/AnnmentSubmitData.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
+#include "features/Contacts/ContactGroupPages.h"
 #include "features/Organization/OrganizationChat_VC.h"
 #include "features/Video/AnnmentVideoComment_Cell.h"
 #include "features/Video/AnnmentVideoComment_Header.h"
@@ -82,6 +88,8 @@ namespace {
 using e2e::emitEvent;
 
 constexpr int kVsStepMs = 30000;
+// The organisation chat's page bar: its second tab, the announcements.
+constexpr int kVsAnnouncementTab = 1;
 
 AnnouncementVideo_VC* vsScreen() {
     return qobject_cast<AnnouncementVideo_VC*>(e2e::screenNavigation().topViewController());
@@ -134,13 +142,30 @@ void vsReport() {
     emitEvent(QStringLiteral("vs_state"), state);
 }
 
-// The card of that title on the organisation's announcement page, if it is on screen.
+// The card showing that title on the organisation's announcement page, if it is on screen.
 AnnouncementList_Cell* vsCardTitled(const QPointer<OrganizationChat_VC>& chat, const QString& title) {
     auto* page = chat ? qobject_cast<AnnouncementList_View*>(chat->viewAnn()) : nullptr;
     if (!page) return nullptr;
     for (AnnouncementList_Cell* cell : page->visibleCells())
-        if (cell->annModel() && cell->annModel()->org_notice_board_title == title) return cell;
+        for (PNEmotionView* text : cell->findChildren<PNEmotionView*>())
+            if (text->isVisibleTo(cell) && text->shownText() == title) return cell;
     return nullptr;
+}
+
+// The organisation chat's announcement page: the chat from the organisation's header on the
+// contacts tab, then its page bar's announcement tab.
+void vsOpenAnnouncements(const QString& orgName, std::function<void(OrganizationChat_VC*)> then) {
+    e2e::findOrganizationHeader(orgName, [then](ContactHView_Org* header) {
+        if (!header || !e2e::tapShown(header->chatBtn())) return then(nullptr);
+        e2e::screenNavigation().finishTransition();
+        auto* chat = qobject_cast<OrganizationChat_VC*>(e2e::screenNavigation().topViewController());
+        if (!chat) {
+            e2e::emitError(QStringLiteral("the header's chat button opened no organisation chat"));
+            return then(nullptr);
+        }
+        if (!chat->pageBar() || !e2e::tapShown(chat->pageBar()->buttonAt(kVsAnnouncementTab))) return then(nullptr);
+        then(chat);
+    });
 }
 
 const e2e::DriverCommand vsPublishCommand(
@@ -161,34 +186,34 @@ const e2e::DriverCommand vsPublishCommand(
     });
 
 const e2e::DriverCommand vsOpenCommand(
-    QStringLiteral("vs-open"), QStringLiteral("vs-open <org> <title>"), [](const QString& line) {
+    QStringLiteral("vs-open"), QStringLiteral("vs-open <org name> <title>"), [](const QString& line) {
         // As the app's start installs them; the driver's network is the machine's own.
         VideoScreens::install();
         UINotify::setRecorder([](const UINotifyRecord& r) {
             emitEvent(QStringLiteral("vs_toast"), {{QStringLiteral("text"), r.text}});
         });
         platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
-        platform::NavigationController& nav = e2e::screenNavigation();
-        nav.popToRootViewController(false);
-        QPointer<OrganizationChat_VC> chat(OrganizationChat_VC::open(e2e::word(line, 1), false));
-        if (!chat) return e2e::emitError(QStringLiteral("no organisation chat"));
-        chat->pageBar()->selectItemWithIndex(1, false, true);
         const QString title = e2e::rest(line, 2);
-        e2e::whenReady([chat, title] { return vsCardTitled(chat, title) != nullptr; },
-                       [chat, title](bool found) {
-                           AnnouncementList_Cell* card = found ? vsCardTitled(chat, title) : nullptr;
-                           QWidget* box = card ? card->findChild<QWidget*>(QStringLiteral("videoBox")) : nullptr;
-                           if (!box) return e2e::emitError(QStringLiteral("no video card titled ") + title);
-                           vsTap(box);
-                           e2e::whenReady(
-                               [] {
-                                   AnnouncementVideo_VC* screen = vsScreen();
-                                   VideoView_New* v = screen ? screen->videoView() : nullptr;
-                                   return v && v->isReady() && v->isPlaying();
-                               },
-                               [](bool) { vsReport(); }, kVsStepMs);
-                       },
-                       kVsStepMs);
+        vsOpenAnnouncements(e2e::word(line, 1), [title](OrganizationChat_VC* opened) {
+            if (!opened) return;
+            QPointer<OrganizationChat_VC> chat(opened);
+            e2e::whenReady(
+                [chat, title] { return vsCardTitled(chat, title) != nullptr; },
+                [chat, title](bool found) {
+                    AnnouncementList_Cell* card = found ? vsCardTitled(chat, title) : nullptr;
+                    QWidget* box = card ? card->findChild<QWidget*>(QStringLiteral("videoBox")) : nullptr;
+                    if (!box) return e2e::emitError(QStringLiteral("no video card titled ") + title);
+                    vsTap(box);
+                    e2e::whenReady(
+                        [] {
+                            AnnouncementVideo_VC* screen = vsScreen();
+                            VideoView_New* v = screen ? screen->videoView() : nullptr;
+                            return v && v->isReady() && v->isPlaying();
+                        },
+                        [](bool) { vsReport(); }, kVsStepMs);
+                },
+                kVsStepMs);
+        });
     });
 
 const e2e::DriverCommand vsCommentCommand(
@@ -197,8 +222,7 @@ const e2e::DriverCommand vsCommentCommand(
         if (!screen || !screen->toolBar() || !screen->toolBar()->sendBtn())
             return e2e::emitError(QStringLiteral("no video screen bar"));
         const QString text = e2e::rest(line, 1);
-        screen->toolBar()->setText(text);
-        e2e::tapShown(screen->toolBar()->sendBtn());
+        if (!e2e::sayThroughBar(screen->toolBar(), text)) return;
         // A row reads "name：text".
         e2e::whenReady(
             [text] {
@@ -244,46 +268,51 @@ const e2e::DriverCommand vsLikeCommand(QStringLiteral("vs-like"), QStringLiteral
         [](bool) { vsReport(); }, before ? 5000 : kVsStepMs);
 });
 
+// The organisation whose member rows reach a person the user has not befriended.
+const QString kVsMembersOrg = QStringLiteral("佩利恩总部");
+
+// The chat's video button, the link typed into the video composer and its send button; one
+// "vs_chat_video" event.
+void vsSendVideoLink(UserChatEx_VC* chat, const QString& link) {
+    auto* bar = qobject_cast<UIChatToolbar*>(chat->messageToolbar());
+    platform::Button* video = bar ? bar->bottomButtonByType(UIChatToolbarButtonVideo) : nullptr;
+    if (!video) return e2e::emitError(QStringLiteral("no chat bar with a video button"));
+    e2e::tapShown(video);
+    e2e::whenReady(
+        [] { return qobject_cast<SendVideoViewController*>(e2e::screenNavigation().topViewController()) != nullptr; },
+        [link](bool opened) {
+            auto* composer = qobject_cast<SendVideoViewController*>(e2e::screenNavigation().topViewController());
+            if (!opened || !composer || !composer->textLinkAddress() || !composer->toolbar()) {
+                platform::ViewController* top = e2e::screenNavigation().topViewController();
+                return e2e::emitError(QStringLiteral("the video composer did not open; on top: ") +
+                                      QString::fromLatin1(top ? top->metaObject()->className() : "nothing"));
+            }
+            e2e::typeKeys(composer->textLinkAddress(), link);
+            e2e::tapShown(composer->toolbar()->sendBtn());
+            QPointer<SendVideoViewController> weak(composer);
+            e2e::whenReady([weak] { return !weak || e2e::screenNavigation().topViewController() != weak; },
+                           [](bool left) {
+                               platform::ViewController* top = e2e::screenNavigation().topViewController();
+                               QStringList alerts;
+                               for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+                                   if (auto* alert = qobject_cast<AlertView_Alert*>(a)) alerts << alert->message();
+                               emitEvent(QStringLiteral("vs_chat_video"),
+                                         {{QStringLiteral("sent"), left},
+                                          {QStringLiteral("top"), QString::fromLatin1(top ? top->metaObject()->className() : "")},
+                                          {QStringLiteral("alerts"), alerts}});
+                           },
+                           5000);
+        },
+        10000);
+}
+
 const e2e::DriverCommand vsChatVideoCommand(
-    QStringLiteral("vs-chat-video"), QStringLiteral("vs-chat-video <uid> <link>"), [](const QString& line) {
+    QStringLiteral("vs-chat-video"), QStringLiteral("vs-chat-video <name> <link>"), [](const QString& line) {
         VideoScreens::install();
-        platform::NavigationController& nav = e2e::screenNavigation();
-        nav.popToRootViewController(false);
-        auto* chat = new UserChatEx_VC;
-        chat->setUid(e2e::word(line, 1));
-        chat->setEnterInfo(std::make_shared<PNEnterInfo>());
-        nav.pushViewController(chat, false);
-        auto* bar = qobject_cast<UIChatToolbar*>(chat->messageToolbar());
-        platform::Button* video = bar ? bar->bottomButtonByType(UIChatToolbarButtonVideo) : nullptr;
-        if (!video) return e2e::emitError(QStringLiteral("no chat bar with a video button"));
-        e2e::tapShown(video);
         const QString link = e2e::rest(line, 2);
-        e2e::whenReady(
-            [] { return qobject_cast<SendVideoViewController*>(e2e::screenNavigation().topViewController()) != nullptr; },
-            [link](bool opened) {
-                auto* composer = qobject_cast<SendVideoViewController*>(e2e::screenNavigation().topViewController());
-                if (!opened || !composer || !composer->textLinkAddress() || !composer->toolbar()) {
-                    platform::ViewController* top = e2e::screenNavigation().topViewController();
-                    return e2e::emitError(QStringLiteral("the video composer did not open; on top: ") +
-                                          QString::fromLatin1(top ? top->metaObject()->className() : "nothing"));
-                }
-                composer->textLinkAddress()->setPlainText(link);
-                e2e::tapShown(composer->toolbar()->sendBtn());
-                QPointer<SendVideoViewController> weak(composer);
-                e2e::whenReady([weak] { return !weak || e2e::screenNavigation().topViewController() != weak; },
-                               [](bool left) {
-                                   platform::ViewController* top = e2e::screenNavigation().topViewController();
-                                   QStringList alerts;
-                                   for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-                                       if (auto* alert = qobject_cast<AlertView_Alert*>(a)) alerts << alert->message();
-                                   emitEvent(QStringLiteral("vs_chat_video"),
-                                             {{QStringLiteral("sent"), left},
-                                              {QStringLiteral("top"), QString::fromLatin1(top ? top->metaObject()->className() : "")},
-                                              {QStringLiteral("alerts"), alerts}});
-                               },
-                               5000);
-            },
-            10000);
+        e2e::openMemberChat(kVsMembersOrg, e2e::word(line, 1), [link](UserChatEx_VC* chat) {
+            if (chat) vsSendVideoLink(chat, link);
+        });
     });
 
 const e2e::DriverCommand vsWaitCommand(QStringLiteral("vs-wait"), QStringLiteral("vs-wait closed|gone|comments <n>"),
@@ -324,33 +353,44 @@ void vsReportChatPlay() {
     emitEvent(QStringLiteral("vs_chat_play"), state);
 }
 
+// The newest video bubble's picture tapped; answers once the video plays on the screen that
+// opened, or an alert shows.
+void vsPlayNewestVideo(UserChatEx_VC* chat) {
+    QPointer<UserChatEx_VC> weak(chat);
+    e2e::whenReady([weak] { return vsNewestVideoBubble(weak) != nullptr; },
+                   [weak](bool shown) {
+                       const MsgBubbleDataPtr bubble = shown ? vsNewestVideoBubble(weak) : nullptr;
+                       if (!bubble || !bubble->picView()) return e2e::emitError(QStringLiteral("no video bubble"));
+                       if (!e2e::tapShown(bubble->picView())) return;
+                       e2e::screenNavigation().finishTransition();
+                       e2e::whenReady(
+                           [] {
+                               auto* s = qobject_cast<VideoLinkPlayer_VC*>(e2e::screenNavigation().topViewController());
+                               VideoView_New* v = s ? s->videoView() : nullptr;
+                               return !AlertView_Manager::shared().alertViews().isEmpty() ||
+                                      (v && v->isReady() && v->isPlaying() && v->player()->framesShown() > 0);
+                           },
+                           [](bool) { vsReportChatPlay(); }, kVsStepMs);
+                   },
+                   kVsStepMs);
+}
+
 const e2e::DriverCommand vsChatPlayCommand(
-    QStringLiteral("vs-chat-play"), QStringLiteral("vs-chat-play <uid>"), [](const QString& line) {
+    QStringLiteral("vs-chat-play"), QStringLiteral("vs-chat-play <name>"), [](const QString& line) {
         VideoScreens::install();
+        // As the app's start wires it: a conversation row opens its chat.
+        ChatHandler::installHooks();
         platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
-        platform::NavigationController& nav = e2e::screenNavigation();
-        nav.popToRootViewController(false);
-        auto* chat = new UserChatEx_VC;
-        chat->setUid(e2e::word(line, 1));
-        chat->setEnterInfo(std::make_shared<PNEnterInfo>());
-        nav.pushViewController(chat, false);
-        QPointer<UserChatEx_VC> weak(chat);
-        e2e::whenReady([weak] { return vsNewestVideoBubble(weak) != nullptr; },
-                       [weak](bool shown) {
-                           const MsgBubbleDataPtr bubble = shown ? vsNewestVideoBubble(weak) : nullptr;
-                           if (!bubble || !bubble->picView()) return e2e::emitError(QStringLiteral("no video bubble"));
-                           if (!e2e::tapShown(bubble->picView())) return;
-                           e2e::screenNavigation().finishTransition();
-                           e2e::whenReady(
-                               [] {
-                                   auto* s = qobject_cast<VideoLinkPlayer_VC*>(e2e::screenNavigation().topViewController());
-                                   VideoView_New* v = s ? s->videoView() : nullptr;
-                                   return !AlertView_Manager::shared().alertViews().isEmpty() ||
-                                          (v && v->isReady() && v->isPlaying() && v->player()->framesShown() > 0);
-                               },
-                               [](bool) { vsReportChatPlay(); }, kVsStepMs);
-                       },
-                       kVsStepMs);
+        // The chat from the conversation list's row showing the sender's name.
+        auto* list = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(QStringLiteral("会话")));
+        if (!list) return;
+        const QString name = e2e::rest(line, 1);
+        e2e::tapRowWhenShown(list->messageTable(), name, [name](bool tapped) {
+            e2e::screenNavigation().finishTransition();
+            auto* chat = qobject_cast<UserChatEx_VC*>(e2e::screenNavigation().topViewController());
+            if (!tapped || !chat) return e2e::emitError(QStringLiteral("no conversation row opens the chat with ") + name);
+            vsPlayNewestVideo(chat);
+        });
     });
 
 const e2e::DriverCommand vsStateCommand(QStringLiteral("vs-state"), QStringLiteral("vs-state"),

@@ -3,7 +3,8 @@
 // device's first charge), the amount typed key by key, "立即充值", the test payment's dialog,
 // the result alert and its "查看余额"; and the notice list's wallet lines.
 //   wallet-mine                  the "more" tab's "我的钱包"
-//   wallet-org <org_id>          the organisation's own page, its wallet row
+//   wallet-org <org name>        the organisation's own page from its header's menu on the
+//                                contacts tab, its wallet row
 //   wallet-qun <qid>             the qun's chat, its menu's "群钱包"
 //   wallet-home                  the wallet home on top, as shown
 //   wallet-charge <amount>       "钱包充值" on the wallet home, the amount typed, "立即充值"
@@ -33,6 +34,7 @@
 #include "features/Wallet/Wallet_VC.h"
 #include "stores/CD_Notice.h"
 #include "stores/CD_NoticeManager.h"
+#include "foundation/ShareMethodsCore.h"
 #include "client/GetData/GetData.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Manager.h"
@@ -130,31 +132,26 @@ const e2e::DriverCommand walletMineCommand(QStringLiteral("wallet-mine"), QStrin
 });
 
 const e2e::DriverCommand walletOrgCommand(
-    QStringLiteral("wallet-org"), QStringLiteral("wallet-org <org_id>"), [](const QString& line) {
+    QStringLiteral("wallet-org"), QStringLiteral("wallet-org <org name>"), [](const QString& line) {
         walletInstall();
         static const bool orgScreens = [] {
             OrganizationHooks::install();
             return true;
         }();
         Q_UNUSED(orgScreens);
-        // The organisation's own page, as the member opens it, and its wallet row (shown by the
-        // member's rights the organisation record carries).
-        e2e::screenNavigation().popToRootViewController(false);
-        QPointer<Organization_Detail_VC> page(Organization_Detail_VC::openOwn(e2e::word(line, 1)));
-        walletWhen(
-            [page] {
-                if (!page) return false;
-                for (const auto& [section, rows] : page->shownSections())
-                    if (rows.contains(Organization_Detail_VC::rowTitle(Organization_Detail_VC::Row::Wallet))) return true;
-                return false;
-            },
-            [page] {
-                if (!page) return e2e::emitError(QStringLiteral("the organisation page went"));
-                const QString wallet = Organization_Detail_VC::rowTitle(Organization_Detail_VC::Row::Wallet);
-                if (!e2e::tapRowShowing(page->tableView(), wallet)) return e2e::emitError(QStringLiteral("no wallet row"));
+        // The organisation's own page from its header's menu on the contacts tab, and its wallet
+        // row (shown by the member's rights the organisation record carries).
+        const QString detail = ShareMethodsCore::orgFunctionItemText(ShareMethodsCore::OrgFunctionItem::Detail);
+        e2e::chooseOrganizationMenuItem(e2e::rest(line, 1), detail, [](bool chosen) {
+            if (!chosen) return;
+            const QString wallet = Organization_Detail_VC::rowTitle(Organization_Detail_VC::Row::Wallet);
+            QPointer<Organization_Detail_VC> page(walletTop<Organization_Detail_VC>());
+            if (!page) return e2e::emitError(QStringLiteral("the menu opened no organisation page"));
+            e2e::tapRowWhenShown(page->tableView(), wallet, [wallet](bool tapped) {
+                if (!tapped) return e2e::emitError(QStringLiteral("no row ") + wallet);
                 walletOnHome();
-            },
-            QStringLiteral("the organisation page's wallet row"));
+            });
+        });
     });
 
 const e2e::DriverCommand walletQunCommand(

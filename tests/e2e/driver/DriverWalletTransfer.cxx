@@ -4,12 +4,12 @@
 // "转账", the result alert's "查看余额"; the wallet home's "交易记录"; a one-to-one chat's call
 // button, its "会议电话", the cost confirmation's "确定" and the call log the notices write.
 //   wtr-open                    "钱包转账" on the wallet home on top
-//   wtr-friend <uid>            "通讯录中的朋友", the friend's row, done
+//   wtr-friend <name>           "通讯录中的朋友", the friends' tab, the row showing the name, done
 //   wtr-send <amount> <pwd>     the amount typed, "确认转账", the password typed, "转账"
 //   wtr-password <pwd>          the prompt still open: the password typed again, "转账"
 //   wtr-see-balance             the result alert's "查看余额"
 //   wtr-records                 "交易记录" on the wallet home on top, its first page
-//   wtr-recall <uid>            the chat with the person, its call button, "会议电话"
+//   wtr-recall <name>           the chat from the friend's row, its call button, "会议电话"
 //   wtr-recall-confirm          "确定" on the cost confirmation, pressed where the window shows it, then
 //                               "确定" on the call-back message once read
 //   wtr-calls                   the call log's rows
@@ -22,13 +22,16 @@
 #include <QtWidgets/QLabel>
 
 #include "AlertChecks.h"
+#include "basescreens/ChatToolbarSeam.h"
 #include "DriverCore.h"
 #include "features/Call/AlertView_CallRetConfirm.h"
 #include "features/Chat/ChatHandler.h"
 #include "features/Chat/Group/ChatViewController.h"
-#include "features/Chat/UserChat_VC.h"
+#include "features/Chat/UserChatEx_VC.h"
+#include "features/Contacts/ContactHeaderView.h"
 #include "features/Contacts/RadioContact_VC.h"
 #include "features/Contacts/RadioUser_View.h"
+#include "features/InputBar/UIChatToolbar.h"
 #include "features/Wallet/AlertView_TradeResult.h"
 #include "features/Wallet/GetTransferWallet_VC.h"
 #include "features/Wallet/TradingRecord_Cell.h"
@@ -83,10 +86,8 @@ T* wtrAlert() {
     return nullptr;
 }
 
-void wtrTapRow(BaseStaticTable_VC* screen, const QStringList& titles, const QString& title) {
-    const int row = int(titles.indexOf(title));
-    if (row < 0) return e2e::emitError(QStringLiteral("no row ") + title);
-    e2e::tapRow(screen->tableView(), {1, row});
+void wtrTapRow(BaseStaticTable_VC* screen, const QString& title) {
+    if (!e2e::tapRowShowing(screen->tableView(), title)) e2e::emitError(QStringLiteral("no row ") + title);
 }
 
 void wtrReportResult() {
@@ -138,38 +139,32 @@ const e2e::DriverCommand wtrOpen(QStringLiteral("wtr-open"), QStringLiteral("wtr
     wtrInstall();
     auto* home = wtrTop<Wallet_VC>();
     if (!home) return e2e::emitError(QStringLiteral("no wallet home on top"));
-    wtrTapRow(home, home->rowTitles(), QStringLiteral("钱包转账"));
+    wtrTapRow(home, QStringLiteral("钱包转账"));
     e2e::whenReady([] { return wtrTop<GetTransferWallet_VC>() != nullptr; }, [](bool ok) {
         if (!ok) return e2e::emitError(QStringLiteral("no transfer chooser"));
         emitEvent(QStringLiteral("wtr_chooser"), {{QStringLiteral("rows"), wtrTop<GetTransferWallet_VC>()->rowTitles()}});
     });
 });
 
-const e2e::DriverCommand wtrFriend(QStringLiteral("wtr-friend"), QStringLiteral("wtr-friend <uid>"), [](const QString& line) {
+const e2e::DriverCommand wtrFriend(QStringLiteral("wtr-friend"), QStringLiteral("wtr-friend <name>"), [](const QString& line) {
     auto* chooser = wtrTop<GetTransferWallet_VC>();
     if (!chooser) return e2e::emitError(QStringLiteral("no transfer chooser"));
-    const QString uid = e2e::word(line, 1);
-    // The chooser's first row, "通讯录中的朋友", as a finger taps it.
-    if (!e2e::tapRowShowing(chooser->tableView(), chooser->rowTitles().value(0)))
+    const QString name = e2e::rest(line, 1);
+    if (!e2e::tapRowShowing(chooser->tableView(), GetTransferWalletUser_VC::kFirstTitle))
         return e2e::emitError(QStringLiteral("no friends row"));
     e2e::screenNavigation().finishTransition();
     auto* picker = wtrTop<RadioContact_VC>();
-    if (!picker || !picker->friendView() || !picker->selectTab(RadioContact_VC::kFriendsTitle))
-        return e2e::emitError(QStringLiteral("no friends page"));
+    if (!picker || !picker->tabPageBar()) return e2e::emitError(QStringLiteral("no friend picker"));
+    // A finger on the friends' tab of the page bar, on every closed group's header, then on the
+    // row showing the friend.
+    const int tab = int(picker->itemTitles().indexOf(RadioContact_VC::kFriendsTitle));
+    if (tab < 0 || !e2e::tapShown(picker->tabPageBar()->buttonAt(tab))) return e2e::emitError(QStringLiteral("no friends tab"));
     RadioUser_View* page = picker->friendView();
-    const auto headers = page->headerViews();
-    bool picked = false;
-    for (int s = 0; s < headers.size() && !picked; ++s) {
-        auto* header = qobject_cast<ContactHeaderView_Radio*>(headers[s]);
-        if (!header) continue;
-        for (int r = 0; r < header->users().size() && !picked; ++r) {
-            if (header->users()[r]->uid() != uid) continue;
-            page->chooseRow({s, r});
-            picked = true;
-        }
-    }
-    if (!picked) return e2e::emitError(QStringLiteral("no friend ") + uid);
-    if (picker->targetId() != uid) return e2e::emitError(QStringLiteral("the friend was not taken: ") + picker->targetId());
+    if (!page || !page->tableView()) return e2e::emitError(QStringLiteral("no friends page"));
+    for (ContactHeaderView* header : page->headerViews())
+        if (header && !header->opened()) e2e::tapShown(header);
+    QCoreApplication::processEvents();
+    if (!e2e::tapRowShowing(page->tableView(), name)) return e2e::emitError(QStringLiteral("no friend row ") + name);
     e2e::tapShown(picker->navigationItem()->rightItem());
     e2e::whenReady(
         [] { return wtrTop<Transfer_VC>() && wtrTop<Transfer_VC>()->walletAccount(); },
@@ -212,7 +207,7 @@ const e2e::DriverCommand wtrRecords(QStringLiteral("wtr-records"), QStringLitera
     wtrInstall();
     auto* home = wtrTop<Wallet_VC>();
     if (!home) return e2e::emitError(QStringLiteral("no wallet home on top"));
-    wtrTapRow(home, home->rowTitles(), QStringLiteral("交易记录"));
+    wtrTapRow(home, QStringLiteral("交易记录"));
     e2e::whenReady([] { return wtrTop<TradingRecord_VC>() && wtrTop<TradingRecord_VC>()->loadIndex() > 0; }, [](bool ok) {
         auto* records = wtrTop<TradingRecord_VC>();
         if (!ok || !records) return e2e::emitError(QStringLiteral("no trade records"));
@@ -228,17 +223,16 @@ const e2e::DriverCommand wtrRecords(QStringLiteral("wtr-records"), QStringLitera
     });
 });
 
-const e2e::DriverCommand wtrRecall(QStringLiteral("wtr-recall"), QStringLiteral("wtr-recall <uid>"), [](const QString& line) {
+const e2e::DriverCommand wtrRecall(QStringLiteral("wtr-recall"), QStringLiteral("wtr-recall <name>"), [](const QString& line) {
     wtrInstall();
-    const auto person = GetData::getUserInfoFromDBBy(e2e::word(line, 1));
-    if (!person) return e2e::emitError(QStringLiteral("no stored person"));
-    e2e::screenNavigation().popToRootViewController(false);
-    ChatHandler::GoUserChatWithUser(person);
-    e2e::screenNavigation().finishTransition();
-    auto* chat = wtrTop<UserChat_VC>();
-    if (!chat) return e2e::emitError(QStringLiteral("no chat"));
-    // The call button's action: the menu of ways to call.
-    chat->sendCallPhone();
+    // The chat from the friend's row, then a finger on its call button: the menu of ways to call.
+    UserChatEx_VC* chat = e2e::openFriendChat(e2e::rest(line, 1));
+    if (!chat) return;
+    auto* bar = qobject_cast<UIChatToolbar*>(chat->messageToolbar());
+    platform::Button* call = bar ? bar->bottomButtonByType(UIChatToolbarButtonCall) : nullptr;
+    if (!call || (bar->hideButtonType() & UIChatToolbarButtonCall))
+        return e2e::emitError(QStringLiteral("the chat offers no call button"));
+    if (!e2e::tapShown(call)) return;
     auto* menu = wtrAlert<AlertView_Choose>();
     platform::Button* conference = menu ? menu->itemButtonWithItem(QStringLiteral("会议电话")) : nullptr;
     if (!conference) return e2e::emitError(QStringLiteral("the call menu offers no 会议电话"));

@@ -642,3 +642,99 @@ void e2e::whenOrgHeaderShown(const QString& name, std::function<void(ContactHVie
         });
     });
 }
+// --- The notice list and an organisation's menu, as a finger reaches them ---
+#include "features/Conversation/NotificationList_VC.h"
+#include "features/Home/Conversation_VC.h"
+#include "features/Organization/OrganizationChatHooks.h"
+
+namespace e2e {
+
+void openNoticeList(std::function<void(NotificationList_VC*)> then) {
+    auto* list = qobject_cast<Conversation_VC*>(tapHomeTab(QStringLiteral("会话")));
+    if (!list) return then(nullptr);
+    tapRowWhenShown(list->messageTable(), kNoticeListRowTitle, [then](bool tapped) {
+        screenNavigation().finishTransition();
+        auto* notices = tapped ? qobject_cast<NotificationList_VC*>(screenNavigation().topViewController()) : nullptr;
+        if (!notices) emitError(QStringLiteral("the conversation list's row %1 opened no notice list").arg(kNoticeListRowTitle));
+        then(notices);
+    });
+}
+
+void answerNotice(const QString& line, const QString& answer) {
+    openNoticeList([line, answer](NotificationList_VC* list) {
+        if (!list) return;
+        QPointer<NotificationList_VC> held(list);
+        whenReady([held, line] { return held && rowShowing(held->tableView(), line); }, [held, line, answer](bool shown) {
+            if (!shown || !held) return emitError(QStringLiteral("the notice list shows no ") + line);
+            const platform::IndexPath at = *rowShowing(held->tableView(), line);
+            auto* cell = qobject_cast<NotificationList_Cell*>(held->tableView()->cellForRow(at));
+            if (!cell || !tapShown(cell->verifyBtn())) return emitError(QStringLiteral("no verify button on the row ") + line);
+            const auto answerButton = [answer]() -> platform::Button* {
+                const auto alerts = AlertView_Manager::shared().alertViews();
+                return alerts.isEmpty() ? nullptr : alerts.last()->buttonWithTitle(answer);
+            };
+            whenReady([answerButton] { return answerButton() != nullptr; }, [answerButton, answer](bool offered) {
+                if (!offered) return emitError(QStringLiteral("the notice offers no ") + answer);
+                tapShown(answerButton());
+            });
+        });
+    });
+}
+
+void findOrganizationHeader(const QString& orgName, std::function<void(ContactHView_Org*)> then) {
+    // As the app's start wires it: a header's chat button opens the organisation's two-page screen.
+    static const bool installed = [] {
+        OrganizationChatHooks::install();
+        return true;
+    }();
+    Q_UNUSED(installed);
+    whenOrgHeaderShown(orgName, [orgName, then](ContactHView_Base* header) {
+        auto* org = qobject_cast<ContactHView_Org*>(header);
+        if (header && !org) emitError(QStringLiteral("the header of %1 is not an organisation's").arg(orgName));
+        then(org);
+    });
+}
+
+void chooseOrganizationMenuItem(const QString& orgName, const QString& item, std::function<void(bool)> then) {
+    findOrganizationHeader(orgName, [item, then](ContactHView_Org* header) {
+        if (!header) return then(false);
+        longPress(header);
+        const auto alerts = AlertView_Manager::shared().alertViews();
+        auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+        platform::Button* button = menu ? menu->itemButtonWithItem(item) : nullptr;
+        if (!button) {
+            emitError(QStringLiteral("the organisation's menu does not offer ") + item);
+            return then(false);
+        }
+        const bool tapped = tapShown(button);
+        screenNavigation().finishTransition();
+        then(tapped);
+    });
+}
+
+void openMemberChat(const QString& orgName, const QString& name, std::function<void(UserChatEx_VC*)> then) {
+    // As the app's start wires them: a member's row opens his chat.
+    static const bool installed = [] {
+        ChatHandler::installHooks();
+        ChatViewController::installEntryPoints();
+        return true;
+    }();
+    Q_UNUSED(installed);
+    findOrganizationHeader(orgName, [name, then](ContactHView_Org* header) {
+        if (!header) return then(nullptr);
+        if (!header->opened()) tapShown(header);
+        QApplication::processEvents();
+        ContactORG_View* page = nullptr;
+        for (QWidget* w = header->parentWidget(); w && !page; w = w->parentWidget()) page = qobject_cast<ContactORG_View*>(w);
+        if (!page || !tapRowShowing(page->tableView(), name)) {
+            emitError(QStringLiteral("no member row shows ") + name);
+            return then(nullptr);
+        }
+        screenNavigation().finishTransition();
+        auto* chat = qobject_cast<UserChatEx_VC*>(screenNavigation().topViewController());
+        if (!chat) emitError(QStringLiteral("the member row opened no chat"));
+        then(chat);
+    });
+}
+
+}  // namespace e2e
