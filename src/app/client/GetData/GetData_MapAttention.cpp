@@ -196,7 +196,8 @@ void GetData::agreeMapAttentionBy(const QString& callingUid, const QString& msgI
     requestAnsweredOnce(route(kAgree), params, false, [msgId](const QVariantMap& reply) {
         if (!RtData::isSuccessReply(reply)) return;
         const QVariantMap data = replyData(reply);
-        if (!msgId.isEmpty()) CD_NoticeManager::deleteModelByMsgId(msgId);
+        if (!msgId.isEmpty() && !CD_NoticeManager::deleteModelByMsgId(msgId))
+            qCWarning(lcGetData) << "the answered foot request stays in the notices";
         if (!MapAttentionUserListManager::shareInstance().insertModel(MapAttentionUserListModel::initWithDictionary(data)))
             qCWarning(lcGetData) << "the agreed foot relation was not stored";
         DistributeNotice::distributeHandleNotice(data, kAgreeNotice);
@@ -211,7 +212,8 @@ void GetData::refuseMapAttentionBy(const QString& callingUid, const QString& msg
                              {QStringLiteral("msg_id"), msgId}};
     requestAnsweredOnce(route(kRefuse), params, false, [msgId](const QVariantMap& reply) {
         if (!RtData::isSuccessReply(reply)) return;
-        if (!msgId.isEmpty()) CD_NoticeManager::deleteModelByMsgId(msgId);
+        if (!msgId.isEmpty() && !CD_NoticeManager::deleteModelByMsgId(msgId))
+            qCWarning(lcGetData) << "the answered foot request stays in the notices";
         platform::NotificationCenter::defaultCenter().post(kNoticeListViewRefresh);
     });
 }
