@@ -84,10 +84,9 @@ void TagMap_TagView::_initWithTagType(qint64 tagType) {
     userListBtn_->setImage(tagPanelGlyph(PNIconCodes::E85E, PNColor::c()->pn_common(), 17));
     userListBtn_->setImage(tagPanelGlyph(PNIconCodes::E85E, PNColor::c()->pn_common_p(), 17),
                            platform::ControlStateFlag::Highlighted);
-    QPointer<TagMap_TagView> self(this);
-    userListBtn_->onTouchUpInside([self] {
-        if (self && self->delegate_) self->delegate_->tagViewDidClickUserListButton(self, self->userListBtn_);
-    });
+    userListBtn_->onTouchUpInside(platform::guard(this, [this] {
+        if (delegate_) delegate_->tagViewDidClickUserListButton(this, userListBtn_);
+    }));
     remindLbl_ = new QLabel(kNoChoiceText, toolView_);
     remindLbl_->setTextFormat(Qt::PlainText);
     QFont f = remindLbl_->font();
@@ -194,10 +193,9 @@ void TagMap_TagView::_buildViewForNoneTag() {
     f.setPixelSize(16);
     newTagBtn_->setTitleFont(f);
     newTagBtn_->setBackgroundColor(PNString::color(PNColor::c()->pn_common()));
-    QPointer<TagMap_TagView> self(this);
-    newTagBtn_->onTouchUpInside([self] {
-        if (self && self->delegate_) self->delegate_->tagViewDidClickNewTagButton(self, self->newTagBtn_);
-    });
+    newTagBtn_->onTouchUpInside(platform::guard(this, [this] {
+        if (delegate_) delegate_->tagViewDidClickNewTagButton(this, newTagBtn_);
+    }));
     empty->show();
     if (toolView_) toolView_->raise();
 }
