@@ -520,14 +520,14 @@ TEST_F(StoreFailures, SaveGroupWritesItsRecordsTogetherOrNotAtAll) {
 // deleted as a list.
 TEST_F(StoreFailures, ManagerWritesTellARefusedWriteAndKeepNothingOfTheBatch) {
     const auto seedNotice = [](const char* belongId, const char* msgId) {
-        ASSERT_TRUE(testsupport::NoticeSeed{.myUid = "7",
-                                            .belongId = belongId,
-                                            .optId = "1001",
-                                            .title = "t",
-                                            .content = "c",
-                                            .type = 3,
-                                            .msgId = msgId}
-                        .saveWithMsgIdToIndentify());
+        const auto seed = testsupport::NoticeSeed{.myUid = "7",
+                                                  .belongId = belongId,
+                                                  .optId = "1001",
+                                                  .title = "t",
+                                                  .content = "c",
+                                                  .type = 3,
+                                                  .msgId = msgId};
+        ASSERT_TRUE(seed.saveWithMsgIdToIndentify());
     };
     struct Case {
         const char* name;
