@@ -115,19 +115,18 @@ void TagMap_TagView::_initWithTagType(qint64 tagType) {
     const QString me = GetData::data().myUid();
     HobbyAndIntrestDelegate* logic = tagLogic_;
     if (!logic) return;
-    platform::runInPool([self, logic, me] {
+    auto show = platform::guard(this, [this](const HobbyAndIntrestBaseLogic::TagList& list) { setTagModels(list); });
+    platform::runInPool([show, logic, me] {
         HobbyAndIntrestBaseLogic::TagList stored = logic->getTagListFromDbBy(me);
-        platform::runOnMain([self, stored] {
-            if (self) self->setTagModels(stored);
-        });
+        platform::runOnMain([show, stored] { show(stored); });
     });
     auto first = std::make_shared<bool>(true);
-    logic->getTagListBy(me, [self, first](const HobbyAndIntrestBaseLogic::TagList& list) {
+    logic->getTagListBy(me, [show, first](const HobbyAndIntrestBaseLogic::TagList& list) {
         if (*first) {  // the stored list, which the pool's read brings
             *first = false;
             return;
         }
-        if (self) self->setTagModels(list);
+        show(list);
     });
     // Fills the kind's certified names before tag management asks for them.
     logic->getSysRecommendTags({});
