@@ -119,7 +119,7 @@ TEST_F(AnnouncementDetail, AnExpiredCopyClosesForMembersBelowVipAndStaysForOther
         EXPECT_EQ(screen->commentHeader()->commentCount(), 4);
         nav->popViewController(false);
         testsupport::nextPass();
-        CD_OrganizationUserManager::deleteAllModel();
+        EXPECT_TRUE(CD_OrganizationUserManager::deleteAllModel());
     }
 }
 

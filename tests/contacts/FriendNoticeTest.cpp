@@ -74,7 +74,7 @@ TEST_F(FriendNoticeTest, FriendRequestLineByArrival) {
     EXPECT_EQ(row->unreadCount, 1) << "a request delivered again while unread counts once";
     EXPECT_EQ(row->content, "<b>我是王五</b>");
 
-    CD_NoticeManager::deleteAllNotice();
+    EXPECT_TRUE(CD_NoticeManager::deleteAllNotice());
     handle(&NoticeCategoryManage_Notice::handleAddFriendNotice, request, NoticeCategory_New::Offline);
     EXPECT_EQ(lines(), QStringList({"3|3003|王五 请求添加您为好友"}));
     EXPECT_EQ(MessageManage_New::getNoticeListModel()->reserved, NoticeCategoryManage_Notice::kMarkerNone);
@@ -99,7 +99,7 @@ TEST_F(FriendNoticeTest, AnswerTextsByArrival) {
         {false, NoticeCategory_New::Replayed, "5|3003|您已拒绝王五的好友申请"},
     };
     for (const Case& c : cases) {
-        CD_NoticeManager::deleteAllNotice();
+        EXPECT_TRUE(CD_NoticeManager::deleteAllNotice());
         if (c.agree) {
             handle(&NoticeCategoryManage_Notice::handleAgreeAddFriendNotice, agreed, c.noticeType);
         } else {
@@ -110,7 +110,7 @@ TEST_F(FriendNoticeTest, AnswerTextsByArrival) {
     EXPECT_EQ(CD_FriendGroupUserManager::getFriendGroupUserByUid("3003")->gid(), "gdef")
         << "an agreement files the friend before anything else";
 
-    CD_NoticeManager::deleteAllNotice();
+    EXPECT_TRUE(CD_NoticeManager::deleteAllNotice());
     QVariantMap notUser = agreed;
     notUser.insert("is_no_pn_user", true);
     notUser.insert("userinfo", QVariantMap{{"uid", "4004"}, {"nickname", "赵六"}});
@@ -121,7 +121,7 @@ TEST_F(FriendNoticeTest, AnswerTextsByArrival) {
     // Without "group_info" (or without its id) no nameless group is made; the notice still shows.
     const int groups = int(CD_FriendGroupManager::getAllFriendGroups().size());
     for (const QVariant& info : {QVariant(), QVariant(QVariantMap{{"group_name", "x"}})}) {
-        CD_NoticeManager::deleteAllNotice();
+        EXPECT_TRUE(CD_NoticeManager::deleteAllNotice());
         QVariantMap bare = agreed;
         bare.remove("group_info");
         if (info.isValid()) bare.insert("group_info", info);

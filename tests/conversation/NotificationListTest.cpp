@@ -2,6 +2,8 @@
 // leaving and link notices.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QtWidgets/QLabel>
 
 #include "basescreens/BaseWebView_VC.h"
@@ -23,6 +25,7 @@
 #include "ui/Button.h"
 #include "ui/Images.h"
 #include "RecordSeeds.h"
+#include "store/ObjectStore.h"
 
 using namespace ConversationRows;
 using convtest::row;
@@ -205,6 +208,31 @@ TEST_F(NotificationList, ClearingDeletesTheNoticesAndDropsTheNoticeListRow) {
     again->emptyAllNotices();
     EXPECT_EQ(removed.size(), 1);
     platform::NotificationCenter::defaultCenter().removeObserver(&removed);
+}
+
+// The file refuses the deletion: the notices and their conversation row stay, the screen stays
+// with them listed, and it says the list was not cleared.
+TEST_F(NotificationList, ClearingTheStoreRefusesKeepsTheNoticesAndSaysSo) {
+    const MessageModel_New notices = convtest::stored(row("000", kNoticeList, 10, 3));
+    notice(3, "m3");
+    notice(12, "m12");
+    ASSERT_EQ(sqlite3_exec(platform::store::ObjectStore::defaultContext()->database(),
+                           "CREATE TRIGGER refuse BEFORE DELETE ON \"CD_Notice\" "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    NotificationList_VC* vc = open();
+    testsupport::tap(vc->navigationItem()->rightItem());
+    convtest::nextPass();
+    convtest::clickAlert(convtest::lastAlertOf<AlertView_Alert>(), "确定");
+    convtest::nextPass();
+    EXPECT_EQ(CD_NoticeManager::getAllNotice().size(), 2);
+    EXPECT_EQ(vc->notices().size(), 2);
+    EXPECT_EQ(MessageManage_New::getModelByMid(notices.mid)->deleted, 0);
+    EXPECT_EQ(nav_->topViewController(), vc);
+    auto* told = convtest::lastAlertOf<AlertView_Alert>();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->message(), "清空失败，请重试！");
 }
 
 TEST_F(NotificationList, LeavingZeroesTheNoticeListCount) {

@@ -67,7 +67,7 @@ protected:
         ChatTest::TearDown();
     }
     void storeApps(const QVariantList& apps) {
-        CD_ApplicationsManager::deleteAllModel();
+        EXPECT_TRUE(CD_ApplicationsManager::deleteAllModel());
         for (const QVariant& a : apps) CD_ApplicationsManager::saveWithDictionary(a.toMap(), 0);
     }
     Discover_VC* showTab() {
@@ -443,13 +443,13 @@ protected:
 };
 
 TEST_F(DiscoverActivities, TheStoreAnswersNewestWindowsOldestFirst) {
-    CD_PellionActivityManager::deleteAllModel();
+    EXPECT_TRUE(CD_PellionActivityManager::deleteAllModel());
     for (int i = 1; i <= 6; ++i) storeActivity(QString::number(i * 1000), i * 1000, i == 5 ? 0 : 1);
     EXPECT_EQ(answerOf(2, 3500, 0), QStringList({"2000", "3000", "4000", "5000", "6000"}));
     EXPECT_EQ(answerOf(4, 0, 0), QStringList({"3000", "4000", "5000", "6000"}));
     EXPECT_EQ(answerOf(4, 0, 1), QStringList({"2000", "3000", "4000", "6000"}));
     EXPECT_EQ(answerOf(4, 0, 2), QStringList({"5000"}));
-    CD_PellionActivityManager::deleteAllModel();
+    EXPECT_TRUE(CD_PellionActivityManager::deleteAllModel());
     storeActivity("bad", 1000, 0);
     bool counted = true;
     EXPECT_TRUE(answerOf(4, 0, 1, &counted).isEmpty());
@@ -459,7 +459,7 @@ TEST_F(DiscoverActivities, TheStoreAnswersNewestWindowsOldestFirst) {
 TEST_F(DiscoverActivities, TheServersListReplacesTheStoreOnlyWhenItIsGood) {
     session.setActivityHttpHost(server.host());
     session.setActivityHttpPort(server.httpPort());
-    CD_PellionActivityManager::deleteAllModel();
+    EXPECT_TRUE(CD_PellionActivityManager::deleteAllModel());
     storeActivity("kept", 1000);
     server.onHttp(PellionActivityLogic::kActivityRoute, QVariant(QVariantMap{{"code", 500}}));
     std::optional<QStringList> got;

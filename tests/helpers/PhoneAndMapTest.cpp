@@ -174,7 +174,7 @@ TEST_F(PhoneTest, CallerTextAndCallBackOffer) {
         CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_remark", c.remark}}, "o1");
         EXPECT_EQ(ShareMethods::getPhoneDesc(c.kind, c.orgId, "2"), c.text);
     }
-    CD_OrganizationUserManager::deleteAllModel();
+    EXPECT_TRUE(CD_OrganizationUserManager::deleteAllModel());
     EXPECT_EQ(ShareMethods::getPhoneDesc(2, "o1", "2"), "Pellion组织用户将呼叫您");  // in no organisation
 
     EXPECT_FALSE(ShareMethods::canCallReturnWithOptUid(kMe, {}));

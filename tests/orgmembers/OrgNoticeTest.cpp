@@ -83,7 +83,7 @@ TEST_F(OrgNoticeTest, ApplicationLineByTheReceiversStanding) {
     double time = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CD_NoticeManager::deleteAllNotice();
+        EXPECT_TRUE(CD_NoticeManager::deleteAllNotice());
         EXPECT_TRUE(MessageManage_New::updateUnreadCountByMid(0, 1));
         if (const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(kMe, "oB")) mine->deleteObject();
         CD_OrganizationManager::saveWithDictionary(orgInfo("oB", "总部"));

@@ -87,8 +87,13 @@ TEST(SignUpListRules, SplitOrderRollUpAndMoves) {
     EXPECT_DOUBLE_EQ(three[0].frame.width(), 126);
     EXPECT_DOUBLE_EQ(three[0].frame.x(), (375 - 278) / 4.0);
     EXPECT_DOUBLE_EQ(three[2].frame.right(), 375 - (375 - 278) / 4.0);
+    EXPECT_EQ(three[0].kind, NoticeKind::Reconfirm);
+    EXPECT_EQ(three[1].kind, NoticeKind::InApp);
+    EXPECT_EQ(three[2].kind, NoticeKind::TextMessage);
     const auto two = noticeButtons(375, false);
     ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(two[0].kind, NoticeKind::InApp);
+    EXPECT_EQ(two[1].kind, NoticeKind::TextMessage);
     EXPECT_DOUBLE_EQ(two[1].frame.width(), 120);
     EXPECT_DOUBLE_EQ(two[0].frame.y(), 10);
 }

@@ -99,7 +99,7 @@ TEST_F(QunNoticeTest, EachNoticeWritesItsLineAndSkipsTheUsersOwnAction) {
         SCOPED_TRACE(c.name);
         resetQuns();
         qun("q1", "周末", "2002", {kMe, "2002", "2003", "2004"});
-        CD_NoticeManager::deleteAllNotice();
+        EXPECT_TRUE(CD_NoticeManager::deleteAllNotice());
         handle(c.method, c.content, c.arrival);
         EXPECT_EQ(entries(), c.entry ? QStringList{QString::fromUtf8(c.entry)} : QStringList{});
     }

@@ -91,7 +91,7 @@ TEST_F(SettingsTest, MoreTabEntriesFollowTheWalletRightTheSwitchAndMembership) {
         {false, true, true, true, {{"个人设置"}, general, {"关于Pellion"}, {"注销"}}},
     };
     for (const Case& c : cases) {
-        CD_UserManager::deleteAllModel();
+        EXPECT_TRUE(CD_UserManager::deleteAllModel());
         if (c.record) me({{"is_org", c.org ? 1 : 0}, {"manage_authority", QVariantMap{{"see_person_wallet", c.seeWallet ? 1 : 0}}}});
         platform::UserDefaults::standard().setBool(c.walletSwitch, "kEnabledWalletAbout");
         auto* more = push(new Gengduo_VC);

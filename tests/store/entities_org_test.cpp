@@ -71,7 +71,7 @@ TEST_F(Entities, NoticeKeysReadMarkAndDescribe) {
                             .type = 3,
                             .time = 1000,
                             .msgId = "m1"}.saveWithMsgIdToRet();
-    CD_NoticeManager::setAllNoticeRead();
+    EXPECT_TRUE(CD_NoticeManager::setAllNoticeRead());
     auto second = testsupport::NoticeSeed{.myUid = "7",
                                           .optId = kMe,
                                           .title = "A",
@@ -114,11 +114,11 @@ TEST_F(Entities, NoticeKeysReadMarkAndDescribe) {
     EXPECT_EQ(CD_NoticeManager::getNoticeByMsgId("s-1")->content(), "s1b");
     EXPECT_TRUE(second);
 
-    CD_NoticeManager::deleteModelByMyUid("7", kMe, 3);
+    EXPECT_TRUE(CD_NoticeManager::deleteModelByMyUid("7", kMe, 3));
     EXPECT_FALSE(CD_NoticeManager::getNoticeByOptId(kMe, "", "7", 3));
-    CD_NoticeManager::deleteModelByMsgId("s-2");
+    EXPECT_TRUE(CD_NoticeManager::deleteModelByMsgId("s-2"));
     EXPECT_EQ(CD_NoticeManager::getAllNotice().size(), 1);
-    CD_NoticeManager::deleteAllNotice();
+    EXPECT_TRUE(CD_NoticeManager::deleteAllNotice());
     EXPECT_TRUE(CD_NoticeManager::getAllNotice().isEmpty());
 }
 
@@ -409,7 +409,7 @@ TEST_F(Entities, ActivitiesMembersAndPromotionalList) {
     EXPECT_TRUE(activity->isRunningAt(created + 3 * 86400'000LL + 30'000));
     EXPECT_FALSE(activity->isRunningAt(created + 3 * 86400'000LL + 60'000));
 
-    CD_ActivityManager::deleteActivityByOrgId("o1");
+    EXPECT_TRUE(CD_ActivityManager::deleteActivityByOrgId("o1"));
     EXPECT_FALSE(CD_ActivityManager::getActivityByActivityId("a1"));
 
     CD_PellionActivityManager::saveWithDictionary({{"id", "p1"}, {"title", "t1"}});
@@ -417,7 +417,7 @@ TEST_F(Entities, ActivitiesMembersAndPromotionalList) {
     EXPECT_FALSE(CD_PellionActivityManager::saveWithDictionary({}));
     ASSERT_EQ(CD_PellionActivityManager::getAllActivities().size(), 1);
     EXPECT_EQ(CD_PellionActivityManager::getAllActivities().first()->title(), kQuoted);
-    CD_PellionActivityManager::deleteAllModel();
+    EXPECT_TRUE(CD_PellionActivityManager::deleteAllModel());
     EXPECT_TRUE(CD_PellionActivityManager::getAllActivities().isEmpty());
     EXPECT_TRUE(me && other && stranger);
 }

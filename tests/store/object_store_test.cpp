@@ -207,9 +207,9 @@ TEST_F(ObjectStoreTest, NullAndEmptyTextAreOneValueToTheFile) {
 TEST_F(ObjectStoreTest, PeopleSavedAsAListAreOnePerUid) {
     ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "8"}, {"nickname", "旧"}}));
     reopen();
-    CD_UserManager::saveWithDictionaries({QVariantMap{{"uid", "8"}, {"nickname", "新"}, {"map_info", QVariantMap{{"cname", "武汉"}}}},
+    EXPECT_TRUE(CD_UserManager::saveWithDictionaries({QVariantMap{{"uid", "8"}, {"nickname", "新"}, {"map_info", QVariantMap{{"cname", "武汉"}}}},
                                           QVariantMap{{"uid", "9"}, {"nickname", "一"}},
-                                          QVariantMap{{"my_uid", "9"}, {"nickname", "二"}}});
+                                          QVariantMap{{"my_uid", "9"}, {"nickname", "二"}}}));
     reopen();
     EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "8"), 1);
     EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "9"), 1);
@@ -295,17 +295,17 @@ TEST_F(ObjectStoreTest, OrganisationsRefilledAsAListKeepTheirRightsAsGiven) {
 // a person named twice takes both entries in turn.
 TEST_F(ObjectStoreTest, PeopleRefilledAsAListWriteOnlyWhatChanged) {
     const QVariantMap settings{{"refuse_searched", 1}, {"refuse_stranger_msg", 1}};
-    CD_UserManager::saveWithDictionaries(
+    EXPECT_TRUE(CD_UserManager::saveWithDictionaries(
         {QVariantMap{{"uid", "11"}, {"nickname", "甲"}, {"user_config_info", settings}},
          QVariantMap{{"uid", "12"}, {"nickname", "乙"}, {"user_create_info", QVariantMap{{"create_org_id", "o2"}}}},
          QVariantMap{{"uid", "13"}, {"nickname", "丙"}, {"user_config_info", settings}, {"city_name", "武汉"}},
-         QVariantMap{{"uid", "14"}, {"nickname", "丁"}, {"user_create_info", QVariantMap{{"create_org_id", "o5"}}}}});
+         QVariantMap{{"uid", "14"}, {"nickname", "丁"}, {"user_create_info", QVariantMap{{"create_org_id", "o5"}}}}}));
     reopen();
     ASSERT_TRUE(CD_UserManager::getUserByUid("12")->userCreateInfo()->deleteObject());
     reopen();
     sqlite3* db = store::ObjectStore::defaultContext()->database();
     const int changesBefore = sqlite3_total_changes(db);
-    CD_UserManager::saveWithDictionaries(
+    EXPECT_TRUE(CD_UserManager::saveWithDictionaries(
         {QVariantMap{{"uid", "11"}, {"nickname", "甲"}},
          QVariantMap{{"uid", "12"}, {"nickname", "乙二"}, {"user_create_info", QVariantMap{{"create_org_id", "o3"}}}},
          QVariantMap{{"uid", "13"},
@@ -313,7 +313,7 @@ TEST_F(ObjectStoreTest, PeopleRefilledAsAListWriteOnlyWhatChanged) {
                      {"create_org_id", "o4"},
                      {"city_name", "武汉"},
                      {"user_config_info", QVariantMap{{"refuse_searched", 0}, {"refuse_stranger_msg", QVariant::fromValue(nullptr)}}}},
-         QVariantMap{{"uid", 14}, {"nickname", "丁"}}});
+         QVariantMap{{"uid", 14}, {"nickname", "丁"}}}));
     // 12's own row, 13's creation and settings rows, and 14's creation row, which held no uid.
     EXPECT_EQ(sqlite3_total_changes(db) - changesBefore, 4);
     reopen();
@@ -343,9 +343,9 @@ TEST_F(ObjectStoreTest, PeopleRefilledAsAListWriteOnlyWhatChanged) {
     const auto held = CD_UserManager::getUserByUid("11")->authrizeManagInfo();
     ASSERT_TRUE(held);
     held->setUid("x");
-    CD_UserManager::saveWithDictionaries({QVariantMap{{"uid", "11"}, {"nickname", "甲"}},
+    EXPECT_TRUE(CD_UserManager::saveWithDictionaries({QVariantMap{{"uid", "11"}, {"nickname", "甲"}},
                                           QVariantMap{{"uid", "13"}, {"nickname", "丙"}},
-                                          QVariantMap{{"uid", "13"}, {"create_org_id", "o6"}}});
+                                          QVariantMap{{"uid", "13"}, {"create_org_id", "o6"}}}));
     EXPECT_EQ(held->uid(), "11");
     reopen();
     EXPECT_EQ(CD_UserManager::getUserByUid("11")->authrizeManagInfo()->uid(), "11");
@@ -389,7 +389,7 @@ TEST_F(ObjectStoreTest, DeleteMatchingRemovesOnlyMatchesAndKeysAreNeverReused) {
     auto fresh = CD_UserManager::createWithDictionary({{"uid", "new"}});
     EXPECT_GT(fresh->objectId(), highest);  // a stale link can never point at a new object
 
-    CD_UserManager::deleteAllModel();
+    EXPECT_TRUE(CD_UserManager::deleteAllModel());
     EXPECT_EQ(store::countOf<CD_User>(), 0);
     reopen();
     EXPECT_EQ(store::countOf<CD_User>(), 0);

@@ -83,7 +83,7 @@ TEST_F(ApplicationsTest, ATreeFromOneReplyStoresLevelsAndParents) {
          "industry_id": 31, "childs": "not a list"}
     ]})");
     ASSERT_TRUE(reply);
-    M::deleteAllModel();
+    EXPECT_TRUE(M::deleteAllModel());
     for (const QVariant& e : reply->value("aplication_list").toList()) M::saveWithDictionary(e.toMap(), QVariant());
     EXPECT_EQ(store::countOf<CD_Application>(), 5);
     reopen();
@@ -142,7 +142,7 @@ TEST_F(ApplicationsTest, DeletedFlagListsAndReplacingTheWholeList) {
     EXPECT_EQ(kept, (QStringList{"a", "b"}));
     EXPECT_EQ(idsOf(M::getAppListByIsDeleted(true)), (QStringList{"gone"}));
 
-    M::deleteAllModel();
+    EXPECT_TRUE(M::deleteAllModel());
     M::saveWithDictionary(entry("new", 0, 0, 1, 0), {});
     reopen();
     EXPECT_EQ(idsOf(M::getAllApplications()), (QStringList{"new"}));

@@ -101,7 +101,7 @@ TEST_F(SignUpTest, ProvisionalIdEmptyRecordsAndDeletes) {
     EXPECT_FALSE(CD_SignUpManager::saveWithDictionary({}));
     CD_SignUpManager::saveWithDictionary({{"signup_id", "a"}});
     CD_VoteManager::saveWithDictionary({{"vote_id", "v"}});
-    CD_SignUpManager::deleteAllModel();
+    EXPECT_TRUE(CD_SignUpManager::deleteAllModel());
     reopen();
     EXPECT_EQ(store::countOf<CD_SignUp>(), 0);
     EXPECT_TRUE(CD_VoteManager::getVoteByVoteId("v"));

@@ -287,7 +287,7 @@ TEST_F(VoteTest, DeletingAllVotesTakesTheirOptionsAndLeavesScores) {
     CD_VoteManager::saveWithDictionary(voteRecord("v1", {option("a", 0, 1), option("b", 1, 1)}));
     CD_VoteManager::saveWithDictionary(voteRecord("v2", {option("c", 0, 1)}));
     CD_ScoreManager::saveWithDictionary({{"score_id", "s1"}, {"score_item_list", QVariantList{QVariantMap{{"id", "i"}}}}});
-    CD_VoteManager::deleteAllModel();
+    EXPECT_TRUE(CD_VoteManager::deleteAllModel());
     EXPECT_EQ(store::countOf<CD_Vote>(), 0);
     EXPECT_EQ(store::countOf<CD_Vote_Item>(), 0);
     reopen();  // the deletion was saved
@@ -382,7 +382,7 @@ TEST_F(ScoreTest, PictureItemsShowTheirCaptionAndSurviveAClose) {
 TEST_F(ScoreTest, DeletingAllScoresTakesTheirItemsAndLeavesVotes) {
     CD_ScoreManager::saveWithDictionary(scoreRecord("s1", {scoreItem("a", 0, 1), scoreItem("b", 1, 1)}, 2));
     CD_VoteManager::saveWithDictionary(voteRecord("v1", {option("o", 0, 1)}));
-    CD_ScoreManager::deleteAllModel();
+    EXPECT_TRUE(CD_ScoreManager::deleteAllModel());
     reopen();
     EXPECT_EQ(store::countOf<CD_Score>(), 0);
     EXPECT_EQ(store::countOf<CD_Score_Item>(), 0);

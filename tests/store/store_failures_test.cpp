@@ -19,6 +19,7 @@
 
 #include "stores/CD_FriendGroup.h"
 #include "stores/CD_HobbyTagInfoManager.h"
+#include "stores/CD_Notice.h"
 #include "stores/CD_NoticeManager.h"
 #include "stores/CD_OrganizationUser.h"
 #include "stores/CD_User.h"
@@ -511,6 +512,73 @@ TEST_F(StoreFailures, SaveGroupWritesItsRecordsTogetherOrNotAtAll) {
         exec("PRAGMA max_page_count = 1073741823");
         EXPECT_TRUE(store::saveAndWait());
         EXPECT_EQ(storedElsewhere("SELECT count(*) FROM \"CD_User\""), 150);
+    }
+}
+
+// The managers' writes tell a write the file refuses, and a batch keeps nothing of itself: the
+// notices of one request deleted together, the read mark of all notices, people saved or
+// deleted as a list.
+TEST_F(StoreFailures, ManagerWritesTellARefusedWriteAndKeepNothingOfTheBatch) {
+    const auto seedNotice = [](const char* belongId, const char* msgId) {
+        const auto seed = testsupport::NoticeSeed{.myUid = "7",
+                                                  .belongId = belongId,
+                                                  .optId = "1001",
+                                                  .title = "t",
+                                                  .content = "c",
+                                                  .type = 3,
+                                                  .msgId = msgId};
+        ASSERT_TRUE(seed.saveWithMsgIdToIndentify());
+    };
+    struct Case {
+        const char* name;
+        const char* refuse;  // a trigger that makes the file refuse the write
+        std::function<bool()> write;
+        std::function<void()> unchanged;
+    };
+    const Case cases[] = {
+        {"the notices of one request, the second refused",
+         "CREATE TRIGGER refuse BEFORE DELETE ON \"CD_Notice\" WHEN OLD.\"msg_id\" = 'm2' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         [] { return CD_NoticeManager::deleteModelByMyUid("7", "1001", 3); },
+         [] {
+             EXPECT_TRUE(CD_NoticeManager::getNoticeByMsgId("m1"));
+             EXPECT_TRUE(CD_NoticeManager::getNoticeByMsgId("m2"));
+         }},
+        {"every notice",
+         "CREATE TRIGGER refuse BEFORE DELETE ON \"CD_Notice\" BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         [] { return CD_NoticeManager::deleteAllNotice(); },
+         [] { EXPECT_EQ(store::countOf<CD_Notice>(), 2); }},
+        {"the read mark",
+         "CREATE TRIGGER refuse BEFORE UPDATE ON \"CD_Notice\" BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         [] { return CD_NoticeManager::setAllNoticeRead(); },
+         [] { EXPECT_EQ(store::countOf<CD_Notice>(Attr("is_read") == 1), 0); }},
+        {"people saved as a list",
+         "CREATE TRIGGER refuse BEFORE INSERT ON \"CD_User\" WHEN NEW.\"uid\" = 'p2' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         [] {
+             return CD_UserManager::saveWithDictionaries(
+                 {QVariantMap{{"uid", "p1"}, {"nickname", "甲"}}, QVariantMap{{"uid", "p2"}, {"nickname", "乙"}}});
+         },
+         [] { EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "p1"), 0); }},
+        {"every person",
+         "CREATE TRIGGER refuse BEFORE DELETE ON \"CD_User\" BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         [] { return CD_UserManager::deleteAllModel(); },
+         [] { EXPECT_EQ(store::countOf<CD_User>(), 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CD_NoticeManager::deleteAllNotice());
+        ASSERT_TRUE(CD_UserManager::deleteAllModel());
+        seedNotice("b1", "m1");
+        seedNotice("b2", "m2");
+        ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "p0"}, {"nickname", "丙"}}));
+        exec(c.refuse);
+        EXPECT_FALSE(c.write());
+        EXPECT_FALSE(store::ObjectStore::defaultContext()->hasChanges());
+        c.unchanged();
+        exec("DROP TRIGGER refuse");
+        // Once the file takes writes again, so does the manager.
+        EXPECT_TRUE(c.write());
     }
 }
 

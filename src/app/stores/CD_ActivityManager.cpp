@@ -98,26 +98,26 @@ QList<CD_ActivityManager::ActivityPtr> CD_ActivityManager::getActivityByOrgId(
     });
 }
 
-void CD_ActivityManager::deleteActivityByOrgId(const QString& orgId) {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_ActivityManager::deleteActivityByOrgId(const QString& orgId) {
+    return platform::store::ObjectStore::onStoreThread([&] {
         store::deleteAllMatching<CD_Activity>(Attr(QStringLiteral("create_org_id")) == text(orgId));
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }
 
-void CD_ActivityManager::deleteActivityByActivityId(const QString& activityId) {
-    if (activityId.isEmpty()) return;
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_ActivityManager::deleteActivityByActivityId(const QString& activityId) {
+    if (activityId.isEmpty()) return true;
+    return platform::store::ObjectStore::onStoreThread([&] {
         store::deleteAllMatching<CD_ActivityUser>(Attr(kActivityId) == activityId);
         store::deleteAllMatching<CD_Activity>(Attr(kActivityId) == activityId);
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }
 
-void CD_ActivityManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_ActivityManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         deleteAllModelNoSave();
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }
 
@@ -162,10 +162,10 @@ CD_ActivityUserManager::MemberPtr CD_ActivityUserManager::getActivityUserByUid(
     });
 }
 
-void CD_ActivityUserManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_ActivityUserManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         deleteAllModelNoSave();
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }
 
@@ -202,12 +202,9 @@ QList<CD_PellionActivityManager::EntryPtr> CD_PellionActivityManager::getAllActi
     });
 }
 
-void CD_PellionActivityManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
-        store::ObjectStore::performAndWait([] {
-            if (!store::ObjectStore::defaultContext()) return;
-            store::deleteAllMatching<CD_PellionActivity>();
-            store::saveAndWait();
-        });
+bool CD_PellionActivityManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
+        store::deleteAllMatching<CD_PellionActivity>();
+        return store::saveAndWait();
     });
 }

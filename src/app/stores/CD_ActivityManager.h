@@ -23,10 +23,10 @@ public:
     // The activities the signed-in user has a member row in.
     static QList<ActivityPtr> getAllActivities();
     static QList<ActivityPtr> getActivityByOrgId(const QString& orgId);
-    static void deleteActivityByOrgId(const QString& orgId);
+    [[nodiscard]] static bool deleteActivityByOrgId(const QString& orgId);
     // Deletes the activity of that id with its member rows and saves; nothing when none.
-    static void deleteActivityByActivityId(const QString& activityId);
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteActivityByActivityId(const QString& activityId);
+    [[nodiscard]] static bool deleteAllModel();
     static void deleteAllModelNoSave();
 };
 
@@ -41,7 +41,7 @@ public:
     static MemberPtr saveWithOrgUser(const std::shared_ptr<CD_OrganizationUser>& orgUser,
                                      const QString& reserve);
     static MemberPtr getActivityUserByUid(const QString& uid, const QString& activityId);
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
     static void deleteAllModelNoSave();
 };
 
@@ -54,5 +54,5 @@ public:
     // called from any thread.
     static EntryPtr saveWithDictionary(const QVariantMap& dic);
     static QList<EntryPtr> getAllActivities();
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
 };

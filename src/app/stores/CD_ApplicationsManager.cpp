@@ -141,9 +141,9 @@ QList<CD_ApplicationsManager::ApplicationPtr> CD_ApplicationsManager::getAppList
     });
 }
 
-void CD_ApplicationsManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_ApplicationsManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         store::deleteAllMatching<CD_Application>();
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }

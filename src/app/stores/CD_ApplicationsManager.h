@@ -41,5 +41,5 @@ public:
     // Every entry whose deleted flag equals the flag, unordered.
     static QList<ApplicationPtr> getAppListByIsDeleted(bool isDeleted);
     // Deletes every entry and saves the calling thread's context.
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
 };

@@ -49,10 +49,10 @@ QList<std::shared_ptr<CD_FriendGroup>> CD_FriendGroupManager::getAllFriendGroups
     });
 }
 
-void CD_FriendGroupManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_FriendGroupManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         deleteAllModelNoSave();
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }
 

@@ -19,6 +19,6 @@ public:
     static std::shared_ptr<CD_FriendGroup> getFriendGroupByGid(const QString& gid);
     // Oldest first (ascending create_time).
     static QList<std::shared_ptr<CD_FriendGroup>> getAllFriendGroups();
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
     static void deleteAllModelNoSave();
 };

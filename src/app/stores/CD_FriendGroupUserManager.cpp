@@ -80,10 +80,10 @@ bool CD_FriendGroupUserManager::checkUserInFriendGroupByUid(const QString& uid) 
     });
 }
 
-void CD_FriendGroupUserManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_FriendGroupUserManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         deleteAllModelNoSave();
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }
 

@@ -28,6 +28,6 @@ public:
     static QList<std::shared_ptr<CD_FriendGroupUser>> getAllUsersInMyGroups();
     // Whether the uid is a friend.
     static bool checkUserInFriendGroupByUid(const QString& uid);
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
     static void deleteAllModelNoSave();
 };

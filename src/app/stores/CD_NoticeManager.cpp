@@ -7,6 +7,7 @@
 #include "CoreDataModelManagerBase.h"
 #include "foundation/Json.h"
 #include "store/ObjectStore.h"
+#include "store/SaveGroup.h"
 
 using platform::store::Attr;
 
@@ -48,8 +49,12 @@ void fill(CD_Notice& n, const QString& myUid, const QString& belongId, const QSt
     n.setIs_read(0);  // a notice that arrives again counts as unread
 }
 
-void deleteEach(const QList<std::shared_ptr<CD_Notice>>& notices) {
-    for (const auto& notice : notices) notice->deleteObject();
+// Deletes them in one transaction; false when the deletion did not reach the file.
+bool deleteEach(const QList<std::shared_ptr<CD_Notice>>& notices) {
+    platform::store::SaveGroup group;
+    for (const auto& notice : notices)
+        if (!notice->deleteObject()) return false;
+    return notices.isEmpty() || group.end();
 }
 
 }  // namespace
@@ -116,39 +121,41 @@ CD_NoticeManager::NoticePtr CD_NoticeManager::getNoticeByOptId(const QString& op
     });
 }
 
-void CD_NoticeManager::setAllNoticeRead() {
-    platform::store::ObjectStore::onStoreThread([&] {
-        const auto notices = platform::store::findAll<CD_Notice>();
+bool CD_NoticeManager::setAllNoticeRead() {
+    return platform::store::ObjectStore::onStoreThread([&] {
+        bool read = false;
+        const auto notices = platform::store::findAll<CD_Notice>({}, {}, -1, &read);
+        if (!read) return false;
         for (const auto& notice : notices) notice->setIs_read(1);
-        platform::store::saveAndWait();
+        return platform::store::saveAndWait();
     });
 }
 
-void CD_NoticeManager::deleteAllNotice() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_NoticeManager::deleteAllNotice() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         platform::store::deleteAllMatching<CD_Notice>();
-        platform::store::saveAndWait();
+        return platform::store::saveAndWait();
     });
 }
 
-void CD_NoticeManager::deleteModelByMsgId(const QString& msgId) {
-    platform::store::ObjectStore::onStoreThread([&] {
-        deleteEach(platform::store::findAll<CD_Notice>(Attr(QStringLiteral("msg_id")) == text(msgId)));
+bool CD_NoticeManager::deleteModelByMsgId(const QString& msgId) {
+    return platform::store::ObjectStore::onStoreThread([&] {
+        return deleteEach(platform::store::findAll<CD_Notice>(Attr(QStringLiteral("msg_id")) == text(msgId)));
     });
 }
 
-void CD_NoticeManager::deleteModelByMyUid(const QString& myUid, const QString& optId, int type) {
-    platform::store::ObjectStore::onStoreThread([&] {
-        deleteEach(platform::store::findAll<CD_Notice>(
+bool CD_NoticeManager::deleteModelByMyUid(const QString& myUid, const QString& optId, int type) {
+    return platform::store::ObjectStore::onStoreThread([&] {
+        return deleteEach(platform::store::findAll<CD_Notice>(
             Attr(QStringLiteral("opt_id")) == text(optId) &&
             Attr(QStringLiteral("my_uid")) == text(myUid) && Attr(QStringLiteral("msg_type")) == type));
     });
 }
 
-void CD_NoticeManager::deleteModelByBelongId(const QString& belongId, const QString& optId,
+bool CD_NoticeManager::deleteModelByBelongId(const QString& belongId, const QString& optId,
                                              int type) {
-    platform::store::ObjectStore::onStoreThread([&] {
-        deleteEach(platform::store::findAll<CD_Notice>(
+    return platform::store::ObjectStore::onStoreThread([&] {
+        return deleteEach(platform::store::findAll<CD_Notice>(
             Attr(QStringLiteral("belong_id")) == text(belongId) &&
             Attr(QStringLiteral("opt_id")) == text(optId) && Attr(QStringLiteral("msg_type")) == type));
     });
@@ -184,15 +191,16 @@ bool CD_NoticeManager::keepAside(const QString& uid) {
     return file.commit();
 }
 
-void CD_NoticeManager::takeBack(const QString& uid) {
+bool CD_NoticeManager::takeBack(const QString& uid) {
     const QString path = keptNoticesPath(uid);
-    if (path.isEmpty() || !QFile::exists(path)) return;
+    if (path.isEmpty() || !QFile::exists(path)) return true;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly)) return false;
     const QVariantList rows = platform::Json::parse(file.readAll()).toList();
     file.close();
+    // All come back or none: the file stays for the next time.
     const bool saved = platform::store::ObjectStore::onStoreThread([&] {
-        bool good = true;
+        platform::store::SaveGroup group;
         for (const QVariant& row : rows) {
             const QVariantMap values = row.toMap();
             // One that came again from the server since is not made twice.
@@ -201,9 +209,12 @@ void CD_NoticeManager::takeBack(const QString& uid) {
             auto notice = platform::store::create<CD_Notice>();
             if (!notice) return false;
             for (auto it = values.cbegin(); it != values.cend(); ++it) notice->setValueForKey(it.key(), it.value());
-            good &= notice->saveOrKeep();
+            if (!notice->saveOrKeep()) return false;
         }
-        return good;
+        if (group.end()) return true;
+        // A full disk keeps the change set for a later save: the notices are back all the same.
+        const auto* context = platform::store::ObjectStore::defaultContext();
+        return context && context->hasChanges();
     });
-    if (saved) QFile::remove(path);
+    return saved && QFile::remove(path);
 }

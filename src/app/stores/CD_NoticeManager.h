@@ -42,16 +42,19 @@ public:
     static NoticePtr getNoticeByOptId(const QString& optId, const QString& belongId,
                                       const QString& myUid, int msgType);
 
-    static void setAllNoticeRead();
-    static void deleteAllNotice();
-    static void deleteModelByMsgId(const QString& msgId);
-    static void deleteModelByMyUid(const QString& myUid, const QString& optId, int type);
-    static void deleteModelByBelongId(const QString& belongId, const QString& optId, int type);
+    // Each writes its change in one transaction and answers whether it reached the file (a
+    // batch that fails part way leaves the file as it was).
+    [[nodiscard]] static bool setAllNoticeRead();
+    [[nodiscard]] static bool deleteAllNotice();
+    [[nodiscard]] static bool deleteModelByMsgId(const QString& msgId);
+    [[nodiscard]] static bool deleteModelByMyUid(const QString& myUid, const QString& optId, int type);
+    [[nodiscard]] static bool deleteModelByBelongId(const QString& belongId, const QString& optId, int type);
 
     // The notices are this device's alone: a logout, which deletes the user's store, first puts
     // them aside in a file beside it (keepAside, with the store still open; false when they
     // could not be written), and the store opened again for him takes them back, once
-    // (takeBack, with his store open).
+    // (takeBack, with his store open; false when they could not all be written back, and the
+    // file stays for the next time).
     static bool keepAside(const QString& uid);
-    static void takeBack(const QString& uid);
+    [[nodiscard]] static bool takeBack(const QString& uid);
 };

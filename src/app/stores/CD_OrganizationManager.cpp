@@ -273,10 +273,10 @@ CD_OrganizationManager::getAllOrganizationsBySorting() {
     });
 }
 
-void CD_OrganizationManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_OrganizationManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         deleteAllModelNoSave();
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }
 

@@ -34,6 +34,6 @@ public:
     static QList<OrganizationPtr> getAllOrganizationsBySorting();
 
     // Deletes every organisation (with its rights and position) and saves.
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
     static void deleteAllModelNoSave();
 };

@@ -298,10 +298,10 @@ QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getAllU
     });
 }
 
-void CD_OrganizationUserManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_OrganizationUserManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         deleteAllModelNoSave();
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }
 

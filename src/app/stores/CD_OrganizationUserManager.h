@@ -63,6 +63,6 @@ public:
     // Every row of every organisation the signed-in user belongs to, his own included.
     static QList<MemberPtr> getAllUsersInMyOrgs();
 
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
     static void deleteAllModelNoSave();
 };

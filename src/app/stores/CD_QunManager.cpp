@@ -54,10 +54,10 @@ QList<CD_QunManager::QunPtr> CD_QunManager::getAllQuns() {
     });
 }
 
-void CD_QunManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_QunManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         deleteAllModelNoSave();
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }
 

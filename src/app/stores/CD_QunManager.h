@@ -21,6 +21,6 @@ public:
     static QunPtr getQunByQid(const QString& qid);
     // The quns that have the signed-in user among their members, in store order.
     static QList<QunPtr> getAllQuns();
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
     static void deleteAllModelNoSave();
 };

@@ -182,10 +182,10 @@ bool CD_QunUserManager::checkUserInQunByQid(const QString& qid, const QString& o
     });
 }
 
-void CD_QunUserManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_QunUserManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         deleteAllModelNoSave();
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }
 

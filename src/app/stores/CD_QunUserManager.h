@@ -31,7 +31,7 @@ public:
     static QList<MemberPtr> getQunUsersByUidWithMe(const QString& uid);
     static bool checkUserInQunByUid(const QString& uid);
     static bool checkUserInQunByQid(const QString& qid, const QString& optUid);
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
     static void deleteAllModelNoSave();
 
     // While one lives, the member list it names stands written for its qun, so that writing

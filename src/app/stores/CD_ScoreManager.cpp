@@ -33,8 +33,8 @@ std::shared_ptr<CD_Score> CD_ScoreManager::getScoreByScoreId(const QString& scor
     });
 }
 
-void CD_ScoreManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
-        support::deleteFamily<CD_Score, CD_Score_Item>(QStringLiteral("score"));
+bool CD_ScoreManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
+        return support::deleteFamily<CD_Score, CD_Score_Item>(QStringLiteral("score"));
     });
 }

@@ -20,5 +20,5 @@ public:
     static std::shared_ptr<CD_Score> saveWithDictionary(const QVariantMap& dic);
     static std::shared_ptr<CD_Score> getScoreByScoreId(const QString& scoreId);
     // Deletes every score with its items and saves.
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
 };

@@ -27,9 +27,9 @@ std::shared_ptr<CD_SignUp> CD_SignUpManager::getSignUpBySignUpId(const QString& 
     });
 }
 
-void CD_SignUpManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_SignUpManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         store::deleteAllMatching<CD_SignUp>();
-        if (auto* context = store::ObjectStore::defaultContext()) context->saveToPersistentStoreAndWait();
+        return store::saveAndWait();
     });
 }

@@ -18,5 +18,5 @@ public:
     static std::shared_ptr<CD_SignUp> saveWithDictionary(const QVariantMap& dic);
     static std::shared_ptr<CD_SignUp> getSignUpBySignUpId(const QString& signUpId);
     // Deletes every sign-up and saves.
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
 };

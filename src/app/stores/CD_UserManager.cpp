@@ -251,14 +251,14 @@ std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap&
     });
 }
 
-void CD_UserManager::saveWithDictionaries(const QVariantList& dics) {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_UserManager::saveWithDictionaries(const QVariantList& dics) {
+    return platform::store::ObjectStore::onStoreThread([&] {
         const EntriesWithUids list = entriesWithUids(dics, false);
         // The stored people and their parts are read once for the whole list.
         StoredPeople people = readPeople(list.uids, &list.entries);
         bool any = false;
         for (const QVariantMap& d : list.entries) any = createWithDictionary(d, people) != nullptr || any;
-        if (any) platform::store::saveAndWait();
+        return !any || platform::store::saveAndWait();
     });
 }
 
@@ -296,10 +296,10 @@ QList<std::shared_ptr<CD_User>> CD_UserManager::getAllUser() {
     });
 }
 
-void CD_UserManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
+bool CD_UserManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
         deleteAllModelNoSave();
-        store::saveAndWait();
+        return store::saveAndWait();
     });
 }
 

@@ -44,7 +44,7 @@ public:
     // (one kept for a later save, see ManagedObject::saveOrKeep, answers the person).
     static std::shared_ptr<CD_User> saveWithDictionary(const QVariantMap& dic);
     // Many people in one batch (one save); may be called from any thread.
-    static void saveWithDictionaries(const QVariantList& dics);
+    [[nodiscard]] static bool saveWithDictionaries(const QVariantList& dics);
     // The stored person of that uid, or nullptr. `ok`, when given, is false when the store
     // could not be read (or none is open): nullptr then does not mean "not stored", and the
     // caller leaves what it holds as it is.
@@ -52,7 +52,7 @@ public:
     static std::shared_ptr<CD_User> getUserByMobileNo(const QString& mobileNo);
     static QList<std::shared_ptr<CD_User>> getAllUser();
     // Deletes every person and saves to the store, waiting.
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
     static void deleteAllModelNoSave();
 
     // Fills a person and its parts from a dictionary that carries its uid; with `people` (that

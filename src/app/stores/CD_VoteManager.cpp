@@ -33,8 +33,8 @@ std::shared_ptr<CD_Vote> CD_VoteManager::getVoteByVoteId(const QString& voteId) 
     });
 }
 
-void CD_VoteManager::deleteAllModel() {
-    platform::store::ObjectStore::onStoreThread([&] {
-        support::deleteFamily<CD_Vote, CD_Vote_Item>(QStringLiteral("vote"));
+bool CD_VoteManager::deleteAllModel() {
+    return platform::store::ObjectStore::onStoreThread([&] {
+        return support::deleteFamily<CD_Vote, CD_Vote_Item>(QStringLiteral("vote"));
     });
 }

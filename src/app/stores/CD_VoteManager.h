@@ -20,5 +20,5 @@ public:
     static std::shared_ptr<CD_Vote> saveWithDictionary(const QVariantMap& dic);
     static std::shared_ptr<CD_Vote> getVoteByVoteId(const QString& voteId);
     // Deletes every vote with its options and saves.
-    static void deleteAllModel();
+    [[nodiscard]] static bool deleteAllModel();
 };

@@ -38,7 +38,7 @@ bool CoreDataModelManagerBase::setupStoreForUid(const QString& uid) {
     }
     if (!platform::store::ObjectStore::setupAutoMigratingStack(name)) return false;
     // What a logout put aside of this user comes back into his store.
-    CD_NoticeManager::takeBack(uid);
+    if (!CD_NoticeManager::takeBack(uid)) qCWarning(lcDatabase) << "the notices kept at logout were not taken back yet";
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -242,9 +243,15 @@ bool HobbyAndInterestManagerBase::checkModelExsit(const Record& r) {
     return getModelByOwnerTagId(r.strOwnerTagId).has_value();
 }
 
-void HobbyAndInterestManagerBase::removeModelsByUid(const QString& uid) {
-    for (const Record& r : getModelsByUid(uid)) deleteModel(r);
+bool HobbyAndInterestManagerBase::removeAll(const QList<Record>& records) {
+    return inTransaction([&](DBConnection& c) {
+        TagRowWriter w(c, statements_, isIndustry());
+        return std::all_of(records.cbegin(), records.cend(),
+                           [&w](const Record& r) { return w.remove(r.strOwnerTagId, r.industry_id); });
+    });
 }
+
+bool HobbyAndInterestManagerBase::removeModelsByUid(const QString& uid) { return removeAll(getModelsByUid(uid)); }
 
 bool HobbyAndInterestManagerBase::mergeModelsOfOwner(const QString& uid, const QList<Record>& records,
                                                      const QString& industryId) {
@@ -351,6 +358,6 @@ bool IndustryTagManager::checkModelExsit(const Record& r) {
     return getModelByOwnerTagId(r.strOwnerTagId, r.industry_id).has_value();
 }
 
-void IndustryTagManager::removeModelsByUid(const QString& uid, const QString& industryId) {
-    for (const Record& r : getModelsByUid(uid, industryId)) deleteModel(r);
+bool IndustryTagManager::removeModelsByUid(const QString& uid, const QString& industryId) {
+    return removeAll(getModelsByUid(uid, industryId));
 }

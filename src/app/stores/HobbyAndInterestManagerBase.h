@@ -46,12 +46,13 @@ public:
     [[nodiscard]] bool setModelSelectedByTagId(const QString& tagId, bool status);
     [[nodiscard]] bool setModelSelectedByName(const QString& tagName, bool status);
     virtual bool checkModelExsit(const Record& record);
-    void removeModelsByUid(const QString& uid);
+    // One transaction; false (and nothing changed) when a statement fails.
+    [[nodiscard]] bool removeModelsByUid(const QString& uid);
 
     // The merge of a server list into the owner's rows (kind 8: of the industry): rows the list
     // lacks go, rows it has are updated (keeping TagName and IsSearched), new ones inserted.
     // One transaction; false (and nothing changed) when a statement fails.
-    bool mergeModelsOfOwner(const QString& uid, const QList<Record>& records, const QString& industryId = {});
+    [[nodiscard]] bool mergeModelsOfOwner(const QString& uid, const QList<Record>& records, const QString& industryId = {});
 
     // The entries of people a search found, in one transaction. With `replaceOwners` each
     // owner's rows (kind 8: of the industry) go first, so tags an owner dropped vanish; then
@@ -82,6 +83,7 @@ protected:
     static bool inTransaction(const std::function<bool(DBConnection&)>& work);
     QList<Record> readRecords(const QString& sql, const QVariantList& params);
     bool run(const QString& sql, const QVariantList& params);
+    bool removeAll(const QList<Record>& records);
     // A statement on this store's table ("%1" the table).
     QString sql(const char* pattern) const;
 
@@ -120,7 +122,7 @@ public:
     [[nodiscard]] bool setModelSelectedByTagId(const QString& tagId, const QString& industryId, bool status);
     [[nodiscard]] bool setModelSelectedByName(const QString& tagName, const QString& industryId, bool status);
     bool checkModelExsit(const Record& record) override;
-    void removeModelsByUid(const QString& uid, const QString& industryId);
+    [[nodiscard]] bool removeModelsByUid(const QString& uid, const QString& industryId);
 
 private:
     friend class HobbyAndInterestManagerBase;

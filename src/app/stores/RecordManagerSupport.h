@@ -69,13 +69,13 @@ std::shared_ptr<T> saveKeyed(const QVariantMap& dic, const QString& keyAttribute
 }
 
 // Deletes every record of a family: the owners, and the children linked to an owner
-// through `ownerLink`; then saves the default context.
+// through `ownerLink`; then saves the default context. False when the deletion did not reach
+// the file (or no store is open).
 template <class Owner, class Child>
-void deleteFamily(const QString& ownerLink) {
+[[nodiscard]] bool deleteFamily(const QString& ownerLink) {
     platform::store::deleteAllMatching<Child>(platform::store::Attr(ownerLink) != nullptr);
     platform::store::deleteAllMatching<Owner>();
-    if (auto* context = platform::store::ObjectStore::defaultContext())
-        context->saveToPersistentStoreAndWait();
+    return platform::store::saveAndWait();
 }
 
 // The colour text of a result bar at a position of the order by share: the theme's

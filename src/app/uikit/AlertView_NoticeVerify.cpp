@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNLabelExtension.h"
 #include "foundation/PNStringExtension.h"
@@ -75,10 +76,9 @@ AlertView_NoticeVerify::AlertView_NoticeVerify(const QString& content, int msgTy
         setAvatarUrl(*local);
         return;
     }
-    const QPointer<AlertView_NoticeVerify> weak(this);
-    hooks.fetchAvatarUrl(uid, [weak](const QString& url) {
-        if (weak) weak->setAvatarUrl(url);
-    });
+    hooks.fetchAvatarUrl(uid, platform::guard(this, [this](const QString& url) {
+        setAvatarUrl(url);
+    }));
 }
 
 AlertView_NoticeVerify* AlertView_NoticeVerify::alertWithNotice(const CD_Notice* notice) {

@@ -152,10 +152,9 @@ void UITableViewCardCell::followCard() { PNView::setHeight(this, PNView::bottomS
 
 void UITableViewCardCell::setLongTouchEvent(std::function<void(UITableViewCardCell*)> block) {
     longTouch_ = std::move(block);
-    QPointer<UITableViewCardCell> self(this);
-    new platform::LongPressGestureRecognizer(mainView_, [self](platform::GestureRecognizer& g) {
-        if (!self || g.state() != platform::GestureRecognizer::State::Began || !self->longTouch_) return;
-        const auto block = self->longTouch_;
-        block(self);
-    });
+    new platform::LongPressGestureRecognizer(mainView_, platform::guard(this, [this](platform::GestureRecognizer& g) {
+        if (g.state() != platform::GestureRecognizer::State::Began || !longTouch_) return;
+        const auto block = longTouch_;
+        block(this);
+    }));
 }

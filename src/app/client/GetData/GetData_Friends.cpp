@@ -2,6 +2,7 @@
 // the user search, the three ways of asking people to be friends, remarks, deletion, moving a
 // friend between groups, the blacklist, and the two answers to a friend request. Each stores
 // what a code-200 reply says, then tells the contact screens.
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 
 #include "foundation/PNDictionaryExtension.h"
@@ -26,6 +27,8 @@
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 #include "FieldLimits.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
 
 using namespace GetDataPush;
 
@@ -328,7 +331,8 @@ void GetData::agreeAddFriendByUid(const QString& uid, const QString& msgId) {
                              : getUserObjectFromUid(friendUid, gid, userinfo, true, kFriendRowType);
         postFriendGroupChanged(gid);
         if (row) GetDataHooks::current().showMoveFriendToGroup(row);
-        CD_NoticeManager::deleteModelByMyUid(uid, me, kFriendRequestNoticeType);
+        if (!CD_NoticeManager::deleteModelByMyUid(uid, me, kFriendRequestNoticeType))
+            qCWarning(lcGetData) << "the answered friend request stays in the notices";
         platform::NotificationCenter::defaultCenter().post(kNoticeListViewRefresh);
     }, FailurePolicy::silent());
 }
@@ -340,7 +344,8 @@ void GetData::refuseAddFriendByUid(const QString& uid, const QString& msgId) {
                            {QStringLiteral("msg_id"), msgId}};
     friendAsk(kRefuseRoute, body, RequestOptions{}, [uid, me](const QVariantMap& reply) {
         DistributeNotice::distributeHandleNotice(dataOf(reply), kRefuseNotice);
-        CD_NoticeManager::deleteModelByMyUid(uid, me, kFriendRequestNoticeType);
+        if (!CD_NoticeManager::deleteModelByMyUid(uid, me, kFriendRequestNoticeType))
+            qCWarning(lcGetData) << "the answered friend request stays in the notices";
         platform::NotificationCenter::defaultCenter().post(kNoticeListViewRefresh);
     }, FailurePolicy::silent());
 }

@@ -199,7 +199,8 @@ void GetData::agreeMapAttentionBy(const QString& callingUid, const QString& msgI
         const QVariantMap reply = answer.reply();
         if (!RtData::isSuccessReply(reply)) return;
         const QVariantMap data = replyData(reply);
-        if (!msgId.isEmpty()) CD_NoticeManager::deleteModelByMsgId(msgId);
+        if (!msgId.isEmpty() && !CD_NoticeManager::deleteModelByMsgId(msgId))
+            qCWarning(lcGetData) << "the answered foot request stays in the notices";
         if (!MapAttentionUserListManager::shareInstance().insertModel(MapAttentionUserListModel::initWithDictionary(data)))
             qCWarning(lcGetData) << "the agreed foot relation was not stored";
         DistributeNotice::distributeHandleNotice(data, kAgreeNotice);
@@ -215,7 +216,8 @@ void GetData::refuseMapAttentionBy(const QString& callingUid, const QString& msg
     request(route(kRefuse), params, RequestOptions{}, [msgId](const RequestAnswer& answer) {
         const QVariantMap reply = answer.reply();
         if (!RtData::isSuccessReply(reply)) return;
-        if (!msgId.isEmpty()) CD_NoticeManager::deleteModelByMsgId(msgId);
+        if (!msgId.isEmpty() && !CD_NoticeManager::deleteModelByMsgId(msgId))
+            qCWarning(lcGetData) << "the answered foot request stays in the notices";
         platform::NotificationCenter::defaultCenter().post(kNoticeListViewRefresh);
     });
 }

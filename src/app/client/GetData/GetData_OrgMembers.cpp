@@ -3,6 +3,9 @@
 // settings in it, chat mode and four phone and wallet switches. Each stores what a code-200
 // reply says, then tells the organisation screens.
 #include "foundation/OrgManageNotice.h"
+
+#include <QtCore/QLoggingCategory>
+
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/RtData.h"
@@ -19,6 +22,8 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
 
 namespace {
 
@@ -104,7 +109,7 @@ void GetData::getLeagueMembersListBy(const QString& orgId) {
         for (const QVariant& entry : data.value(QStringLiteral("org_user_phones")).toList()) {
             people.append(PNDictionary::replaceKeyFrom(entry.toMap(), QStringLiteral("phone"), QStringLiteral("mobile_no")));
         }
-        CD_UserManager::saveWithDictionaries(people);
+        if (!CD_UserManager::saveWithDictionaries(people)) qCWarning(lcGetData) << "the members' phones were not stored";
         const QVariantList members = data.value(QStringLiteral("zelta_list")).toList();
         platform::runInPool([org, members] {
             storeMembers(org, members);

@@ -3,6 +3,9 @@
 // and disbanding, and a member's card name. Each stores what a code-200 reply says, then tells
 // the contact screens.
 #include "foundation/PNDictionaryExtension.h"
+
+#include <QtCore/QLoggingCategory>
+
 #include "foundation/PNNotificationCenter.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
@@ -18,6 +21,8 @@
 #include "uikit/AlertView_Alert.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
 
 namespace {
 
@@ -61,7 +66,8 @@ void storeOnlineFlag(const QString& uid, bool online) {
 
 // The answered invitation goes from the notice list, with every other one of that qun.
 void dropQunInvitations(const QString& qid, const QString& me) {
-    CD_NoticeManager::deleteModelByBelongId(qid, me, GetData::kQunInviteNoticeType);
+    if (!CD_NoticeManager::deleteModelByBelongId(qid, me, GetData::kQunInviteNoticeType))
+        qCWarning(lcGetData) << "the answered qun invitations stay in the notices";
     platform::NotificationCenter::defaultCenter().post(GetData::kNoticeListViewRefresh);
 }
 

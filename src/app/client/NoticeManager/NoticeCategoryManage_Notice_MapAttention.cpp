@@ -115,7 +115,8 @@ void NoticeCategoryManage_Notice::handleSignUpReconfirmResult(const QVariantMap&
                                                               const NoticeCategory_New& category) {
     const qint64 status = PNDictionary::integerForKey(content, QStringLiteral("reconfirm_status"));
     if (status != 2 && status != 3) return;
-    CD_NoticeManager::deleteModelByBelongId(value(content, "org_id"), value(content, "signup_id"), kSignUpReconfirm);
+    if (!CD_NoticeManager::deleteModelByBelongId(value(content, "org_id"), value(content, "signup_id"), kSignUpReconfirm))
+        qCWarning(lcDatabase) << "the sign-up reconfirmation notice was not removed";
     writeNoticeListEntry(signUpEntry(content, QStringLiteral("报名确认结果"), kSignUpReconfirmResult), category);
 }
 

@@ -111,7 +111,8 @@ void dropOrganization(const QString& orgId) {
 void dropOrganizationTraces(const QString& orgId) {
     MessageManage_New::deleteModelRealByOptId(orgId, kOrgConversationCategory);
     MessageManage_New::deleteModelRealByOptId(orgId, kOrgAnnouncementCategory);
-    CD_ActivityManager::deleteActivityByOrgId(orgId);
+    if (!CD_ActivityManager::deleteActivityByOrgId(orgId))
+        qCWarning(lcDatabase) << "the activities of an organisation left behind were not deleted";
 }
 
 void closeChatAndMessages(const QString& orgId) {
@@ -177,7 +178,8 @@ OrgAnswer storeAnswer(const QVariantMap& content) {
     CD_OrganizationUserManager::saveWithDictionary(r.disposer, str(r.disposer, "org_id"));
     CD_OrganizationManager::saveWithDictionary(r.a);
     CD_OrganizationManager::saveWithDictionary(r.b);
-    CD_NoticeManager::deleteModelByBelongId(str(r.a, "org_id"), str(r.b, "org_id"), kOrgApplyType);
+    if (!CD_NoticeManager::deleteModelByBelongId(str(r.a, "org_id"), str(r.b, "org_id"), kOrgApplyType))
+        qCWarning(lcDatabase) << "the notice of a settled application was not removed";
     return r;
 }
 }  // namespace
@@ -392,7 +394,8 @@ void NoticeCategoryManage_Notice::excuteOrgDisbandLogic(const QVariantMap& conte
     const QString orgId = str(content, "org_id");
     if (orgId.isEmpty()) return;
     dropOrganization(orgId);
-    CD_ActivityManager::deleteActivityByOrgId(orgId);
+    if (!CD_ActivityManager::deleteActivityByOrgId(orgId))
+        qCWarning(lcDatabase) << "the activities of a disbanded organisation were not deleted";
     post(kRefreshActivityAll);
     MessageManage_New::deleteModelRealByOptId(orgId, kOrgConversationCategory);
     MessageManage_New::deleteModelRealByOptId(orgId, kOrgAnnouncementCategory);

@@ -60,7 +60,8 @@ void install() {
             ActivityManager::shareInstance().deleteModel(activityId, std::move(done));
         };
         s.deleteActivity = [](const QString& activityId) {
-            ActivityManager::shareInstance().deleteActivity(activityId);
+            if (!ActivityManager::shareInstance().deleteActivity(activityId))
+                qCWarning(lcDatabase) << "a deleted activity stays stored";
             if (!ActivityManager::shareInstance().deleteConversation(activityId))
                 qCWarning(lcDatabase) << "a deleted activity's conversation stays stored";
         };

@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 
+#include "foundation/Guard.h"
 #include "AnnmentCommentExport_VC.h"
 #include "AnnmentOriginal_VC.h"
 #include "AnnmentTeletextLive_VC.h"
@@ -75,16 +76,14 @@ void AnnmentDetailManager_VC::viewDidLoad() {
     tableView_ = new UIDynamicTableView(viewFrame(), platform::TableView::Style::Grouped, view());
     tableView_->show();
 
-    QPointer<AnnmentDetailManager_VC> weak(this);
-    OrganizationNetManage::enterAnnouncementGetOrgManageInfo(oid_, ann_id_, [weak](std::shared_ptr<CD_Organization> org) {
-        if (!weak) return;
-        weak->myORG_ = org;
-        // The stored copy now carries the fresh overdue flag; without one the opener's stays.
-        if (auto stored = AnnouncementChatManager::getModelByID(weak->annModel.org_notice_board_id, weak->oid_))
-            weak->annModel = *stored;
-        weak->askStatisticsIfAllowed();
-        weak->handleLoadView();
-    });
+    OrganizationNetManage::enterAnnouncementGetOrgManageInfo(
+        oid_, ann_id_, platform::guard(this, [this](std::shared_ptr<CD_Organization> org) {
+            myORG_ = org;
+            // The stored copy now carries the fresh overdue flag; without one the opener's stays.
+            if (auto stored = AnnouncementChatManager::getModelByID(annModel.org_notice_board_id, oid_)) annModel = *stored;
+            askStatisticsIfAllowed();
+            handleLoadView();
+        }));
     askStatisticsIfAllowed();
     handleLoadView();
 }
@@ -93,10 +92,8 @@ void AnnmentDetailManager_VC::askStatisticsIfAllowed() {
     const auto rights = myORG_ ? myORG_->orgAuthority() : nullptr;
     if (statisticsAsked_ || !rights || !rights->see_lower_org_notice_statistics()) return;
     statisticsAsked_ = true;
-    QPointer<AnnmentDetailManager_VC> weak(this);
-    AnnouncementCommentLogic::getAnnouncementStatisticsByOrgId(oid_, ann_id_, [weak](auto statistics) {
-        if (weak) weak->_loadStatisticsWithModel(statistics);
-    });
+    AnnouncementCommentLogic::getAnnouncementStatisticsByOrgId(
+        oid_, ann_id_, platform::guard(this, [this](auto statistics) { _loadStatisticsWithModel(statistics); }));
 }
 
 void AnnmentDetailManager_VC::_loadStatisticsWithModel(std::shared_ptr<CD_Org_Ann_Statistics> statistics) {
@@ -108,7 +105,6 @@ void AnnmentDetailManager_VC::_loadStatisticsWithModel(std::shared_ptr<CD_Org_An
 void AnnmentDetailManager_VC::handleLoadView() {
     if (!tableView_) return;
     tableView_->tableItems().clear();
-    QPointer<AnnmentDetailManager_VC> weak(this);
     for (const QString& title : entryTitles(entryState())) {
         QString explain;
         if (title == kStatistics)
@@ -122,9 +118,9 @@ void AnnmentDetailManager_VC::handleLoadView() {
             [explain, teletext = title == kTeletext](UIDynamicCellOBJ*, const QVariant& m) -> platform::TableViewCell* {
                 return SNTableViewCell::newCellWithTitle(m.toString(), teletext ? QString() : explain, kManagerRowHeight);
             },
-            [weak](UIDynamicCellOBJ* cell, platform::TableViewCell*) {
-                if (weak) weak->tapEntry(cell->model.toString());
-            });
+            platform::guard(this, [this](UIDynamicCellOBJ* cell, platform::TableViewCell*) {
+                tapEntry(cell->model.toString());
+            }));
     }
     tableView_->reloadData();
 }
@@ -176,12 +172,10 @@ void AnnmentDetailManager_VC::tapEntry(const QString& title) {
 void AnnmentDetailManager_VC::_handleRelayEvent() {
     if (detailModel_) return _goAnnouncementRelay();
     GetData::data().setShowLoadingViewForNetAsk(true);
-    QPointer<AnnmentDetailManager_VC> weak(this);
-    AnnouncementManager::shareInstance().getAnnouncementDetailByID(ann_id_, oid_, [weak](const AnnouncementDetailModel& detail) {
-        if (!weak) return;
-        weak->detailModel_ = detail;
-        weak->_goAnnouncementRelay();
-    });
+    AnnouncementManager::shareInstance().getAnnouncementDetailByID(ann_id_, oid_, platform::guard(this, [this](const AnnouncementDetailModel& detail) {
+        detailModel_ = detail;
+        _goAnnouncementRelay();
+    }));
 }
 
 void AnnmentDetailManager_VC::_goAnnouncementRelay() {

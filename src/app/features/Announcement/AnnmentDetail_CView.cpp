@@ -126,10 +126,8 @@ void AnnmentDetail_CView::_handleVideoViewClick() {
         AnnouncementContentParts::openVideoLink(annModel_->video_url);
         return;
     }
-    QPointer<AnnmentDetail_CView> self(this);
-    open(annModel_, [self](const std::shared_ptr<AnnouncementModel>& record) {
-        if (!self) return;
-        if (record) self->annModel_ = record;
-        if (self->needReloadDataAction) self->needReloadDataAction(self);
-    });
+    open(annModel_, platform::guard(this, [this](const std::shared_ptr<AnnouncementModel>& record) {
+        if (record) annModel_ = record;
+        if (needReloadDataAction) needReloadDataAction(this);
+    }));
 }

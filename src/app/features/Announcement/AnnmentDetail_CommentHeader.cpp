@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNOrderedDictionary.h"
 #include "foundation/PNStringExtension.h"
@@ -139,15 +140,13 @@ void AnnmentDetail_CommentHeader::refreshCommentListWithBlock(Done done) {
         if (done) done(this);
         return;
     }
-    QPointer<AnnmentDetail_CommentHeader> self(this);
-    fetch(type, 0, kPageSize, [self, type, done](const RtData& result) {
-        if (!self) return;
+    fetch(type, 0, kPageSize, platform::guard(this, [this, type, done](const RtData& result) {
         const int i = indexOfTab(type);
-        AnnCommentList& l = self->lists_[size_t(i)];
-        self->failed_[size_t(i)] = !result.status();
+        AnnCommentList& l = lists_[size_t(i)];
+        failed_[size_t(i)] = !result.status();
         if (result.status()) l.setCommentList(entriesOf(l, result.data()));
-        if (done) done(self);
-    });
+        if (done) done(this);
+    }));
 }
 
 void AnnmentDetail_CommentHeader::loadMoreCommentListWithBlock(Done done) {

@@ -4,6 +4,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "Logic/AnnouncementManager.h"
 #include "features/AnnouncementCompose/AnnouncementHeaderView.h"
@@ -68,12 +69,10 @@ void AnnmentOriginal_VC::viewDidLoad() {
 }
 
 void AnnmentOriginal_VC::getAnnounceDetailFromNetAndRefresh() {
-    QPointer<AnnmentOriginal_VC> weak(this);
-    AnnouncementManager::shareInstance().getAnnouncementDetailByID(announceId, orgId, [weak](const AnnouncementDetailModel& d) {
-        if (!weak) return;
-        weak->announceDetailModel = d;
-        weak->createView();
-    });
+    AnnouncementManager::shareInstance().getAnnouncementDetailByID(announceId, orgId, platform::guard(this, [this](const AnnouncementDetailModel& d) {
+        announceDetailModel = d;
+        createView();
+    }));
 }
 
 void AnnmentOriginal_VC::createView() {

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "AnnmentTeletextLive_Cell.h"
 #include "AnnmentTeletextLive_TimeCell.h"
 #include "foundation/PNColor.h"
@@ -75,13 +76,11 @@ ShortHandsParamModel AnnmentTeletextLive_VC::params(unsigned type, const ShortHa
 }
 
 void AnnmentTeletextLive_VC::handlerSendSuccess() {
-    QPointer<AnnmentTeletextLive_VC> weak(this);
     ShortHandsLogic::getShortHandsListBy(params(0, datas.isEmpty() ? nullptr : &datas.first()),
-                                         [weak](const RtData& r, const QList<ShortHandsItem>& items) {
-                                             if (!weak) return;
+                                         platform::guard(this, [this](const RtData& r, const QList<ShortHandsItem>& items) {
                                              if (!r.status()) return UINotify::notifyCenterWithText(r.msg());
-                                             weak->handleInsertWithModels(items, 1);
-                                         });
+                                             handleInsertWithModels(items, 1);
+                                         }));
 }
 
 void AnnmentTeletextLive_VC::pullRefreshTableDidTriggerRefresh(int which) {
@@ -111,36 +110,32 @@ void AnnmentTeletextLive_VC::endRefreshing(PullRefreshStripView* strip) {
 }
 
 void AnnmentTeletextLive_VC::handleHeaderRefresh() {
-    QPointer<AnnmentTeletextLive_VC> weak(this);
     headerLoading_ = true;
     ShortHandsLogic::getShortHandsListBy(params(0, datas.isEmpty() ? nullptr : &datas.first()),
-                                         [weak](const RtData& r, const QList<ShortHandsItem>& items) {
-                                             if (!weak) return;
-                                             weak->headerLoading_ = false;
-                                             weak->endRefreshing(weak->header_);
+                                         platform::guard(this, [this](const RtData& r, const QList<ShortHandsItem>& items) {
+                                             headerLoading_ = false;
+                                             endRefreshing(header_);
                                              if (!r.status()) return UINotify::notifyCenterWithText(r.msg());
                                              if (items.isEmpty()) return UINotify::notifyBottomWithText(kNoNewText);
-                                             weak->handleInsertWithModels(items, weak->datas.isEmpty() ? 0 : 2);
-                                         });
+                                             handleInsertWithModels(items, datas.isEmpty() ? 0 : 2);
+                                         }));
 }
 
 void AnnmentTeletextLive_VC::handleFooterRefresh() {
     if (footerNoMore_) return;
-    QPointer<AnnmentTeletextLive_VC> weak(this);
     footerLoading_ = true;
     ShortHandsLogic::getShortHandsListBy(params(1, datas.isEmpty() ? nullptr : &datas.last()),
-                                         [weak](const RtData& r, const QList<ShortHandsItem>& items) {
-                                             if (!weak) return;
-                                             weak->footerLoading_ = false;
+                                         platform::guard(this, [this](const RtData& r, const QList<ShortHandsItem>& items) {
+                                             footerLoading_ = false;
                                              if (!r.status()) {
-                                                 weak->endRefreshing(weak->footer_);
+                                                 endRefreshing(footer_);
                                                  return UINotify::notifyCenterWithText(r.msg());
                                              }
-                                             weak->footerNoMore_ =
+                                             footerNoMore_ =
                                                  items.isEmpty() || (items.last().hasOld.has_value() && !*items.last().hasOld);
-                                             if (!items.isEmpty()) weak->handleAppendWithModels(items);
-                                             weak->endRefreshing(weak->footer_);
-                                         });
+                                             if (!items.isEmpty()) handleAppendWithModels(items);
+                                             endRefreshing(footer_);
+                                         }));
 }
 
 void AnnmentTeletextLive_VC::handleInsertWithModels(const QList<ShortHandsItem>& models, int position) {
@@ -188,18 +183,14 @@ void AnnmentTeletextLive_VC::relaodViewWithPositon(int position) {
 void AnnmentTeletextLive_VC::handleLongTouchEvent(AnnmentTeletextLive_Cell* cell) {
     if (!isEditMode || !cell) return;
     const QString msgId = cell->model().msg_id;
-    QPointer<AnnmentTeletextLive_VC> weak(this);
-    const auto deleteOne = [weak, msgId] {
-        AlertView_Alert::alertYesAndNoWithTitle(
-            QStringLiteral("温馨提示"), QStringLiteral("确认删除本条内容？"), [weak, msgId] {
-                if (weak) weak->handleRemoveOneMessage(msgId);
-            });
+    // The menu runs its entries only while the screen lives, and so does each confirmation.
+    const auto deleteOne = [this, msgId] {
+        AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), QStringLiteral("确认删除本条内容？"),
+                                                [this, msgId] { handleRemoveOneMessage(msgId); }, this);
     };
-    const auto deleteAll = [weak] {
-        AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"),
-                                                QStringLiteral("确认删除全部内容？"), [weak] {
-                                                    if (weak) weak->handlerRemoveAllMessages();
-                                                });
+    const auto deleteAll = [this] {
+        AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), QStringLiteral("确认删除全部内容？"),
+                                                [this] { handlerRemoveAllMessages(); }, this);
     };
     AlertView_Choose::alertWithTitle(QStringLiteral("删除"),
                                      {{kDeleteOne, deleteOne}, {kDeleteAll, deleteAll}}, this);
@@ -208,22 +199,18 @@ void AnnmentTeletextLive_VC::handleLongTouchEvent(AnnmentTeletextLive_Cell* cell
 void AnnmentTeletextLive_VC::handleRemoveOneMessage(const QString& msgId) {
     ShortHandsParamModel p = params(0, nullptr);
     p.msgIds = QStringList{msgId};
-    QPointer<AnnmentTeletextLive_VC> weak(this);
-    ShortHandsLogic::deleteShortHandsListBy(p, [weak, msgId](const RtData& r) {
-        if (!weak) return;
+    ShortHandsLogic::deleteShortHandsListBy(p, platform::guard(this, [this, msgId](const RtData& r) {
         if (!r.status()) return UINotify::notifyCenterWithText(r.msg());
-        weak->removeShortHandsById(msgId);
-    });
+        removeShortHandsById(msgId);
+    }));
 }
 
 void AnnmentTeletextLive_VC::handlerRemoveAllMessages() {
-    QPointer<AnnmentTeletextLive_VC> weak(this);
-    ShortHandsLogic::deleteShortHandsListBy(params(0, nullptr), [weak](const RtData& r) {
-        if (!weak) return;
+    ShortHandsLogic::deleteShortHandsListBy(params(0, nullptr), platform::guard(this, [this](const RtData& r) {
         if (!r.status()) return UINotify::notifyCenterWithText(r.msg());
-        weak->datas.clear();
-        weak->relaodViewWithPositon(0);
-    });
+        datas.clear();
+        relaodViewWithPositon(0);
+    }));
 }
 
 void AnnmentTeletextLive_VC::removeShortHandsById(const QString& msgId) {
@@ -245,12 +232,10 @@ void AnnmentTeletextLive_VC::sendTextWithContent(const QString& text) {
     if (messageToolbar()) messageToolbar()->setText(QString());
     ShortHandsParamModel p = params(0, nullptr);
     p.text = text;
-    QPointer<AnnmentTeletextLive_VC> weak(this);
-    ShortHandsLogic::sendTextShortHandsBy(p, [weak](const RtData& r) {
-        if (!weak) return;
+    ShortHandsLogic::sendTextShortHandsBy(p, platform::guard(this, [this](const RtData& r) {
         if (!r.status()) return UINotify::notifyCenterWithText(r.msg());
-        weak->handlerSendSuccess();
-    });
+        handlerSendSuccess();
+    }));
 }
 
 void AnnmentTeletextLive_VC::sendImageWithFileName(const QString& fileName, const QString& description) {
@@ -258,10 +243,8 @@ void AnnmentTeletextLive_VC::sendImageWithFileName(const QString& fileName, cons
     p.resourceName = fileName;
     p.text = description;
     p.textColor = GetData::data().audioOrPictureColor();
-    QPointer<AnnmentTeletextLive_VC> weak(this);
-    ShortHandsLogic::sendPicShortHandsBy(p, [weak](const RtData& r) {
-        if (!weak) return;
+    ShortHandsLogic::sendPicShortHandsBy(p, platform::guard(this, [this](const RtData& r) {
         if (!r.status()) return UINotify::notifyCenterWithText(r.msg());
-        weak->handlerSendSuccess();
-    });
+        handlerSendSuccess();
+    }));
 }

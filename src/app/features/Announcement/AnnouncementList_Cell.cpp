@@ -110,14 +110,13 @@ AnnouncementList_Cell::AnnouncementList_Cell(const QString& reuseIdentifier, dou
     QWidget* host = contentView();
     view_ = new AnnListCellView(host);
     view_->setGeometry(QRectF(kCellCardX, kCellCardY, cardWidth(), 0).toRect());
-    QPointer<AnnouncementList_Cell> self(this);
     view_->touchEndEvent = platform::guard(this, [this](AnnListCellView*) {
         handleCardTap();
     });
-    new platform::LongPressGestureRecognizer(view_, [self](platform::GestureRecognizer& g) {
-        if (self && g.state() == platform::GestureRecognizer::State::Began && self->longPressEvent)
-            self->longPressEvent(self);
-    });
+    new platform::LongPressGestureRecognizer(view_, platform::guard(this, [this](platform::GestureRecognizer& g) {
+        if (g.state() == platform::GestureRecognizer::State::Began && longPressEvent)
+            longPressEvent(this);
+    }));
 
     avatarView_ = new PNAvatarViewEx(QRectF(5, 5, kCellAvatar, kCellAvatar), view_);
     avatarView_->setForceOnline(true);
@@ -508,10 +507,9 @@ void AnnouncementList_Cell::_handleFailedEvent() {
 
 void AnnouncementList_Cell::_handleMarkReadEvent() {
     if (!annModel_) return;
-    QPointer<AnnouncementList_Cell> self(this);
-    AnnouncementModel::setAnnouncementReadedWithCallback(annModel_, [self](std::shared_ptr<AnnouncementModel>) {
-        if (self && self->readCallbak) self->readCallbak(self);
-    });
+    AnnouncementModel::setAnnouncementReadedWithCallback(annModel_, platform::guard(this, [this](std::shared_ptr<AnnouncementModel>) {
+        if (readCallbak) readCallbak(this);
+    }));
 }
 
 void AnnouncementList_Cell::_handleTuwenEvent() {

@@ -133,7 +133,6 @@ platform::TableViewCell* AnnouncementList_VC::cellForRow(platform::TableView* tv
     auto* cell = qobject_cast<AnnouncementList_Cell*>(tv->dequeueReusableCell(QStringLiteral("cell")));
     if (!cell) cell = makeCell();
     if (ip.row >= 0 && ip.row < loader_->items().size()) cell->setAnnModel(loader_->items().at(ip.row));
-    QPointer<AnnouncementList_VC> self(this);
     cell->readCallbak = platform::guard(this, [this](AnnouncementList_Cell*) {
         reloadData();
     });
@@ -141,9 +140,9 @@ platform::TableViewCell* AnnouncementList_VC::cellForRow(platform::TableView* tv
     cell->longPressEvent = platform::guard(this, [this](AnnouncementList_Cell* c) {
         _handleLongTouchEvent(c);
     });
-    cell->touchUpCallback = [self](AnnouncementList_Cell* c) {
-        if (self) AnnouncementListActions::openDetail(self, self->loader_.get(), c->annModel());
-    };
+    cell->touchUpCallback = platform::guard(this, [this](AnnouncementList_Cell* c) {
+        AnnouncementListActions::openDetail(this, loader_.get(), c->annModel());
+    });
     return cell;
 }
 

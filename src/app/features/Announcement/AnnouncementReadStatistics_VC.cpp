@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "AnnouncementReadUsers_VC.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
@@ -50,10 +51,8 @@ void AnnouncementReadStatistics_VC::viewDidLoad() {
 }
 
 void AnnouncementReadStatistics_VC::getAnnounceStatisticsFromNetAndRefresh() {
-    QPointer<AnnouncementReadStatistics_VC> weak(this);
-    AnnouncementCommentLogic::getAnnouncementStatisticsContainDirectByOrgId(orgId, ori_notice_id, [weak](auto model) {
-        if (weak) weak->createViewByCurStatisticsModel(model);
-    });
+    AnnouncementCommentLogic::getAnnouncementStatisticsContainDirectByOrgId(
+        orgId, ori_notice_id, platform::guard(this, [this](auto model) { createViewByCurStatisticsModel(model); }));
 }
 
 QWidget* AnnouncementReadStatistics_VC::_buildHeaderViewWithTitle(const QString& title, const QString& desc) const {

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "AnnouncementReadUsers_View.h"
 #include "features/Contacts/Logic/UserHelper.h"
 #include "stores/CD_OrganizationUser.h"
@@ -26,10 +27,9 @@ void AnnouncementReadUsers_VC::viewDidLoad() {
     _buildViewWithTitle(kReadTab, 0);
     _buildViewWithTitle(kUnreadTab, 1);
     pageTabBar_->show();
-    QPointer<AnnouncementReadUsers_VC> weak(this);
-    AnnouncementCommentLogic::getOrgUsersByAnnounceId(ori_ann_id, orgid, [weak](const AnnouncementCommentLogic::Readers& r) {
-        if (weak) weak->_loadReadUsersWithData(r);
-    });
+    AnnouncementCommentLogic::getOrgUsersByAnnounceId(ori_ann_id, orgid, platform::guard(this, [this](const AnnouncementCommentLogic::Readers& r) {
+        _loadReadUsersWithData(r);
+    }));
 }
 
 void AnnouncementReadUsers_VC::_buildViewWithTitle(const QString& title, unsigned readUserType) {

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 
+#include "foundation/Guard.h"
 #include "AnnmentEditAddNote_VC.h"
 #include "AnnmentEditReVideo_VC.h"
 #include "AnnmentEditText_VC.h"
@@ -68,25 +69,23 @@ void AnnmentEdit_VC::viewDidLoad() {
     view()->setStyleSheet(QStringLiteral("background-color: %1;").arg(PNColor::c()->pn_page_dark_bg()));
     tableView_ = new UIDynamicTableView(viewFrame(), platform::TableView::Style::Grouped, view());
     tableView_->addHeaderViewWithSpace(10, Qt::transparent);
-    QPointer<AnnmentEdit_VC> weak(this);
     for (const QString& title : rowTitles(annModel.type))
         tableView_->addCellWithModel(
             title,
             [](UIDynamicCellOBJ*, const QVariant& m) -> platform::TableViewCell* {
                 return SNTableViewCell::newCellWithTitle(m.toString(), QString(), kEditRowHeight);
             },
-            [weak](UIDynamicCellOBJ* cell, platform::TableViewCell*) {
-                if (weak) weak->openEditor(cell->model.toString());
-            });
+            platform::guard(this, [this](UIDynamicCellOBJ* cell, platform::TableViewCell*) {
+                openEditor(cell->model.toString());
+            }));
     tableView_->reloadData();
     tableView_->show();
 }
 
 BaseViewController* AnnmentEdit_VC::openEditor(const QString& title) {
-    QPointer<AnnmentEdit_VC> weak(this);
-    const auto told = [weak](auto*) {
-        if (weak) weak->handleModifyAction();
-    };
+    const auto told = platform::guard(this, [this](auto*) {
+        handleModifyAction();
+    });
     BaseViewController* editor = nullptr;
     if (title == kEditTitle) {
         auto* e = new AnnmentEditTitle_VC;

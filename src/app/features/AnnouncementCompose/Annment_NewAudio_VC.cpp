@@ -139,14 +139,11 @@ void Annment_NewAudio_VC::setAudioStatus(unsigned status) {
     statusLbl_->setText(QString::fromUtf8(kStatusTexts[status]));
     recordBtn_->setImage(audioImage(QString::fromUtf8(kButtonImages[status])));
     recordBtn_->removeAllActions();
-    QPointer<Annment_NewAudio_VC> self(this);
     void (Annment_NewAudio_VC::*action)() = status == kIdle        ? &Annment_NewAudio_VC::recordStartAction
                                             : status == kRecording ? &Annment_NewAudio_VC::recordStopAction
                                             : status == kRecorded  ? &Annment_NewAudio_VC::recordPlayAction
                                                                    : &Annment_NewAudio_VC::recordStopPlayAction;
-    recordBtn_->onTouchUpInside([self, action] {
-        if (self) (self.data()->*action)();
-    });
+    recordBtn_->onTouchUpInside(platform::guard(this, [this, action] { (this->*action)(); }));
     volumeImageView_->stopAnimating();
     setMeter(0);
     // Re-centred over the button, its bottom edge kept.
@@ -234,15 +231,13 @@ void Annment_NewAudio_VC::audioRecorderDidFinishRecording() {
     const QString wav = RecordBase::getPathByFileName(recordName_, QStringLiteral("wav"));
     const QString amr = RecordBase::getPathByFileName(recordName_, QStringLiteral("amr"));
     const quint64 generation = generation_;
-    QPointer<Annment_NewAudio_VC> self(this);
-    platform::runInPool([self, wav, amr, generation] {
+    auto done = platform::guard(this, [this, generation](bool ok) { conversionDone(ok, generation); });
+    platform::runInPool([done, wav, amr] {
         // A file with no frame after its header carries no sound: it is not kept.
         const bool ok = AudioConverter::wavToAmr(wav, amr) && QFileInfo(amr).size() > voicefile::kAmrMagic.size();
         QFile::remove(wav);
         if (!ok) QFile::remove(amr);
-        platform::runOnMain([self, ok, generation] {
-            if (self) self->conversionDone(ok, generation);
-        });
+        platform::runOnMain([done, ok] { done(ok); });
     });
 }
 

@@ -248,21 +248,19 @@ void AlertView_CallRetConfirm::_redrawRows() {
 }
 
 void AlertView_CallRetConfirm::askNetworkDatas() {
-    QPointer<AlertView_CallRetConfirm> self(this);
     const QString me = GetData::data().myUid();
     const QString optUid = optUid_;
-    WalletLogic::getUserWalletAccountInfoFromServer(me, [self, optUid](const WalletLogic::AccountPtr&) {
-        if (!self) return;
-        WalletLogic::getPayNeedDisplayOrgAccountListFromServerById(optUid, [self, optUid](const QList<WalletLogic::OrgPtr>& orgs) {
-            if (!self) return;
-            WalletLogic::getPayNeedDisplayQunAccountListFromServerById(
-                optUid, [self, orgs](const QList<WalletLogic::QunPtr>& quns) {
-                    // A refresh that comes after the alert closed changes nothing.
-                    if (!self || self->isHiding()) return;
-                    self->_loadNetworkDatas(callRetItemsOf(orgs, quns));
-                });
-        });
-    });
+    WalletLogic::getUserWalletAccountInfoFromServer(me, platform::guard(this, [this, optUid](const WalletLogic::AccountPtr&) {
+        WalletLogic::getPayNeedDisplayOrgAccountListFromServerById(
+            optUid, platform::guard(this, [this, optUid](const QList<WalletLogic::OrgPtr>& orgs) {
+                WalletLogic::getPayNeedDisplayQunAccountListFromServerById(
+                    optUid, platform::guard(this, [this, orgs](const QList<WalletLogic::QunPtr>& quns) {
+                        // A refresh that comes after the alert closed changes nothing.
+                        if (isHiding()) return;
+                        _loadNetworkDatas(callRetItemsOf(orgs, quns));
+                    }));
+            }));
+    }));
 }
 
 void AlertView_CallRetConfirm::_loadNetworkDatas(const QList<AlertView_CallRetItemData>& itemDatas) {

@@ -48,6 +48,7 @@ AlertView_GetCall::AlertView_GetCall(const QString& userUrl, const QString& user
     PNView::setPosition_m_0(text, QPointF(itemWidth / 2, 0));
     addItemView(text, 6);
     addItemView(buildButtonWithTitles(QStringList{agree_, refuse_}), 10);
+    setActions({{agree_, [] { answer(true); }}, {refuse_, [] { answer(false); }}});
 }
 
 AlertView_GetCall* AlertView_GetCall::alertWithUserUrl(const QString& userUrl, const QString& userName) {
@@ -58,19 +59,16 @@ AlertView_GetCall* AlertView_GetCall::alertWithUserUrl(const QString& userUrl, c
     return alert;
 }
 
-bool AlertView_GetCall::onButtonClickEvent(platform::Button* button, int) {
-    if (!button) return true;
-    const QString title = button->currentTitle();
-    if (title != agree_ && title != refuse_) return true;
+void AlertView_GetCall::answer(bool agreed) {
     GetData& session = GetData::data();
     const QVariantMap dict{{QStringLiteral("opt_uid"), session.callUid()},
                            {QStringLiteral("my_uid"), session.myUid()},
                            {QStringLiteral("time"), double(platform::nowMs())}};
     platform::UserDefaults::standard().setBool(true, GetData::kHandleCalledKey);
     platform::runOnMainAfter(GetData::kCallHistoryReplayMs, [dict] { handleRecordCallog(dict); });
-    if (title == agree_) {
+    if (agreed) {
         GetDataHooks::current().openCallScreen(true);
-        return true;
+        return;
     }
     // The caller must hear the refusal before the SIP call is declined, or he takes the decline
     // for an error: it is declined once the server has taken the refusal (it relays it first),
@@ -85,7 +83,6 @@ bool AlertView_GetCall::onButtonClickEvent(platform::Button* button, int) {
                                          decline);
     platform::runOnMainAfter(kDeclineWaitMs, decline);
     session.callEnd();
-    return true;
 }
 
 void AlertView_GetCall::handleRecordCallog(const QVariantMap& dict) {

@@ -19,13 +19,13 @@ public:
     PNAvatarView* avatarView() const { return avatarView_; }
     QString callerText() const { return callerText_; }
 
-    // Both buttons are handled here, so no delegate or callback hears them.
-    bool onButtonClickEvent(platform::Button* button, int index) override;
     // Replays the call as a locally handled "notify_call_status" (the call-history row).
     static void handleRecordCallog(const QVariantMap& dict);
 
 private:
     AlertView_GetCall(const QString& userUrl, const QString& userName);
+    // What either button does: the call-history row, then the call screen or the refusal.
+    static void answer(bool agreed);
 
     QString agree_;
     QString refuse_;

@@ -298,10 +298,9 @@ platform::TableViewCell* MsgBubbleTableView::cellForRow(platform::TableView*, co
     cell->setShowUserName(showUsersName_);
     cell->setIsShowDataForLeft(isShowDataForLeft_);
     cell->setData(rows_[first + size_t(ip.row - 1)].bubble);
-    QPointer<MsgBubbleTableView> self(this);
-    cell->setLongtouchAvatar([self](MsgBubbleTableViewCell* c) {
-        if (self && self->loadMoreDelegate_) self->loadMoreDelegate_->bubbleTableViewLongtouchAvatarForCell(self, c);
-    });
+    cell->setLongtouchAvatar(platform::guard(this, [this](MsgBubbleTableViewCell* c) {
+        if (loadMoreDelegate_) loadMoreDelegate_->bubbleTableViewLongtouchAvatarForCell(this, c);
+    }));
     cell->setNeedReloadView(platform::guard(this, [this](MsgBubbleTableViewCell*) {
         // A picture changed a row's size: the rows are measured again, the sections stay.
         UITableViewEx::reloadData();

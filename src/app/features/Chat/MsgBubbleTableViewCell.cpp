@@ -113,13 +113,12 @@ void MsgBubbleTableViewCell::setData(const MsgBubbleDataPtr& data) {
     if (data_ && data_ != data) releaseContent();
     data_ = data;
     setupInternalData();
-    QPointer<MsgBubbleTableViewCell> self(this);
     data_->setMessageChanged(platform::guard(this, [this](MsgBubbleData* d) {
         reloadCell(d);
     }));
-    data_->setNeedReladViewAction([self](MsgBubbleData*) {
-        if (self && self->needReloadView_) self->needReloadView_(self);
-    });
+    data_->setNeedReladViewAction(platform::guard(this, [this](MsgBubbleData*) {
+        if (needReloadView_) needReloadView_(this);
+    }));
     data_->doLoadNetImage();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QtCore/QRegularExpression>
 
+#include "foundation/Guard.h"
 #include "AddUserViewController.h"
 #include "foundation/RtData.h"
 #include "foundation/PNStringExtension.h"
@@ -76,14 +77,12 @@ void AddUser_PhoneNumViewController::_onDoneClickEvent() {
     if (phoneText_) phoneText_->clearFocus();
     if (nicknameText_) nicknameText_->clearFocus();
 
-    QPointer<AddUser_PhoneNumViewController> self(this);
-    auto done = [self](const RtData& outcome) {
-        if (!self) return;
+    auto done = platform::guard(this, [this](const RtData& outcome) {
         AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), outcome.msg());
         if (!outcome.status()) return;
-        auto* nav = self->navigationController();
-        if (nav && nav->topViewController() == self.data()) nav->popViewController(true);
-    };
+        auto* nav = navigationController();
+        if (nav && nav->topViewController() == this) nav->popViewController(true);
+    });
     GetData& data = GetData::data();
     switch (nowCommunicateType) {
     case AddUserViewController::kFriends: {

@@ -115,12 +115,11 @@ platform::TableViewCell* ContactFriend_View::cellForRow(platform::TableView* tv,
         cell->setStyleSheet(QStringLiteral("ContactCell_Friend { background-color: %1; }")
                                 .arg(PNString::color(PNColor::c()->pn_tongxunlu_cell_bg()).name()));
         cell->setAttribute(Qt::WA_StyledBackground, true);
-        QPointer<ContactFriend_View> self(this);
-        attachRowLongPress(cell, [self](const platform::IndexPath& at) {
-            ContactHeaderView* header = self ? self->headerViewBySection(at.section) : nullptr;
+        attachRowLongPress(cell, platform::guard(this, [this](const platform::IndexPath& at) {
+            ContactHeaderView* header = headerViewBySection(at.section);
             if (!header || at.row >= header->users().size()) return;
-            self->showFriendMenu(std::dynamic_pointer_cast<CD_FriendGroupUser>(header->users()[at.row]));
-        });
+            showFriendMenu(std::dynamic_pointer_cast<CD_FriendGroupUser>(header->users()[at.row]));
+        }));
     }
     ContactHeaderView* header = headerViewBySection(ip.section);
     if (header && ip.row < header->users().size()) {

@@ -67,13 +67,10 @@ void PellionUserAdd_VC::viewDidLoad() {
 
     tabPageBar_ = new SNPageBar(QRectF(0, 0, viewWidth(), kTabBarHeight), view());
     const QRectF frame(0, 0, viewWidth(), viewHeight() - kTabBarHeight);
-    QPointer<PellionUserAdd_VC> self(this);
     auto addPage = [&](const QString& title, PellionUserAdd_View* page) {
         page->filterUids = filterUids_;
         page->choice = choice_;
-        page->chosenCallback = [self](PellionUserAdd_View* p) {
-            if (self) self->reloadChosenUserWithoutView(p);
-        };
+        page->chosenCallback = platform::guard(this, [this](PellionUserAdd_View* p) { reloadChosenUserWithoutView(p); });
         auto* item = new SNPageBarItem(title);
         item->setContentView(page);
         tabPageBar_->addItem(item);

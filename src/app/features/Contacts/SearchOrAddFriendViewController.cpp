@@ -151,10 +151,9 @@ platform::TableViewCell* SearchOrAddFriendViewController::cellForRow(platform::T
     cell->add->setVisible(canAdd(*user));
     cell->add->removeAllActions();
     std::weak_ptr<CD_User> weak = user;
-    QPointer<SearchOrAddFriendViewController> self(this);
-    cell->add->onTouchUpInside([self, weak] {
-        if (const auto u = weak.lock(); self && u) self->addFriend(u);
-    });
+    cell->add->onTouchUpInside(platform::guard(this, [this, weak] {
+        if (const auto u = weak.lock()) addFriend(u);
+    }));
     return cell;
 }
 

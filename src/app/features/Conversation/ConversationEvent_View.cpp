@@ -119,12 +119,12 @@ platform::PageControl* ConversationEvent_View::pageControl() const { return page
 bool ConversationEvent_View::timerRunning() const { return timer_ && timer_->isValid(); }
 
 void ConversationEvent_View::reaskActivityList() {
-    QPointer<ConversationEvent_View> self(this);
+    auto reload = platform::guard(this, [this](bool status, const ConversationSeams::Activities& activities) {
+        handleReloadWithData(status, activities);
+    });
     ConversationSeams::current().askConversationActivity(
-        kActivityLimit, [self](bool status, const ConversationSeams::Activities& activities) {
-            platform::runOnMainOrNow([self, status, activities] {
-                if (self) self->handleReloadWithData(status, activities);
-            });
+        kActivityLimit, [reload](bool status, const ConversationSeams::Activities& activities) {
+            platform::runOnMainOrNow([reload, status, activities] { reload(status, activities); });
         });
 }
 

@@ -1,5 +1,6 @@
 #include "NotificationList_VC.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
 #include <QtWidgets/QLabel>
 
@@ -36,6 +37,8 @@
 #include "ui/NavigationController.h"
 #include "foundation/WebAddress.h"
 
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
 namespace {
 
 const QString kNoticeListRefresh = QStringLiteral("NoticeListViewRefresh");
@@ -44,6 +47,7 @@ const QString kNoticeVerifyTitle = QStringLiteral("验证");
 const QString kNoticeApplyTitle = QStringLiteral("验证申请");
 const QString kNoticeAccept = QStringLiteral("接受");
 const QString kNoticeRefuse = QStringLiteral("拒绝");
+const QString kEmptyFailedText = QStringLiteral("清空失败，请重试！");
 constexpr double kNoticeAvatarSide = 40;
 constexpr double kNoticeAvatarLeft = 15;
 constexpr double kNoticeTextGap = 5;
@@ -208,7 +212,7 @@ void NotificationList_VC::viewDidLoad() {
     setTitle(QStringLiteral("通知"));
     tableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::SingleLine);
     tableView()->setRowHeight(kRowHeight);
-    CD_NoticeManager::setAllNoticeRead();
+    if (!CD_NoticeManager::setAllNoticeRead()) qCWarning(lcDatabase) << "the notices shown were not marked read";
     reloadNotices();
     platform::NotificationCenter::defaultCenter().addObserver(
         this, kNoticeListRefresh, [this](const platform::Notification&) { reloadNotices(); });
@@ -220,7 +224,7 @@ void NotificationList_VC::viewWillDisappear(bool animated) {
     // A failed reset is logged by the store; the notices themselves are still marked read.
     if (auto row = MessageManage_New::getNoticeListModel())
         static_cast<void>(MessageManage_New::updateUnreadCountByMid(0, row->mid));
-    CD_NoticeManager::setAllNoticeRead();
+    if (!CD_NoticeManager::setAllNoticeRead()) qCWarning(lcDatabase) << "the notices seen were not marked read";
 }
 
 void NotificationList_VC::reloadNotices() {
@@ -278,7 +282,12 @@ void NotificationList_VC::handleEmptyAllNotices() {
 }
 
 void NotificationList_VC::emptyAllNotices() {
-    CD_NoticeManager::deleteAllNotice();
+    // Notices still stored stay listed, and so does their conversation row.
+    if (!CD_NoticeManager::deleteAllNotice()) {
+        reloadNotices();
+        AlertView_Alert::alertWithTitle(kHandledTitle, kEmptyFailedText);
+        return;
+    }
     if (auto row = MessageManage_New::getNoticeListModel()) {
         row->deleted = 1;
         // Without a row, or when hiding it failed, there is nothing for the list to drop.
@@ -290,7 +299,8 @@ void NotificationList_VC::emptyAllNotices() {
 }
 
 void NotificationList_VC::markStale(const std::shared_ptr<CD_Notice>& notice) {
-    if (!notice->msg_id().isEmpty()) CD_NoticeManager::deleteModelByMsgId(notice->msg_id());
+    if (!notice->msg_id().isEmpty() && !CD_NoticeManager::deleteModelByMsgId(notice->msg_id()))
+        qCWarning(lcDatabase) << "a notice handled elsewhere was not removed";
     AlertView_Alert::alertWithTitle(kHandledTitle, kHandledText);
     PNNotificationCenter::postNotificationInMainName(kNoticeListRefresh);
 }
@@ -327,7 +337,6 @@ void NotificationList_VC::handleVerify(const std::shared_ptr<CD_Notice>& notice)
         break;
     case kNoticeSubordinateApply: {
         if (!answers.agreeApplySubordinate || !answers.refuseApplySubordinate) break;
-        QPointer<NotificationList_VC> self(this);
         AlertView_Alert::alertWithTitle(kNoticeApplyTitle, notice->describe(),
                                         {{kNoticeAccept,
                                           [answers, notice, myUid] {
@@ -336,9 +345,7 @@ void NotificationList_VC::handleVerify(const std::shared_ptr<CD_Notice>& notice)
                                                   notice->opt_id(), notice->time());
                                           }},
                                          {kNoticeRefuse,
-                                          [self, notice] {
-                                              if (self) self->refuseSubordinate(notice);
-                                          }}},
+                                          platform::guard(this, [this, notice] { refuseSubordinate(notice); })}},
                                         nullptr);
         offered = true;
         break;

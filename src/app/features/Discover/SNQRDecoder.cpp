@@ -160,20 +160,19 @@ void SNQRDecoder::submitFrame(const QImage& frame) {
 }
 
 void SNQRDecoder::decodePicture(const QImage& image) {
-    QPointer<SNQRDecoder> self(this);
+    auto answer = platform::guard(this, [this](const std::optional<QString>& text) {
+        if (!text) {
+            if (outputNoCode_) outputNoCode_(this);
+            return;
+        }
+        qCInfo(lcScanner) << "code read from a picture," << text->size() << "characters";
+        stop();
+        if (outputScanResult_) outputScanResult_(*text, this);
+    });
     // Not the camera's turn-taking: each chosen picture is read and answered.
-    platform::runInPool([self, image] {
+    platform::runInPool([answer, image] {
         const std::optional<QString> text = decodeImage(image);
-        platform::runOnMain([self, text] {
-            if (!self) return;
-            if (!text) {
-                if (self->outputNoCode_) self->outputNoCode_(self);
-                return;
-            }
-            qCInfo(lcScanner) << "code read from a picture," << text->size() << "characters";
-            self->stop();
-            if (self->outputScanResult_) self->outputScanResult_(*text, self);
-        });
+        platform::runOnMain([answer, text] { answer(text); });
     });
 }
 

@@ -119,17 +119,16 @@ void DiscussionDetail_ViewController::didSelectRow(platform::TableView* tv, cons
 
 void DiscussionDetail_ViewController::askLeave() {
     auto* ask = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), kLeaveAsk);
-    QPointer<DiscussionDetail_ViewController> self(this);
     const DiscussionModel group = discussionModel_;
-    ask->setConfirmHandler([self, group] {
-        DiscussionHandler::discussLogic(group.tagType).exitDiscussionGroupByDGId(group.strDGId, [self] {
-            if (!self) return;
-            // The detail screen and the group chat under it both close.
-            platform::NavigationController* nav = self->navigationController();
-            if (!nav) return;
-            nav->popViewController(false);
-            nav->popViewController(true);
-        });
+    auto closeBoth = platform::guard(this, [this] {
+        // The detail screen and the group chat under it both close.
+        platform::NavigationController* nav = navigationController();
+        if (!nav) return;
+        nav->popViewController(false);
+        nav->popViewController(true);
+    });
+    ask->setConfirmHandler([closeBoth, group] {
+        DiscussionHandler::discussLogic(group.tagType).exitDiscussionGroupByDGId(group.strDGId, closeBoth);
     });
 }
 

@@ -220,13 +220,13 @@ void Conversation_VC::initLoadMessage() {
         return;
     }
     // Off the main thread: the database's own queue reads, the main thread shows.
-    QPointer<Conversation_VC> self(this);
-    MessageManage_New::getAllUndeletedModels([self, generation, stamp](QList<MessageModel_New> rows) {
-        platform::runOnMain([self, generation, stamp, rows = std::move(rows)]() mutable {
-            if (!self || self->loadGeneration_.load() != generation) return;
-            self->showLoadedRows(std::move(rows));
-            self->readStamp_ = stamp;
-        });
+    auto show = platform::guard(this, [this, generation, stamp](QList<MessageModel_New> rows) {
+        if (loadGeneration_.load() != generation) return;
+        showLoadedRows(std::move(rows));
+        readStamp_ = stamp;
+    });
+    MessageManage_New::getAllUndeletedModels([show](QList<MessageModel_New> rows) {
+        platform::runOnMain([show, rows = std::move(rows)]() mutable { show(std::move(rows)); });
     });
 }
 
@@ -499,22 +499,19 @@ void Conversation_VC::longTapClicked(int index) {
         if (auto* cell = qobject_cast<ConversationCell*>(messageTable_->cellForRow({0, index})))
             name = cell->nameLabel()->text();
     }
-    QPointer<Conversation_VC> self(this);
+    // The menu runs its entries only while the screen lives, and so does each confirmation.
     AlertView_Choose::alertWithTitle(name,
                                      {{kDeleteOne,
-                                       [self, row] {
+                                       [this, row] {
                                            AlertView_Alert::alertYesAndNoWithTitle(
                                                kConvConfirmTitle, kConvConfirmDeleteOne,
-                                               [self, row] {
-                                                   if (self) self->deleteConversation(row);
-                                               });
+                                               [this, row] { deleteConversation(row); }, this);
                                        }},
                                       {kClearAll,
-                                       [self] {
+                                       [this] {
                                            AlertView_Alert::alertYesAndNoWithTitle(
-                                               kConvConfirmTitle, kConvConfirmClearAll, [self] {
-                                                   if (self) self->clearAllConversations();
-                                               });
+                                               kConvConfirmTitle, kConvConfirmClearAll,
+                                               [this] { clearAllConversations(); }, this);
                                        }}},
                                      this);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/PNEmotionHelper.h"
@@ -127,19 +128,18 @@ int CBEmotionView::indexForKey(const QString& word) const {
 void CBEmotionView::cookEmotionString() {
     // The pool works on copies; the result is taken on the main thread, and only while the
     // view still exists.
-    QPointer<CBEmotionView> self(this);
+    auto take = platform::guard(this, [this](const std::shared_ptr<CBParsed>& parsed) {
+        names_ = parsed->names;
+        ranges_ = parsed->ranges;
+        cleaned_ = parsed->cleaned;
+        prepared_ = true;
+        update();
+    });
     const QString text = emotionString_;
     const QStringList words = emojisArray_;
-    platform::runInPool([self, text, words] {
+    platform::runInPool([take, text, words] {
         auto parsed = std::make_shared<CBParsed>(cbParse(text, words));
-        platform::runOnMain([self, parsed] {
-            if (!self) return;
-            self->names_ = parsed->names;
-            self->ranges_ = parsed->ranges;
-            self->cleaned_ = parsed->cleaned;
-            self->prepared_ = true;
-            self->update();
-        });
+        platform::runOnMain([take, parsed] { take(parsed); });
     });
 }
 

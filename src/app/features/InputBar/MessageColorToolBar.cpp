@@ -2,6 +2,7 @@
 
 #include <QtGui/QTextCursor>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNViewExtensions.h"
 #include "basescreens/ShareMethods.h"
@@ -93,10 +94,9 @@ void MessageColorToolBar::moveCentreY(double y, int ms) {
         PNView::setCenter(this, QPointF(x, y));
         return;
     }
-    QPointer<MessageColorToolBar> self(this);
-    move_ = platform::Animation::start(this, ms, [self, from, x, y](double t) {
-        if (self) PNView::setCenter(self, QPointF(x, from + (y - from) * t));
-    });
+    move_ = platform::Animation::start(this, ms, platform::guard(this, [this, from, x, y](double t) {
+        PNView::setCenter(this, QPointF(x, from + (y - from) * t));
+    }));
 }
 
 void MessageColorToolBar::setEnableSend(bool on) {

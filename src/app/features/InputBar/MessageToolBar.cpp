@@ -113,10 +113,9 @@ void MessageToolBar::moveCentreY(double y, int ms) {
         PNView::setCenter(this, QPointF(W / 2, y));
         return;
     }
-    QPointer<MessageToolBar> self(this);
-    move_ = platform::Animation::start(this, ms, [self, from, y, W](double t) {
-        if (self) PNView::setCenter(self, QPointF(W / 2, from + (y - from) * t));
-    });
+    move_ = platform::Animation::start(this, ms, platform::guard(this, [this, from, y, W](double t) {
+        PNView::setCenter(this, QPointF(W / 2, from + (y - from) * t));
+    }));
 }
 
 void MessageToolBar::setSmsMode(bool on) {

@@ -123,10 +123,9 @@ void UIChatToolbar::moveBottomTo(double y, int ms) {
         PNView::setPosition_0_1(this, QPointF(0, y));
         return;
     }
-    QPointer<UIChatToolbar> self(this);
-    move_ = platform::Animation::start(this, ms, [self, from, y](double t) {
-        if (self) PNView::setPosition_0_1(self, QPointF(0, from + (y - from) * t));
-    });
+    move_ = platform::Animation::start(this, ms, platform::guard(this, [this, from, y](double t) {
+        PNView::setPosition_0_1(this, QPointF(0, from + (y - from) * t));
+    }));
 }
 
 void UIChatToolbar::reportHeight(double h) {

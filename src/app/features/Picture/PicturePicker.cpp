@@ -4,6 +4,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 
+#include "foundation/Guard.h"
 #include "client/PNFileCache/Photo.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
@@ -196,13 +197,12 @@ void PicturePicker_View::appendItem(const PNFileData& record) {
     collectionItems_.append(record);
     if (timer_ && timer_->isValid()) return;  // the pending reload shows this one too
     std::weak_ptr<bool> alive = alive_;
-    QPointer<PicturePicker_View> self(this);
-    timer_ = platform::runOnMainAfter(kReloadDelayMs, [self, alive] {
-        if (alive.expired() || !self) return;
-        if (self->timer_) self->timer_->invalidate();
-        self->timer_.reset();
-        self->reload();
-    });
+    timer_ = platform::runOnMainAfter(kReloadDelayMs, platform::guard(this, [this, alive] {
+        if (alive.expired()) return;
+        if (timer_) timer_->invalidate();
+        timer_.reset();
+        reload();
+    }));
 }
 
 void PicturePicker_View::reload() {

@@ -93,10 +93,9 @@ platform::TableViewCell* QunUsersManager_VC::cellForRow(platform::TableView* tv,
         // The button carries the member it removes.
         remove->removeAllActions();
         std::weak_ptr<CD_QunUser> weak = member;
-        QPointer<QunUsersManager_VC> self(this);
-        remove->onTouchUpInside([self, weak] {
-            if (const auto row = weak.lock(); self && row) self->_handleDeleteQunUserEvent(row);
-        });
+        remove->onTouchUpInside(platform::guard(this, [this, weak] {
+            if (const auto row = weak.lock()) _handleDeleteQunUserEvent(row);
+        }));
     }
     return cell;
 }
@@ -104,11 +103,10 @@ platform::TableViewCell* QunUsersManager_VC::cellForRow(platform::TableView* tv,
 void QunUsersManager_VC::_handleDeleteQunUserEvent(const std::shared_ptr<CD_QunUser>& member) {
     if (!member) return;
     auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(member->displayName(), kRemoveAsk);
-    QPointer<QunUsersManager_VC> self(this);
     std::weak_ptr<CD_QunUser> weak = member;
-    confirm->setConfirmHandler([self, weak] {
-        if (const auto row = weak.lock(); self && row) self->_handleDeleteQunUser(row);
-    });
+    confirm->setConfirmHandler(platform::guard(this, [this, weak] {
+        if (const auto row = weak.lock()) _handleDeleteQunUser(row);
+    }));
 }
 
 void QunUsersManager_VC::_handleDeleteQunUser(const std::shared_ptr<CD_QunUser>& member) {

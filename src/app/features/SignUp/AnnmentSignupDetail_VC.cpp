@@ -100,11 +100,12 @@ void AnnmentSignupDetail_View::viewLoaded() {
         button->setBackgroundColor(PNString::color(PNColor::c()->pn_page_light_bg()));
         button->setBorder(1, common);
         button->setCornerRadius(5);
-        const QString title = b.title;
-        button->onTouchUpInside(platform::guard(this, [this, title] {
-            if (title == QStringLiteral("确认报名通知")) handleSignupNotifyAction();
-            else if (title == QStringLiteral("短信通知")) handleSmsNotifyAction();
-            else handlePellionNotifyAction();
+        button->onTouchUpInside(platform::guard(this, [this, kind = b.kind] {
+            switch (kind) {
+            case signuplists::NoticeKind::Reconfirm: return handleSignupNotifyAction();
+            case signuplists::NoticeKind::TextMessage: return handleSmsNotifyAction();
+            case signuplists::NoticeKind::InApp: return handlePellionNotifyAction();
+            }
         }));
         bottomBtns_ << button;
     }
@@ -305,12 +306,10 @@ void AnnmentSignupDetail_View::handleSmsNotifyAction() {
     }
     AlertView_SendSignupNotify* dialog =
         AlertView_SendSignupNotify::alertWithTitle(QStringLiteral("发送短信通知"), sub_title_with_uids(uids), true);
-    QPointer<AnnmentSignupDetail_View> self(this);
-    dialog->setConfirmHandler([self, d = dialog] {
-        if (!self) return;
+    dialog->setConfirmHandler(platform::guard(this, [this, d = dialog] {
         if (d->textView()) d->textView()->clearFocus();
-        self->handleSendSmsWithText(d->content(), d->isNotifyAll());
-    });
+        handleSendSmsWithText(d->content(), d->isNotifyAll());
+    }));
 }
 
 void AnnmentSignupDetail_View::handleSendSmsWithText(const QString& text, bool isNotifyAll) {
@@ -401,14 +400,10 @@ void AnnmentSignupDetail_VC::separateUsers(const QList<SignUpUserModel>& users) 
 void AnnmentSignupDetail_VC::handleMenuAction() {
     const QStringList orders{QStringLiteral("组织排序"), QStringLiteral("时间顺序"),
                              QStringLiteral("时间倒序")};
-    QPointer<AnnmentSignupDetail_VC> self(this);
     AlertActions entries;
-    for (int type = 0; type < orders.size(); ++type) {
-        entries.append({orders[type], [self, type] {
-                            if (self) self->setSortType(unsigned(type));
-                        }});
-    }
-    AlertView_Choose::alertWithTitle(QStringLiteral("排序方式"), entries, nullptr);
+    for (int type = 0; type < orders.size(); ++type)
+        entries.append({orders[type], [this, type] { setSortType(unsigned(type)); }});
+    AlertView_Choose::alertWithTitle(QStringLiteral("排序方式"), entries, this);
 }
 
 void AnnmentSignupDetail_VC::handleDaochuAction() {

@@ -68,19 +68,27 @@ int statusForMoveChoice(const QString& choice) {
 }
 
 QList<NoticeButton> noticeButtons(double pageWidth, bool reconfirmNotice) {
-    QList<std::pair<QString, double>> buttons;
+    struct Button {
+        QString title;
+        double width;
+        NoticeKind kind;
+    };
+    QList<Button> buttons;
     if (reconfirmNotice)
-        buttons = {{QStringLiteral("确认报名通知"), 126}, {QStringLiteral("Pellion通知"), 76}, {QStringLiteral("短信通知"), 76}};
+        buttons = {{QStringLiteral("确认报名通知"), 126, NoticeKind::Reconfirm},
+                   {QStringLiteral("Pellion通知"), 76, NoticeKind::InApp},
+                   {QStringLiteral("短信通知"), 76, NoticeKind::TextMessage}};
     else
-        buttons = {{QStringLiteral("Pellion通知"), 120}, {QStringLiteral("短信通知"), 120}};
+        buttons = {{QStringLiteral("Pellion通知"), 120, NoticeKind::InApp},
+                   {QStringLiteral("短信通知"), 120, NoticeKind::TextMessage}};
     double used = 0;
-    for (const auto& b : buttons) used += b.second;
+    for (const auto& b : buttons) used += b.width;
     const double gap = (pageWidth - used) / double(buttons.size() + 1);
     QList<NoticeButton> out;
     double x = gap;
     for (const auto& b : buttons) {
-        out << NoticeButton{b.first, QRectF(x, (54 - 34) / 2.0, b.second, 34)};
-        x += b.second + gap;
+        out << NoticeButton{b.title, QRectF(x, (54 - 34) / 2.0, b.width, 34), b.kind};
+        x += b.width + gap;
     }
     return out;
 }

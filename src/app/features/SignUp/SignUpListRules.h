@@ -52,9 +52,12 @@ int statusForMoveChoice(const QString& choice);
 // The notice buttons of a bar as wide as the page, 54 high: "确认报名通知" (126), "Pellion通知"
 // and "短信通知" (76 each) on a tab with the reconfirmation notice, else the last two (120
 // each), 34 high, spread with equal gaps and centred vertically.
+// What a notice button sends: the reconfirmation, an in-app notice or a text message.
+enum class NoticeKind { Reconfirm, InApp, TextMessage };
 struct NoticeButton {
     QString title;
     QRectF frame;
+    NoticeKind kind = NoticeKind::InApp;
 };
 QList<NoticeButton> noticeButtons(double pageWidth, bool reconfirmNotice);
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFont.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/PNButtonExtension.h"
@@ -282,11 +283,9 @@ void TagButton::_onRemoveButtonClickEvent() {
     if (!removeAction_) return;
     AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(kRemoveTitle, kRemoveMessage);
     if (!alert) return;
-    QPointer<TagButton> self(this);
-    alert->setConfirmHandler([self] {
-        if (!self || !self->removeAction_) return;
-        self->removeAction_(self.data());
-    });
+    alert->setConfirmHandler(platform::guard(this, [this] {
+        if (removeAction_) removeAction_(this);
+    }));
 }
 
 void TagButton::setLongPressAction(std::function<void(TagButton*)> action) {

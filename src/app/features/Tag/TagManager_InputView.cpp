@@ -3,6 +3,7 @@
 #include <QtCore/QEvent>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Tag/Logic/TagManagerHandler.h"
@@ -99,12 +100,12 @@ void TagManager_InputView::_onTagTextFieldValeChanged() {
     HobbyAndIntrestDelegate* logic = TagManagerHandler::shared().tagLogic(tagType_);
     if (!logic) return;
     const std::weak_ptr<int> alive = life_;
-    QPointer<TagManager_InputView> self(this);
-    logic->filterTagsByKey(field_->text(), [alive, self](const std::optional<QStringList>& names) {
+    auto reload = platform::guard(this, [this, alive](const QStringList& found) {
+        if (alive.lock()) _reloadRecommendTagNames(found);
+    });
+    logic->filterTagsByKey(field_->text(), [reload](const std::optional<QStringList>& names) {
         const QStringList found = names.value_or(QStringList());
-        platform::runOnMain([alive, self, found] {
-            if (alive.lock() && self) self->_reloadRecommendTagNames(found);
-        });
+        platform::runOnMain([reload, found] { reload(found); });
     });
 }
 

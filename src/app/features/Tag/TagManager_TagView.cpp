@@ -238,16 +238,15 @@ TagButton* TagManager_TagView::buildTagButton(const ModelPtr& model, bool isReco
     chip->setButtonMaxWidth(float(width()) - 2.0f * kSideInset);
     chip->setModel(model);
     QPointer<TagButton> weak(chip);
-    QPointer<TagManager_TagView> self(this);
     if (isRecommend) {
-        chip->onTouchUpInside([self, weak] {
-            if (self && weak && self->delegate_) self->delegate_->tagViewDidClickRecommendTagButton(self, weak);
-        });
+        chip->onTouchUpInside(platform::guard(this, [this, weak] {
+            if (weak && delegate_) delegate_->tagViewDidClickRecommendTagButton(this, weak);
+        }));
     } else {
-        chip->onTouchUpInside([self, weak] {
-            if (!self || !weak || self->tagType_ == tagTypeValue(TagType::ZeltaProblem) || !self->delegate_) return;
-            self->delegate_->tagViewDidClickMyTagButton(self, weak);
-        });
+        chip->onTouchUpInside(platform::guard(this, [this, weak] {
+            if (!weak || tagType_ == tagTypeValue(TagType::ZeltaProblem) || !delegate_) return;
+            delegate_->tagViewDidClickMyTagButton(this, weak);
+        }));
         chip->setLongPressAction(platform::guard(this, [this](TagButton*) {
             _onLongGestureEvent();
         }));
@@ -391,12 +390,11 @@ void TagManager_TagView::_onAddTagButtonClickEvent() {
 void TagManager_TagView::_onRecommendTagExchange() { getRecommendTagListWithExistTags(myTags_); }
 
 void TagManager_TagView::_onLongGestureEvent() {
-    QPointer<TagManager_TagView> self(this);
     for (const auto& chip : myButtons_) {
         if (!chip) continue;
-        chip->attachRemoveButtonWithTarget([self](TagButton* c) {
-            if (self && self->delegate_) self->delegate_->tagViewDidRemoveMyTagButton(self, c);
-        });
+        chip->attachRemoveButtonWithTarget(platform::guard(this, [this](TagButton* c) {
+            if (delegate_) delegate_->tagViewDidRemoveMyTagButton(this, c);
+        }));
     }
 }
 

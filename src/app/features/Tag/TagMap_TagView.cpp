@@ -84,10 +84,9 @@ void TagMap_TagView::_initWithTagType(qint64 tagType) {
     userListBtn_->setImage(tagPanelGlyph(PNIconCodes::E85E, PNColor::c()->pn_common(), 17));
     userListBtn_->setImage(tagPanelGlyph(PNIconCodes::E85E, PNColor::c()->pn_common_p(), 17),
                            platform::ControlStateFlag::Highlighted);
-    QPointer<TagMap_TagView> self(this);
-    userListBtn_->onTouchUpInside([self] {
-        if (self && self->delegate_) self->delegate_->tagViewDidClickUserListButton(self, self->userListBtn_);
-    });
+    userListBtn_->onTouchUpInside(platform::guard(this, [this] {
+        if (delegate_) delegate_->tagViewDidClickUserListButton(this, userListBtn_);
+    }));
     remindLbl_ = new QLabel(kNoChoiceText, toolView_);
     remindLbl_->setTextFormat(Qt::PlainText);
     QFont f = remindLbl_->font();
@@ -116,19 +115,18 @@ void TagMap_TagView::_initWithTagType(qint64 tagType) {
     const QString me = GetData::data().myUid();
     HobbyAndIntrestDelegate* logic = tagLogic_;
     if (!logic) return;
-    platform::runInPool([self, logic, me] {
+    auto show = platform::guard(this, [this](const HobbyAndIntrestBaseLogic::TagList& list) { setTagModels(list); });
+    platform::runInPool([show, logic, me] {
         HobbyAndIntrestBaseLogic::TagList stored = logic->getTagListFromDbBy(me);
-        platform::runOnMain([self, stored] {
-            if (self) self->setTagModels(stored);
-        });
+        platform::runOnMain([show, stored] { show(stored); });
     });
     auto first = std::make_shared<bool>(true);
-    logic->getTagListBy(me, [self, first](const HobbyAndIntrestBaseLogic::TagList& list) {
+    logic->getTagListBy(me, [show, first](const HobbyAndIntrestBaseLogic::TagList& list) {
         if (*first) {  // the stored list, which the pool's read brings
             *first = false;
             return;
         }
-        if (self) self->setTagModels(list);
+        show(list);
     });
     // Fills the kind's certified names before tag management asks for them.
     logic->getSysRecommendTags({});
@@ -194,10 +192,9 @@ void TagMap_TagView::_buildViewForNoneTag() {
     f.setPixelSize(16);
     newTagBtn_->setTitleFont(f);
     newTagBtn_->setBackgroundColor(PNString::color(PNColor::c()->pn_common()));
-    QPointer<TagMap_TagView> self(this);
-    newTagBtn_->onTouchUpInside([self] {
-        if (self && self->delegate_) self->delegate_->tagViewDidClickNewTagButton(self, self->newTagBtn_);
-    });
+    newTagBtn_->onTouchUpInside(platform::guard(this, [this] {
+        if (delegate_) delegate_->tagViewDidClickNewTagButton(this, newTagBtn_);
+    }));
     empty->show();
     if (toolView_) toolView_->raise();
 }

@@ -232,11 +232,9 @@ void TagMap_ViewController::_updateUserListByTagView(TagMap_TagView* panel) {
         lastKey_.reset();  // an expert is not shown the askers
         return;
     }
-    QPointer<TagMap_ViewController> self(this);
-    _updateUserListByTagView(panel, {}, [self](const QList<std::shared_ptr<CD_User>>& users) {
-        platform::runOnMain([self, users] {
-            if (self) self->_drawPointOnMapWithUsers(users);
-        });
+    auto draw = platform::guard(this, [this](const QList<std::shared_ptr<CD_User>>& users) { _drawPointOnMapWithUsers(users); });
+    _updateUserListByTagView(panel, {}, [draw](const QList<std::shared_ptr<CD_User>>& users) {
+        platform::runOnMain([draw, users] { draw(users); });
     });
 }
 

@@ -237,22 +237,19 @@ void TagReview_ViewController::myReviewViewClickModify(TagReview_MyReviewView*) 
     auto* screen = new TagReviewModify_ViewController;
     screen->setTagModel(tagModel_);
     screen->setTagLogic(tagLogic_);
-    QPointer<TagReview_ViewController> self(this);
-    screen->setBackCallback([self](BaseViewController* vc) {
-        auto* modify = qobject_cast<TagReviewModify_ViewController*>(vc);
-        if (self && modify) self->_updateMyReviewDataWithTagModel(modify->tagModel(), false, false);
-    });
+    screen->setBackCallback(platform::guard(this, [this](BaseViewController* vc) {
+        if (auto* modify = qobject_cast<TagReviewModify_ViewController*>(vc))
+            _updateMyReviewDataWithTagModel(modify->tagModel(), false, false);
+    }));
     pushViewController(screen, true);
 }
 
 void TagReview_ViewController::_onSettingButtonClickEvent() {
     auto* screen = new TagReviewSetting_ViewController;
     screen->setTagModel(tagModel_);
-    QPointer<TagReview_ViewController> self(this);
-    screen->setBackCallback([self](BaseViewController* vc) {
-        auto* setting = qobject_cast<TagReviewSetting_ViewController*>(vc);
-        if (self && setting) self->_setReviewEnabledWithTagModel(setting->tagModel());
-    });
+    screen->setBackCallback(platform::guard(this, [this](BaseViewController* vc) {
+        if (auto* setting = qobject_cast<TagReviewSetting_ViewController*>(vc)) _setReviewEnabledWithTagModel(setting->tagModel());
+    }));
     pushViewController(screen, true);
 }
 
@@ -345,11 +342,9 @@ void TagReview_ViewController::chatToolbarDidHeight(UIChatToolbarBase* bar, doub
 }
 
 HobbyAndIntrestBaseLogic::SentCallback TagReview_ViewController::sentCallback() {
-    QPointer<TagReview_ViewController> self(this);
-    return [self](const HobbyAndIntrestBaseLogic::SentReview& sent) {
-        platform::runOnMain([self, sent] {
-            if (self) self->_returnSendSuccess(sent);
-        });
+    auto returned = platform::guard(this, [this](const HobbyAndIntrestBaseLogic::SentReview& sent) { _returnSendSuccess(sent); });
+    return [returned](const HobbyAndIntrestBaseLogic::SentReview& sent) {
+        platform::runOnMain([returned, sent] { returned(sent); });
     };
 }
 

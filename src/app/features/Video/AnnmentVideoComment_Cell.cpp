@@ -3,6 +3,7 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNIconCodes.h"
 #include "foundation/PNStringExtension.h"
@@ -70,11 +71,9 @@ AnnmentVideoComment_Cell::AnnmentVideoComment_Cell(const QString& reuseIdentifie
         goodLbl_->setStyleSheet(
             QStringLiteral("color: %1; background: transparent;").arg(PNColor::c()->pn_text_gray1()));
     }
-    QPointer<AnnmentVideoComment_Cell> self(this);
-    new platform::LongPressGestureRecognizer(this, [self](platform::GestureRecognizer& g) {
-        if (self && g.state() == platform::GestureRecognizer::State::Began && self->longPressEvent)
-            self->longPressEvent(self);
-    });
+    new platform::LongPressGestureRecognizer(this, platform::guard(this, [this](platform::GestureRecognizer& g) {
+        if (g.state() == platform::GestureRecognizer::State::Began && longPressEvent) longPressEvent(this);
+    }));
 }
 
 void AnnmentVideoComment_Cell::setAnnComment(std::shared_ptr<VideoCommentModel> comment) {

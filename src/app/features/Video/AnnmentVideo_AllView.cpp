@@ -296,17 +296,14 @@ void AnnmentVideo_AllView::handleLongPress(const VideoCommentPtr& comment) {
     // A quote is a new comment: not offered while comments are closed.
     const bool closed =
         annModel.is_comment_close || annModel.is_comment_not_display || annModel.is_video_close;
-    QPointer<AnnmentVideo_AllView> self(this);
     const QString text = quotedText(*comment);
     AlertActions items{{kCopyItem, [text] { QGuiApplication::clipboard()->setText(text); }}};
     if (!closed) {
-        items.append({kQuoteItem, [self, text] {
+        items.append({kQuoteItem, platform::guard(this, [this, text] {
                           // Comments may have closed while the menu was open.
-                          if (self && !self->annModel.is_comment_close &&
-                              !self->annModel.is_comment_not_display &&
-                              !self->annModel.is_video_close)
-                              self->sendCommentText(kQuoteFormat.arg(text));
-                      }});
+                          if (!annModel.is_comment_close && !annModel.is_comment_not_display && !annModel.is_video_close)
+                              sendCommentText(kQuoteFormat.arg(text));
+                      })});
     }
     AlertView_Choose::alertWithTitle(kChooseTitle, items, nullptr);
 }

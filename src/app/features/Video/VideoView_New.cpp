@@ -264,11 +264,7 @@ void VideoView_New::playerError(platform::VideoPlayer*, const QString& error) {
     qCInfo(lcVideoView) << "player error" << error;
     stopIndicator();
     auto* alert = AlertView_Alert::alertYesAndNoWithTitle(kErrorTitle, kErrorText);
-    QPointer<VideoView_New> self(this);
-    alert->setConfirmHandler([self] {
-        if (!self) return;
-        PNApplication::openURLString(self->videoUrl_);
-    });
+    alert->setConfirmHandler(platform::guard(this, [this] { PNApplication::openURLString(videoUrl_); }));
 }
 
 void VideoView_New::playerBufferingStart(platform::VideoPlayer* player) {
@@ -297,10 +293,7 @@ void VideoView_New::playerSeekComplete(platform::VideoPlayer*) {}
 void VideoView_New::timeToActivity() {
     timerForActivty_.reset();
     auto* alert = AlertView_Alert::alertYesAndNoWithTitle(kAlertTitle, kSlowText);
-    QPointer<VideoView_New> self(this);
-    alert->setConfirmHandler([self] {
-        if (self) self->setReset();
-    });
+    alert->setConfirmHandler(platform::guard(this, [this] { setReset(); }));
 }
 
 void VideoView_New::setPause(bool pause) {

@@ -103,8 +103,7 @@ bool ActivityManager::deleteModel(const QString& activityId, std::function<void(
 }
 
 bool ActivityManager::deleteActivity(const QString& activityId) {
-    CD_ActivityManager::deleteActivityByActivityId(activityId);
-    return true;
+    return CD_ActivityManager::deleteActivityByActivityId(activityId);
 }
 
 bool ActivityManager::deleteConversation(const QString& activityId) {

@@ -41,7 +41,8 @@ public:
                                std::function<void(const QVariantMap&)> callback);
     // Disbands on the server; `callback` gets whether it was (also false after no answer).
     bool deleteModel(const QString& activityId, std::function<void(bool)> callback);
-    bool deleteActivity(const QString& activityId);
+    // Deletes the stored activity and its member rows; false when that did not reach the file.
+    [[nodiscard]] bool deleteActivity(const QString& activityId);
     [[nodiscard]] bool deleteConversation(const QString& activityId);
     [[nodiscard]] bool deleteActivityByOrgId(const QString& orgId);
     QVariantMap getActivityFromActivityId(const QString& activityId);

@@ -69,7 +69,8 @@ bool ActivityMessageManager::resolveMessage(const QString& route, const QVariant
 }
 
 void ActivityMessageManager::dismissActivity(const QString& activityId) {
-    ActivityManager::shareInstance().deleteActivity(activityId);
+    if (!ActivityManager::shareInstance().deleteActivity(activityId))
+        qCWarning(lcDatabase) << "a dismissed activity stays stored";
     if (!ActivityManager::shareInstance().deleteConversation(activityId) ||
         !ActivityChatManager::shareInstance().deleteByActivityID(activityId))
         qCWarning(lcDatabase) << "a dismissed activity's conversation or messages stay stored";

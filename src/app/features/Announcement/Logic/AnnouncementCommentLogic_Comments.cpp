@@ -104,7 +104,8 @@ namespace announcement_comment_logic_comments {
 AnnouncementCommentLogic::Comments saveCommentPage(const QVariantMap& data) {
     // People, organisations and memberships first: each comment links to its author by id.
     // Each kind is saved as a list, its stored records read in a few queries.
-    CD_UserManager::saveWithDictionaries(data.value(QStringLiteral("user_map")).toMap().values());
+    if (!CD_UserManager::saveWithDictionaries(data.value(QStringLiteral("user_map")).toMap().values()))
+        qCWarning(lcDatabase) << "the authors of a comment page were not stored";
     CD_OrganizationManager::saveWithDictionaries(data.value(QStringLiteral("org_map")).toMap().values());
     QMap<QString, QVariantList> membersByOrg;
     for (const QVariant& m : data.value(QStringLiteral("org_user_map")).toMap()) {

@@ -1,9 +1,13 @@
 #include "ApplicationManager.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include "foundation/RtData.h"
 #include "stores/CD_Application.h"
 #include "stores/CD_ApplicationsManager.h"
 #include "client/GetData/GetData.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -33,7 +37,8 @@ void ApplicationManager::getMyAppList(std::function<void()> done) {
     applicationAsk(
         kAppListRoute, params,
         [done](const QVariantMap& reply) {
-            CD_ApplicationsManager::deleteAllModel();
+            if (!CD_ApplicationsManager::deleteAllModel())
+                qCWarning(lcDatabase) << "the stored application list was not emptied before the new one";
             const QVariantList list =
                 reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("aplication_list")).toList();
             for (const QVariant& app : list) {

@@ -1,5 +1,6 @@
 #include "PellionActivityLogic.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QDateTime>
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
@@ -15,6 +16,8 @@
 #include "foundation/Dispatch.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -67,7 +70,8 @@ void PellionActivityLogic::_askActivityWithLimit(int limit, double timestamp, un
         [timestamp, done](const QVariant& reply) {
             const RtData result = RtData::dataWithServerData(reply.toMap());
             if (result.status()) {
-                if (timestamp == 0) CD_PellionActivityManager::deleteAllModel();
+                if (timestamp == 0 && !CD_PellionActivityManager::deleteAllModel())
+                    qCWarning(lcDatabase) << "the stored activity list was not emptied before the first page";
                 const QVariantList list =
                     result.data().toMap().value(QStringLiteral("activityList")).toList();
                 for (const QVariant& entry : list) {

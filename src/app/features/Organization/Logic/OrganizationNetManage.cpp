@@ -100,7 +100,7 @@ void storeMemberPhones(const QVariantMap& data) {
     for (const QVariant& entry : phones) {
         people.append(PNDictionary::replaceKeyFrom(entry.toMap(), QStringLiteral("phone"), QStringLiteral("mobile_no")));
     }
-    CD_UserManager::saveWithDictionaries(people);
+    if (!CD_UserManager::saveWithDictionaries(people)) qCWarning(lcOrgNet) << "the members' phones were not stored";
 }
 
 void ringOrVibration(const QStringList& orgIds, const QString& key, bool flag,
@@ -207,7 +207,8 @@ void OrganizationNetManage::agreeApplySubordinate(const QString& uid, const QStr
         },
         FailurePolicy::toast(kFailedText).then([orgId, optOrgId](const RequestAnswer& answer) {
             if (answer.code() != kApplicationGoneCode) return;
-            CD_NoticeManager::deleteModelByBelongId(orgId, optOrgId, kApplySubordinateNoticeType);
+            if (!CD_NoticeManager::deleteModelByBelongId(orgId, optOrgId, kApplySubordinateNoticeType))
+                qCWarning(lcOrgNet) << "the notice of an application gone was not removed";
             PNNotificationCenter::postNotificationInMainName(kNoticeListRefresh);
         }));
 }

@@ -70,7 +70,8 @@ HobbyAndIntrestBaseLogic::TagList HobbyAndIntrestBaseLogic::recordsOf(const QVar
 }
 
 void HobbyAndIntrestBaseLogic::mergeList(const QString& uid, const QVariantList& list, const QString& industryId) {
-    store().mergeModelsOfOwner(uid, recordsOf(list, uid, industryId), industryId);
+    if (!store().mergeModelsOfOwner(uid, recordsOf(list, uid, industryId), industryId))
+        qCWarning(lcDatabase) << "the server's tag list was not stored";
 }
 
 void HobbyAndIntrestBaseLogic::savaTagListToDB(const QString& uid, const QVariantList& list) {

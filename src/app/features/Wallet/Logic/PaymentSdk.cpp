@@ -86,14 +86,8 @@ void DesktopPaymentSdk::payOrder(const QString& orderString, const QString&, Res
         if (done) done(payPaymentResult(status));
     };
     auto chosen = std::make_shared<bool>(false);
-    auto* dialog = AlertView_Alert::alertWithTitle(
-        kDialogTitle,
-        dialogText(fields.value(QStringLiteral("amount")).toString(), fields.value(QStringLiteral("order_id")).toString()),
-        QStringList{kConfirm, kCancel});
-    dialog->setCallback([answer, chosen, orderString, fields](const QString& title, AlertView_Base*) {
-        if (title != kConfirm && title != kCancel) return;
+    auto pay = [answer, chosen, orderString, fields] {
         *chosen = true;
-        if (title == kCancel) return answer(kResultCancelled);
         const auto route = paySessionProviderRoute(fields.value(QStringLiteral("provider")).toString());
         if (!route) return answer(kResultRefused);
         const GetData& session = GetData::data();
@@ -110,7 +104,15 @@ void DesktopPaymentSdk::payOrder(const QString& orderString, const QString&, Res
                                                                                    : kResultProcessing;
                                     platform::runOnMain([answer, status] { answer(status); });
                                 });
-    });
+    };
+    auto cancel = [answer, chosen] {
+        *chosen = true;
+        answer(kResultCancelled);
+    };
+    auto* dialog = AlertView_Alert::alertWithTitle(
+        kDialogTitle,
+        dialogText(fields.value(QStringLiteral("amount")).toString(), fields.value(QStringLiteral("order_id")).toString()),
+        AlertActions{{kConfirm, std::move(pay)}, {kCancel, std::move(cancel)}}, nullptr);
     dialog->setHideCallback([answer, chosen](AlertView_Base*) {
         if (!*chosen) answer(kResultCancelled);
     });
