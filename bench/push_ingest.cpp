@@ -164,7 +164,10 @@ int main(int argc, char** argv) {
     QVariantList senders;
     for (int i = 0; i < kSenders; ++i)
         senders.append(QVariantMap{{"uid", senderOf(i)}, {"nickname", QStringLiteral("同事%1").arg(i)}});
-    CD_UserManager::saveWithDictionaries(senders);
+    if (!CD_UserManager::saveWithDictionaries(senders)) {
+        std::printf("the senders were not stored\n");
+        return 1;
+    }
     // The bell is the device's; its sink counts instead of playing.
     int bells = 0;
     PlayNoticeSound::setEffectSink([&bells](PlayNoticeSound::Effect) { ++bells; });
