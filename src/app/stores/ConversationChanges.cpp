@@ -34,8 +34,10 @@ struct ConversationJournal {
 };
 
 ConversationJournal& journal() {
-    static ConversationJournal j;
-    return j;
+    // Kept to the very end of the process: a store closed among the static destructors (the
+    // last user's file at exit) still notes its closing here.
+    static auto* j = new ConversationJournal;
+    return *j;
 }
 
 }  // namespace
