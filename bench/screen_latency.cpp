@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     }
 
     // A conversation with user 2 in user 1's list, whose row the chat case taps.
-    latencyAnswer(sender, QStringLiteral("chat-open 1002"), QStringLiteral("chat_opened"));
+    latencyAnswer(sender, QStringLiteral("chat-open 李明"), QStringLiteral("chat_opened"));
     latencyAnswer(sender, QStringLiteral("lat-send 你好"), QStringLiteral("lat_sent"));
     latencyAnswer(sender, QStringLiteral("conv-show"), QStringLiteral("conv_list"));
     const bool listed = testsupport::waitUntil(
@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
     }
 
     // Sent -> shown, in turns with the plain delivery.
-    latencyAnswer(receiver, QStringLiteral("chat-open 1001"), QStringLiteral("chat_opened"));
-    latencyAnswer(sender, QStringLiteral("chat-open 1002"), QStringLiteral("chat_opened"));
+    latencyAnswer(receiver, QStringLiteral("chat-open 王建国"), QStringLiteral("chat_opened"));
+    latencyAnswer(sender, QStringLiteral("chat-open 李明"), QStringLiteral("chat_opened"));
     std::vector<double> shown, delivered, replied, appPushed, appDrawn;
     for (int i = 0; i < kRounds; ++i) {
         const QString text = QStringLiteral("时延%1").arg(i);

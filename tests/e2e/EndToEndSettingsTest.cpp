@@ -96,7 +96,8 @@ TEST_F(EndToEndSettingsTest, ANewNameReachesTheOtherWindowAlsoAfterItsRestart) {
     two.command(QStringLiteral("settings-install"));
     ASSERT_TRUE(two.login(e2e::phoneOf(2)));
     const auto titleOf = [](DriverProcess& d, const QString& expected) {
-        EXPECT_TRUE(d.ask(QStringLiteral("chat-open ") + e2e::uidOf(2), QStringLiteral("chat_opened")));
+        // From the friend's row, which shows the name the chat is to show.
+        EXPECT_TRUE(d.ask(QStringLiteral("chat-open ") + expected, QStringLiteral("chat_opened")));
         return e2e::answerOf(d, QStringLiteral("chat-report"), QStringLiteral("chat_report"),
                              [expected](const QVariantMap& e) { return e.value(QStringLiteral("title")) == expected; })
             .value(QStringLiteral("title"))

@@ -66,7 +66,7 @@ TEST_F(EndToEndTextBytesTest, TextsTypedInAnOpenChatArriveAndAreStoredByteForByt
     auto users = loggedInTogether({1, 2});
     DriverProcess& a = *users[0];
     DriverProcess& b = *users[1];
-    for (auto [d, peer] : {std::pair{&a, uidOf(2)}, std::pair{&b, uidOf(1)}}) {
+    for (auto [d, peer] : {std::pair{&a, QStringLiteral("李明")}, std::pair{&b, QStringLiteral("王建国")}}) {
         d->command(QStringLiteral("chat-open ") + peer);
         ASSERT_TRUE(d->waitFor(QStringLiteral("chat_opened")));
     }
