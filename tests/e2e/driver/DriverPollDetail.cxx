@@ -30,21 +30,17 @@
 
 #include <algorithm>
 
-#include "foundation/ChatHandlerHooks.h"
 #include "features/Announcement/AnnListCellView.h"
 #include "features/Announcement/AnnmentDetail_TitleView.h"
 #include "features/Announcement/AnnouncementListLoader.h"
 #include "features/Announcement/AnnouncementComment_Cell.h"
 #include "features/Announcement/AnnouncementDetail_VC.h"
-#include "features/Announcement/AnnouncementListScreens.h"
 #include "features/Announcement/AnnouncementList_Cell.h"
 #include "features/Announcement/AnnouncementList_View.h"
 #include "features/Announcement/AnnouncementPullTable.h"
-#include "features/Organization/OrganizationChatHooks.h"
 #include "features/Organization/OrganizationChat_VC.h"
 #include "features/SignUp/AnnmentDetail_BaomingView.h"
 #include "features/Vote/AnnmentDetail_VoteView.h"
-#include "features/Vote/PollBlockHooks.h"
 #include "features/Vote/PollBlockParts.h"
 #include "stores/AnnouncementModel.h"
 #include "TestHelpers.h"
@@ -60,19 +56,9 @@ namespace {
 
 using e2e::emitEvent;
 
-platform::NavigationController& pdNav() {
-    // The app's start installs these: the organisation chat's pages, the detail the cards open,
-    // and the poll blocks the detail shows.
-    static const bool installed = [] {
-        OrganizationChatHooks::install();
-        AnnouncementListScreens::install();
-        AnnouncementDetail_VC::install();
-        PollBlockHooks::install();
-        return true;
-    }();
-    Q_UNUSED(installed);
-    return e2e::screenNavigation();
-}
+// The hooks the app's start installs (the organisation chat's pages, the detail the cards open,
+// the poll blocks) come with e2e::openAnnouncementPage.
+platform::NavigationController& pdNav() { return e2e::screenNavigation(); }
 
 AnnouncementDetail_VC* pdDetail() { return qobject_cast<AnnouncementDetail_VC*>(pdNav().topViewController()); }
 
@@ -202,16 +188,10 @@ void pdWhenCardSettled(const QString& ori, std::function<void(bool)> then) {
         std::move(then));
 }
 
-// The organisation chat from its entry point with its announcement page selected.
+// The organisation chat with a finger on its announcement page.
 bool pdOpenPage(const QString& org) {
-    platform::NavigationController& nav = pdNav();
-    nav.popToRootViewController(false);
-    ChatHandlerHooks::current().gotoOrgChatVC(org);
-    nav.finishTransition();
-    OrganizationChat_VC* chat = pdChat();
-    if (!chat) return false;
-    if (platform::Control* tab = chat->pageBar()->buttonAt(1)) testsupport::tap(tab);
-    return true;
+    pdNav();
+    return e2e::openAnnouncementPage(org) != nullptr;
 }
 
 const e2e::DriverCommand kPdOpen(QStringLiteral("pd-open"), QStringLiteral("pd-open <org> <ori>"), [](const QString& line) {
