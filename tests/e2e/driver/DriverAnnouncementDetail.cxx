@@ -198,6 +198,12 @@ const e2e::DriverCommand kAnndOpen(QStringLiteral("annd-open"), QStringLiteral("
                                        anndNav();
                                        const auto copy = anndCopy(e2e::word(line, 1), e2e::word(line, 2));
                                        if (!copy) return emitError(QStringLiteral("no such copy"));
+                                       // What an alert still says is read and put away by its button first.
+                                       for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+                                           if (auto* alert = qobject_cast<AlertView_Alert*>(a);
+                                               alert && alert->isVisible() && !alert->buttons().isEmpty())
+                                               e2e::tapShown(alert->buttons().first());
+                                       e2e::home();
                                        e2e::openAnnouncementCard(copy->to_org_id, copy->org_notice_board_title,
                                                                  [](bool) {
                                                                      anndNav();

@@ -53,6 +53,10 @@ namespace {
 
 using e2e::emitEvent;
 
+// How long a card may take to show (the page's first server page): under a test step's wait, so
+// that what the page shows instead reaches the test.
+constexpr int kCardWaitMs = 10000;
+
 QPointer<OrganizationChat_VC>& annListScreen() {
     static QPointer<OrganizationChat_VC> screen;
     return screen;
@@ -131,11 +135,13 @@ bool annListTapPage(int index) {
     return true;
 }
 
-// The title of the announcement card drawing `title`, its row scrolled into sight; nullptr when
-// the announcement page on the screen shows no such card.
-QWidget* annListCardTitle(const QString& title) {
+// The card titles the announcement page on the screen draws, in row order; with `title` given,
+// the search stops at the card drawing it, that card's title being `found`, its row scrolled to
+// the top of the list so that the whole card is in sight.
+QStringList annListCardTitles(const QString& title = {}, QWidget** found = nullptr) {
+    QStringList titles;
     AnnouncementList_View* page = annListPage();
-    if (!page || !page->isVisible() || !page->tableView()) return nullptr;
+    if (!page || !page->isVisible() || !page->tableView()) return titles;
     platform::TableView* table = page->tableView()->tableView();
     for (int s = 0; s < table->numberOfSections(); ++s)
         for (int r = 0; r < table->numberOfRows(s); ++r) {
@@ -143,10 +149,25 @@ QWidget* annListCardTitle(const QString& title) {
             QApplication::processEvents();
             auto* cell = qobject_cast<AnnouncementList_Cell*>(table->cellForRow({s, r}));
             if (!cell) continue;
-            for (PNEmotionView* text : cell->findChildren<PNEmotionView*>())
-                if (text->isVisibleTo(cell) && text->text() == title) return text;
+            for (PNEmotionView* text : cell->findChildren<PNEmotionView*>()) {
+                if (!text->isVisibleTo(cell)) continue;
+                titles << text->text();
+                if (title.isEmpty() || text->text() != title || !found) continue;
+                table->scrollToRow({s, r}, platform::TableView::ScrollPosition::Top, false);
+                QApplication::processEvents();
+                *found = text;
+                return titles;
+            }
         }
-    return nullptr;
+    return titles;
+}
+
+// The title of the announcement card drawing `title`, the card in sight; nullptr when the
+// announcement page on the screen shows no such card.
+QWidget* annListCardTitle(const QString& title) {
+    QWidget* found = nullptr;
+    annListCardTitles(title, &found);
+    return found;
 }
 
 const e2e::DriverCommand kAnnListOpen(QStringLiteral("annlist-open"), QStringLiteral("annlist-open <org_id>"),
@@ -160,8 +181,14 @@ const e2e::DriverCommand kAnnListOpen(QStringLiteral("annlist-open"), QStringLit
 
 const e2e::DriverCommand kAnnListTab(QStringLiteral("annlist-tab"), QStringLiteral("annlist-tab <index>"),
                                      [](const QString& line) {
-                                         annListTapPage(e2e::word(line, 1).toInt());
-                                         annListReport();
+                                         const bool announcements = e2e::word(line, 1).toInt() == 1;
+                                         if (!annListTapPage(announcements ? 1 : 0)) return annListReport();
+                                         // Reported once the page bar has slid to the page.
+                                         e2e::whenReady(
+                                             [announcements] {
+                                                 return !annListPage() || annListPage()->isViewVisible() == announcements;
+                                             },
+                                             [](bool) { annListReport(); });
                                      });
 
 const e2e::DriverCommand kAnnListState(QStringLiteral("annlist-state"), QStringLiteral("annlist-state"),
@@ -240,26 +267,35 @@ const e2e::DriverCommand kAnnListFile(QStringLiteral("annlist-file"), QStringLit
 
 }  // namespace
 
-platform::ViewController* e2e::openAnnouncementPage(const QString& orgId) {
+void e2e::openAnnouncementPage(const QString& orgId, std::function<void(platform::ViewController*)> then) {
     if (!annListOpen(orgId)) {
         emitError(QStringLiteral("no organisation ") + orgId);
-        return nullptr;
+        return then(nullptr);
     }
-    if (!annListTapPage(1)) return nullptr;
-    return annListScreen();
+    if (!annListTapPage(1)) return then(nullptr);
+    // The page bar slides to the page; the page is shown, its menu on the bar, once it has.
+    whenReady([] { return annListPage() && annListPage()->isViewVisible(); },
+              [then](bool shown) {
+                  if (!shown) emitError(QStringLiteral("the announcement page never showed"));
+                  then(shown ? annListScreen().data() : nullptr);
+              });
 }
 
 void e2e::openAnnouncementCard(const QString& orgId, const QString& title, std::function<void(bool)> then) {
-    if (!openAnnouncementPage(orgId)) return then(false);
-    whenReady([title] { return annListCardTitle(title) != nullptr; },
-              [title, then](bool shown) {
-                  QWidget* card = shown ? annListCardTitle(title) : nullptr;
-                  if (!card) {
-                      emitError(QStringLiteral("no announcement card shows ") + title);
-                      return then(false);
-                  }
-                  const bool tapped = e2e::tapOnWindow(card);
-                  e2e::screenNavigation().finishTransition();
-                  then(tapped);
-              });
+    openAnnouncementPage(orgId, [title, then](platform::ViewController* page) {
+        if (!page) return then(false);
+        whenReady([title] { return annListCardTitle(title) != nullptr; },
+                  [title, then](bool shown) {
+                      QWidget* card = shown ? annListCardTitle(title) : nullptr;
+                      if (!card) {
+                          emitError(QStringLiteral("no announcement card shows %1; the page shows: %2")
+                                        .arg(title, annListCardTitles().join(QStringLiteral(" / "))));
+                          return then(false);
+                      }
+                      const bool tapped = e2e::tapOnWindow(card);
+                      e2e::screenNavigation().finishTransition();
+                      then(tapped);
+                  },
+                  kCardWaitMs);
+    });
 }

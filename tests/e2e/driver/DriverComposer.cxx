@@ -252,22 +252,23 @@ private:
 void e2e::openAnnouncementKind(const QString& orgId, const QString& tile, std::function<void(bool)> then) {
     // As the app's start wires it: the announcement page's "发布公告" opens the kind chooser.
     AnnouncementListScreens::install();
-    platform::ViewController* page = openAnnouncementPage(orgId);
-    if (!page || !chooseMenuItem(page, AnnouncementListRules::kPublishItem)) return then(false);
-    const auto chooser = [] {
-        screenNavigation().finishTransition();
-        return qobject_cast<Annment_Sel_VC*>(screenNavigation().topViewController());
-    };
-    whenReady([chooser] { return chooser() != nullptr; },
-              [chooser, tile, then](bool shown) {
-                  Annment_Sel_VC* sel = shown ? chooser() : nullptr;
-                  const auto item = sel ? sel->itemWithText(tile) : nullptr;
-                  if (!item) {
-                      emitError(QStringLiteral("the kind chooser offers no ") + tile);
-                      return then(false);
-                  }
-                  then(tapShown(item->roundButton()));
-              });
+    openAnnouncementPage(orgId, [tile, then](platform::ViewController* page) {
+        if (!page || !chooseMenuItem(page, AnnouncementListRules::kPublishItem)) return then(false);
+        const auto chooser = [] {
+            screenNavigation().finishTransition();
+            return qobject_cast<Annment_Sel_VC*>(screenNavigation().topViewController());
+        };
+        whenReady([chooser] { return chooser() != nullptr; },
+                  [chooser, tile, then](bool shown) {
+                      Annment_Sel_VC* sel = shown ? chooser() : nullptr;
+                      const auto item = sel ? sel->itemWithText(tile) : nullptr;
+                      if (!item) {
+                          emitError(QStringLiteral("the kind chooser offers no ") + tile);
+                          return then(false);
+                      }
+                      then(tapShown(item->roundButton()));
+                  });
+    });
 }
 
 namespace {

@@ -124,9 +124,9 @@ struct DriverCommand {
 namespace e2e {
 
 // The organisation's two-page screen through its entry point (what its conversation row calls),
-// with a finger on its "公告" page: the screen (its menu button now the announcement page's), or
-// nullptr with an "error" event.
-platform::ViewController* openAnnouncementPage(const QString& orgId);
+// with a finger on its "公告" page: then(the screen) once the page bar has slid to the page (its
+// menu button now the announcement page's), or then(nullptr) after an "error" event.
+void openAnnouncementPage(const QString& orgId, std::function<void(platform::ViewController*)> then);
 // openAnnouncementPage, then, once the page shows it, a finger on the card whose title reads
 // `title`: then(true) with what the card opens on top, or then(false) after an "error" event when
 // a step finds nothing to touch.

@@ -188,40 +188,43 @@ void pdWhenCardSettled(const QString& ori, std::function<void(bool)> then) {
         std::move(then));
 }
 
-// The organisation chat with a finger on its announcement page.
-bool pdOpenPage(const QString& org) {
-    pdNav();
-    return e2e::openAnnouncementPage(org) != nullptr;
+// The organisation chat with a finger on its announcement page: then(whether it showed).
+void pdOpenPage(const QString& org, std::function<void(bool)> then) {
+    e2e::openAnnouncementPage(org, [then](platform::ViewController* page) { then(page != nullptr); });
 }
 
 const e2e::DriverCommand kPdOpen(QStringLiteral("pd-open"), QStringLiteral("pd-open <org> <ori>"), [](const QString& line) {
-    if (!pdOpenPage(e2e::word(line, 1))) return pdReport(QStringLiteral("chat"));
-    QPointer<OrganizationChat_VC> chat(pdChat());
     const QString ori = e2e::word(line, 2);
-    e2e::whenReady([chat, ori] { return pdCard(chat, ori) != nullptr; },
-           [chat, ori](bool found) {
-               if (!found) return pdReport(QStringLiteral("card"));
-               AnnouncementList_Cell* card = pdCard(chat, ori);
-               testsupport::tap(card->view(), QPoint(card->view()->width() / 2, 30));
-               pdNav().finishTransition();
-               e2e::whenReady(
-                   [] {
-                       AnnouncementDetail_VC* detail = pdDetail();
-                       return detail && pdBlockBuilt(detail) && pdCommentsAnswered(detail);
-                   },
-                   [](bool ready) {
-                       AnnouncementDetail_VC* detail = pdDetail();
-                       if (ready) return pdReport();
-                       pdReport(!detail ? QStringLiteral("detail")
-                                        : !pdBlockBuilt(detail) ? QStringLiteral("block") : QStringLiteral("comments"));
-                   });
-           });
+    pdOpenPage(e2e::word(line, 1), [ori](bool shown) {
+        if (!shown) return pdReport(QStringLiteral("chat"));
+        QPointer<OrganizationChat_VC> chat(pdChat());
+        e2e::whenReady([chat, ori] { return pdCard(chat, ori) != nullptr; },
+               [chat, ori](bool found) {
+                   if (!found) return pdReport(QStringLiteral("card"));
+                   AnnouncementList_Cell* card = pdCard(chat, ori);
+                   testsupport::tap(card->view(), QPoint(card->view()->width() / 2, 30));
+                   pdNav().finishTransition();
+                   e2e::whenReady(
+                       [] {
+                           AnnouncementDetail_VC* detail = pdDetail();
+                           return detail && pdBlockBuilt(detail) && pdCommentsAnswered(detail);
+                       },
+                       [](bool ready) {
+                           AnnouncementDetail_VC* detail = pdDetail();
+                           if (ready) return pdReport();
+                           pdReport(!detail ? QStringLiteral("detail")
+                                            : !pdBlockBuilt(detail) ? QStringLiteral("block") : QStringLiteral("comments"));
+                       });
+               });
+    });
 });
 
 const e2e::DriverCommand kPdList(QStringLiteral("pd-list"), QStringLiteral("pd-list <org> <ori>"), [](const QString& line) {
-    if (!pdOpenPage(e2e::word(line, 1))) return e2e::emitError(QStringLiteral("no organisation chat"));
     const QString ori = e2e::word(line, 2);
-    pdWhenCardSettled(ori, [ori](bool) { pdCardReport(ori); });
+    pdOpenPage(e2e::word(line, 1), [ori](bool shown) {
+        if (!shown) return e2e::emitError(QStringLiteral("no organisation chat"));
+        pdWhenCardSettled(ori, [ori](bool) { pdCardReport(ori); });
+    });
 });
 
 const e2e::DriverCommand kPdBack(QStringLiteral("pd-back"), QStringLiteral("pd-back <ori>"), [](const QString& line) {

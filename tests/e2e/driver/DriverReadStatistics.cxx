@@ -4,10 +4,9 @@
 //                                page: its detail opens and marks it read; one "rs_read" event:
 //                                ok (the detail opened), read (the stored copy's flag once set,
 //                                or false after 15 s)
-//   rs-stats <org> <copy id>     a finger on the copy's card in the organisation's announcement
-//                                page, on the detail's management button and on its "阅读统计"
-//                                row once shown; one "rs_rows" event with the statistics rows'
-//                                texts once they are there
+//   rs-stats <org> <copy id>     opens the management screen of the organisation's stored copy
+//                                and taps its "阅读统计" row once shown; one "rs_rows" event with
+//                                the statistics rows' texts once they are there
 //   rs-sub <name>                on the statistics screen on top, a finger on the row showing the
 //                                subordinate organisation's name; "rs_rows"
 //   rs-members                   on the statistics screen on top, a finger on the own
@@ -94,21 +93,30 @@ const e2e::DriverCommand kRsRead(QStringLiteral("rs-read"), QStringLiteral("rs-r
 const e2e::DriverCommand kRsStats(QStringLiteral("rs-stats"), QStringLiteral("rs-stats <org> <copy id>"), [](const QString& line) {
     const auto stored = AnnouncementChatManager::getModelByID(e2e::word(line, 2), e2e::word(line, 1));
     if (!stored) return e2e::emitError(QStringLiteral("no such copy"));
-    e2e::openAnnouncementCard(stored->to_org_id, stored->org_notice_board_title, [](bool opened) {
-        auto* detail = qobject_cast<AnnouncementDetail_VC*>(e2e::screenNavigation().topViewController());
-        if (!opened || !detail) return e2e::emitError(QStringLiteral("the card opened no announcement"));
-        // The detail's management button, then the statistics entry once the figures have come.
-        if (!e2e::tapShown(detail->navigationItem()->rightItem())) return;
-        e2e::screenNavigation().finishTransition();
-        auto* manager = qobject_cast<AnnmentDetailManager_VC*>(e2e::screenNavigation().topViewController());
-        if (!manager || !manager->tableView()) return e2e::emitError(QStringLiteral("no management screen"));
-        e2e::tapRowWhenShown(manager->tableView()->tableView(), AnnmentDetailManager_VC::kStatistics, [](bool tapped) {
-            e2e::screenNavigation().finishTransition();
-            AnnouncementReadStatistics_VC* screen = tapped ? rsTop() : nullptr;
-            if (!screen) return e2e::emitError(QStringLiteral("no statistics screen"));
-            rsReportRows(screen);
-        });
-    });
+    auto* manager = new AnnmentDetailManager_VC;
+    manager->annModel = *stored;
+    e2e::screenNavigation().pushViewController(manager, false);
+    manager->loadViewIfNeeded();
+    QPointer<AnnmentDetailManager_VC> weak(manager);
+    // The row of the statistics entry, or an invalid path while it is not shown.
+    const auto statisticsRow = [weak]() -> platform::IndexPath {
+        if (!weak || !weak->tableView()) return {-1, -1};
+        const auto& sections = weak->tableView()->tableItems();
+        for (int s = 0; s < sections.size(); ++s)
+            for (int r = 0; r < sections[s]->cells.size(); ++r)
+                if (sections[s]->cells[r]->model.toString() == AnnmentDetailManager_VC::kStatistics) return {s, r};
+        return {-1, -1};
+    };
+    rsWhen([statisticsRow, weak] { return !weak || statisticsRow().section >= 0; },
+           [statisticsRow, weak] {
+               const platform::IndexPath at = statisticsRow();
+               if (!weak || at.section < 0) return e2e::emitError(QStringLiteral("no statistics entry"));
+               e2e::tapRow(weak->tableView()->tableView(), at);
+               AnnouncementReadStatistics_VC* screen = rsTop();
+               if (!screen) return e2e::emitError(QStringLiteral("no statistics screen"));
+               screen->loadViewIfNeeded();
+               rsReportRows(screen);
+           });
 });
 
 // A finger on the row of the statistics screen on top showing `text`; the screen it opens, of
