@@ -35,9 +35,11 @@ TEST_F(EndToEndDiscoverTest, EntriesSwitchesAndTheNewspaperChannel) {
     const auto first = one->ask(QStringLiteral("discover-open 组织日报"), QStringLiteral("papers"), titlesHave(10));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->value(QStringLiteral("titles")).toStringList().value(0), QStringLiteral("第25期"));
-    ASSERT_TRUE(one->ask(QStringLiteral("papers-pull"), QStringLiteral("papers"), titlesHave(20)));
+    const auto pulled = one->ask(QStringLiteral("papers-pull"), QStringLiteral("papers"), titlesHave(20));
+    ASSERT_TRUE(pulled);
     // The page is a web screen: the first one starts the web engine.
-    const auto opened = one->ask(QStringLiteral("papers-open 2"), QStringLiteral("screen"), {}, 90000);
+    const QString third = pulled->value(QStringLiteral("titles")).toStringList().value(2);
+    const auto opened = one->ask(QStringLiteral("papers-open ") + third, QStringLiteral("screen"), {}, 90000);
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->value(QStringLiteral("opened")).toBool());
     one->command(QStringLiteral("discover-tab"));

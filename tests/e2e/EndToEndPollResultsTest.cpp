@@ -33,7 +33,7 @@ TEST_F(EndToEndPollResultsTest, BlocksResultsAndSignUpLists) {
 
     const QVariantMap vote = resultOf(head, "poll-compose vote 1", "poll_published");
     ASSERT_EQ(vote.value("code").toInt(), 200);
-    const QString block = "pr-vote-block " + vote.value("ori").toString() + " " + vote.value("id").toString() + " 1";
+    const QString block = "pr-vote-block " + vote.value("ori").toString() + " 1";
     for (DriverProcess* d : {&east, &member}) ASSERT_EQ(resultOf(*d, block, "pr_vote_block").value("button"), "投票");
     EXPECT_EQ(resultOf(east, "pr-vote 0 0", "pr_vote_block").value("button"), "已投票");
     EXPECT_EQ(resultOf(member, "pr-vote 1 1", "pr_vote_block").value("button"), "已投票");

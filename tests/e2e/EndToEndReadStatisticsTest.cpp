@@ -58,16 +58,16 @@ TEST_F(EndToEndReadStatisticsTest, FiguresByLevelAfterTwoReads) {
     EXPECT_TRUE(top[3].endsWith("华东分部|共发送15人，已读2人。")) << top[3].toStdString();
     EXPECT_TRUE(top[4].endsWith("华南分部|共发送14人，已读0人。")) << top[4].toStdString();
 
-    const QStringList below = rows(rsAnswer(head, "rs-sub 2", "rs_rows"));
+    const QStringList below = rows(rsAnswer(head, "rs-sub 华东分部", "rs_rows"));
     ASSERT_EQ(below.size(), 4) << below.join("\n").toStdString();
     EXPECT_EQ(below[1], "本组织(华东分部)|共发送给10人，已读1人。");
     EXPECT_TRUE(below[3].endsWith("上海办事处|共发送5人，已读1人。")) << below[3].toStdString();
-    const QStringList shanghai = rows(rsAnswer(head, "rs-sub 4", "rs_rows"));
+    const QStringList shanghai = rows(rsAnswer(head, "rs-sub 上海办事处", "rs_rows"));
     ASSERT_EQ(shanghai.size(), 2);
     EXPECT_EQ(shanghai[1], "本组织(上海办事处)|共发送给5人，已读1人。");
     const QVariantMap members = rsAnswer(head, "rs-members", "rs_members");
     EXPECT_EQ(members.value("tabs").toStringList(), (QStringList{"已读成员(1)", "未读成员(4)"}));
-    EXPECT_EQ(members.value("read").toStringList(), QStringList{"1014"});
+    EXPECT_EQ(members.value("read").toStringList(), QStringList{"朱琳"});
 
     // 2's screens start at 华东, from its received copy, down to the office below.
     ASSERT_NE(eastCopy, ori);
@@ -76,7 +76,7 @@ TEST_F(EndToEndReadStatisticsTest, FiguresByLevelAfterTwoReads) {
     EXPECT_TRUE(eastTop[0].contains("共发送给15人，已读2人")) << eastTop[0].toStdString();
     EXPECT_EQ(eastTop[1], "本组织(华东分部)|共发送给10人，已读1人。");
     EXPECT_TRUE(eastTop[3].endsWith("上海办事处|共发送5人，已读1人。")) << eastTop[3].toStdString();
-    const QStringList eastBelow = rows(rsAnswer(east, "rs-sub 4", "rs_rows"));
+    const QStringList eastBelow = rows(rsAnswer(east, "rs-sub 上海办事处", "rs_rows"));
     ASSERT_EQ(eastBelow.size(), 2) << eastBelow.join("\n").toStdString();
     EXPECT_EQ(eastBelow[1], "本组织(上海办事处)|共发送给5人，已读1人。");
 }

@@ -43,7 +43,7 @@ protected:
         b = std::move(drivers[1]);
         const QString mic = homes.filePath(QStringLiteral("mic.wav"));
         voicetest::writeFile(mic, voicetest::toneWav8k(8000 * 3, 12000));
-        a->command(QStringLiteral("record %1 %2 %3").arg(e2e::uidOf(2), mic, QLatin1String(seconds)));
+        a->command(QStringLiteral("record 李明 %1 %2").arg(mic, QLatin1String(seconds)));
         const auto recorded = a->waitFor(QStringLiteral("voice_recorded"), {}, kVoiceWaitMs);
         if (!recorded || !recorded->value(QStringLiteral("ok")).toBool()) return std::nullopt;
         auto sent = a->waitFor(QStringLiteral("voice_sent"), {}, kVoiceWaitMs);

@@ -8,7 +8,8 @@
 //                                                (the expiry sent, ms since 1970)
 //   annd-copy <org> <id>             one "annd_copy" event: present, id (the stored copy of the
 //                                    organisation named by its own or its first-published id)
-//   annd-open <org> <id>             opens the detail of that copy as its list row does
+//   annd-open <org> <id>             a finger on the card of that copy in the organisation's
+//                                    announcement page: its detail opens
 //   annd-comment <text>              types the text into the detail's bar and taps send
 //   annd-tap <text>                  taps the detail's comment showing this text: its thread opens
 //   annd-reply <text>                types the reply into the thread's bar and taps send
@@ -194,13 +195,20 @@ const e2e::DriverCommand kAnndCopy(QStringLiteral("annd-copy"), QStringLiteral("
 
 const e2e::DriverCommand kAnndOpen(QStringLiteral("annd-open"), QStringLiteral("annd-open <org> <id>"),
                                    [](const QString& line) {
-                                       platform::NavigationController& nav = anndNav();
-                                       nav.popToRootViewController(false);
+                                       anndNav();
                                        const auto copy = anndCopy(e2e::word(line, 1), e2e::word(line, 2));
                                        if (!copy) return emitError(QStringLiteral("no such copy"));
-                                       AnnouncementDetail_VC::open(*copy, nullptr);
-                                       nav.finishTransition();
-                                       anndReport();
+                                       // What an alert still says is read and put away by its button first.
+                                       for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+                                           if (auto* alert = qobject_cast<AlertView_Alert*>(a);
+                                               alert && alert->isVisible() && !alert->buttons().isEmpty())
+                                               e2e::tapShown(alert->buttons().first());
+                                       e2e::home();
+                                       e2e::openAnnouncementCard(copy->to_org_id, copy->org_notice_board_title,
+                                                                 [](bool) {
+                                                                     anndNav();
+                                                                     anndReport();
+                                                                 });
                                    });
 
 const e2e::DriverCommand kAnndComment(QStringLiteral("annd-comment"), QStringLiteral("annd-comment <text>"),

@@ -1,7 +1,8 @@
 // The announcement lists in the driver: the "公告" page of an organisation chat with its tab
 // badge, pulls for older pages, and the file view of a file announcement.
 //   annlist-open <org_id>            opens the organisation's two-page screen as its row does
-//   annlist-tab <index>              selects a page of it (0 the chat, 1 the announcements)
+//   annlist-tab <index>              a finger on a page of its page bar (0 the chat, 1 the
+//                                    announcements)
 //   annlist-state                    the page's state
 //   annlist-pull                     pulls the list down for an older page
 //   annlist-publish-file <org_id> <path>
@@ -18,14 +19,19 @@
 #include <QtCore/QTimer>
 
 #include "foundation/RtData.h"
+#include "features/Announcement/AnnouncementDetail_VC.h"
 #include "features/Announcement/AnnouncementListLoader.h"
+#include "features/Announcement/AnnouncementListScreens.h"
 #include "features/Announcement/AnnouncementList_Cell.h"
 #include "features/Announcement/AnnouncementList_FileView.h"
 #include "features/Announcement/AnnouncementList_View.h"
 #include "features/Announcement/AnnouncementPullHeader.h"
 #include "features/Announcement/Logic/AnnmentSubmitData.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
+#include "features/InputBar/PNEmotionView.h"
+#include "features/Organization/OrganizationChatHooks.h"
 #include "features/Organization/OrganizationChat_VC.h"
+#include "features/Vote/PollBlockHooks.h"
 #include "stores/AnnouncementModel.h"
 #include "client/PNFileCache/PNFileCache.h"
 #include "uikit/AlertView_Alert.h"
@@ -38,6 +44,7 @@
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include "DriverCore.h"
@@ -45,6 +52,10 @@
 namespace {
 
 using e2e::emitEvent;
+
+// How long a card may take to show (the page's first server page): under a test step's wait, so
+// that what the page shows instead reaches the test.
+constexpr int kCardWaitMs = 10000;
 
 QPointer<OrganizationChat_VC>& annListScreen() {
     static QPointer<OrganizationChat_VC> screen;
@@ -94,11 +105,74 @@ void annListReport() {
                                                 {QStringLiteral("refreshing"), refreshing}});
 }
 
+// The organisation's two-page screen, opened as its conversation row opens it.
+bool annListOpen(const QString& orgId) {
+    // The app's start installs these: the organisation chat's pages, the detail the cards open,
+    // and the poll blocks the detail shows.
+    static const bool installed = [] {
+        OrganizationChatHooks::install();
+        AnnouncementListScreens::install();
+        AnnouncementDetail_VC::install();
+        PollBlockHooks::install();
+        return true;
+    }();
+    Q_UNUSED(installed);
+    platform::NavigationController& nav = e2e::screenNavigation();
+    nav.popToRootViewController(false);
+    annListScreen() = OrganizationChat_VC::open(orgId, false);
+    nav.finishTransition();
+    return !annListScreen().isNull();
+}
+
+// A finger on the page bar's page `index` (0 the chat, 1 the announcements).
+bool annListTapPage(int index) {
+    if (!annListScreen() || !annListScreen()->pageBar()) {
+        e2e::emitError(QStringLiteral("no organisation screen"));
+        return false;
+    }
+    if (!e2e::tapShown(annListScreen()->pageBar()->buttonAt(index))) return false;
+    QApplication::processEvents();
+    return true;
+}
+
+// The card titles the announcement page on the screen draws, in row order; with `title` given,
+// the search stops at the card drawing it, that card's title being `found`, its row scrolled to
+// the top of the list so that the whole card is in sight.
+QStringList annListCardTitles(const QString& title = {}, QWidget** found = nullptr) {
+    QStringList titles;
+    AnnouncementList_View* page = annListPage();
+    if (!page || !page->isVisible() || !page->tableView()) return titles;
+    platform::TableView* table = page->tableView()->tableView();
+    for (int s = 0; s < table->numberOfSections(); ++s)
+        for (int r = 0; r < table->numberOfRows(s); ++r) {
+            table->scrollToRow({s, r}, platform::TableView::ScrollPosition::Middle, false);
+            QApplication::processEvents();
+            auto* cell = qobject_cast<AnnouncementList_Cell*>(table->cellForRow({s, r}));
+            if (!cell) continue;
+            for (PNEmotionView* text : cell->findChildren<PNEmotionView*>()) {
+                if (!text->isVisibleTo(cell)) continue;
+                titles << text->text();
+                if (title.isEmpty() || text->text() != title || !found) continue;
+                table->scrollToRow({s, r}, platform::TableView::ScrollPosition::Top, false);
+                QApplication::processEvents();
+                *found = text;
+                return titles;
+            }
+        }
+    return titles;
+}
+
+// The title of the announcement card drawing `title`, the card in sight; nullptr when the
+// announcement page on the screen shows no such card.
+QWidget* annListCardTitle(const QString& title) {
+    QWidget* found = nullptr;
+    annListCardTitles(title, &found);
+    return found;
+}
+
 const e2e::DriverCommand kAnnListOpen(QStringLiteral("annlist-open"), QStringLiteral("annlist-open <org_id>"),
                                       [](const QString& line) {
-                                          platform::NavigationController& nav = e2e::screenNavigation();
-                                          nav.popToRootViewController(false);
-                                          annListScreen() = OrganizationChat_VC::open(e2e::word(line, 1), false);
+                                          annListOpen(e2e::word(line, 1));
                                           emitEvent(QStringLiteral("annlist_opened"),
                                                     {{QStringLiteral("ok"), !annListScreen().isNull()},
                                                      {QStringLiteral("chat_page"),
@@ -107,10 +181,14 @@ const e2e::DriverCommand kAnnListOpen(QStringLiteral("annlist-open"), QStringLit
 
 const e2e::DriverCommand kAnnListTab(QStringLiteral("annlist-tab"), QStringLiteral("annlist-tab <index>"),
                                      [](const QString& line) {
-                                         if (annListScreen())
-                                             annListScreen()->pageBar()->selectItemWithIndex(e2e::word(line, 1).toInt(),
-                                                                                             false, true);
-                                         annListReport();
+                                         const bool announcements = e2e::word(line, 1).toInt() == 1;
+                                         if (!annListTapPage(announcements ? 1 : 0)) return annListReport();
+                                         // Reported once the page bar has slid to the page.
+                                         e2e::whenReady(
+                                             [announcements] {
+                                                 return !annListPage() || annListPage()->isViewVisible() == announcements;
+                                             },
+                                             [](bool) { annListReport(); });
                                      });
 
 const e2e::DriverCommand kAnnListState(QStringLiteral("annlist-state"), QStringLiteral("annlist-state"),
@@ -188,3 +266,36 @@ const e2e::DriverCommand kAnnListFile(QStringLiteral("annlist-file"), QStringLit
 });
 
 }  // namespace
+
+void e2e::openAnnouncementPage(const QString& orgId, std::function<void(platform::ViewController*)> then) {
+    if (!annListOpen(orgId)) {
+        emitError(QStringLiteral("no organisation ") + orgId);
+        return then(nullptr);
+    }
+    if (!annListTapPage(1)) return then(nullptr);
+    // The page bar slides to the page; the page is shown, its menu on the bar, once it has.
+    whenReady([] { return annListPage() && annListPage()->isViewVisible(); },
+              [then](bool shown) {
+                  if (!shown) emitError(QStringLiteral("the announcement page never showed"));
+                  then(shown ? annListScreen().data() : nullptr);
+              });
+}
+
+void e2e::openAnnouncementCard(const QString& orgId, const QString& title, std::function<void(bool)> then) {
+    openAnnouncementPage(orgId, [title, then](platform::ViewController* page) {
+        if (!page) return then(false);
+        whenReady([title] { return annListCardTitle(title) != nullptr; },
+                  [title, then](bool shown) {
+                      QWidget* card = shown ? annListCardTitle(title) : nullptr;
+                      if (!card) {
+                          emitError(QStringLiteral("no announcement card shows %1; the page shows: %2")
+                                        .arg(title, annListCardTitles().join(QStringLiteral(" / "))));
+                          return then(false);
+                      }
+                      const bool tapped = e2e::tapOnWindow(card);
+                      e2e::screenNavigation().finishTransition();
+                      then(tapped);
+                  },
+                  kCardWaitMs);
+    });
+}

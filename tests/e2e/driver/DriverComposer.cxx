@@ -20,6 +20,8 @@
 #include <QtNetwork/QNetworkReply>
 
 #include "basescreens/ShareMethods.h"
+#include "features/Announcement/AnnouncementListRules.h"
+#include "features/Announcement/AnnouncementListScreens.h"
 #include "features/Announcement/Logic/AnnmentSubmitData.h"
 #include "features/Activity/AlertView_SMSConfirm.h"
 #include "features/AnnouncementCompose/Annment_NewAudio_VC.h"
@@ -36,6 +38,7 @@
 #include "client/PNFileCache/Photo.h"
 #include "features/Picture/DocumentPicker.h"
 #include "features/Picture/PicturePicker.h"
+#include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Input.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/AutoGrowingTextView.h"
@@ -43,6 +46,7 @@
 #include "uikit/UITextFieldEx.h"
 #include "media/Audio.h"
 #include "ui/Button.h"
+#include "ui/FilePicker.h"
 #include "ui/NavigationController.h"
 
 #include "DriverCore.h"
@@ -62,8 +66,10 @@ QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// One compose run: opens the chooser, picks the kind, fills the composer and answers whatever
-// the screens ask until the composer has gone (published) or a failure is shown.
+// One compose run, through the controls a person uses: the organisation's announcement page and
+// its menu's "发布公告", the kind's tile, the picker's menu (the file dialog answering `media`),
+// keys typed into the composer, its "发布", and a finger on "确定" of whatever the screens ask,
+// until the composer has gone (published) or a failure is shown.
 class ComposeRun : public QObject {
 public:
     ComposeRun(QString kind, QString org, QString title, QString media, QString content)
@@ -77,48 +83,76 @@ public:
                 e2e::emitEvent(QStringLiteral("charge_opened"), {{QStringLiteral("org"), id}, {QStringLiteral("type"), type}});
             };
         });
-        Annment_Sel_VC::openForOrganization(org_);
-        QTimer::singleShot(400, this, [this] { tapKind(); });
         timer_.setInterval(kTickMs);
         connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
         timer_.start();
         QTimer::singleShot(kGiveUpMs, this, [this] { finish(false, QStringLiteral("timed out")); });
+        static const QHash<QString, QString> kTiles{{"text", "文本"}, {"picture", "图片"}, {"voice", "语音"},
+                                                   {"video", "视频"}, {"file", "文件"},   {"sms", "短信"}};
+        QPointer<ComposeRun> self(this);
+        e2e::openAnnouncementKind(org_, kTiles.value(kind_), [self](bool tapped) {
+            if (!self || self->done_) return;
+            if (!tapped) return self->finish(false, QStringLiteral("no tile ") + self->kind_);
+            self->afterTile();
+        });
     }
 
 private:
-    Annment_Sel_VC* chooser() const {
-        return qobject_cast<Annment_Sel_VC*>(e2e::screenNavigation().topViewController());
+    Annment_New_VC* composerOnTop() const {
+        e2e::screenNavigation().finishTransition();
+        return qobject_cast<Annment_New_VC*>(e2e::screenNavigation().topViewController());
     }
 
-    void tapKind() {
-        Annment_Sel_VC* sel = chooser();
-        if (!sel) return finish(false, QStringLiteral("no chooser"));
-        static const QHash<QString, QString> kTiles{{"text", "文本"}, {"picture", "图片"}, {"voice", "语音"},
-                                                   {"video", "视频"}, {"file", "文件"},   {"sms", "短信"}};
-        const auto item = sel->itemWithText(kTiles.value(kind_));
-        if (!item) return finish(false, QStringLiteral("no tile ") + kind_);
-        e2e::tapShown(item->roundButton());
-        if (kind_ == QLatin1String("picture")) {
-            QTimer::singleShot(PicturePicker::kStartDelayMs + 50, this, [this] {
-                AlertView_Manager::shared().removeAllAlertViews();  // the source menu
-                PicturePicker::shared().imagePickerDidFinish(media_);
-            });
-        } else if (kind_ == QLatin1String("file")) {
-            AlertView_Manager::shared().removeAllAlertViews();
-            DocumentPicker::shared().documentPickerDidPickDocumentAtPath(media_);
-        }
-        QTimer::singleShot(900, this, [this] { fill(); });
+    // then() once `ready` holds while this run goes on; the run fails with `missing` when it
+    // never does.
+    void whenShown(std::function<bool()> ready, std::function<void()> then, const QString& missing) {
+        QPointer<ComposeRun> self(this);
+        e2e::whenReady([self, ready] { return !self || self->done_ || ready(); },
+                       [self, then, missing](bool shown) {
+                           if (!self || self->done_) return;
+                           if (!shown) return self->finish(false, missing);
+                           then();
+                       });
+    }
+
+    // Once the menu on top offers `item`, the path is what the file dialog it opens will answer,
+    // and a finger on the item.
+    void pickFromMenu(const QString& item, const QString& path, std::function<void()> then) {
+        const auto offered = [item]() -> platform::Button* {
+            const auto alerts = AlertView_Manager::shared().alertViews();
+            auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+            return menu && menu->isVisible() ? menu->itemButtonWithItem(item) : nullptr;
+        };
+        whenShown([offered] { return offered() != nullptr; },
+                  [offered, path, then] {
+                      platform::FilePicker::setNextChoice(path);
+                      if (e2e::tapShown(offered())) then();
+                  },
+                  QStringLiteral("no menu item ") + item);
+    }
+
+    // The kind's tile has been tapped: its picker first where it has one, then the composer.
+    void afterTile() {
+        const auto thenFill = [this] {
+            whenShown([this] { return composerOnTop() != nullptr; }, [this] { fill(); }, QStringLiteral("no composer"));
+        };
+        if (kind_ == QLatin1String("picture"))
+            pickFromMenu(QString::fromUtf8(PicturePicker::kAlbumTitle), media_, thenFill);
+        else if (kind_ == QLatin1String("file"))
+            pickFromMenu(QString::fromUtf8(DocumentPicker::kCloudTitle), media_, thenFill);
+        else
+            thenFill();
     }
 
     void fill() {
-        composer_ = qobject_cast<Annment_New_VC*>(e2e::screenNavigation().topViewController());
+        composer_ = composerOnTop();
         if (!composer_) return finish(false, QStringLiteral("no composer"));
-        composer_->annBar()->titleView()->setText(title_);
-        composer_->annBar()->textView()->setText(content_);
+        e2e::typeKeys(composer_->annBar()->titleView()->internalTextView(), title_);
+        e2e::typeKeys(composer_->annBar()->textView()->internalTextView(), content_);
         if (auto* voice = qobject_cast<Annment_NewAudio_VC*>(composer_)) {
             const QString wav = media_;
             platform::AudioDevices::setInputFactory([wav] { return std::make_unique<platform::FileAudioInput>(wav); });
-            voice->recordStartAction();
+            if (!e2e::tapShown(voice->recordBtn())) return finish(false, QStringLiteral("no record button"));
             // "发布" while recording: stopped, converted, then published.
             QTimer::singleShot(kVoiceMs, this, [this] {
                 if (composer_) e2e::tapShown(composer_->navigationItem()->rightItem());
@@ -127,9 +161,11 @@ private:
             return;
         }
         if (auto* video = qobject_cast<Annment_NewVideo_VC*>(composer_)) {
-            video->videoTextView()->setText(media_.section(QLatin1Char(','), 0, 0));
-            video->setMainImage(Photo::readImage(media_.section(QLatin1Char(','), 1)));
-            waitingSid_ = true;
+            e2e::typeKeys(video->videoTextView(), media_.section(QLatin1Char(','), 0, 0));
+            auto* add = video->view()->findChild<platform::Button*>(QStringLiteral("addPic"));
+            if (!e2e::tapShown(add)) return finish(false, QStringLiteral("no main picture button"));
+            pickFromMenu(QString::fromUtf8(PicturePicker::kAlbumTitle), media_.section(QLatin1Char(','), 1),
+                         [this] { waitingSid_ = true; });
             return;
         }
         e2e::tapShown(composer_->navigationItem()->rightItem());
@@ -178,10 +214,8 @@ private:
         }
     }
 
-    static void press(AlertView_Base* alert, const QString& title) {
-        if (alert->callback()) alert->callback()(title, alert);
-        alert->hide();
-    }
+    // A finger on the alert's button titled `title`.
+    static void press(AlertView_Base* alert, const QString& title) { e2e::tapShown(alert->buttonWithTitle(title)); }
 
     void reportSentMedia() {
         QByteArray sent;
@@ -212,6 +246,32 @@ private:
     bool waitingSid_ = false;
     bool done_ = false;
 };
+
+}  // namespace
+
+void e2e::openAnnouncementKind(const QString& orgId, const QString& tile, std::function<void(bool)> then) {
+    // As the app's start wires it: the announcement page's "发布公告" opens the kind chooser.
+    AnnouncementListScreens::install();
+    openAnnouncementPage(orgId, [tile, then](platform::ViewController* page) {
+        if (!page || !chooseMenuItem(page, AnnouncementListRules::kPublishItem)) return then(false);
+        const auto chooser = [] {
+            screenNavigation().finishTransition();
+            return qobject_cast<Annment_Sel_VC*>(screenNavigation().topViewController());
+        };
+        whenReady([chooser] { return chooser() != nullptr; },
+                  [chooser, tile, then](bool shown) {
+                      Annment_Sel_VC* sel = shown ? chooser() : nullptr;
+                      const auto item = sel ? sel->itemWithText(tile) : nullptr;
+                      if (!item) {
+                          emitError(QStringLiteral("the kind chooser offers no ") + tile);
+                          return then(false);
+                      }
+                      then(tapShown(item->roundButton()));
+                  });
+    });
+}
+
+namespace {
 
 const e2e::DriverCommand kCompose(
     QStringLiteral("compose"), QStringLiteral("compose <kind> <org> <title> <media> [content...]"),

@@ -155,3 +155,20 @@ void chooseOrganizationMenuItem(const QString& orgName, const QString& item, std
 // member's row showing `name`: then(the chat on top), or then(nullptr) after an "error" event.
 void openMemberChat(const QString& orgName, const QString& name, std::function<void(UserChatEx_VC*)> then);
 }  // namespace e2e
+
+namespace e2e {
+
+// The organisation's two-page screen through its entry point (what its conversation row calls),
+// with a finger on its "公告" page: then(the screen) once the page bar has slid to the page (its
+// menu button now the announcement page's), or then(nullptr) after an "error" event.
+void openAnnouncementPage(const QString& orgId, std::function<void(platform::ViewController*)> then);
+// openAnnouncementPage, then, once the page shows it, a finger on the card whose title reads
+// `title`: then(true) with what the card opens on top, or then(false) after an "error" event when
+// a step finds nothing to touch.
+void openAnnouncementCard(const QString& orgId, const QString& title, std::function<void(bool)> then);
+// openAnnouncementPage, a finger on its menu's "发布公告", and once the kind chooser is on top, on
+// its tile titled `tile`: then(true) once tapped (the tile's screen, or its picker, follows), or
+// then(false) after an "error" event when a step finds nothing to touch.
+void openAnnouncementKind(const QString& orgId, const QString& tile, std::function<void(bool)> then);
+
+}  // namespace e2e

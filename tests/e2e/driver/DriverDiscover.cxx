@@ -8,7 +8,7 @@
 //   discover-open <title>           taps the tab's entry
 //   papers-pull                     drags the newspaper list down past its strip and lets go
 //                                   (the channel's next page)
-//   papers-open <row>               taps an issue, then goes back to the list
+//   papers-open <title>             taps the issue's row showing the title, then goes back
 //   industry-create <name> <detail> the contacts tab's menu, "创建行业": name and description typed
 //                                   on their input screens, done, and the question accepted
 //   scan-open                       the conversation list's menu button, then its "扫一扫"
@@ -213,11 +213,11 @@ void papersPull() {
     e2e::dragList(table, int(table->contentOffset().y() + 2 * (PullRefreshStripView::kTriggerDistance + 10)));
 }
 
-void papersOpen(int row) {
+void papersOpen(const QString& title) {
     auto* list = discoverTop<PapersViewController>();
     if (!list) return emitError(QStringLiteral("no newspaper list"));
     list->tableView()->reloadData();
-    if (!e2e::tapRow(list->tableView(), {0, row})) return emitError(QStringLiteral("no issue row"));
+    if (!e2e::tapRowShowing(list->tableView(), title)) return emitError(QStringLiteral("no issue row shows ") + title);
     discoverSettle();
     auto* detail = discoverTop<PapersDetailViewController>();
     if (detail && detail->navigationItem()->leftItem()) testsupport::tap(detail->navigationItem()->leftItem());
@@ -226,21 +226,21 @@ void papersOpen(int row) {
                                          {QStringLiteral("opened"), detail != nullptr}});
 }
 
-// The industry form's rows under its header: the logo, the name, the introduction.
-constexpr int kIndustryNameRow = 1;
-constexpr int kIndustryTextRow = 2;
+// The industry form's rows, by the titles they show.
+const QString kIndustryNameRow = QStringLiteral("行业名称");
+const QString kIndustryTextRow = QStringLiteral("行业简介");
 
 void industryFill(const QString& name, const QString& detail) {
     auto* form = discoverTop<IndustryCreate_VC>();
     if (!form) return emitError(QStringLiteral("no industry form"));
-    e2e::tapRow(form->tableView(), {0, kIndustryNameRow});
+    if (!e2e::tapRowShowing(form->tableView(), kIndustryNameRow)) return emitError(QStringLiteral("no row ") + kIndustryNameRow);
     discoverSettle();
     if (auto* input = discoverTop<InputView_VC>()) {
         e2e::typeKeys(input->textField(), name);
         testsupport::tap(input->doneButton());
         discoverSettle();
     }
-    e2e::tapRow(form->tableView(), {0, kIndustryTextRow});
+    if (!e2e::tapRowShowing(form->tableView(), kIndustryTextRow)) return emitError(QStringLiteral("no row ") + kIndustryTextRow);
     discoverSettle();
     if (auto* input = discoverTop<InputTextView_VC>()) {
         e2e::typeKeys(input->textView(), detail);
@@ -378,8 +378,8 @@ const e2e::DriverCommand discoverOpenCommand(QStringLiteral("discover-open"), QS
                                              [](const QString& line) { discoverOpen(e2e::rest(line, 1)); });
 const e2e::DriverCommand papersPullCommand(QStringLiteral("papers-pull"), QStringLiteral("papers-pull"),
                                            [](const QString&) { papersPull(); });
-const e2e::DriverCommand papersOpenCommand(QStringLiteral("papers-open"), QStringLiteral("papers-open <row>"),
-                                           [](const QString& line) { papersOpen(e2e::word(line, 1).toInt()); });
+const e2e::DriverCommand papersOpenCommand(QStringLiteral("papers-open"), QStringLiteral("papers-open <title>"),
+                                           [](const QString& line) { papersOpen(e2e::rest(line, 1)); });
 const e2e::DriverCommand industryCreateCommand(
     QStringLiteral("industry-create"), QStringLiteral("industry-create <name> <detail>"),
     [](const QString& line) { industryCreate(e2e::word(line, 1), e2e::rest(line, 2)); });

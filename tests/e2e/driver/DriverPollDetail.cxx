@@ -30,21 +30,17 @@
 
 #include <algorithm>
 
-#include "foundation/ChatHandlerHooks.h"
 #include "features/Announcement/AnnListCellView.h"
 #include "features/Announcement/AnnmentDetail_TitleView.h"
 #include "features/Announcement/AnnouncementListLoader.h"
 #include "features/Announcement/AnnouncementComment_Cell.h"
 #include "features/Announcement/AnnouncementDetail_VC.h"
-#include "features/Announcement/AnnouncementListScreens.h"
 #include "features/Announcement/AnnouncementList_Cell.h"
 #include "features/Announcement/AnnouncementList_View.h"
 #include "features/Announcement/AnnouncementPullTable.h"
-#include "features/Organization/OrganizationChatHooks.h"
 #include "features/Organization/OrganizationChat_VC.h"
 #include "features/SignUp/AnnmentDetail_BaomingView.h"
 #include "features/Vote/AnnmentDetail_VoteView.h"
-#include "features/Vote/PollBlockHooks.h"
 #include "features/Vote/PollBlockParts.h"
 #include "stores/AnnouncementModel.h"
 #include "TestHelpers.h"
@@ -60,19 +56,9 @@ namespace {
 
 using e2e::emitEvent;
 
-platform::NavigationController& pdNav() {
-    // The app's start installs these: the organisation chat's pages, the detail the cards open,
-    // and the poll blocks the detail shows.
-    static const bool installed = [] {
-        OrganizationChatHooks::install();
-        AnnouncementListScreens::install();
-        AnnouncementDetail_VC::install();
-        PollBlockHooks::install();
-        return true;
-    }();
-    Q_UNUSED(installed);
-    return e2e::screenNavigation();
-}
+// The hooks the app's start installs (the organisation chat's pages, the detail the cards open,
+// the poll blocks) come with e2e::openAnnouncementPage.
+platform::NavigationController& pdNav() { return e2e::screenNavigation(); }
 
 AnnouncementDetail_VC* pdDetail() { return qobject_cast<AnnouncementDetail_VC*>(pdNav().topViewController()); }
 
@@ -202,46 +188,43 @@ void pdWhenCardSettled(const QString& ori, std::function<void(bool)> then) {
         std::move(then));
 }
 
-// The organisation chat from its entry point with its announcement page selected.
-bool pdOpenPage(const QString& org) {
-    platform::NavigationController& nav = pdNav();
-    nav.popToRootViewController(false);
-    ChatHandlerHooks::current().gotoOrgChatVC(org);
-    nav.finishTransition();
-    OrganizationChat_VC* chat = pdChat();
-    if (!chat) return false;
-    if (platform::Control* tab = chat->pageBar()->buttonAt(1)) testsupport::tap(tab);
-    return true;
+// The organisation chat with a finger on its announcement page: then(whether it showed).
+void pdOpenPage(const QString& org, std::function<void(bool)> then) {
+    e2e::openAnnouncementPage(org, [then](platform::ViewController* page) { then(page != nullptr); });
 }
 
 const e2e::DriverCommand kPdOpen(QStringLiteral("pd-open"), QStringLiteral("pd-open <org> <ori>"), [](const QString& line) {
-    if (!pdOpenPage(e2e::word(line, 1))) return pdReport(QStringLiteral("chat"));
-    QPointer<OrganizationChat_VC> chat(pdChat());
     const QString ori = e2e::word(line, 2);
-    e2e::whenReady([chat, ori] { return pdCard(chat, ori) != nullptr; },
-           [chat, ori](bool found) {
-               if (!found) return pdReport(QStringLiteral("card"));
-               AnnouncementList_Cell* card = pdCard(chat, ori);
-               testsupport::tap(card->view(), QPoint(card->view()->width() / 2, 30));
-               pdNav().finishTransition();
-               e2e::whenReady(
-                   [] {
-                       AnnouncementDetail_VC* detail = pdDetail();
-                       return detail && pdBlockBuilt(detail) && pdCommentsAnswered(detail);
-                   },
-                   [](bool ready) {
-                       AnnouncementDetail_VC* detail = pdDetail();
-                       if (ready) return pdReport();
-                       pdReport(!detail ? QStringLiteral("detail")
-                                        : !pdBlockBuilt(detail) ? QStringLiteral("block") : QStringLiteral("comments"));
-                   });
-           });
+    pdOpenPage(e2e::word(line, 1), [ori](bool shown) {
+        if (!shown) return pdReport(QStringLiteral("chat"));
+        QPointer<OrganizationChat_VC> chat(pdChat());
+        e2e::whenReady([chat, ori] { return pdCard(chat, ori) != nullptr; },
+               [chat, ori](bool found) {
+                   if (!found) return pdReport(QStringLiteral("card"));
+                   AnnouncementList_Cell* card = pdCard(chat, ori);
+                   testsupport::tap(card->view(), QPoint(card->view()->width() / 2, 30));
+                   pdNav().finishTransition();
+                   e2e::whenReady(
+                       [] {
+                           AnnouncementDetail_VC* detail = pdDetail();
+                           return detail && pdBlockBuilt(detail) && pdCommentsAnswered(detail);
+                       },
+                       [](bool ready) {
+                           AnnouncementDetail_VC* detail = pdDetail();
+                           if (ready) return pdReport();
+                           pdReport(!detail ? QStringLiteral("detail")
+                                            : !pdBlockBuilt(detail) ? QStringLiteral("block") : QStringLiteral("comments"));
+                       });
+               });
+    });
 });
 
 const e2e::DriverCommand kPdList(QStringLiteral("pd-list"), QStringLiteral("pd-list <org> <ori>"), [](const QString& line) {
-    if (!pdOpenPage(e2e::word(line, 1))) return e2e::emitError(QStringLiteral("no organisation chat"));
     const QString ori = e2e::word(line, 2);
-    pdWhenCardSettled(ori, [ori](bool) { pdCardReport(ori); });
+    pdOpenPage(e2e::word(line, 1), [ori](bool shown) {
+        if (!shown) return e2e::emitError(QStringLiteral("no organisation chat"));
+        pdWhenCardSettled(ori, [ori](bool) { pdCardReport(ori); });
+    });
 });
 
 const e2e::DriverCommand kPdBack(QStringLiteral("pd-back"), QStringLiteral("pd-back <ori>"), [](const QString& line) {

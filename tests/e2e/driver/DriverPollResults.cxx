@@ -2,13 +2,17 @@
 // the vote's result screens, the sign-up lists and their export, each reporting what a reader
 // sees.
 // Commands:
-//   pr-vote-block <ori> <vote id> <org>   shows the vote block; a "pr_vote_block" event after every
+//   pr-vote-block <ori> <org>             a finger on the vote's card in the organisation's
+//                                          announcement page; once the detail shows the vote
+//                                          block: a "pr_vote_block" event, and after every
 //                                          build: type, button, lines (the rows' count lines),
 //                                          colours (the rows' bar colours), bar (the result bar's
 //                                          count line, "" when the block shows no result bar)
 //   pr-vote <row> <0|1>                    chooses the row (0 from the top) and votes, anonymously
 //                                          with 1; the block's next build reports again
-//   pr-vote-results                        taps the block's result bar: one "pr_results" event:
+//   pr-vote-results                        taps the block's result bar, then the summary's row of an
+//                                          option with an anonymous voter and the voters' anonymous
+//                                          group: one "pr_results" event:
 //                                          slices, groups (of the first option with an anonymous
 //                                          voter), anonymous_opens; "bar" false when there is none
 //   pr-signup-block <signup id> <org>      shows the sign-up block refreshed: "pr_signup_block"
@@ -21,13 +25,17 @@
 //                                          "pr_signup_moved" with confirmed (the uids on the tab)
 //   pr-signup-export <signup id> <org>     "pr_signup_exported" with code and path
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
+#include <optional>
+
 #include "DriverCore.h"
 #include "foundation/RtData.h"
 #include "features/Announcement/AnnmentCommentExport_VC.h"
+#include "features/Announcement/AnnouncementDetail_VC.h"
 #include "features/SignUp/AnnmentDetail_BaomingView.h"
 #include "features/Contacts/ContactCells.h"
 #include "features/SignUp/AnnmentSignupDetail_VC.h"
@@ -36,6 +44,7 @@
 #include "features/Vote/PollBlockParts.h"
 #include "features/Vote/PollExports.h"
 #include "features/Vote/PollResultScreens.h"
+#include "stores/AnnouncementChatManager.h"
 #include "stores/CD_SignUp.h"
 #include "stores/CD_Vote.h"
 #include "stores/CD_Vote_Item.h"
@@ -94,17 +103,45 @@ void reportVoteBlock(AnnmentDetail_VoteView* block) {
                                                      {QStringLiteral("colours"), colours}});
 }
 
+// The organisation's stored copy of the announcement first published as `ori`.
+std::optional<AnnouncementModel> storedCopy(const QString& ori, const QString& org) {
+    for (const AnnouncementModel& r : AnnouncementChatManager::getListByPageIndex(
+             1, AnnouncementChatManager::kAll, org, AnnouncementChatManager::kUpToPage))
+        if (r.ori_notice_id == ori || r.org_notice_board_id == ori) return r;
+    return std::nullopt;
+}
+
+// The vote block the detail on top shows, once it has its rows.
+AnnmentDetail_VoteView* shownVoteBlock() {
+    e2e::screenNavigation().finishTransition();
+    auto* detail = qobject_cast<AnnouncementDetail_VC*>(e2e::screenNavigation().topViewController());
+    if (!detail) return nullptr;
+    for (AnnmentDetail_VoteView* block : detail->view()->findChildren<AnnmentDetail_VoteView*>())
+        if (block->isVisibleTo(detail->view()) && !block->rows().isEmpty()) return block;
+    return nullptr;
+}
+
 const e2e::DriverCommand kVoteBlock(
-    QStringLiteral("pr-vote-block"), QStringLiteral("pr-vote-block <ori> <vote id> <org>"), [](const QString& args) {
-        delete gVoteBlock;
-        gVoteBlock = new AnnmentDetail_VoteView(375);
-        // On the phone's screen, so that a finger can reach its rows.
-        gVoteBlock->setParent(e2e::screenNavigation().view()->window());
-        gVoteBlock->show();
-        gVoteBlock->viewDidLoadAction = [](AnnmentDetail_VoteView* b) { reportVoteBlock(b); };
-        AnnouncementModel a = copyOf(e2e::word(args, 1), e2e::word(args, 3));
-        a.voteIds = {e2e::word(args, 2)};
-        gVoteBlock->setAnnModel(a);
+    QStringLiteral("pr-vote-block"), QStringLiteral("pr-vote-block <ori> <org>"), [](const QString& args) {
+        const QString org = e2e::word(args, 2);
+        const auto copy = storedCopy(e2e::word(args, 1), org);
+        if (!copy) return e2e::emitError(QStringLiteral("no stored copy of the vote"));
+        gVoteBlock = nullptr;
+        e2e::openAnnouncementCard(org, copy->org_notice_board_title, [](bool opened) {
+            if (!opened) return;
+            e2e::whenReady([] { return shownVoteBlock() != nullptr; }, [](bool shown) {
+                AnnmentDetail_VoteView* block = shown ? shownVoteBlock() : nullptr;
+                if (!block) return e2e::emitError(QStringLiteral("the detail shows no vote block"));
+                gVoteBlock = block;
+                // Reported again after every build of the block (a vote, the server's counts).
+                const auto detailsOwn = block->viewDidLoadAction;
+                block->viewDidLoadAction = [detailsOwn](AnnmentDetail_VoteView* b) {
+                    if (detailsOwn) detailsOwn(b);
+                    reportVoteBlock(b);
+                };
+                reportVoteBlock(block);
+            });
+        });
     });
 
 const e2e::DriverCommand kVote(QStringLiteral("pr-vote"), QStringLiteral("pr-vote <row> <0|1>"), [](const QString& args) {
@@ -121,23 +158,29 @@ const e2e::DriverCommand kVote(QStringLiteral("pr-vote"), QStringLiteral("pr-vot
 
 const e2e::DriverCommand kVoteResults(QStringLiteral("pr-vote-results"), QStringLiteral("pr-vote-results"), [](const QString&) {
     if (!gVoteBlock || !gVoteBlock->vote()) return e2e::emitError(QStringLiteral("no vote"));
-    const auto vote = gVoteBlock->vote();
     // The bar is there only for those the organisation's rights let see the results.
     if (!gVoteBlock->detailBar()) return e2e::emitEvent(QStringLiteral("pr_results"), {{QStringLiteral("bar"), false}});
-    pollresult::PollSummary_VC* summary = nullptr;
-    gVoteBlock->openVotedDetail = [&summary](const std::shared_ptr<CD_Vote>& v) {
-        summary = pollresult::votedDetail(v);
-        e2e::screenNavigation().pushViewController(summary, false);
-    };
-    e2e::tapControl(gVoteBlock->detailBar());
-    gVoteBlock->openVotedDetail = nullptr;
+    // The block's bar opens the summary; its row of the option an anonymous voter chose (as its
+    // count line tells) opens that option's voters.
+    if (!e2e::tapShown(gVoteBlock->detailBar())) return;
+    e2e::screenNavigation().finishTransition();
+    auto* summary = qobject_cast<pollresult::PollSummary_VC*>(e2e::screenNavigation().topViewController());
     if (!summary) return e2e::emitError(QStringLiteral("the result bar opened nothing"));
-    std::shared_ptr<CD_Vote_Item> anonymous;
-    for (const auto& item : vote->sortedVoteItemsBySeq())
-        if (item->anovotusercount() > 0) anonymous = item;
-    if (!anonymous) return e2e::emitError(QStringLiteral("no anonymous voter"));
-    QPointer<pollresult::PollAnswers_VC> voters(pollresult::voteItemDetail(anonymous, vote->vote_type()));
-    e2e::screenNavigation().pushViewController(voters, false);
+    static const QRegularExpression kAnonymousCount(QStringLiteral("其中匿名[1-9][0-9]*票"));
+    QString option;
+    for (const auto& section : summary->tableItems())
+        for (const auto& cell : section->cells()) {
+            QStringList texts;
+            for (QLabel* l : cell->cellView()->findChildren<QLabel*>()) texts << l->text();
+            if (texts.filter(kAnonymousCount).isEmpty()) continue;
+            for (const QString& t : texts)
+                if (option.isEmpty() && t.startsWith(QStringLiteral("选项"))) option = t;
+        }
+    if (option.isEmpty()) return e2e::emitError(QStringLiteral("no option shows an anonymous voter"));
+    if (!e2e::tapRowShowing(summary->tableView(), option)) return e2e::emitError(QStringLiteral("no row shows ") + option);
+    e2e::screenNavigation().finishTransition();
+    QPointer<pollresult::PollAnswers_VC> voters(qobject_cast<pollresult::PollAnswers_VC*>(e2e::screenNavigation().topViewController()));
+    if (!voters) return e2e::emitError(QStringLiteral("the option's row opened no voters"));
     const int slices = int(summary->config().slices.size());
     resultsWatch(
         [voters, slices] {
@@ -146,7 +189,12 @@ const e2e::DriverCommand kVoteResults(QStringLiteral("pr-vote-results"), QString
             int at = -1;
             for (int i = 0; i < voters->groups().size(); ++i)
                 if (voters->groups()[i].name == QStringLiteral("匿名")) at = i;
-            if (at >= 0) voters->clickHeader(at);
+            // A finger on the anonymous group's header (the strip showing "匿名(n)").
+            for (QLabel* l : voters->view()->findChildren<QLabel*>())
+                if (l->isVisibleTo(voters->view()) && l->text().startsWith(QStringLiteral("匿名(")) && l->parentWidget()) {
+                    e2e::tapShown(l->parentWidget()->findChild<platform::Button*>());
+                    break;
+                }
             e2e::emitEvent(QStringLiteral("pr_results"), {{QStringLiteral("slices"), slices},
                                                           {QStringLiteral("groups"), int(voters->groups().size())},
                                                           {QStringLiteral("anonymous_opens"), at >= 0 && voters->isOpen(at)}});

@@ -2,9 +2,9 @@
 // for the loudspeaker (the platform media layer's own devices), so that a recording goes
 // through the real recording screen and its timers, and a received voice plays through its
 // chat bubble and the shared voice player.
-//   record <uid> <wav> <seconds>   opens the recording screen for a one-to-one chat with uid,
-//                                  records the WAV as the microphone for that long, then taps
-//                                  send: "voice_recorded" (ok, frames) after the conversion,
+//   record <name> <wav> <seconds>  opens the friend's chat and taps its bar's voice button,
+//                                  taps the recording screen's record button with the WAV as
+//                                  the microphone, and after that long its send button: "voice_recorded" (ok, frames) after the conversion,
 //                                  "voice_sent" (ok, msg_id, sound_url, audio_length) after
 //                                  the server's answer
 //   play <uid> <msg_id>            shows the stored message of the chat with uid in a bubble
@@ -29,8 +29,10 @@
 #include "features/Chat/ChatBubbleList.h"
 #include "features/Chat/MsgBubbleTableView.h"
 #include "features/Chat/MsgBubbleTableViewCell.h"
+#include "features/Chat/UserChatEx_VC.h"
 #include "stores/ChatTables.h"
 #include "client/GetData/GetData.h"
+#include "features/InputBar/UIChatToolbar.h"
 #include "features/InputBar/UIChatToolbarVariants.h"
 #include "features/Chat/Bubbles/ChatVoicePlayer.h"
 #include "features/Voice/RecordAndSendViewController.h"
@@ -41,6 +43,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 #include "media/Audio.h"
+#include "ui/Button.h"
 #include "ui/NavigationController.h"
 
 #include "DriverCore.h"
@@ -64,17 +67,28 @@ int voiceFrames(const QString& amrPath) { return int(std::lround(GetData::voiceF
 // One recording at a time: the screen, and the answer of the send it ends with.
 class VoiceRecording : public QObject {
 public:
-    VoiceRecording(const QString& uid, const QString& wavPath, double seconds) {
+    VoiceRecording(const QString& friendName, const QString& wavPath, double seconds) {
         platform::AudioDevices::setInputFactory(
             [wavPath] { return std::make_unique<platform::FileAudioInput>(wavPath); });
         useFakeSpeaker();
-        // Pushed as a chat pushes it; it pops itself once it has sent, and the stack deletes it.
-        platform::NavigationController& nav = e2e::screenNavigation();
-        nav.popToRootViewController(false);
-        auto* screen = new RecordAndSendViewController;
-        screen->setCommunicateType(Message::kCommunicateUser);
-        screen->setToId(uid);
-        nav.pushViewController(screen, false);
+        // As the app's start wires it: the chat bar's voice button opens the recording screen.
+        RecordAndSendViewController::installComposer();
+        // The friend's chat, and a finger on its bar's voice button: the recording screen comes
+        // over the chat, and hands the recording back to it to send.
+        UserChatEx_VC* chat = e2e::openFriendChat(friendName);
+        auto* bar = chat ? qobject_cast<UIChatToolbar*>(chat->messageToolbar()) : nullptr;
+        platform::Button* voice = bar ? bar->bottomButtonByType(UIChatToolbarButtonVoice) : nullptr;
+        if (!chat || !e2e::tapShown(voice)) {
+            failed();
+            return;
+        }
+        e2e::screenNavigation().finishTransition();
+        auto* screen = qobject_cast<RecordAndSendViewController*>(e2e::screenNavigation().topViewController());
+        if (!screen) {
+            e2e::emitError(QStringLiteral("the voice button opened no recording screen"));
+            failed();
+            return;
+        }
         screen_ = screen;
         QObject::connect(screen, &RecordAndSendViewController::conversionFinished, this, [this](bool ok) {
             if (ok && screen_) name_ = screen_->recordName();
@@ -86,11 +100,14 @@ public:
         platform::NotificationCenter::defaultCenter().addObserver(
             this, GetData::kPostMyRefreshMessageToCell,
             [this](const platform::Notification& n) { sendSettled(n.object.value<MessagePtr>()); });
-        screen->startOrStopRecord();
+        if (!e2e::tapShown(screen->recordButton())) {
+            failed();
+            return;
+        }
         sendTimer_ = platform::Timer::schedule(qint64(seconds * 1000), false, [this] {
             // The send button while recording: the recorder stops and the send follows the
             // conversion.
-            if (screen_) screen_->chatToolbarDidClickedType(screen_->toolbar(), UIChatToolbarButtonSend);
+            if (screen_ && screen_->toolbar()) e2e::tapShown(screen_->toolbar()->sendBtn());
         });
     }
     ~VoiceRecording() override {
@@ -98,6 +115,8 @@ public:
     }
 
 private:
+    static void failed() { emitEvent(QStringLiteral("voice_recorded"), {{QStringLiteral("ok"), false}}); }
+
     void sendSettled(const MessagePtr& m) {
         if (reported_ || !m || m->contentType != Message::kContentVoice || name_.isEmpty() || m->textContent != name_)
             return;
@@ -199,12 +218,12 @@ std::unique_ptr<VoicePlayback>& currentPlayback() {
 }
 
 const e2e::DriverCommand recordVoiceCommand(
-    QStringLiteral("record"), QStringLiteral("record <uid> <wav> <seconds>"), [](const QString& line) {
+    QStringLiteral("record"), QStringLiteral("record <name> <wav> <seconds>"), [](const QString& line) {
         bool number = false;
         const double seconds = e2e::word(line, 3).toDouble(&number);
         const QString wav = e2e::word(line, 2);
         if (e2e::word(line, 1).isEmpty() || !number || seconds <= 0 || !QFileInfo(wav).isFile())
-            return e2e::emitError(QStringLiteral("record needs a uid, a WAV file and seconds"));
+            return e2e::emitError(QStringLiteral("record needs a friend's name, a WAV file and seconds"));
         currentRecording().reset();
         currentRecording() = std::make_unique<VoiceRecording>(e2e::word(line, 1), wav, seconds);
     });
