@@ -49,6 +49,9 @@ TEST_F(SipTest, ACallThatComesInIsTakenAndRuns) {
     EXPECT_TRUE(LinphoneManager::setMicrophoneMuted(true));
     EXPECT_TRUE(LinphoneManager::isMicrophoneMuted());
     EXPECT_TRUE(LinphoneManager::setMicrophoneMuted(false));
+    // The core runs the streams once it has answered; the hang-up waits for the caller's ACK, as
+    // its scenario expects the BYE after it.
+    ASSERT_TRUE(peer.waitForMessage(QStringLiteral("ACK sip:"))) << peer.messages().toStdString();
     linphone_call_terminate(linphone_core_get_current_call(LinphoneManager::getLc()));
     ASSERT_TRUE(waitCall(LinphoneManager::CallReleased));
     EXPECT_EQ(peer.waitForExit(), 0) << peer.messages().toStdString();
