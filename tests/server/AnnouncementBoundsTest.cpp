@@ -10,6 +10,7 @@
 
 #include "ServerLimits.h"
 #include "ServerProcess.h"
+#include "DemoServerTest.h"
 #include "ServerTestClient.h"
 #include "client/GetData/FieldLimits.h"
 #include "client/GetData/GetData.h"
@@ -35,11 +36,9 @@ const QString kTeletext = QStringLiteral("api.orgNoticeHandler.publish_org_notic
 const QString kExport = QStringLiteral("api.orgNoticeHandler.export_org_notice_comments_to_excel");
 using Limits = pserver::ServerLimits;
 
-class AnnouncementBounds : public ::testing::Test {
+class AnnouncementBounds : public DemoServerTest {
 protected:
-    using User = SignedInUser;
-    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
-    User user(int n) { return signInDemoUser(server.httpPort(), server.wsPort(), n); }
+    void SetUp() override { start(); }
     // Logged in over HTTP only: away while notices are kept for him.
     User away(int n) {
         User u;
@@ -52,10 +51,6 @@ protected:
     bool linkUp(User& u) {
         return u.link->open(server.wsPort()) &&
                call(u, "connector.entryHandler.connect", {{"token", u.token}, {"uid", u.uid}}).value("code") == 200;
-    }
-    static QVariantMap call(User& u, const QString& route, QVariantMap body) {
-        body.insert(QStringLiteral("my_uid"), u.uid);
-        return u.link->request(route, body).value_or(QVariantMap());
     }
     // A text announcement of `org` with `fields` over the ordinary ones.
     static QVariantMap publish(User& u, const QVariantMap& fields, const QString& org = "1",
@@ -91,8 +86,6 @@ protected:
     // Runs SQL on the server's store, as a large organisation or time would change it; the
     // first column of the first row.
     QVariant sql(const QString& statement) { return server.sql(statement).value_or(QVariant()); }
-
-    testsupport::ServerProcess server;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerProcess.h"
+#include "DemoServerTest.h"
 #include "ServerTestClient.h"
 #include "ReplyCode.h"
 
@@ -16,33 +17,9 @@ namespace {
 const QString kAnnList = QStringLiteral("api.noticeBoardHandler.get_org_notice_board_list_by_org_id_40");
 const QString kAnnDetail = QStringLiteral("api.noticeBoardHandler.get_org_notice_board_detail_40");
 
-class AnnouncementRoutes : public ::testing::Test {
+class AnnouncementRoutes : public DemoServerTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start({QStringLiteral("--seed-announcements")})) << server.output().toStdString();
-    }
-    // Demo user n, logged in with a connected link.
-    struct User {
-        std::unique_ptr<LinkClient> link = std::make_unique<LinkClient>();
-        QString uid;
-    };
-    User user(int n) {
-        User u;
-        const QVariantMap data =
-            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
-        u.uid = data.value(QStringLiteral("uid")).toString();
-        EXPECT_TRUE(u.link->open(server.wsPort()));
-        EXPECT_EQ(call(u, QStringLiteral("connector.entryHandler.connect"),
-                       {{QStringLiteral("token"), data.value(QStringLiteral("access_token"))},
-                        {QStringLiteral("uid"), u.uid}})
-                      .value(QStringLiteral("code")),
-                  200);
-        return u;
-    }
-    static QVariantMap call(User& u, const QString& route, QVariantMap body) {
-        body.insert(QStringLiteral("my_uid"), u.uid);
-        return u.link->request(route, body).value_or(QVariantMap());
-    }
+    void SetUp() override { start({QStringLiteral("--seed-announcements")}); }
     static QVariantMap box(User& u) {
         return call(u, QStringLiteral("api.systemHandler.getPushBox"), {{QStringLiteral("sync_tag"), QString()}})
             .value(QStringLiteral("data")).toMap().value(QStringLiteral("push_box")).toMap();
@@ -61,8 +38,6 @@ protected:
         return call(u, kAnnList, {{"org_id", org}, {"page_index", index}, {"page_size", size}})
             .value("data").toMap().value("org_notice_board_list").toList();
     }
-
-    testsupport::ServerProcess server;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 
 #include "ServerProcess.h"
+#include "DemoServerTest.h"
 #include "ServerTestClient.h"
 #include "ReplyCode.h"
 
@@ -26,15 +27,9 @@ const QString kCmPraise = QStringLiteral("api.orgNoticeHandler.praise_comment");
 const QString kCmCounters = QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data");
 const QString kCmDelete = QStringLiteral("api.noticeBoardHandler.delete_org_notice_board");
 
-class CommentRoutes : public ::testing::Test {
+class CommentRoutes : public DemoServerTest {
 protected:
-    using User = SignedInUser;
-    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
-    User user(int n) { return signInDemoUser(server.httpPort(), server.wsPort(), n); }
-    static QVariantMap call(User& u, const QString& route, QVariantMap body) {
-        body.insert(QStringLiteral("my_uid"), u.uid);
-        return u.link->request(route, body).value_or(QVariantMap());
-    }
+    void SetUp() override { start(); }
     // An announcement of the head organisation to every level; its id.
     QString publish(User& head) {
         const QVariantMap r = call(head, kCmText, {{"org_id", "1"}, {"org_notice_create_type", "3"},
@@ -65,8 +60,6 @@ protected:
     }
     // Changes a stored announcement as time or a manager would: runs SQL on the server's store.
     bool sql(const QString& statement) { return server.sql(statement).has_value(); }
-
-    testsupport::ServerProcess server;
 };
 
 }  // namespace

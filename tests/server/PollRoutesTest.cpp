@@ -8,6 +8,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include "ServerProcess.h"
+#include "DemoServerTest.h"
 #include "ServerTestClient.h"
 #include "ReplyCode.h"
 
@@ -22,16 +23,8 @@ const QString kVotePublish = QStringLiteral("api.noticeBoardHandler.send_org_not
 const QString kScorePublish = QStringLiteral("api.noticeBoardHandler.send_org_notice_board_score");
 const QString kSignUpPublish = QStringLiteral("api.noticeBoardHandler.send_org_notice_board_signup");
 
-class PollRoutes : public ::testing::Test {
+class PollRoutes : public DemoServerTest {
 protected:
-    using User = SignedInUser;
-    void start(const QStringList& extra = {}) { ASSERT_TRUE(server.start(extra)) << server.output().toStdString(); }
-    User user(int n) { return signInDemoUser(server.httpPort(), server.wsPort(), n); }
-    static QVariantMap call(User& u, const QString& route, QVariantMap body) {
-        body.insert(QStringLiteral("my_uid"), u.uid);
-        return u.link->request(route, body).value_or(QVariantMap());
-    }
-    static int code(const QVariantMap& reply) { return reply.value("code").toInt(); }
     // Published by `u` to organisation 1 itself, every level: the stored definition.
     static QVariantMap publish(User& u, const QString& route, const QString& key, const QVariant& definition) {
         const QVariantMap r = call(u, route, {{"org_id", "1"}, {"org_notice_create_type", "3"},
@@ -74,8 +67,6 @@ protected:
             rows << line.split('\t');
         return rows;
     }
-
-    testsupport::ServerProcess server;
 };
 
 QVariantMap itemOf(const QVariantMap& poll, const QString& listKey, int seq) {

@@ -11,6 +11,7 @@
 #include <QtNetwork/QTcpSocket>
 
 #include "ServerProcess.h"
+#include "DemoServerTest.h"
 #include "ServerTestClient.h"
 #include "ReplyCode.h"
 
@@ -28,15 +29,8 @@ const QString kDetail = QStringLiteral("api.noticeBoardHandler.get_org_notice_bo
 const QString kPic = QStringLiteral("api2.noticeBoardHandler.send_org_notice_board_pic_40");
 const QString kDeduct = QStringLiteral("api.msgHandler.get_notice_sms_deduct_info");
 
-class PublishRoutes : public ::testing::Test {
+class PublishRoutes : public DemoServerTest {
 protected:
-    using User = SignedInUser;
-    void start(const QStringList& extra = {}) { ASSERT_TRUE(server.start(extra)) << server.output().toStdString(); }
-    User user(int n) { return signInDemoUser(server.httpPort(), server.wsPort(), n); }
-    static QVariantMap call(User& u, const QString& route, QVariantMap body) {
-        body.insert(QStringLiteral("my_uid"), u.uid);
-        return u.link->request(route, body).value_or(QVariantMap());
-    }
     static QVariantMap text(User& u, const QString& org, int type, const QVariantList& levels, int own = 2,
                             const QString& subs = "") {
         return call(u, kText, {{"org_id", org}, {"org_notice_create_type", QString::number(type)},
@@ -61,8 +55,6 @@ protected:
             if (a.toMap().value("ori_notice_id") == ori) out << a;
         return out;
     }
-
-    testsupport::ServerProcess server;
 };
 
 }  // namespace

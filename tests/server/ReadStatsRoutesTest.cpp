@@ -9,6 +9,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include "ServerProcess.h"
+#include "DemoServerTest.h"
 #include "ServerTestClient.h"
 #include "ReplyCode.h"
 
@@ -32,28 +33,9 @@ const QString kRsShortPic = QStringLiteral("api.orgNoticeHandler.publish_org_not
 const QString kRsShortRemove = QStringLiteral("api.orgNoticeHandler.remove_org_notice_shorthands");
 const QString kRsEnter = QStringLiteral("api.orgNoticeHandler.enter_org_notice_info");
 
-class ReadStatsRoutes : public ::testing::Test {
+class ReadStatsRoutes : public DemoServerTest {
 protected:
-    struct User {
-        std::unique_ptr<LinkClient> link = std::make_unique<LinkClient>();
-        QString uid;
-        QString token;
-    };
-    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
-    User user(int n) {
-        User u;
-        const QVariantMap data =
-            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
-        u.uid = data.value("uid").toString();
-        u.token = data.value("access_token").toString();
-        EXPECT_TRUE(u.link->open(server.wsPort()));
-        EXPECT_EQ(call(u, "connector.entryHandler.connect", {{"token", u.token}, {"uid", u.uid}}).value("code"), codeValue(ReplyCode::Ok));
-        return u;
-    }
-    static QVariantMap call(User& u, const QString& route, QVariantMap body) {
-        body.insert("my_uid", u.uid);
-        return u.link->request(route, body).value_or(QVariantMap());
-    }
+    void SetUp() override { start(); }
     // 1 publishes to every organisation below the head, every level, not the head itself
     // unless `own` is "1".
     static QString publishToAll(User& head, const QString& own = "2") {
@@ -128,8 +110,6 @@ protected:
         }
         return QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n');
     }
-
-    testsupport::ServerProcess server;
 };
 
 }  // namespace
