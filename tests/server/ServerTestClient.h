@@ -125,6 +125,9 @@ public:
     void sendBinary(const QByteArray& data) { socket_.sendBinaryMessage(data); }
     void ping() { socket_.ping(); }
 
+    // The reply is taken the moment it is in; the wait only bounds a reply that never comes. It
+    // is long because a store write on a machine busy with builds (or under the sanitizers) can
+    // stall for seconds, and a test's set-up sending hundreds of requests meets such a stall.
     std::optional<QVariantMap> replyTo(const QString& id) {
         std::optional<QVariantMap> found;
         testsupport::waitUntil(
@@ -137,7 +140,7 @@ public:
                 }
                 return false;
             },
-            5000);
+            30000);
         return found;
     }
     // The pushes of what the test did; presence notices (other people coming online or going,
