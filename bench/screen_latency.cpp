@@ -57,9 +57,18 @@ QVariantMap latencyAnswer(DriverProcess& d, const QString& line, const QString& 
     return found ? *found : QVariantMap();
 }
 
-// Milliseconds from the tap to the screen's last paint, or -1.
+// Milliseconds from the tap to the screen's last paint, or -1. A tap the driver could not make
+// (it reports an error) is a failed round, not the time of whatever painted after it.
 double settle(DriverProcess& d, const QString& tap) {
+    const int errors = d.count(QStringLiteral("error"));
     const QVariantMap s = latencyAnswer(d, QStringLiteral("lat-settle %1 %2").arg(kQuietMs).arg(tap), QStringLiteral("lat_settled"));
+    if (d.count(QStringLiteral("error")) != errors) {
+        QString why;
+        for (const QVariantMap& e : d.events)
+            if (e.value(QStringLiteral("event")) == QLatin1String("error")) why = e.value(QStringLiteral("text")).toString();
+        std::printf("  the tap \"%s\" failed: %s\n", qPrintable(tap), qPrintable(why));
+        return -1;
+    }
     if (s.isEmpty() || s.value(QStringLiteral("timed_out")).toBool()) return -1;
     return s.value(QStringLiteral("ms")).toDouble();
 }
@@ -145,7 +154,7 @@ int main(int argc, char** argv) {
     const QVariantMap detail{{"my_uid", plainFrom.uid}, {"org_id", "1"}, {"org_notice_board_id", annId}};
     const std::vector<ScreenCase> cases = {
         {"empty screen (the slide)", true, [] { return true; }, QStringLiteral("lat-push-empty"), [] { return -1.0; }},
-        {"one-to-one chat (row tapped)", true, [] { return true; }, QStringLiteral("conv-open 1002"),
+        {"one-to-one chat (row tapped)", true, [] { return true; }, QStringLiteral("conv-open 李明"),
          [&] { return plainRoundTrip(plain, QStringLiteral("api.msgHandler.get_o2o_msg_list_by_page"), chatPage); },
          [&] { latencyAnswer(sender, QStringLiteral("conv-back"), QStringLiteral("conv_top")); }},
         {"organisation chat's 公告 page", false,
