@@ -299,8 +299,14 @@ Reply DiscussionModule::routeMessages(const QString& me, const QVariantMap& body
                        {groupId, joined, beforeTime, beforeTime, beforeRow, limit});
     } else {
         const qint64 skip = std::max<qint64>(0, discussionText(body, "skip").toLongLong());
-        rows = db.rows(kColumns + QStringLiteral("ORDER BY x.time DESC, x.row_id DESC LIMIT ? OFFSET ?"),
-                       {groupId, joined, limit, skip});
+        // The skipped messages are counted in the messages alone: joined first, each of them
+        // would look up its sender.
+        static const QString kCounted = QStringLiteral(
+            "SELECT x.msg_id, x.group_id, x.sender, x.msg_type, x.body, x.time, u.uid, u.nickname, u.avatar_url FROM "
+            "(SELECT row_id, msg_id, group_id, sender, msg_type, body, time FROM tag_group_messages WHERE group_id = ? "
+            "AND time >= ? ORDER BY time DESC, row_id DESC LIMIT ? OFFSET ?) x LEFT JOIN users u ON u.uid = x.sender "
+            "ORDER BY x.time DESC, x.row_id DESC");
+        rows = db.rows(kCounted, {groupId, joined, limit, skip});
     }
     // A page within the reply's bound by its stored sizes is taken whole; only one that may
     // pass it is written out message by message to find where it ends.
