@@ -129,7 +129,9 @@ struct PlainFiles {
                      "TEXT, 'fileIsDownloaded' BOOL, 'audioText' TEXT, 'description_color' TEXT, "
                      "'msgTimestamp' DOUBLE, 'audio_length' DOUBLE, 'isRead' BOOL, 'isSend' BOOL, "
                      "'isFailed' BOOL, 'myUid' VARCHAR, 'is_share_msg' BOOL, 'from_msg_description' "
-                     "VARCHAR, PRIMARY KEY ('messageId','myUid'))",
+                     "VARCHAR, PRIMARY KEY ('messageId','myUid')); "
+                     // The app's chat table carries its page index: each row written is indexed there too.
+                     "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
                      nullptr, nullptr, nullptr));
         benchsupport::requireOk(sqlite3_exec(conversations,
                      "CREATE TABLE IF NOT EXISTS Message (mid INTEGER PRIMARY KEY, opt_id TEXT, image_url TEXT, "
