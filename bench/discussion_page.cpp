@@ -2,7 +2,8 @@
 // group of 100,000 messages asked after the last message the client holds, for the newest page
 // and for page 300, taken in turns (goal: page 300 within 1.2x of page 1); beside them the same
 // keyed SELECT run by plain SQLite on the server's file, and the counted page 300 ("skip") older
-// clients still ask for, to show what the key saves.
+// clients still ask for, to show what the key saves; and pages asked back to back beside as many
+// round trips of a route that reads nothing, for the server's own share of a page.
 #include <sqlite3.h>
 
 #include <QtCore/QDir>
@@ -56,6 +57,34 @@ qint64 serverPage(servertest::SignedInUser& member, const QString& group, const 
     const QVariantList data = reply.value("data").toList();
     if (data.size() != kPage) return -1;
     if (last) *last = {data.last().toMap().value("_id").toString(), data.last().toMap().value("create_time").toLongLong()};
+    return ns;
+}
+
+constexpr int kBackToBack = 50;
+
+QVariantMap pageBody(const servertest::SignedInUser& member, const QString& group, const QVariantMap& key) {
+    QVariantMap body{{"my_uid", member.uid}, {"tag_group_id", group}, {"limit", kPage}};
+    body.insert(key);
+    return body;
+}
+
+// Request ids of their own, far above the client's count.
+QString idOf(int round, int i) { return QString::number(900000000LL + qint64(round) * 1000 + i); }
+
+// kBackToBack requests of `route` sent at once; the time until the last reply, or -1 when one
+// did not come.
+qint64 backToBack(servertest::SignedInUser& member, const QString& route, const QVariantMap& body) {
+    static int round = 0;
+    ++round;
+    member.link->frames.clear();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kBackToBack; ++i)
+        member.link->sendFrame({{"id", idOf(round, i)}, {"route", route}, {"body", body}});
+    if (!member.link->replyTo(idOf(round, kBackToBack - 1))) return -1;
+    const qint64 ns = t.nsecsElapsed();
+    for (int i = 0; i < kBackToBack - 1; ++i)
+        if (!member.link->replyTo(idOf(round, i))) return -1;
     return ns;
 }
 
@@ -166,7 +195,17 @@ int main(int argc, char** argv) {
     const QVariantMap counted{{"skip", (kFarPage - 1) * kPage}};
     const auto [keyedFar, countedFar] = bestInTurns(
         10, [&] { return serverPage(member, group, far, nullptr); }, [&] { return serverPage(member, group, counted, nullptr); });
-    if (firstNs < 0 || farNs < 0 || plainFirst < 0 || plainFar < 0 || keyedFar < 0 || countedFar < 0) {
+    // The server's own share of a page: the client waits for a reply in steps of a millisecond,
+    // so pages are also asked back to back, kBackToBack at a time, and the time of one taken from
+    // the whole; beside them, in turns, as many round trips of a route that reads nothing (the
+    // system configuration), the link's own share.
+    const auto [pagesNs, bareNs] = bestInTurns(
+        10, [&] { return backToBack(member, kPageRoute, pageBody(member, group, far)); },
+        [&] {
+            return backToBack(member, QStringLiteral("api.systemHandler.getSystemConfig"), {{"my_uid", member.uid}});
+        });
+    if (firstNs < 0 || farNs < 0 || plainFirst < 0 || plainFar < 0 || keyedFar < 0 || countedFar < 0 || pagesNs < 0 ||
+        bareNs < 0) {
         std::printf("a page read the wrong rows\n");
         return 1;
     }
@@ -178,5 +217,9 @@ int main(int argc, char** argv) {
                 kFarPage, double(plainFar) / 1e6);
     std::printf("page %d through the server: by key %.3f ms, counted (skip) %.3f ms\n", kFarPage,
                 double(keyedFar) / 1e6, double(countedFar) / 1e6);
+    std::printf("asked %d at a time: page %d by key %.3f ms each, a route that reads nothing %.3f ms each: the server's "
+                "page %.3f ms\n",
+                kBackToBack, kFarPage, double(pagesNs) / kBackToBack / 1e6, double(bareNs) / kBackToBack / 1e6,
+                double(pagesNs - bareNs) / kBackToBack / 1e6);
     return 0;
 }

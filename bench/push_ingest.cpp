@@ -1,14 +1,16 @@
 // Ingesting one-to-one text pushes the app's way: a test server on 127.0.0.1 pushes the frames
 // over the push link, and the app decodes them, stores each message in "UserChat" (look-up,
-// then insert, its own commit), writes the conversation row through the notice table's
-// handler, acknowledges the push to the server and, a second later on the virtual clock,
-// refreshes it for the screens (written again, offered to an open chat). Timed from the first frame's arrival to the last acknowledgement heard by
-// the server and the last screen refresh, for 200 and 2,000 pushes; the server's own
-// writing of the frames is not counted. Beside it, in turns, plain prepared SQLite inserts of
-// the same rows on a WAL file with the same synchronous setting, each committed on its own
-// (the goal's baseline: the app acknowledges a push only once its message is committed, and
-// commits each push's write on its own). For comparison only, the same rows in one
-// transaction: the floor no reader of pushes one at a time can reach.
+// then insert, committed before its acknowledgement), writes the conversation row (in the
+// user's own file) through the notice table's handler, acknowledges the push to the server and,
+// once the pass that took the frames in is over, tells the screens (offered to an open chat).
+// Timed from the first frame's arrival to the last acknowledgement heard by the server and the
+// last screen refresh, for 200 and 2,000 pushes; the server's own writing of the frames is not
+// counted. Beside it, in turns, plain prepared SQLite writing the same rows on WAL files with
+// the same synchronous setting: each message inserted in the chat file and its conversation row
+// updated in the second file, each committed on its own (the goal's baseline: a push is
+// acknowledged only once its message is committed, and a reader that takes pushes one at a time
+// commits each). For comparison only, the same rows with one transaction per file (the floor no
+// reader of pushes one at a time can reach), and the messages alone, each committed.
 // Prints both times and the ratio (goal: 2.0 or less at both sizes).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -22,12 +24,14 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
-#include <vector>
+#include <utility>
 
 #include "client/NoticeManager/PlayNoticeSound.h"
 #include "stores/CD_UserManager.h"
+#include "stores/ConversationCategory.h"
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
 #include "LinkSession.h"
 #include "client/GetData/GetData.h"
 #include "foundation/Clock.h"
@@ -37,6 +41,8 @@ namespace {
 
 const QString kIngestMe = QStringLiteral("10001");
 constexpr int kSenders = 50;
+// The conversation list's category of one-to-one chats.
+constexpr int kChatCategory = categoryValue(ConversationCategory::User);
 int gRound = 0;
 
 QString senderOf(int i) { return QStringLiteral("200%1").arg(i % kSenders); }
@@ -71,11 +77,19 @@ struct LinkedSession {
     }
 };
 
-// One round of `count` pushes; the app's time, or -1 when a message was not stored or answered.
+// The unread messages the senders' conversation rows count.
+qint64 unreadCounted() {
+    return DBDataAccess_New::shareInstance()->getCountBySql(
+        QStringLiteral("SELECT IFNULL(SUM(unreadCount), 0) FROM Message WHERE categoryId = %1").arg(kChatCategory));
+}
+
+// One round of `count` pushes; the app's time, or -1 when a message was not stored, counted or
+// answered.
 qint64 timeIngest(LinkedSession& s, int count) {
     const int round = ++gRound;
     s.acks = 0;
     s.server.clearFrames();
+    const qint64 countedBefore = unreadCounted();
     for (int i = 0; i < count; ++i)
         s.server.push(QStringLiteral("notify_text_msg"), textContent(round, i),
                       {{QStringLiteral("ack_id"), QStringLiteral("a%1").arg(i)}});
@@ -88,42 +102,98 @@ qint64 timeIngest(LinkedSession& s, int count) {
     const qint64 ns = t.nsecsElapsed();
     const qint64 stored = DBDataAccess::shareInstance()->ExecuteScaler(
         QStringLiteral("SELECT count(*) FROM UserChat WHERE messageId LIKE 'r%1m%%'").arg(round));
-    return stored == count ? ns : -1;
+    return stored == count && unreadCounted() - countedBefore == count ? ns : -1;
 }
 
-// The same rows through one prepared insert of plain SQLite on a WAL file (the app's journal
-// and synchronous settings), one commit per row.
-qint64 timePlainInserts(const QString& path, int count, bool oneTransaction = false) {
-    const int round = ++gRound;
-    sqlite3* db = nullptr;
-    benchsupport::requireOk(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
-    benchsupport::requireOk(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
-    benchsupport::requireOk(sqlite3_exec(db,
-                 "CREATE TABLE IF NOT EXISTS UserChat ('messageId' VARCHAR, 'messageSeq' INTEGER, "
-                 "'friendUid' VARCHAR, 'isMyMessage' BOOL, 'contentType' INTEGER, 'textContent' "
-                 "TEXT, 'image_url' TEXT, 'thumbnail_image_url' TEXT, 'sound_url' TEXT, 'file_url' "
-                 "TEXT, 'fileIsDownloaded' BOOL, 'audioText' TEXT, 'description_color' TEXT, "
-                 "'msgTimestamp' DOUBLE, 'audio_length' DOUBLE, 'isRead' BOOL, 'isSend' BOOL, "
-                 "'isFailed' BOOL, 'myUid' VARCHAR, 'is_share_msg' BOOL, 'from_msg_description' "
-                 "VARCHAR, PRIMARY KEY ('messageId','myUid'))",
-                 nullptr, nullptr, nullptr));
+// The same rows through plain prepared statements on WAL files (the app's journal and
+// synchronous settings): each message inserted in the chat file and its sender's conversation
+// row updated in the conversation file (as the app's handler does: its content, time and one
+// more unread), one commit per row, or with `oneTransaction` one per file.
+struct PlainFiles {
+    sqlite3* chat = nullptr;
+    sqlite3* conversations = nullptr;
     sqlite3_stmt* insert = nullptr;
-    benchsupport::requireOk(sqlite3_prepare_v2(db,
-                       "INSERT INTO UserChat (messageId, messageSeq, friendUid, isMyMessage, "
-                       "contentType, textContent, image_url, thumbnail_image_url, sound_url, "
-                       "audioText, description_color, msgTimestamp, isRead, isSend, isFailed, "
-                       "myUid, file_url, is_share_msg, from_msg_description, audio_length) VALUES "
-                       "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr));
+    sqlite3_stmt* update = nullptr;
+
+    PlainFiles(const QString& chatPath, const QString& conversationPath) {
+        for (auto [db, path] : {std::pair{&chat, chatPath}, std::pair{&conversations, conversationPath}}) {
+            benchsupport::requireOk(sqlite3_open_v2(path.toUtf8().constData(), db,
+                                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
+            benchsupport::requireOk(
+                sqlite3_exec(*db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
+        }
+        benchsupport::requireOk(sqlite3_exec(chat,
+                     "CREATE TABLE IF NOT EXISTS UserChat ('messageId' VARCHAR, 'messageSeq' INTEGER, "
+                     "'friendUid' VARCHAR, 'isMyMessage' BOOL, 'contentType' INTEGER, 'textContent' "
+                     "TEXT, 'image_url' TEXT, 'thumbnail_image_url' TEXT, 'sound_url' TEXT, 'file_url' "
+                     "TEXT, 'fileIsDownloaded' BOOL, 'audioText' TEXT, 'description_color' TEXT, "
+                     "'msgTimestamp' DOUBLE, 'audio_length' DOUBLE, 'isRead' BOOL, 'isSend' BOOL, "
+                     "'isFailed' BOOL, 'myUid' VARCHAR, 'is_share_msg' BOOL, 'from_msg_description' "
+                     "VARCHAR, PRIMARY KEY ('messageId','myUid')); "
+                     // The app's chat table carries its page index: each row written is indexed there too.
+                     "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
+                     nullptr, nullptr, nullptr));
+        benchsupport::requireOk(sqlite3_exec(conversations,
+                     "CREATE TABLE IF NOT EXISTS Message (mid INTEGER PRIMARY KEY, opt_id TEXT, image_url TEXT, "
+                     "title TEXT, content TEXT, time REAL, type INTEGER, categoryId INTEGER, isread INTEGER DEFAULT 0, "
+                     "deleted INTEGER DEFAULT 0, unreadCount INTEGER DEFAULT 0, reserved TEXT DEFAULT ''); "
+                     "CREATE INDEX IF NOT EXISTS Message_conversation ON Message (opt_id, categoryId)",
+                     nullptr, nullptr, nullptr));
+        // The senders' conversations are listed, as the app's are after its first round.
+        benchsupport::requireOk(sqlite3_exec(conversations, "DELETE FROM Message", nullptr, nullptr, nullptr));
+        for (int i = 0; i < kSenders; ++i) {
+            const QByteArray row = QStringLiteral("INSERT INTO Message (opt_id, title, categoryId, type) "
+                                                  "VALUES ('%1', '同事%2', %3, 2)")
+                                       .arg(senderOf(i))
+                                       .arg(i)
+                                       .arg(kChatCategory)
+                                       .toUtf8();
+            benchsupport::requireOk(sqlite3_exec(conversations, row.constData(), nullptr, nullptr, nullptr));
+        }
+        benchsupport::requireOk(sqlite3_prepare_v2(chat,
+                           "INSERT INTO UserChat (messageId, messageSeq, friendUid, isMyMessage, "
+                           "contentType, textContent, image_url, thumbnail_image_url, sound_url, "
+                           "audioText, description_color, msgTimestamp, isRead, isSend, isFailed, "
+                           "myUid, file_url, is_share_msg, from_msg_description, audio_length) VALUES "
+                           "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                           -1, &insert, nullptr));
+        const QByteArray updateSql = QStringLiteral("UPDATE Message SET content = ?, time = ?, deleted = 0, "
+                                                    "unreadCount = unreadCount + 1 WHERE opt_id = ? AND categoryId = %1")
+                                         .arg(kChatCategory)
+                                         .toUtf8();
+        benchsupport::requireOk(sqlite3_prepare_v2(conversations, updateSql.constData(), -1, &update, nullptr));
+    }
+    ~PlainFiles() {
+        sqlite3_finalize(insert);
+        sqlite3_finalize(update);
+        sqlite3_close_v2(chat);
+        sqlite3_close_v2(conversations);
+    }
+};
+
+// How the plain side writes: each row committed on its own (the goal's baseline), one
+// transaction per file (the floor), or only the messages, each committed (the baseline before
+// the conversation rows were counted, for comparison with older figures).
+enum class PlainWay { EachCommitted, OneTransaction, MessagesOnly };
+
+qint64 timePlainWrites(PlainFiles& plain, int count, PlainWay way = PlainWay::EachCommitted) {
+    const bool oneTransaction = way == PlainWay::OneTransaction;
+    const int round = ++gRound;
+    sqlite3_stmt* const insert = plain.insert;
+    sqlite3_stmt* const update = plain.update;
     const QByteArray me = kIngestMe.toUtf8();
     int stored = 0;
     QElapsedTimer t;
     t.start();
-    if (oneTransaction) benchsupport::requireOk(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+    if (oneTransaction) {
+        benchsupport::requireOk(sqlite3_exec(plain.chat, "BEGIN", nullptr, nullptr, nullptr));
+        benchsupport::requireOk(sqlite3_exec(plain.conversations, "BEGIN", nullptr, nullptr, nullptr));
+    }
     for (int i = 0; i < count; ++i) {
         const QByteArray id = messageIdOf(round, i).toUtf8();
         const QByteArray sender = senderOf(i).toUtf8();
         const QByteArray text = textOf(i).toUtf8();
+        const QByteArray listed = QStringLiteral("同事%1:%2").arg(i % kSenders).arg(textOf(i)).toUtf8();
         sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_STATIC);
         sqlite3_bind_int(insert, 2, i + 1);
         sqlite3_bind_text(insert, 3, sender.constData(), int(sender.size()), SQLITE_STATIC);
@@ -140,13 +210,23 @@ qint64 timePlainInserts(const QString& path, int count, bool oneTransaction = fa
         sqlite3_bind_int(insert, 18, 0);
         sqlite3_bind_text(insert, 19, "", 0, SQLITE_STATIC);
         sqlite3_bind_double(insert, 20, 0);
-        stored += sqlite3_step(insert) == SQLITE_DONE ? 1 : 0;
+        const bool inserted = sqlite3_step(insert) == SQLITE_DONE;
         sqlite3_reset(insert);
+        if (way == PlainWay::MessagesOnly) {
+            stored += inserted ? 1 : 0;
+            continue;
+        }
+        sqlite3_bind_text(update, 1, listed.constData(), int(listed.size()), SQLITE_STATIC);
+        sqlite3_bind_double(update, 2, timeOf(round, i));
+        sqlite3_bind_text(update, 3, sender.constData(), int(sender.size()), SQLITE_STATIC);
+        const bool counted = sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(plain.conversations) == 1;
+        sqlite3_reset(update);
+        stored += inserted && counted ? 1 : 0;
     }
-    if (oneTransaction && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) stored = 0;
+    if (oneTransaction && (sqlite3_exec(plain.chat, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK ||
+                           sqlite3_exec(plain.conversations, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK))
+        stored = 0;
     const qint64 elapsed = t.nsecsElapsed();
-    sqlite3_finalize(insert);
-    sqlite3_close_v2(db);
     return stored == count ? elapsed : -1;
 }
 
@@ -179,19 +259,20 @@ int main(int argc, char** argv) {
         std::printf("the push link did not open\n");
         return 1;
     }
-    const QString plainPath = home.filePath(QStringLiteral("plain.sqlite"));
+    PlainFiles plainFiles(home.filePath(QStringLiteral("plain.sqlite")), home.filePath(QStringLiteral("plain-conversations.sqlite")));
+    std::printf("load %s\n", qPrintable(machineLoad()));
     std::printf("pushes of one-to-one texts, each stored, counted in its conversation, acknowledged and shown\n");
     double ratios[2] = {0, 0};
     int slot = 0;
     for (const int count : {200, 2000}) {
         const auto [ours, plain] = bestInTurns(3, [&] { return timeIngest(session, count); },
-                                               [&] { return timePlainInserts(plainPath, count); });
+                                               [&] { return timePlainWrites(plainFiles, count); });
         if (ours < 0 || plain < 0) {
-            std::printf("%d pushes: a message was not stored or acknowledged\n", count);
+            std::printf("%d pushes: a message was not stored, counted or acknowledged\n", count);
             return 1;
         }
         ratios[slot++] = double(ours) / double(plain);
-        std::printf("%d pushes: app %.1f ms (%.0f/s), plain insert with a commit each %.1f ms (%.0f/s), ratio %.2f "
+        std::printf("%d pushes: app %.1f ms (%.0f/s), plain writes with a commit each %.1f ms (%.0f/s), ratio %.2f "
                     "(goal 2.0 or less)\n",
                     count, double(ours) / 1e6, count / (double(ours) / 1e9), double(plain) / 1e6,
                     count / (double(plain) / 1e9), double(ours) / double(plain));
@@ -199,10 +280,18 @@ int main(int argc, char** argv) {
     std::printf("ratio at 2,000 / at 200: %.2f\n", ratios[1] / ratios[0]);
     for (const int count : {200, 2000}) {
         const auto [ours, floor] = bestInTurns(3, [&] { return timeIngest(session, count); },
-                                               [&] { return timePlainInserts(plainPath, count, true); });
+                                               [&] { return timePlainWrites(plainFiles, count, PlainWay::OneTransaction); });
         if (ours < 0 || floor < 0) return 1;
-        std::printf("%d pushes: app %.1f ms, plain inserts in one transaction %.1f ms, ratio %.2f (for comparison)\n",
+        std::printf("%d pushes: app %.1f ms, plain writes in one transaction per file %.1f ms, ratio %.2f (for comparison)\n",
                     count, double(ours) / 1e6, double(floor) / 1e6, double(ours) / double(floor));
+    }
+    for (const int count : {200, 2000}) {
+        const auto [ours, messages] = bestInTurns(3, [&] { return timeIngest(session, count); },
+                                                  [&] { return timePlainWrites(plainFiles, count, PlainWay::MessagesOnly); });
+        if (ours < 0 || messages < 0) return 1;
+        std::printf("%d pushes: app %.1f ms, plain message inserts alone with a commit each %.1f ms, ratio %.2f "
+                    "(for comparison)\n",
+                    count, double(ours) / 1e6, double(messages) / 1e6, double(ours) / double(messages));
     }
     session.link.reset();
     GetData::data().setVelaroInstance(nullptr);

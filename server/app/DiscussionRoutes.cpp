@@ -61,6 +61,23 @@ QString discussionJson(const QVariant& v) {
     return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
 }
 
+// A message is read with its sender's name and picture (NULL when he is no longer a user), in
+// the same query: a page of messages costs one read, not one more per message.
+const QString kDiscussionMessageColumns = QStringLiteral(
+    "SELECT x.msg_id, x.group_id, x.sender, x.msg_type, x.body, x.time, u.uid, u.nickname, u.avatar_url FROM "
+    "tag_group_messages x LEFT JOIN users u ON u.uid = x.sender ");
+
+// At least the bytes a message read with kDiscussionMessageColumns takes in a reply, from its
+// stored texts without writing it out: the body is stored as the reply writes it (doubled all
+// the same, for one stored otherwise), every other text is counted as if each byte were
+// escaped, and the keys, numbers and marks take less than the fixed part.
+qint64 discussionReplyBytesAtMost(const ServerDb::Row& r) {
+    qint64 texts = 0;
+    // The sender's uid and picture are written twice each.
+    for (int c : {0, 1, 2, 2, 7, 8, 8}) texts += r[c].toString().toUtf8().size();
+    return 2 * qint64(r[4].toString().toUtf8().size()) + 6 * texts + 1024;
+}
+
 }  // namespace
 
 class DiscussionModule : public ServerModule {
@@ -137,10 +154,12 @@ QVariantMap DiscussionModule::groupInfo(const QString& groupId) {
 }
 
 QVariantMap DiscussionModule::messageAt(const ServerDb::Row& r) {
-    // msg_id, group_id, sender, msg_type, body, time
+    // kDiscussionMessageColumns: msg_id, group_id, sender, msg_type, body, time, and the
+    // sender's uid, nickname and avatar_url
     QVariantMap m = QJsonDocument::fromJson(r[4].toString().toUtf8()).toVariant().toMap();
     const QString sender = r[2].toString();
-    const QVariantMap person = ctx.person(sender);
+    const bool known = !r[6].isNull();
+    const QVariant none;
     m.insert(QStringLiteral("_id"), r[0].toString());
     m.insert(QStringLiteral("tag_group_id"), r[1].toString());
     m.insert(QStringLiteral("my_uid"), sender);
@@ -149,10 +168,10 @@ QVariantMap DiscussionModule::messageAt(const ServerDb::Row& r) {
     m.insert(QStringLiteral("modify_time"), r[5].toLongLong());
     m.insert(QStringLiteral("my_user_info"),
              QVariantMap{{QStringLiteral("uid"), sender},
-                         {QStringLiteral("nickname"), person.value(QStringLiteral("nickname"))},
-                         {QStringLiteral("avatar_url"), person.value(QStringLiteral("avatar_url"))},
-                         {QStringLiteral("thumbnail_avatar_url"), person.value(QStringLiteral("thumbnail_avatar_url"))},
-                         {QStringLiteral("status"), person.value(QStringLiteral("status"))}});
+                         {QStringLiteral("nickname"), known ? QVariant(r[7].toString()) : none},
+                         {QStringLiteral("avatar_url"), known ? QVariant(r[8].toString()) : none},
+                         {QStringLiteral("thumbnail_avatar_url"), known ? QVariant(r[8].toString()) : none},
+                         {QStringLiteral("status"), known ? QVariant(ctx.isOnline(sender) ? 1 : 0) : none}});
     return m;
 }
 
@@ -254,8 +273,7 @@ Reply DiscussionModule::routeMessages(const QString& me, const QVariantMap& body
     const qint64 joined = db.value(QStringLiteral("SELECT join_time FROM tag_group_members WHERE group_id = ? AND uid = ?"),
                                    {groupId, me})
                               .toLongLong();
-    static const QString kColumns = QStringLiteral("SELECT msg_id, group_id, sender, msg_type, body, time FROM "
-                                                   "tag_group_messages WHERE group_id = ? AND time >= ? ");
+    static const QString kColumns = kDiscussionMessageColumns + QStringLiteral("WHERE x.group_id = ? AND x.time >= ? ");
     // An older page is asked by the oldest message the client holds ("before_id", with its
     // "before_time"): the page starts right after it, however many messages came in since the
     // client's first page and at any depth. "skip" is still taken from clients that count.
@@ -276,20 +294,33 @@ Reply DiscussionModule::routeMessages(const QString& me, const QVariantMap& body
         }
         // The pair (time, row_id) orders the page; a message of the same time is older when
         // its row came in earlier.
-        rows = db.rows(kColumns + QStringLiteral("AND time <= ? AND (time < ? OR row_id < ?) "
-                                                 "ORDER BY time DESC, row_id DESC LIMIT ?"),
+        rows = db.rows(kColumns + QStringLiteral("AND x.time <= ? AND (x.time < ? OR x.row_id < ?) "
+                                                 "ORDER BY x.time DESC, x.row_id DESC LIMIT ?"),
                        {groupId, joined, beforeTime, beforeTime, beforeRow, limit});
     } else {
         const qint64 skip = std::max<qint64>(0, discussionText(body, "skip").toLongLong());
-        rows = db.rows(kColumns + QStringLiteral("ORDER BY time DESC, row_id DESC LIMIT ? OFFSET ?"),
-                       {groupId, joined, limit, skip});
+        // The skipped messages are counted in the messages alone: joined first, each of them
+        // would look up its sender.
+        static const QString kCounted = QStringLiteral(
+            "SELECT x.msg_id, x.group_id, x.sender, x.msg_type, x.body, x.time, u.uid, u.nickname, u.avatar_url FROM "
+            "(SELECT row_id, msg_id, group_id, sender, msg_type, body, time FROM tag_group_messages WHERE group_id = ? "
+            "AND time >= ? ORDER BY time DESC, row_id DESC LIMIT ? OFFSET ?) x LEFT JOIN users u ON u.uid = x.sender "
+            "ORDER BY x.time DESC, x.row_id DESC");
+        rows = db.rows(kCounted, {groupId, joined, limit, skip});
     }
+    // A page within the reply's bound by its stored sizes is taken whole; only one that may
+    // pass it is written out message by message to find where it ends.
+    qint64 atMost = 0;
+    for (const auto& r : rows) atMost += discussionReplyBytesAtMost(r);
+    const bool counted = atMost > kDiscussionReplyBytes;
     QVariantList list;
     qint64 bytes = 0;
     for (const auto& r : rows) {
         const QVariantMap m = messageAt(r);
-        bytes += discussionJson(m).toUtf8().size();
-        if (!list.isEmpty() && bytes > kDiscussionReplyBytes) break;
+        if (counted) {
+            bytes += discussionJson(m).toUtf8().size();
+            if (!list.isEmpty() && bytes > kDiscussionReplyBytes) break;
+        }
         list << m;
     }
     return ok(list);
@@ -329,9 +360,7 @@ Reply DiscussionModule::routeSend(const QString& me, const DiscussionSendKind& k
                                 "VALUES(?,?,?,?,?,?)"),
                  {msgId, groupId, me, kind.type, discussionJson(fields), time}))
         return error(ReplyCode::ServerFault, QStringLiteral("发送失败"));
-    const auto row = db.rows(QStringLiteral("SELECT msg_id, group_id, sender, msg_type, body, time FROM "
-                                            "tag_group_messages WHERE msg_id = ?"),
-                             {msgId});
+    const auto row = db.rows(kDiscussionMessageColumns + QStringLiteral("WHERE x.msg_id = ?"), {msgId});
     const QVariantMap message = messageAt(row.first());
     for (const QString& uid : members(groupId)) {
         if (uid != me) ctx.pushKept(uid, QLatin1String(kind.notice), message);
@@ -349,8 +378,8 @@ QVariantMap tagGroupBoxGroup(ServerContext& context, const QString& me) {
     DiscussionModule m(context);
     QVariantMap group;
     const auto rows = context.db.rows(
-        QStringLiteral("SELECT x.msg_id, x.group_id, x.sender, x.msg_type, x.body, x.time FROM tag_group_messages x "
-                       "JOIN tag_group_members gm ON gm.group_id = x.group_id AND gm.uid = ? "
+        kDiscussionMessageColumns +
+            QStringLiteral("JOIN tag_group_members gm ON gm.group_id = x.group_id AND gm.uid = ? "
                        "WHERE x.row_id = (SELECT MAX(row_id) FROM tag_group_messages WHERE group_id = x.group_id)"),
         {me});
     for (const auto& r : rows) {

@@ -9,7 +9,9 @@
 #include "features/Conversation/ConversationRows.h"
 #include "features/Conversation/ConversationCell.h"
 #include "features/Conversation/NotificationList_VC.h"
+#include "client/GetData/ShareMethodsClient.h"
 #include "features/Home/Conversation_VC.h"
+#include "stores/DiscussionModel.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/UITableViewEx.h"
 #include "ui/Button.h"
@@ -217,6 +219,24 @@ TEST_F(ConversationList, DiscussionRowGoesWhenItsGroupIsGoneAndHidesWhileSwitche
     vc->initLoadMessage();
     EXPECT_EQ(listed(vc), QStringList({"u1/2:0"}));
     EXPECT_EQ(MessageManage_New::getModelByMid(group.mid)->deleted, 1);
+}
+
+// A conversation whose delete waits in the store's queue leaves the list once the delete is
+// done: the list is told then, and of that conversation (told at once, it read the row still
+// there and kept showing it).
+TEST_F(ConversationList, AQueuedDeleteLeavesTheListOnceItIsDone) {
+    enableDiscussions();
+    stored(row("u1", kUser, 50));
+    stored(row("g1", kDiscussion, 40));
+    Conversation_VC* vc = open();
+    ASSERT_EQ(listed(vc), QStringList({"u1/2:0", "g1/1024:0"}));
+    DiscussionModel group;
+    group.strDGId = "g1";
+    ShareMethodsClient::deleteMsgToConversationByDiscussion(group);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return listed(vc) == QStringList({"u1/2:0"}); }));
+    EXPECT_FALSE(MessageManage_New::getModelByOptId("g1", kDiscussion));
+    vc->initLoadMessage();
+    EXPECT_EQ(listed(vc), QStringList({"u1/2:0"})) << "a whole read";
 }
 
 QVariantMap boxEntry(const QString& key, const QVariant& id, const QVariant& count) {

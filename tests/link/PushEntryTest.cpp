@@ -125,6 +125,27 @@ TEST_F(PushEntryTest, MessageReadBeforeTheScreensAreToldStaysRead) {
     EXPECT_TRUE(posts.posts.last().object.value<MessagePtr>()->isRead);
 }
 
+// The screens are told of the copy the push entry stored, without writing it again: a chat the
+// user cleared before they were told stays cleared (the pushed copy written again came back).
+TEST_F(PushEntryTest, TellingTheScreensWritesNoMessageBack) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
+    // The conversation row's handler runs once the message is stored and before the screens
+    // are told: here the user clears the chat.
+    ConversationRowSenderLookupOff handlerReplaced;
+    NoticeHandlerRegistry::registerHandler("NoticeCategoryManage_Chat", "handleUserTextMessage",
+                                           [](const QVariantMap&, const NoticeCategory_New&) {
+                                               EXPECT_TRUE(UserChat::getUserMessageByMessageId("m9"));
+                                               EXPECT_TRUE(UserChat::deleteAllMessagesOf("2002"));
+                                           });
+    openChatScreen();
+    PostRecorder posts({GetData::kPostChatMessageForReceived});
+    server.push("notify_text_msg", textContent("m9", "2002"), {{"ack_id", "a1"}});
+    ASSERT_TRUE(waitForAcks(1));
+    ASSERT_TRUE(waitUntil([&] { return !posts.posts.isEmpty(); }));
+    EXPECT_EQ(posts.posts.first().object.value<MessagePtr>()->messageId, "m9");
+    EXPECT_FALSE(UserChat::getUserMessageByMessageId("m9"));
+}
+
 // Frames read together (a burst, a push box replay) are each stored and counted as they come,
 // and reach the screens in one go once the pass that took them in is over: the messages in
 // their order, each organisation's new announcements once.

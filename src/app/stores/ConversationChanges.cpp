@@ -1,5 +1,7 @@
 #include "ConversationChanges.h"
 
+#include "MessageModel_New.h"
+
 #include <QtCore/QMutex>
 
 #include <deque>
@@ -83,4 +85,11 @@ ConversationChanges::Since ConversationChanges::since(quint64 stamp) {
         else out.conversations.insert({it->optId, it->categoryId});
     }
     return out;
+}
+
+QVariant conversationReloadNaming(const QString& optId, int categoryId) {
+    MessageModel_New named;
+    named.opt_id = optId;
+    named.categoryId = categoryId;
+    return QVariant::fromValue(named);
 }

@@ -6,6 +6,7 @@
 // journal no longer reaches back that far. Any thread.
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <QtCore/QtGlobal>
 
 #include <utility>
@@ -27,3 +28,9 @@ public:
     static void noteEverything();
     static Since since(quint64 stamp);
 };
+
+// The object of a conversation-list reload notice ("kNotificationConversationReload") that
+// names the conversation whose rows were just written through the conversation store: the list
+// then reads again what the journal holds since its last read, not the whole table. A change
+// outside the table (a conversation hidden or shown again) posts the notice without it.
+QVariant conversationReloadNaming(const QString& optId, int categoryId);

@@ -8,6 +8,7 @@
 #include "foundation/PNUserDefaults.h"
 #include "client/GetData/ShareMethodsClient.h"
 #include "client/GetData/ShareMethodsSeams.h"
+#include "ChatScreenTell.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "client/NoticeManager/DistributeNotice.h"
@@ -82,19 +83,23 @@ bool GetData::refreshMessageWithNotifyUI(const std::shared_ptr<Message>& message
     if (!stored && message->communicateType >= Message::kCommunicateUser &&
         message->communicateType <= Message::kCommunicateQun)
         qCWarning(lcGetData) << "chat message not stored" << message->messageId;
-    if (!message->needRefreshToUI || message->communicateType == kLocalOpsUnshownCommunicateType)
-        return stored;
-    const QString name = refreshType == RefreshNone       ? kPostChatMessageForNone
-                         : refreshType == RefreshSent     ? kPostChatMessageForSended
-                         : refreshType == RefreshReceived ? kPostChatMessageForReceived
-                                                          : QString();
-    if (name.isNull()) return stored;
+    getdata::tellChatScreens(message, refreshType);
+    return stored;
+}
+
+void getdata::tellChatScreens(const std::shared_ptr<Message>& message, int refreshType) {
+    if (!message || !message->needRefreshToUI || message->communicateType == kLocalOpsUnshownCommunicateType)
+        return;
+    const QString name = refreshType == GetData::RefreshNone       ? GetData::kPostChatMessageForNone
+                         : refreshType == GetData::RefreshSent     ? GetData::kPostChatMessageForSended
+                         : refreshType == GetData::RefreshReceived ? GetData::kPostChatMessageForReceived
+                                                                   : QString();
+    if (name.isNull()) return;
     // The chat screens live on the main thread: ask there whether one is open.
     platform::runOnMainOrNow([name, message] {
         if (ShareMethodsClient::isExistChatViewController())
             PNNotificationCenter::postNotificationInMainName(name, QVariant::fromValue(message));
     });
-    return stored;
 }
 
 bool GetData::refreshMessageDBOrNotToUI(const std::shared_ptr<Message>& message) {

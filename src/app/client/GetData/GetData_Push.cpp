@@ -12,6 +12,7 @@
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/PNNotificationCenter.h"
 #include "client/GetData/ShareMethodsClient.h"
+#include "ChatScreenTell.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "client/NoticeManager/DistributeNotice.h"
@@ -95,13 +96,36 @@ void pushStoreTag(const QVariantMap& body, const QString& key, const QString& ui
     platform::UserDefaults::standard().setObject(tag, key + uid);
 }
 
-// A read mark, once stored (the user read the message or heard its voice), outlives every later
-// write of a copy made before it: a push that comes again, the screens' refresh a second after
-// the push, and the one after the sender's details arrived.
+// A read mark, once stored (the user read the message or heard its voice), outlives every copy
+// made before it: one written again by a push that comes again, and the one the screens are
+// shown once the pass is over and again after the sender's details arrived.
 void adoptStoredReadMarkOfPush(GetData& data, const MessagePtr& message) {
     if (message->isRead) return;
     if (const MessagePtr stored = data.getMessageFromDB(message->communicateType, message->messageId))
         message->isRead = stored->isRead;
+}
+
+// A one-to-one message's sender without a stored person is asked of the server (only when the
+// store says it has no such person, not when it could not be read); `tell` runs again once he
+// is known, so that the screens can name him.
+void askUnknownSenderThenTell(GetData& data, const MessagePtr& message, const std::function<void()>& tell) {
+    if (message->communicateType != Message::kCommunicateUser) return;
+    bool read = false;
+    if (CD_UserManager::getUserByUid(message->u_org_qun_Id, &read) || !read) return;
+    data.getUserFromServerByUid(message->u_org_qun_Id, [tell](std::shared_ptr<CD_User>) { tell(); });
+}
+
+// Tells the chat screens of a pushed message the push entry has stored already, with the read
+// mark stored now. It is not written again: that would cost a look-up and a commit per message,
+// and would put the pushed copy back over any change made to the row since (a chat cleared).
+void showStoredPushMessage(GetData& data, const MessagePtr& message) {
+    if (!message) return;
+    const auto tell = [&data, message] {
+        adoptStoredReadMarkOfPush(data, message);
+        getdata::tellChatScreens(message, GetData::RefreshReceived);
+    };
+    tell();
+    askUnknownSenderThenTell(data, message, tell);
 }
 
 }  // namespace
@@ -138,7 +162,7 @@ private:
             queued_ = false;
             const QList<MessagePtr> messages = std::exchange(messages_, {});
             const QStringList orgs = std::exchange(orgs_, {});
-            for (const MessagePtr& m : messages) GetData::data().receiveMessage(m, 0);
+            for (const MessagePtr& m : messages) showStoredPushMessage(GetData::data(), m);
             for (const QString& orgId : orgs) GetDataHooks::current().refreshAnnouncementForRecieve(orgId, true);
         });
     }
@@ -316,13 +340,7 @@ void GetData::receiveMessage(const MessagePtr& message, int msgType) {
     message->contentType = pushContentTypeOfNotice(msgType, message->contentType);
     adoptStoredReadMarkOfPush(*this, message);
     refreshMessageWithNotifyUI(message, RefreshReceived);
-    if (message->communicateType != Message::kCommunicateUser) return;
-    // Asked of the server only when the store says it has no such person, not when it could
-    // not be read.
-    bool read = false;
-    if (CD_UserManager::getUserByUid(message->u_org_qun_Id, &read) || !read) return;
-    // The message is stored already; once the sender is known the screens can name him.
-    getUserFromServerByUid(message->u_org_qun_Id, [this, message](std::shared_ptr<CD_User>) {
+    askUnknownSenderThenTell(*this, message, [this, message] {
         adoptStoredReadMarkOfPush(*this, message);
         refreshMessageWithNotifyUI(message, RefreshReceived);
     });

@@ -301,7 +301,7 @@ void GetData::takeInQunName(const QVariantMap& qunInfo) {
     if (auto row = MessageManage_New::getModelByOptId(qid, kQunRowCategory); row && row->title != name) {
         row->title = name;
         if (MessageManage_New::updateModel(*row))
-            PNNotificationCenter::postNotificationInMainName(kQunConversationReload);
+            PNNotificationCenter::postNotificationInMainName(kQunConversationReload, QVariant::fromValue(*row));
     }
     PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
 }

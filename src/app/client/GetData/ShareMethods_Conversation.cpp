@@ -68,7 +68,10 @@ std::optional<MessageModel_New> discussionRow(const QString& groupId) {
     return MessageManage_New::getModelByOptId(groupId, kDiscussionCategory);
 }
 
-void postConversationReload() { PNNotificationCenter::postNotificationInMainName(kConversationReload); }
+// The list reads again the discussion row just written, not the whole table.
+void postConversationReload(const MessageModel_New& row) {
+    PNNotificationCenter::postNotificationInMainName(kConversationReload, QVariant::fromValue(row));
+}
 
 QString hiddenConversationKey(const QString& id) {
     return ShareMethodsClient::signedInUserKey(id + QStringLiteral("_blockmessage"));
@@ -105,7 +108,7 @@ std::optional<MessageModel_New> ShareMethodsClient::addMsgToConversationByDiscus
         row->opt_id = group.strDGId;
         row->content = kDiscussionEnterText;
         if (!MessageManage_New::updateModel(*row)) return std::nullopt;
-        postConversationReload();
+        postConversationReload(*row);
         return row;
     }
     // A new row starts read and empty; copying another row (the notice list's) would show
@@ -131,7 +134,7 @@ std::optional<MessageModel_New> ShareMethodsClient::addMsgToConversationByDiscus
     row.unreadCount = 0;
     row.reserved = QStringLiteral("");
     if (!MessageManage_New::insertModel(row)) return std::nullopt;
-    postConversationReload();
+    postConversationReload(row);
     return row;
 }
 
@@ -151,15 +154,16 @@ std::optional<MessageModel_New> ShareMethodsClient::updateMsgToConversationByDis
     row->content = mine ? appendIToMsgContent(text) : QStringLiteral("%1:%2").arg(message->strName, text);
     row->time = message->msgTimestamp;
     if (!MessageManage_New::updateModel(*row)) return std::nullopt;
-    postConversationReload();
+    postConversationReload(*row);
     return row;
 }
 
 void ShareMethodsClient::deleteMsgToConversationByDiscussion(const DiscussionModel& group) {
     const auto row = discussionRow(group.strDGId);
     if (!row) return;
-    MessageManage_New::deleteModelReal(*row);
-    postConversationReload();
+    // The delete is queued: the list is told once it is done (told at once, it read the row
+    // still there).
+    MessageManage_New::deleteModelReal(*row, [row = *row](bool) { postConversationReload(row); });
 }
 
 // --- Replay through the notice path ---

@@ -21,6 +21,7 @@
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
 #include "stores/ChatTables.h"
+#include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
@@ -397,9 +398,12 @@ void NoticeCategoryManage_Notice::excuteOrgDisbandLogic(const QVariantMap& conte
     if (!CD_ActivityManager::deleteActivityByOrgId(orgId))
         qCWarning(lcDatabase) << "the activities of a disbanded organisation were not deleted";
     post(kRefreshActivityAll);
+    // The deletes are queued, in turn: the list is told once the second is done, of the two
+    // conversations (the journal holds both).
     MessageManage_New::deleteModelRealByOptId(orgId, kOrgConversationCategory);
-    MessageManage_New::deleteModelRealByOptId(orgId, kOrgAnnouncementCategory);
-    post(kConversationReload);
+    MessageManage_New::deleteModelRealByOptId(orgId, kOrgAnnouncementCategory, [orgId](bool) {
+        postOnMain(kConversationReload, conversationReloadNaming(orgId, kOrgAnnouncementCategory));
+    });
     closeChatAndMessages(orgId);
     post(GetData::kPostContactRefreshOrganizationAll);
 }

@@ -12,6 +12,7 @@
 #include "stores/CD_QunUser.h"
 #include "stores/CD_QunUserManager.h"
 #include "stores/CD_User.h"
+#include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/ShareMethodsClient.h"
@@ -77,14 +78,16 @@ void dropQunHere(const QString& qid, bool closeChat) {
         qun->deleteObject();
         qun->save();
     }
-    MessageManage_New::deleteModelRealByOptId(qid, GetData::kQunRowCategory);
+    // The delete is queued: the list is told once it is done, of this conversation.
+    MessageManage_New::deleteModelRealByOptId(qid, GetData::kQunRowCategory, [qid](bool) {
+        platform::NotificationCenter::defaultCenter().postOnMain(
+            kQunConversationReload, conversationReloadNaming(qid, GetData::kQunRowCategory));
+    });
     if (QunMemberChat::getTheQunNewestMessageSeqByQid(qid) > 0) {
         if (!QunMemberChat::deleteTheQunAllMessagesByQid(qid))
             qCWarning(lcDatabase) << "the chat messages of a qun left behind were not deleted";
     }
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.post(kQunConversationReload);
-    center.post(GetData::kPostContactRefreshQunAll);
+    platform::NotificationCenter::defaultCenter().post(GetData::kPostContactRefreshQunAll);
 }
 
 void dropQunMember(const QString& uid, const QString& qid) {

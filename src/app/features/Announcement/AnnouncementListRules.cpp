@@ -9,6 +9,7 @@
 #include "stores/CD_Score.h"
 #include "stores/CD_SignUp.h"
 #include "stores/CD_Vote.h"
+#include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
 #include "stores/RecordManagerSupport.h"
 #include "stores/StorageSession.h"
@@ -118,7 +119,9 @@ bool cleanupUnreadCount(const QString& orgId) {
     if (unreadCount(orgId) <= 0) return false;
     if (!MessageManage_New::updateUnreadCount(0, orgId, AnnouncementManager::kAnnouncementCategory))
         return false;
-    platform::NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationConversationReload"));
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("kNotificationConversationReload"),
+        conversationReloadNaming(orgId, AnnouncementManager::kAnnouncementCategory));
     return true;
 }
 

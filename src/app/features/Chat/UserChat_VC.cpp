@@ -14,6 +14,7 @@
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
 #include "stores/ChatTables.h"
+#include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
 #include "stores/MessageModel_New.h"
 #include "client/GetData/GetData.h"
@@ -105,7 +106,8 @@ void UserChat_VC::viewDidLoad() {
 void UserChat_VC::resetUnread() const {
     // A typed update of the one row (opt_id, category): the id never becomes statement text.
     if (MessageManage_New::updateUnreadCount(0, conversationId(), kCategoryId))
-        platform::NotificationCenter::defaultCenter().postOnMain(kUserChatConversationReload);
+        platform::NotificationCenter::defaultCenter().postOnMain(kUserChatConversationReload,
+                                                                 conversationReloadNaming(conversationId(), kCategoryId));
 }
 
 void UserChat_VC::observe() {

@@ -242,10 +242,10 @@ void Conversation_VC::reloadChanged() {
         return;
     }
     QList<MessageModel_New> fresh;
+    QSet<std::pair<QString, int>> conversations = changed.conversations;
     if (!changed.isEmpty()) {
         // A row named by its mid brings its conversation's other rows along: one of them may be
         // the conversation's listed row.
-        QSet<std::pair<QString, int>> conversations = changed.conversations;
         for (const MessageModel_New& r : MessageManage_New::getModelsOf(changed.mids, {}))
             if (r.categoryId != kNoticeList && !isCallLog(r)) conversations.insert({r.opt_id, r.categoryId});
         fresh = MessageManage_New::getModelsOf(changed.mids, conversations);
@@ -257,12 +257,15 @@ void Conversation_VC::reloadChanged() {
     }
     readStamp_ = stamp;
     if (setAsideDiscussion_) messageArray_.append(*std::exchange(setAsideDiscussion_, std::nullopt));
+    // What the journal names is read again; a listed row it names that the table no longer
+    // holds (deleted for real) leaves the list with it.
+    messageArray_.removeIf([&](const MessageModel_New& listed) {
+        return changed.mids.contains(listed.mid) || conversations.contains({listed.opt_id, listed.categoryId}) ||
+               std::any_of(fresh.cbegin(), fresh.cend(), [&listed](const MessageModel_New& r) {
+                   return listed.mid == r.mid || sameConversation(listed, r);
+               });
+    });
     if (!fresh.isEmpty()) {
-        messageArray_.removeIf([&fresh](const MessageModel_New& listed) {
-            return std::any_of(fresh.cbegin(), fresh.cend(), [&listed](const MessageModel_New& r) {
-                return listed.mid == r.mid || sameConversation(listed, r);
-            });
-        });
         fresh.removeIf([](const MessageModel_New& r) { return r.deleted != 0; });
         sortNewestFirst(fresh);
         QList<MessageModel_New> chosen = chooseLoaded(std::move(fresh));

@@ -6,6 +6,7 @@
 #include "features/Chat/Group/GroupChatModel.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/Message.h"
+#include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
 #include "stores/MessageModel_New.h"
 #include "basescreens/ChatToolbarSeam.h"
@@ -103,7 +104,8 @@ void OrganizationChat_View::handleUnreadedCountWithCount(int count) {
 
 void OrganizationChat_View::handleCleanupUnreadCount() {
     if (MessageManage_New::updateUnreadCount(0, oid_, kOrgChatCategory))
-        orgChatViewCenter().postOnMain(GroupChatModel::kConversationReload);
+        orgChatViewCenter().postOnMain(GroupChatModel::kConversationReload,
+                                       conversationReloadNaming(oid_, kOrgChatCategory));
 }
 
 void OrganizationChat_View::handleRightMenuEvent() { GroupChatSeams::current().openOrganizationDetail(oid_); }

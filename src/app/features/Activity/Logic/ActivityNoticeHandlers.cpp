@@ -11,6 +11,7 @@
 #include "stores/CD_OrganizationUserManager.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
+#include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/ShareMethodsClient.h"
@@ -142,7 +143,7 @@ void NoticeCategoryManage_Activity::handleDimissActivity(const QVariantMap& cont
         e.rowOptId = activityId;
         e.own = isMe(activity->create_uid());
         writeNoticeListEntry(e, category);
-        center.post(QStringLiteral("kNotificationConversationReload"));
+        center.post(QStringLiteral("kNotificationConversationReload"), conversationReloadNaming(activityId, kCategory));
         ActivityMessageManager::shareInstance().dismissActivity(activityId);
     }
     center.post(HomeViewController::kPostContactRefreshActivityAll);

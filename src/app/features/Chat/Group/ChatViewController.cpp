@@ -26,6 +26,7 @@
 #include "stores/CD_QunManager.h"
 #include "stores/CD_User_Protocol.h"
 #include "stores/ChatTables.h"
+#include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
 #include "stores/MessageModel_New.h"
 #include "stores/StorageSession.h"
@@ -574,8 +575,12 @@ void ChatViewController::removeInvalidActivity() {
     AlertView_Alert* alert = AlertView_Alert::alertWithTitle(kChatConfirmTitle, kActivityExpiredAlert);
     alert->setConfirmHandler([self, activityId, expired] {
         if (expired) {
-            MessageManage_New::deleteModelByMessOptId(activityId, chatKind(kKindActivity).categoryId);
-            chatVcCenter().post(GroupChatModel::kConversationReload);
+            // The hide is queued: the list is told once it is done, of this conversation.
+            const int category = chatKind(kKindActivity).categoryId;
+            MessageManage_New::deleteModelByMessOptId(activityId, category, [activityId, category](bool) {
+                chatVcCenter().postOnMain(GroupChatModel::kConversationReload,
+                                          conversationReloadNaming(activityId, category));
+            });
             const auto seams = GroupChatSeams::current();
             seams.deleteActivity(activityId);
             seams.deleteActivityChatRows(activityId);
@@ -783,8 +788,11 @@ void ChatViewController::menuItemChosen(MenuItem item) {
 void ChatViewController::setConversationRecordeReaded() {
     const QString id = getNowObjectOptId();
     if (!id.isEmpty() && chatKind(communicateType_).known) {
+        const int category = chatKind(communicateType_).categoryId;
         // A failed reset is logged by the store; the list then shows the count still stored.
-        static_cast<void>(MessageManage_New::updateUnreadCount(0, id, chatKind(communicateType_).categoryId));
+        static_cast<void>(MessageManage_New::updateUnreadCount(0, id, category));
+        chatVcCenter().postOnMain(GroupChatModel::kConversationReload, conversationReloadNaming(id, category));
+        return;
     }
     chatVcCenter().postOnMain(GroupChatModel::kConversationReload);
 }

@@ -9,6 +9,7 @@
 #include "basescreens/ChatScreenServices.h"
 #include "basescreens/GroupChatSeams.h"
 #include "features/Chat/LiveMessagePlace.h"
+#include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
 #include "foundation/NotificationCenter.h"
 
@@ -254,7 +255,12 @@ void GroupChatModel::refreshActivityData(const QList<MessagePtr>& records) {
 
 void GroupChatModel::resetUnread() const {
     const auto kind = GroupChatRules::chatKind(communicateType_);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    if (!kind.known) {
+        center.postOnMain(kConversationReload);
+        return;
+    }
     // A failed reset is logged by the store; the list then shows the count still stored.
-    if (kind.known) static_cast<void>(MessageManage_New::updateUnreadCount(0, toId_, kind.categoryId));
-    platform::NotificationCenter::defaultCenter().postOnMain(kConversationReload);
+    static_cast<void>(MessageManage_New::updateUnreadCount(0, toId_, kind.categoryId));
+    center.postOnMain(kConversationReload, conversationReloadNaming(toId_, kind.categoryId));
 }

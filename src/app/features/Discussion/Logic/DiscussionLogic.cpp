@@ -11,6 +11,7 @@
 #include "stores/CD_UserManager.h"
 #include "stores/DBConnection.h"
 #include "stores/DBDataAccess_New.h"
+#include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
@@ -321,7 +322,8 @@ void DiscussionLogic::setAllDiscussMsgReaded(const QString& groupId) {
     // first row of the category would clear the wrong one.
     if (groupId.isEmpty()) return;
     if (MessageManage_New::updateUnreadCount(0, groupId, kCategory))
-        platform::NotificationCenter::defaultCenter().postOnMain(QStringLiteral("kNotificationConversationReload"));
+        platform::NotificationCenter::defaultCenter().postOnMain(QStringLiteral("kNotificationConversationReload"),
+                                                                 conversationReloadNaming(groupId, kCategory));
 }
 
 bool DiscussionLogic::setMsgModelIsRead(const QString& msgId) {
