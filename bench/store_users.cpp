@@ -1,5 +1,6 @@
 // Saving 20,000 persons with their six parts in one save, and loading them all by key,
-// against plain prepared SQLite statements on the same rows in the same process.
+// against plain prepared SQLite statements on the same rows in the same process, into the
+// store file's own tables and indexes (the index of every to-one key included).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -66,6 +67,9 @@ struct Rows {
     std::vector<std::vector<QVariant>> byEntity[kRowsPerUser];
 };
 Rows g_rows;
+// The store file's own tables and indexes (tables first): the plain side keeps up every index
+// the store's inserts keep up, the to-one keys' included.
+std::vector<QByteArray> g_schema;
 
 struct Figures {
     double fillAndSaveMs = 0, saveMs = 0, rawInsertMs = 0, loadMs = 0, rawLoadMs = 0;
@@ -81,6 +85,17 @@ void resetStore() {
 
 void captureRows() {
     sqlite3* db = store::ObjectStore::defaultContext()->database();
+    g_schema.clear();
+    {
+        sqlite3_stmt* st = nullptr;
+        QByteArray tables;
+        for (const auto* info : kEntities) tables += (tables.isEmpty() ? "'" : ",'") + info->name.toUtf8() + "'";
+        const QByteArray sql = "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND tbl_name IN (" + tables +
+                               ") ORDER BY type = 'index'";
+        benchsupport::requireOk(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr));
+        while (sqlite3_step(st) == SQLITE_ROW) g_schema.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
     for (int e = 0; e < kRowsPerUser; ++e) {
         auto& rows = g_rows.byEntity[e];
         rows.clear();
@@ -138,19 +153,16 @@ void BM_PlainPreparedInserts(benchmark::State& state) {
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(path).constData(), &db);
         benchsupport::requireOk(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
+        for (const QByteArray& sql : g_schema) benchsupport::requireOk(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr));
         std::vector<sqlite3_stmt*> inserts;
         for (int e = 0; e < kRowsPerUser; ++e) {
             const auto& info = *kEntities[e];
-            QByteArray cols = "\"_pk\"", marks = "?", create = "CREATE TABLE \"" + info.name.toUtf8() + "\" (\"_pk\" INTEGER PRIMARY KEY";
+            QByteArray cols = "\"_pk\"", marks = "?";
             for (int f = 0; f < int(info.fields.size()); ++f) {
                 if (!info.isStored(f)) continue;
                 cols += ",\"" + info.fieldNames[f].toUtf8() + "\"";
                 marks += ",?";
-                create += ",\"" + info.fieldNames[f].toUtf8() + "\"";
             }
-            benchsupport::requireOk(sqlite3_exec(db, create + ")", nullptr, nullptr, nullptr));
-            if (e == 0) benchsupport::requireOk(sqlite3_exec(db, "CREATE INDEX u_uid ON \"CD_User\" (\"uid\"); CREATE INDEX u_m ON \"CD_User\" (\"mobile_no\")", nullptr, nullptr, nullptr));
-            else benchsupport::requireOk(sqlite3_exec(db, "CREATE INDEX ix" + QByteArray::number(e) + " ON \"" + info.name.toUtf8() + "\" (\"user\")", nullptr, nullptr, nullptr));
             sqlite3_stmt* st = nullptr;
             benchsupport::requireOk(sqlite3_prepare_v2(db, "INSERT INTO \"" + info.name.toUtf8() + "\" (" + cols + ") VALUES (" + marks + ")", -1, &st, nullptr));
             inserts.push_back(st);

@@ -622,7 +622,8 @@ void ContextPrivate::bindField(sqlite3_stmt* st, int i, Kind kind, const Managed
     switch (kind) {
     case Kind::Text:
         if (v.typeId() == QMetaType::QString) {
-            scratch.push_back(v.toString().toUtf8());
+            // Encoded where the record holds it: no copy of the text for every column of every row.
+            scratch.push_back(static_cast<const QString*>(v.constData())->toUtf8());
             sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
                               SQLITE_STATIC);
         } else {
@@ -668,7 +669,12 @@ bool ContextPrivate::flush() {
             ok = false;
             break;
         }
-        for (const ObjectPtr& o : t->inserted) {
+        // A written record moves to the journal rather than being copied there: a copy and the
+        // clearing of the list touch every record's count once more, in a large save a cache
+        // miss each.
+        if (const size_t needed = jInserted_.size() + t->inserted.size(); needed > jInserted_.capacity())
+            jInserted_.reserve(std::max(needed, 2 * jInserted_.capacity()));
+        for (ObjectPtr& o : t->inserted) {
             if (o->state_ != ManagedObject::State::Inserted) continue;
             sqlite3_bind_int64(t->insertStmt, 1, o->pk_);
             bindRow(t->insertStmt, *t, *o, 2, scratch);
@@ -679,9 +685,13 @@ bool ContextPrivate::flush() {
             scratch.clear();
             o->state_ = ManagedObject::State::Persisted;
             o->dirty_ = false;
-            jInserted_.push_back(o);
+            jInserted_.push_back(std::move(o));
         }
-        if (!ok) break;
+        if (!ok) {
+            // The records written so far are in the journal; the others stay pending.
+            std::erase(t->inserted, nullptr);
+            break;
+        }
         t->inserted.clear();
     }
     for (TableState* t : order_) {
