@@ -1,5 +1,8 @@
 // Saving 20,000 persons with their six parts in one save, and loading them all by key,
-// against plain prepared SQLite statements on the same rows in the same process.
+// against plain prepared SQLite statements on the same rows in the same process, into the
+// store file's own tables and indexes (the index of every to-one key included). The goal line
+// takes the store's rounds and the plain ones in turns, best of each, with the process's first
+// save (on a heap not grown yet) beside them.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -12,6 +15,7 @@
 
 #include "support/RequireOk.h"
 #include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CD_User_AuthrizeManageInfo.h"
@@ -29,6 +33,7 @@ namespace {
 
 constexpr int kUsers = 20000;
 constexpr int kRowsPerUser = 7;
+constexpr int kGoalRounds = 3;
 
 QList<QVariantMap> makeRecords() {
     QList<QVariantMap> out;
@@ -66,6 +71,9 @@ struct Rows {
     std::vector<std::vector<QVariant>> byEntity[kRowsPerUser];
 };
 Rows g_rows;
+// The store file's own tables and indexes (tables first): the plain side keeps up every index
+// the store's inserts keep up, the to-one keys' included.
+std::vector<QByteArray> g_schema;
 
 struct Figures {
     double fillAndSaveMs = 0, saveMs = 0, rawInsertMs = 0, loadMs = 0, rawLoadMs = 0;
@@ -81,6 +89,17 @@ void resetStore() {
 
 void captureRows() {
     sqlite3* db = store::ObjectStore::defaultContext()->database();
+    g_schema.clear();
+    {
+        sqlite3_stmt* st = nullptr;
+        QByteArray tables;
+        for (const auto* info : kEntities) tables += (tables.isEmpty() ? "'" : ",'") + info->name.toUtf8() + "'";
+        const QByteArray sql = "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND tbl_name IN (" + tables +
+                               ") ORDER BY type = 'index'";
+        benchsupport::requireOk(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr));
+        while (sqlite3_step(st) == SQLITE_ROW) g_schema.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
     for (int e = 0; e < kRowsPerUser; ++e) {
         auto& rows = g_rows.byEntity[e];
         rows.clear();
@@ -103,18 +122,77 @@ void captureRows() {
     }
 }
 
+// One store round on a new store file: every person created, filled and saved in one save.
+// Answers the whole round's nanoseconds (negative when the save failed) and the save's in `saveNs`.
+qint64 storeRound(qint64* saveNs) {
+    resetStore();
+    QElapsedTimer all;
+    all.start();
+    for (const QVariantMap& r : records()) CD_UserManager::createNoProtectWithDictionary(r);
+    QElapsedTimer save;
+    save.start();
+    if (!store::saveAndWait()) return -1;
+    *saveNs = save.nsecsElapsed();
+    return all.nsecsElapsed();
+}
+
+// One plain round on a new file with the store file's tables and indexes: the rows the store
+// wrote, by prepared inserts in one transaction. Answers the nanoseconds of the inserts.
+qint64 plainRound() {
+    const QString path = store::ObjectStore::storeDirectory() + "/plain.sqlite";
+    store::ObjectStore::cleanUp();
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    benchsupport::requireOk(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
+    for (const QByteArray& sql : g_schema) benchsupport::requireOk(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr));
+    std::vector<sqlite3_stmt*> inserts;
+    for (int e = 0; e < kRowsPerUser; ++e) {
+        const auto& info = *kEntities[e];
+        QByteArray cols = "\"_pk\"", marks = "?";
+        for (int f = 0; f < int(info.fields.size()); ++f) {
+            if (!info.isStored(f)) continue;
+            cols += ",\"" + info.fieldNames[f].toUtf8() + "\"";
+            marks += ",?";
+        }
+        sqlite3_stmt* st = nullptr;
+        benchsupport::requireOk(sqlite3_prepare_v2(db, "INSERT INTO \"" + info.name.toUtf8() + "\" (" + cols + ") VALUES (" + marks + ")", -1, &st, nullptr));
+        inserts.push_back(st);
+    }
+    QElapsedTimer t;
+    t.start();
+    benchsupport::requireOk(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+    for (int e = 0; e < kRowsPerUser; ++e) {
+        sqlite3_stmt* st = inserts[size_t(e)];
+        for (const auto& row : g_rows.byEntity[e]) {
+            for (int c = 0; c < int(row.size()); ++c) {
+                const QVariant& v = row[size_t(c)];
+                if (!v.isValid()) sqlite3_bind_null(st, c + 1);
+                else if (v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(st, c + 1, v.toLongLong());
+                else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(st, c + 1, v.toDouble());
+                else {
+                    const QByteArray text = v.toString().toUtf8();
+                    sqlite3_bind_text(st, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                }
+            }
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+    }
+    benchsupport::requireOk(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    const qint64 ns = t.nsecsElapsed();
+    for (auto* st : inserts) sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ns;
+}
+
 void BM_StoreCreateFillSave(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
-        resetStore();
-        state.ResumeTiming();
-        QElapsedTimer all;
-        all.start();
-        for (const QVariantMap& r : records()) CD_UserManager::createNoProtectWithDictionary(r);
-        QElapsedTimer save;
-        save.start();
-        store::saveAndWait();
-        const double saveMs = save.nsecsElapsed() / 1e6, allMs = all.nsecsElapsed() / 1e6;
+        qint64 saveNs = 0;
+        const qint64 allNs = storeRound(&saveNs);
+        if (allNs < 0) return state.SkipWithError("the save failed");
+        state.SetIterationTime(double(allNs) / 1e9);
+        const double saveMs = double(saveNs) / 1e6, allMs = double(allNs) / 1e6;
         if (g_fig.coldFillAndSaveMs == 0) {
             g_fig.coldFillAndSaveMs = allMs;
             g_fig.coldSaveMs = saveMs;
@@ -130,59 +208,11 @@ void BM_StoreCreateFillSave(benchmark::State& state) {
 }
 
 void BM_PlainPreparedInserts(benchmark::State& state) {
-    const QString path = store::ObjectStore::storeDirectory() + "/plain.sqlite";
     for (auto _ : state) {
-        state.PauseTiming();
-        store::ObjectStore::cleanUp();
-        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(path).constData(), &db);
-        benchsupport::requireOk(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
-        std::vector<sqlite3_stmt*> inserts;
-        for (int e = 0; e < kRowsPerUser; ++e) {
-            const auto& info = *kEntities[e];
-            QByteArray cols = "\"_pk\"", marks = "?", create = "CREATE TABLE \"" + info.name.toUtf8() + "\" (\"_pk\" INTEGER PRIMARY KEY";
-            for (int f = 0; f < int(info.fields.size()); ++f) {
-                if (!info.isStored(f)) continue;
-                cols += ",\"" + info.fieldNames[f].toUtf8() + "\"";
-                marks += ",?";
-                create += ",\"" + info.fieldNames[f].toUtf8() + "\"";
-            }
-            benchsupport::requireOk(sqlite3_exec(db, create + ")", nullptr, nullptr, nullptr));
-            if (e == 0) benchsupport::requireOk(sqlite3_exec(db, "CREATE INDEX u_uid ON \"CD_User\" (\"uid\"); CREATE INDEX u_m ON \"CD_User\" (\"mobile_no\")", nullptr, nullptr, nullptr));
-            else benchsupport::requireOk(sqlite3_exec(db, "CREATE INDEX ix" + QByteArray::number(e) + " ON \"" + info.name.toUtf8() + "\" (\"user\")", nullptr, nullptr, nullptr));
-            sqlite3_stmt* st = nullptr;
-            benchsupport::requireOk(sqlite3_prepare_v2(db, "INSERT INTO \"" + info.name.toUtf8() + "\" (" + cols + ") VALUES (" + marks + ")", -1, &st, nullptr));
-            inserts.push_back(st);
-        }
-        state.ResumeTiming();
-        QElapsedTimer t;
-        t.start();
-        benchsupport::requireOk(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
-        for (int e = 0; e < kRowsPerUser; ++e) {
-            sqlite3_stmt* st = inserts[size_t(e)];
-            for (const auto& row : g_rows.byEntity[e]) {
-                for (int c = 0; c < int(row.size()); ++c) {
-                    const QVariant& v = row[size_t(c)];
-                    if (!v.isValid()) sqlite3_bind_null(st, c + 1);
-                    else if (v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(st, c + 1, v.toLongLong());
-                    else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(st, c + 1, v.toDouble());
-                    else {
-                        const QByteArray text = v.toString().toUtf8();
-                        sqlite3_bind_text(st, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-                    }
-                }
-                sqlite3_step(st);
-                sqlite3_reset(st);
-            }
-        }
-        benchsupport::requireOk(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
-        const double ms = t.nsecsElapsed() / 1e6;
+        const qint64 ns = plainRound();
+        state.SetIterationTime(double(ns) / 1e9);
+        const double ms = double(ns) / 1e6;
         if (g_fig.rawInsertMs == 0 || ms < g_fig.rawInsertMs) g_fig.rawInsertMs = ms;
-        state.PauseTiming();
-        for (auto* st : inserts) sqlite3_finalize(st);
-        sqlite3_close(db);
-        state.ResumeTiming();
     }
     state.counters["rows/s"] = benchmark::Counter(double(kUsers) * kRowsPerUser * state.iterations(),
                                                   benchmark::Counter::kIsRate);
@@ -283,8 +313,8 @@ void BM_PlainPreparedLoadByKey(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StoreCreateFillSave)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainPreparedInserts)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCreateFillSave)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPreparedInserts)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreLoadByKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPreparedLoadByKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -307,5 +337,31 @@ int main(int argc, char** argv) {
     std::printf("store load by key:      %8.1f ms  %10.0f rows/s\n", g_fig.loadMs, rows / g_fig.loadMs * 1e3);
     std::printf("plain prepared loads:   %8.1f ms  %10.0f rows/s\n", g_fig.rawLoadMs, rows / g_fig.rawLoadMs * 1e3);
     std::printf("ratio load / plain:              %.2fx\n", g_fig.loadMs / g_fig.rawLoadMs);
+    // The goal's figures: the two sides in turns, so that a busy moment falls on both alike.
+    if (g_schema.empty()) {
+        qint64 unused = 0;
+        if (storeRound(&unused) < 0) return 1;
+        captureRows();
+    }
+    qint64 bestSaveNs = -1;
+    const auto [made, plain] = bestInTurns(
+        kGoalRounds,
+        [&] {
+            qint64 saveNs = 0;
+            const qint64 ns = storeRound(&saveNs);
+            if (ns >= 0) keepBest(bestSaveNs, saveNs);
+            return ns;
+        },
+        plainRound);
+    store::ObjectStore::cleanUp();
+    if (made < 0 || plain < 0) {
+        std::printf("a store save failed\n");
+        return 1;
+    }
+    std::printf("in turns, best of %d: create+fill+save %.1f ms (save alone %.1f ms) / plain inserts %.1f ms: "
+                "%.2fx, save alone %.2fx; the first save of the process %.2fx (goal 2x each), load %s\n",
+                kGoalRounds, double(made) / 1e6, double(bestSaveNs) / 1e6, double(plain) / 1e6,
+                double(made) / double(plain), double(bestSaveNs) / double(plain),
+                g_fig.coldFillAndSaveMs * 1e6 / double(plain), qPrintable(machineLoad()));
     return 0;
 }

@@ -395,6 +395,35 @@ TEST_F(ObjectStoreTest, DeleteMatchingRemovesOnlyMatchesAndKeysAreNeverReused) {
     EXPECT_EQ(store::countOf<CD_User>(), 0);
 }
 
+// A table emptied and filled again (as a contact download does) keeps only the new rows,
+// whether the refill is saved at once or first read back before more rows join it.
+TEST_F(ObjectStoreTest, TableEmptiedAndRefilledKeepsOnlyTheNewRows) {
+    for (const bool readBetween : {false, true}) {
+        SCOPED_TRACE(readBetween ? "read between" : "one save");
+        for (int i = 0; i < 5; ++i) CD_UserManager::createNoProtectWithDictionary({{"uid", QStringLiteral("old-%1").arg(i)}});
+        ASSERT_TRUE(store::saveAndWait());
+        auto old = CD_UserManager::getUserByUid("old-1");
+        ASSERT_TRUE(old);
+        const qint64 oldParts = store::countOf<CD_User_MapInfo>();
+        EXPECT_EQ(store::deleteAllMatching<CD_User>(), 5);
+        EXPECT_TRUE(old->isDeleted());
+        CD_UserManager::createNoProtectWithDictionary({{"uid", "new-1"}});
+        if (readBetween) {
+            EXPECT_EQ(store::countOf<CD_User>(), 1);
+            CD_UserManager::createNoProtectWithDictionary({{"uid", "new-2"}});
+        }
+        ASSERT_TRUE(store::saveAndWait());
+        reopen();
+        const int added = readBetween ? 2 : 1;
+        EXPECT_EQ(store::countOf<CD_User>(), added);
+        EXPECT_EQ(store::countOf<CD_User>(Attr("uid").beginsWith("old-")), 0);
+        EXPECT_TRUE(CD_UserManager::getUserByUid("new-1"));
+        // The parts are rows of their own tables: emptying the people leaves them.
+        EXPECT_EQ(store::countOf<CD_User_MapInfo>(), oldParts + added);
+        EXPECT_TRUE(CD_UserManager::deleteAllModel());
+    }
+}
+
 TEST_F(ObjectStoreTest, DeletedObjectAndItsLinks) {
     auto u = CD_UserManager::saveWithDictionary({{"uid", "9"}});
     auto map = u->mapInfo();

@@ -249,6 +249,31 @@ TEST_F(StoreFailures, FullDiskKeepsWhatWasSavedAndWritesItOnceSpaceIsBack) {
     }
 }
 
+// A table emptied and filled again in one save (as a contact download does) that meets a full
+// disk at its inserts keeps both halves: once space is back the next save leaves the new rows,
+// and none of the old.
+TEST_F(StoreFailures, TableEmptiedAndRefilledOnAFullDiskKeepsBothHalvesForTheNextSave) {
+    for (int i = 0; i < 5; ++i) CD_UserManager::createNoProtectWithDictionary({{"uid", QStringLiteral("old-%1").arg(i)}});
+    ASSERT_TRUE(store::saveAndWait());
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    exec(("PRAGMA max_page_count = " + rawPageCount().toUtf8()).constData());
+    CategoryWarnings warnings("pellion.store");
+    EXPECT_EQ(store::deleteAllMatching<CD_User>(), 5);
+    constexpr int kNew = 300;
+    addPeople(1, kNew, false);
+    EXPECT_FALSE(store::saveAndWait());
+    EXPECT_TRUE(store::ObjectStore::defaultContext()->lastError().startsWith("insert"))
+        << store::ObjectStore::defaultContext()->lastError().toStdString();
+    EXPECT_TRUE(store::ObjectStore::defaultContext()->hasChanges());
+    exec("PRAGMA max_page_count = 1073741823");
+    EXPECT_TRUE(store::saveAndWait());
+    store::ObjectStore::cleanUp();
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+    EXPECT_EQ(store::countOf<CD_User>(), kNew);
+    EXPECT_EQ(store::countOf<CD_User>(Attr("uid").beginsWith("old-")), 0);
+    EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == QString::number(kNew)), 1);
+}
+
 // The app quits (or the user signs out) while the disk is still full: the last save gets
 // through with the room set aside when the store opened, and every record is there at the
 // next start. On a disk too small for that room, the loss is told, once, before the store

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "ObjectStore.h"
@@ -116,10 +117,18 @@ EntityInfo::EntityInfo(const char* entityName, std::initializer_list<FieldInfo> 
 
 EntityInfo::~EntityInfo() { closeStoreAtExit(); }
 
+// Every link set, added or followed asks for its inverse, many times per record in a large
+// save: the name is looked up on the target once per thread, not made into a text and hashed
+// each time. Worked out on first use, as a target's description may not exist yet while this
+// one is built.
 int EntityInfo::inverseIndex(int field) const {
     const FieldInfo& s = fields[size_t(field)];
     if (!s.target || !s.inverse || !*s.inverse) return -1;
-    return s.target().fieldIndex(QString::fromUtf8(s.inverse));
+    thread_local std::unordered_map<const FieldInfo*, int> known;
+    const auto [it, added] = known.try_emplace(&s, -1);
+    int& index = it->second;  // stays valid should the map grow meanwhile
+    if (added) index = s.target().fieldIndex(QString::fromUtf8(s.inverse));
+    return index;
 }
 
 bool EntityInfo::isInverseToMany(int field) const {
@@ -289,7 +298,13 @@ ObjectPtr ManagedObject::toOneAt(int f) const {
 // very key, so it follows by itself).
 void ManagedObject::setToOneAt(int f, const ObjectPtr& target) {
     if (size_t(f) >= values_.size() || entity().fields[size_t(f)].kind != Kind::ToOne) return;
-    if (toOneCache_.size() < values_.size()) toOneCache_.resize(values_.size());
+    // The target is remembered for the next read only in a record that has been read through
+    // its links before: a record made and linked in a large save is never read that way, and
+    // a cache for each would be thousands of allocations (a read finds the target by its key
+    // all the same).
+    const auto remember = [&] {
+        if (toOneCache_.size() >= values_.size()) toOneCache_[size_t(f)] = target;
+    };
     const int inv = entity().inverseIndex(f);
     const bool oneToOne = inv >= 0 && entity().target(f).fields[size_t(inv)].kind == Kind::ToOne;
     ObjectPtr old = oneToOne ? toOneAt(f) : nullptr;
@@ -297,12 +312,12 @@ void ManagedObject::setToOneAt(int f, const ObjectPtr& target) {
     // A link whose inverse is a list is its key alone: the same target again changes nothing
     // (refills set the links they read).
     if (!oneToOne && target && target->pk_ && linkKeyAt(f) == target->pk_) {
-        toOneCache_[size_t(f)] = target;
+        remember();
         return;
     }
     values_[size_t(f)] = target ? QVariant(target->pk_) : QVariant();
     ++revision_;
-    toOneCache_[size_t(f)] = target;
+    remember();
     markChanged();
     if (!oneToOne) return;
     ObjectPtr self = shared_from_this();

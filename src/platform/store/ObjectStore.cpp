@@ -622,7 +622,8 @@ void ContextPrivate::bindField(sqlite3_stmt* st, int i, Kind kind, const Managed
     switch (kind) {
     case Kind::Text:
         if (v.typeId() == QMetaType::QString) {
-            scratch.push_back(v.toString().toUtf8());
+            // Encoded where the record holds it: no copy of the text for every column of every row.
+            scratch.push_back(static_cast<const QString*>(v.constData())->toUtf8());
             sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
                               SQLITE_STATIC);
         } else {
@@ -663,12 +664,30 @@ bool ContextPrivate::flush() {
     scratch.clear();
     scratch.reserve(64);
     bool ok = true;
+    std::vector<TableState*> clearedNow;
     for (TableState* t : order_) {
         if (!t->ensured && !ensureTable(*t)) {
             ok = false;
             break;
         }
-        for (const ObjectPtr& o : t->inserted) {
+        // A table whose every row was deleted is emptied before this flush's rows go in: SQLite
+        // clears a whole table at once, where a delete by key seeks the row and each of its
+        // indexes (a contact download empties tables of thousands of rows).
+        if (t->clearAll) {
+            if (!exec("DELETE FROM " + t->table)) {
+                ok = false;
+                break;
+            }
+            t->clearAll = false;
+            jCleared_.push_back(t);
+            clearedNow.push_back(t);
+        }
+        // A written record moves to the journal rather than being copied there: a copy and the
+        // clearing of the list touch every record's count once more, in a large save a cache
+        // miss each.
+        if (const size_t needed = jInserted_.size() + t->inserted.size(); needed > jInserted_.capacity())
+            jInserted_.reserve(std::max(needed, 2 * jInserted_.capacity()));
+        for (ObjectPtr& o : t->inserted) {
             if (o->state_ != ManagedObject::State::Inserted) continue;
             sqlite3_bind_int64(t->insertStmt, 1, o->pk_);
             bindRow(t->insertStmt, *t, *o, 2, scratch);
@@ -679,9 +698,13 @@ bool ContextPrivate::flush() {
             scratch.clear();
             o->state_ = ManagedObject::State::Persisted;
             o->dirty_ = false;
-            jInserted_.push_back(o);
+            jInserted_.push_back(std::move(o));
         }
-        if (!ok) break;
+        if (!ok) {
+            // The records written so far are in the journal; the others stay pending.
+            std::erase(t->inserted, nullptr);
+            break;
+        }
         t->inserted.clear();
     }
     for (TableState* t : order_) {
@@ -738,11 +761,14 @@ bool ContextPrivate::flush() {
                 linkDeletes.push_back("DELETE FROM " + linkTableName(*t->info, f) + " WHERE \"owner\" = ?");
             }
         }
+        const bool cleared = std::find(clearedNow.begin(), clearedNow.end(), t) != clearedNow.end();
         for (qint64 pk : t->deleted) {
-            sqlite3_bind_int64(t->deleteStmt, 1, pk);
-            if (!stepDone(t->deleteStmt, "delete", t->info->name)) {
-                ok = false;
-                break;
+            if (!cleared) {
+                sqlite3_bind_int64(t->deleteStmt, 1, pk);
+                if (!stepDone(t->deleteStmt, "delete", t->info->name)) {
+                    ok = false;
+                    break;
+                }
             }
             for (const QByteArray& sql : linkDeletes) {
                 sqlite3_stmt* st = prepare(sql);
@@ -809,6 +835,7 @@ bool ContextPrivate::commit() {
     jInserted_.clear();
     jUpdated_.clear();
     jDeleted_.clear();
+    jCleared_.clear();
     jLinks_.clear();
     for (TableState* t : order_) t->readFailed = false;  // the file answers again
     if (diskFull_) {
@@ -893,10 +920,13 @@ void ContextPrivate::restorePending() {
         }
     }
     for (const auto& [t, pk] : jDeleted_) t->deleted.push_back(pk);
+    // The rollback brought the emptied tables' rows back, and nothing else of them.
+    for (TableState* t : jCleared_) t->clearAll = true;
     links_.insert(links_.begin(), jLinks_.begin(), jLinks_.end());
     jInserted_.clear();
     jUpdated_.clear();
     jDeleted_.clear();
+    jCleared_.clear();
     jLinks_.clear();
     pending_ = true;
 }
@@ -928,11 +958,13 @@ void ContextPrivate::dropChangeSet() {
         t->inserted.clear();
         t->updated.clear();
         t->deleted.clear();
+        t->clearAll = false;
     }
     links_.clear();
     jInserted_.clear();
     jUpdated_.clear();
     jDeleted_.clear();
+    jCleared_.clear();
     jLinks_.clear();
     pending_ = false;
     for (const auto& [t, o] : reread) reload(*t, o);
@@ -1451,6 +1483,9 @@ int ContextPrivate::deleteAll(const EntityInfo& info, const Predicate& where) {
         while (sqlite3_step(st) == SQLITE_ROW) pks.push_back(sqlite3_column_int64(st, 0));
     }
     if (pks.empty()) return 0;
+    // All of the file's rows: the flush empties the table whole (nothing was written to it
+    // since the flush above).
+    if (where.matchesAll()) t->clearAll = true;
     for (qint64 pk : pks) {
         if (t->flags) t->flags->set(pk, 0xff, false);
         if (auto it = t->live.find(pk); it != t->live.end()) {

@@ -61,6 +61,9 @@ struct TableState {
     std::vector<ObjectPtr> inserted;
     std::vector<ObjectPtr> updated;
     std::vector<qint64> deleted;
+    // Every row the file holds is in `deleted` (a delete of all rows, with no flush since): the
+    // next flush empties the table in one statement before it writes its new rows.
+    bool clearAll = false;
     sqlite3_stmt* insertStmt = nullptr;
     sqlite3_stmt* updateStmt = nullptr;
     sqlite3_stmt* deleteStmt = nullptr;
@@ -195,6 +198,7 @@ private:
     std::vector<ObjectPtr> jInserted_;
     std::vector<ObjectPtr> jUpdated_;
     std::vector<std::pair<TableState*, qint64>> jDeleted_;
+    std::vector<TableState*> jCleared_;  // tables emptied whole (see TableState::clearAll)
     std::vector<LinkOp> jLinks_;
 };
 
