@@ -106,6 +106,9 @@ public:
     int memberLevel(const QString& orgId, const QString& uid);
     // Whether the member's level in the receiving organisation is one the copy addresses.
     bool mayRead(const QString& uid, const QString& toOrgId, const QString& levels);
+    // mayRead, or the copy is the one its organisation keeps of what it sent only below and the
+    // member published it or manages there: a copy the lists and the detail show him.
+    bool mayOpen(const QString& uid, const QString& toOrgId, const ServerDb::Row& copy);
     // A copy as the app reads it, with the asker's read mark.
     QVariantMap announcementOf(const ServerDb::Row& copy, const QString& asker);
     // The copy's figures as they stand now, in place of the zeros it was published with: its
@@ -142,6 +145,12 @@ bool AnnouncementModule::mayRead(const QString& uid, const QString& toOrgId,
     for (const QVariant& l : addressed)
         if (l.toInt() == level) return true;
     return false;
+}
+
+bool AnnouncementModule::mayOpen(const QString& uid, const QString& toOrgId, const ServerDb::Row& copy) {
+    if (mayRead(uid, toOrgId, copy[6].toString())) return true;
+    const bool unaddressedOwn = copy[4].toString() == toOrgId && copy[9].toString().isEmpty() && copy[8].toInt() == 2;
+    return unaddressedOwn && (copy[5].toString() == uid || orgLevelManages(memberLevel(toOrgId, uid)));
 }
 
 QVariantMap AnnouncementModule::publisherInfo(const QString& orgId, const QString& uid) {
@@ -342,7 +351,7 @@ Reply AnnouncementModule::routeList(const QString& me, const QVariantMap& body) 
                                                    "ORDER BY a.create_time DESC, a.rowid DESC"),
                                 {orgId});
     for (const auto& c : copies) {
-        if (!mayRead(me, orgId, c[6].toString())) continue;
+        if (!mayOpen(me, orgId, c)) continue;
         if (skipped++ < page * size) continue;
         QVariantMap a = announcementOf(c, me);
         putFiguresNow(a, me);
@@ -361,7 +370,7 @@ Reply AnnouncementModule::routeDetail(const QString& me, const QVariantMap& body
                                   QStringLiteral(" FROM announcements a WHERE a.to_org_id = ? AND "
                                                  "(a.notice_id = ? OR a.ori_notice_id = ?)"),
                               {orgId, id, id});
-    if (rows.isEmpty() || !mayRead(me, orgId, rows.first()[6].toString()))
+    if (rows.isEmpty() || !mayOpen(me, orgId, rows.first()))
         return error(ReplyCode::NotFound, QStringLiteral("公告不存在"));
     QVariantMap data = announcementOf(rows.first(), me);
     putFiguresNow(data, me);

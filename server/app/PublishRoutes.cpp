@@ -187,17 +187,26 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
     ServerDb::Transaction txn(db);
     bool good = txn.began();
     const QString syncTag = ctx.currentSyncTag();  // one tag for the whole fan-out
-    for (const QString& orgId : scope.orgs) {
+    // An announcement sent only below still leaves its organisation a copy, addressed to none of
+    // its members (no notice, nobody counted as sent to): the organisation's managers find what it
+    // issued on its list, and its read figures from there.
+    QStringList targets = scope.orgs;
+    const bool unaddressedOwnCopy = relay.isEmpty() && !targets.contains(createOrgId);
+    if (unaddressedOwnCopy) targets.prepend(createOrgId);
+    for (const QString& orgId : targets) {
         if (db.value(QStringLiteral("SELECT 1 FROM announcements WHERE to_org_id = ? AND (ori_notice_id = ? OR notice_id = ?)"),
                      {orgId, ori, ori}).isValid())
             continue;  // one copy per organisation, whoever sends it again
         const QString id = (orgId == createOrgId && relay.isEmpty() && !firstId.isEmpty())
                                ? firstId
                                : QStringLiteral("ann-") + ServerCrypto::randomHex(8);
+        const bool addressed = !(unaddressedOwnCopy && orgId == createOrgId);
         good = good && db.exec(QStringLiteral("INSERT INTO announcements VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
-                               {id, ori, orgId, type, createOrgId, createUid, levelText, scope.createType,
+                               {id, ori, orgId, type, createOrgId, createUid,
+                                addressed ? levelText : QStringLiteral("[]"), scope.createType,
                                 scope.containThisOrg, relay, fieldText, time});
         if (!good) break;
+        if (!addressed) continue;
         ++made;
         // The copy as its readers see it, built once: nobody has read a new copy yet.
         QVariantMap notice = announcementCopyFor(ctx, id, QString());

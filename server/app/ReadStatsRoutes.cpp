@@ -207,6 +207,9 @@ Reply ReadStatsModule::readMark(const QString& me, const QVariantMap& body) {
     const QString key = keyOf(rsNoticeId(body));
     for (const Copy& c : copiesOf(key)) {
         if (c.orgId != orgId) continue;
+        // The copy its organisation keeps of what it sent only below is sent to nobody there: its
+        // managers open it without being counted.
+        if (c.levels.isEmpty() && c.createOrgId == orgId && orgLevelManages(level(orgId, me))) return ok(QVariantMap());
         if (!c.levels.contains(level(orgId, me))) break;
         // Marking again changes nothing.
         if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO announcement_reads VALUES(?,?,?)"), {key, me, orgId}))

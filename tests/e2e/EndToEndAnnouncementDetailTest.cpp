@@ -92,7 +92,7 @@ TEST_F(EndToEndAnnouncementDetailTest, CommentsRepliesDeletionAndExpiry) {
 
     // 1 deletes while 2's detail is open: 2's next pull closes it, says why, and the copy goes.
     EXPECT_EQ(detailAsk(east, "annd-open 1 " + id, "annd_state").value("screen"), "detail");
-    EXPECT_EQ(detailAsk(head, "annd-delete " + id, "annd_deleted").value("code").toInt(), 200);
+    EXPECT_TRUE(detailAsk(head, "annd-delete 1 " + id, "annd_deleted").value("gone").toBool());
     // The pull asks again; the detail's own first fetch may already have met the deletion, in
     // which case the screen is gone before the pull and the pull finds nothing to do.
     east.command("annd-refresh");

@@ -59,17 +59,18 @@ TEST_F(EndToEndPollResultsTest, BlocksResultsAndSignUpLists) {
     const QVariantMap signUp = resultOf(head, "poll-compose signup 1 1", "poll_published");
     ASSERT_EQ(signUp.value("code").toInt(), 200);
     const QString id = signUp.value("id").toString();
-    EXPECT_EQ(resultOf(east, "pr-signup-block " + id + " 1", "pr_signup_block").value("button"), "我要报名");
+    const QString signUpCard = signUp.value("ori").toString() + " 1";
+    EXPECT_EQ(resultOf(east, "pr-signup-block " + signUpCard, "pr_signup_block").value("button"), "我要报名");
     EXPECT_EQ(resultOf(east, "pr-signup-tap", "pr_signup_block").value("button"), "我已报名");
-    const QVariantMap full = resultOf(member, "pr-signup-block " + id + " 1", "pr_signup_block");
+    const QVariantMap full = resultOf(member, "pr-signup-block " + signUpCard, "pr_signup_block");
     EXPECT_EQ(full.value("button"), "报名已满员");
     EXPECT_EQ(full.value("count"), "已报名1人");
     EXPECT_NE(resultOf(member, "pr-signup-raw " + id + " 1", "pr_signup_raw").value("code").toInt(), 200);
-    EXPECT_EQ(resultOf(member, "pr-signup-block " + id + " 1", "pr_signup_block").value("count"), "已报名1人");
+    EXPECT_EQ(resultOf(member, "pr-signup-block " + signUpCard, "pr_signup_block").value("count"), "已报名1人");
 
-    const QVariantMap moved = resultOf(head, "pr-signup-move " + id + " 1 1002", "pr_signup_moved");
+    const QVariantMap moved = resultOf(head, "pr-signup-move " + signUpCard + " 1002", "pr_signup_moved");
     EXPECT_EQ(moved.value("confirmed").toList(), QVariantList{"1002"});
-    const QVariantMap exported = resultOf(head, "pr-signup-export " + id + " 1", "pr_signup_exported");
+    const QVariantMap exported = resultOf(head, "pr-signup-export " + signUpCard, "pr_signup_exported");
     ASSERT_EQ(exported.value("code").toInt(), 200);
     const QList<QStringList> rows = e2e::spreadsheetRows(exported.value("path").toString());
     ASSERT_EQ(rows.size(), 2);

@@ -114,7 +114,7 @@ TEST_F(EndToEndVideoScreensTest, AMemberSeesTheLeadersCommentLikesOnceMeetsClose
     EXPECT_EQ(closed.value("bar").toString(), QStringLiteral("评论功能已关闭"));
     EXPECT_FALSE(closed.value("bar_editable").toBool());
 
-    ASSERT_EQ(e2e::answerOf(*east, "annd-delete " + id, "annd_deleted").value("code").toInt(), 200);
+    ASSERT_TRUE(e2e::answerOf(*east, "annd-delete 2 " + id, "annd_deleted").value("gone").toBool());
     const int toastsBeforeDeletion = member->count(QStringLiteral("vs_toast"));
     e2e::answerOf(*member, "vs-pull", "vs_state");
     EXPECT_TRUE(member->waitFrom(QStringLiteral("vs_toast"), toastsBeforeDeletion, [](const QVariantMap& a) {

@@ -1,7 +1,8 @@
 // Wallets across app processes: user 1 opens "我的钱包", charges 50.00 through the test
-// payment's dialog and sees the server's confirmation, the new balance and the notice line; a
-// second charge cancelled in the dialog is refused and reported to the server as abandoned;
-// user 3 charges organisation 1 and user 1 gets the line with 3's member name, without an alert.
+// payment's dialog and sees the server's confirmation, the new balance and the line on the
+// notice list; a second charge cancelled in the dialog is refused and reported to the server as
+// abandoned; user 3 charges organisation 1 and user 1's open notice list shows the line with 3's
+// member name, without an alert.
 // A qun's wallet opens from its chat's menu where the qun has one.
 #include <sqlite3.h>
 
@@ -53,7 +54,6 @@ TEST_F(EndToEndWalletTest, ChargeConfirmCancelAndAnotherMembersCharge) {
     const auto home = e2e::answerOf(one, QStringLiteral("wallet-mine"), QStringLiteral("wallet_home"));
     EXPECT_EQ(home.value(QStringLiteral("title")), QStringLiteral("我的钱包"));
     EXPECT_EQ(home.value(QStringLiteral("balance")), QStringLiteral("100.00"));
-    one.command(QStringLiteral("wallet-notices"));
 
     const auto paying = e2e::answerOf(one, QStringLiteral("wallet-charge 50"), QStringLiteral("wallet_paying"));
     EXPECT_TRUE(paying.value(QStringLiteral("text")).toString().contains(QStringLiteral("50.00")));
@@ -62,12 +62,23 @@ TEST_F(EndToEndWalletTest, ChargeConfirmCancelAndAnotherMembersCharge) {
     EXPECT_EQ(paid.value(QStringLiteral("title")), QStringLiteral("充值成功"));
     const auto back = e2e::answerOf(one, QStringLiteral("wallet-see-balance"), QStringLiteral("wallet_home"), homeShows("150.00"));
     EXPECT_EQ(back.value(QStringLiteral("wallets")).toInt(), 1);
-    EXPECT_TRUE(one.waitFor(QStringLiteral("wallet_notices"), noticesHold(QStringLiteral("您给个人钱包充值50.00元"))));
+    EXPECT_FALSE(e2e::answerOf(one, QStringLiteral("wallet-notices"), QStringLiteral("wallet_notices"),
+                               noticesHold(QStringLiteral("您给个人钱包充值50.00元")))
+                     .isEmpty());
 
+    e2e::answerOf(one, QStringLiteral("wallet-mine"), QStringLiteral("wallet_home"));
     e2e::answerOf(one, QStringLiteral("wallet-charge 10"), QStringLiteral("wallet_paying"));
     const auto cancelled = e2e::answerOf(one, QStringLiteral("wallet-pay cancel"), QStringLiteral("wallet_result"));
     EXPECT_EQ(cancelled.value(QStringLiteral("title")), QStringLiteral("充值失败"));
     EXPECT_TRUE(cancelled.value(QStringLiteral("alerts")).toStringList().contains(QStringLiteral("用户取消订单")));
+    EXPECT_TRUE(e2e::answerOf(one, QStringLiteral("wallet-close-result"), QStringLiteral("wallet_result_closed"))
+                    .value(QStringLiteral("gone"))
+                    .toBool());
+
+    // User 1 keeps the notice list open while 3 charges: the open list shows the new line.
+    const int opened = one.count(QStringLiteral("wallet_notices"));
+    one.command(QStringLiteral("wallet-notices"));
+    ASSERT_TRUE(one.waitForNth(QStringLiteral("wallet_notices"), opened));
 
     const auto orgHome = e2e::answerOf(three, QStringLiteral("wallet-org 佩利恩总部"), QStringLiteral("wallet_home"));
     EXPECT_EQ(orgHome.value(QStringLiteral("title")), QStringLiteral("组织钱包"));
@@ -76,8 +87,8 @@ TEST_F(EndToEndWalletTest, ChargeConfirmCancelAndAnotherMembersCharge) {
     EXPECT_EQ(e2e::answerOf(three, QStringLiteral("wallet-pay confirm"), QStringLiteral("wallet_result"))
                   .value(QStringLiteral("title")),
               QStringLiteral("充值成功"));
-    const auto seen = one.waitFor(QStringLiteral("wallet_notices"),
-                                  noticesHold(QStringLiteral("[张伟]给[佩利恩总部]组织充值20.00元")));
+    const auto seen = one.waitFrom(QStringLiteral("wallet_notices"), opened,
+                                   noticesHold(QStringLiteral("[张伟]给[佩利恩总部]组织充值20.00元")), e2e::kStepMs);
     ASSERT_TRUE(seen);
     EXPECT_FALSE(seen->value(QStringLiteral("alerts")).toStringList().contains(QStringLiteral("充值成功")));
 

@@ -67,7 +67,18 @@ TEST_F(PublishRoutes, PublishAndRelayReachTheAddressedOrganisationsAndLevels) {
     ASSERT_EQ(sent.value("code"), codeValue(ReplyCode::Ok)) << sent.value("error_string").toString().toStdString();
     const QString ori = sent.value("data").toMap().value("org_notice_board_id").toString();
     EXPECT_EQ(copiesOf(east, "2", ori).size(), 1);
-    EXPECT_TRUE(copiesOf(head, "1", ori).isEmpty());
+    // The head's organisation keeps what it issued, addressed to none of its members: its
+    // manager finds it on the list (issued down, not its own) and opens it, a plain member of
+    // it neither.
+    const QVariantList issued = copiesOf(head, "1", ori);
+    ASSERT_EQ(issued.size(), 1);
+    EXPECT_EQ(issued.first().toMap().value("org_notice_board_id"), ori);
+    EXPECT_EQ(issued.first().toMap().value("directly_status").toMap().value("is_directly_status"), true);
+    EXPECT_EQ(issued.first().toMap().value("directly_status").toMap().value("is_contain_this_org"), 2);
+    EXPECT_EQ(call(head, kDetail, {{"org_id", "1"}, {"org_notice_board_id", ori}}).value("code"), codeValue(ReplyCode::Ok));
+    EXPECT_TRUE(copiesOf(member, "1", ori).isEmpty());
+    EXPECT_EQ(call(member, kDetail, {{"org_id", "1"}, {"org_notice_board_id", ori}}).value("code"),
+              codeValue(ReplyCode::NotFound));
     EXPECT_TRUE(copiesOf(member, "2", ori).isEmpty());
     EXPECT_TRUE(copiesOf(member, "4", ori).isEmpty());
 

@@ -134,6 +134,11 @@ TEST_F(ReadStatsRoutes, FiguresByLevelReadersAndMarks) {
     const QVariantMap data = top.value("data").toMap();
     const QVariantMap s = data.value("org_notice_statistics").toMap();
     EXPECT_EQ(counts(s), "29/2 own 0/0 du 2:29/2");
+    // The head opening his organisation's copy of it (sent to nobody there) is not counted.
+    EXPECT_EQ(copyIn(head, "1", ori), ori);
+    EXPECT_EQ(call(head, kRsRead, {{"org_id", "1"}, {"user_org_notice_id", ori}}).value("code"), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(counts(figures(head, "1", ori).value("data").toMap().value("org_notice_statistics").toMap()),
+              "29/2 own 0/0 du 2:29/2");
     const QVariantList subs = s.value("directly_under_level_orgs").toList();
     ASSERT_EQ(subs.size(), 2);
     EXPECT_EQ(subs[0].toMap().value("org_id"), "2");

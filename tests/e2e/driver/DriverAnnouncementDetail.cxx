@@ -14,8 +14,9 @@
 //   annd-tap <text>                  taps the detail's comment showing this text: its thread opens
 //   annd-reply <text>                types the reply into the thread's bar and taps send
 //   annd-refresh                     pulls the detail down (comments, counters, detail again)
-//   annd-delete <id>                 deletes the announcement as its list's menu does; one
-//                                    "annd_deleted" event: code
+//   annd-delete <org> <id>           a finger held on the copy's card in the organisation's
+//                                    announcement page, "删除公告" in its menu, "确定"; one
+//                                    "annd_deleted" event: gone (the page no longer shows the card)
 //   annd-state                       one "annd_state" event (below)
 // "annd_state": screen ("detail", "thread" or "none"), texts (every text shown on it, top to
 // bottom), comments ("name|text" of each comment row), replies (the thread's "name|text"),
@@ -34,6 +35,9 @@
 #include "features/Announcement/AnnouncementComment_VC.h"
 #include "features/Announcement/AnnouncementDetail_VC.h"
 #include "features/Announcement/AnnouncementPullHeader.h"
+#include "uikit/AlertView_Choose.h"
+#include "features/Announcement/AnnouncementListRules.h"
+#include "features/Announcement/AnnouncementList_Cell.h"
 #include "features/Announcement/AnnouncementPullTable.h"
 #include "uikit/UITableViewEx.h"
 #include "features/Announcement/Logic/AnnmentSubmitData.h"
@@ -253,14 +257,39 @@ const e2e::DriverCommand kAnndRefresh(QStringLiteral("annd-refresh"), QStringLit
     anndWhen([weak] { return !weak || anndDetail() != weak || weak->refreshCount() <= 0; }, [] { anndReport(); });
 });
 
-const e2e::DriverCommand kAnndDelete(QStringLiteral("annd-delete"), QStringLiteral("annd-delete <id>"),
+const e2e::DriverCommand kAnndDelete(QStringLiteral("annd-delete"), QStringLiteral("annd-delete <org> <id>"),
                                      [](const QString& line) {
-                                         AnnouncementManager::shareInstance().deleteAnnouncementByAnnounceId(
-                                             e2e::word(line, 1), [](const RtData& r) {
-                                                 emitEvent(QStringLiteral("annd_deleted"),
-                                                           {{QStringLiteral("code"), r.code()}});
-                                             });
-                                     });
+    const auto copy = anndCopy(e2e::word(line, 1), e2e::word(line, 2));
+    if (!copy) return emitError(QStringLiteral("no such copy"));
+    const QString title = copy->org_notice_board_title;
+    const auto reportGone = [](bool gone) { emitEvent(QStringLiteral("annd_deleted"), {{QStringLiteral("gone"), gone}}); };
+    // A finger held on the copy's card, "删除公告" in its menu and "确定" in the question.
+    e2e::whenAnnouncementCardShown(copy->to_org_id, title, [title, reportGone](QWidget* shown) {
+        AnnouncementList_Cell* card = nullptr;
+        for (QWidget* w = shown; w && !card; w = w->parentWidget()) card = qobject_cast<AnnouncementList_Cell*>(w);
+        if (!card) return reportGone(false);
+        e2e::longPress(card);
+        const auto alerts = AlertView_Manager::shared().alertViews();
+        auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+        if (!menu || !e2e::tapShown(menu->itemButtonWithItem(AnnouncementListRules::kDeleteItem))) {
+            emitError(QStringLiteral("the card's menu offers no ") + AnnouncementListRules::kDeleteItem);
+            return reportGone(false);
+        }
+        const auto question = [] {
+            const auto shownAlerts = AlertView_Manager::shared().alertViews();
+            auto* alert = shownAlerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(shownAlerts.last());
+            return alert && alert->isVisible() && alert->message() == AnnouncementListRules::kDeleteQuestion ? alert : nullptr;
+        };
+        e2e::whenReady([question] { return question() != nullptr; }, [question, title, reportGone](bool asked) {
+            if (!asked || !e2e::tapShown(question()->buttonWithTitle(QStringLiteral("确定")))) {
+                emitError(QStringLiteral("no question before the deletion"));
+                return reportGone(false);
+            }
+            // Gone once the page, loaded again after the server's answer, no longer shows it.
+            e2e::whenReady([title] { return e2e::announcementCardGone(title); }, reportGone);
+        });
+    });
+});
 
 const e2e::DriverCommand kAnndState(QStringLiteral("annd-state"), QStringLiteral("annd-state"),
                                     [](const QString&) { anndReport(); });

@@ -1,6 +1,7 @@
 // The announcement lists in the driver: the "公告" page of an organisation chat with its tab
 // badge, pulls for older pages, and the file view of a file announcement.
-//   annlist-open <org_id>            opens the organisation's two-page screen as its row does
+//   annlist-open <org_id>            the organisation's two-page screen from the chat button of its
+//                                    header on the contacts tab
 //   annlist-tab <index>              a finger on a page of its page bar (0 the chat, 1 the
 //                                    announcements)
 //   annlist-state                    the page's state
@@ -31,6 +32,9 @@
 #include "features/InputBar/PNEmotionView.h"
 #include "features/Organization/OrganizationChatHooks.h"
 #include "features/Organization/OrganizationChat_VC.h"
+#include "features/Contacts/ContactGroupPages.h"
+#include "stores/CD_Organization.h"
+#include "stores/CD_OrganizationManager.h"
 #include "features/Vote/PollBlockHooks.h"
 #include "stores/AnnouncementModel.h"
 #include "client/PNFileCache/PNFileCache.h"
@@ -105,8 +109,9 @@ void annListReport() {
                                                 {QStringLiteral("refreshing"), refreshing}});
 }
 
-// The organisation's two-page screen, opened as its conversation row opens it.
-bool annListOpen(const QString& orgId) {
+// The organisation's two-page screen as a finger reaches it: the chat button of the
+// organisation's header on the contacts tab's organisation page. then(whether it is on top).
+void annListOpen(const QString& orgId, std::function<void(bool)> then) {
     // The app's start installs these: the organisation chat's pages, the detail the cards open,
     // and the poll blocks the detail shows.
     static const bool installed = [] {
@@ -117,11 +122,20 @@ bool annListOpen(const QString& orgId) {
         return true;
     }();
     Q_UNUSED(installed);
-    platform::NavigationController& nav = e2e::screenNavigation();
-    nav.popToRootViewController(false);
-    annListScreen() = OrganizationChat_VC::open(orgId, false);
-    nav.finishTransition();
-    return !annListScreen().isNull();
+    annListScreen() = nullptr;
+    // The header shows the organisation's name.
+    const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
+    if (!org) {
+        e2e::emitError(QStringLiteral("no organisation ") + orgId);
+        return then(false);
+    }
+    e2e::findOrganizationHeader(org->org_name(), [then](ContactHView_Org* header) {
+        if (!header || !e2e::tapShown(header->chatBtn())) return then(false);
+        e2e::screenNavigation().finishTransition();
+        annListScreen() = qobject_cast<OrganizationChat_VC*>(e2e::screenNavigation().topViewController());
+        if (!annListScreen()) e2e::emitError(QStringLiteral("the header's chat button opened no organisation chat"));
+        then(!annListScreen().isNull());
+    });
 }
 
 // A finger on the page bar's page `index` (0 the chat, 1 the announcements).
@@ -172,11 +186,12 @@ QWidget* annListCardTitle(const QString& title) {
 
 const e2e::DriverCommand kAnnListOpen(QStringLiteral("annlist-open"), QStringLiteral("annlist-open <org_id>"),
                                       [](const QString& line) {
-                                          annListOpen(e2e::word(line, 1));
-                                          emitEvent(QStringLiteral("annlist_opened"),
-                                                    {{QStringLiteral("ok"), !annListScreen().isNull()},
-                                                     {QStringLiteral("chat_page"),
-                                                      annListScreen() && annListScreen()->visibleORG()}});
+                                          annListOpen(e2e::word(line, 1), [](bool) {
+                                              emitEvent(QStringLiteral("annlist_opened"),
+                                                        {{QStringLiteral("ok"), !annListScreen().isNull()},
+                                                         {QStringLiteral("chat_page"),
+                                                          annListScreen() && annListScreen()->visibleORG()}});
+                                          });
                                       });
 
 const e2e::DriverCommand kAnnListTab(QStringLiteral("annlist-tab"), QStringLiteral("annlist-tab <index>"),
@@ -268,34 +283,41 @@ const e2e::DriverCommand kAnnListFile(QStringLiteral("annlist-file"), QStringLit
 }  // namespace
 
 void e2e::openAnnouncementPage(const QString& orgId, std::function<void(platform::ViewController*)> then) {
-    if (!annListOpen(orgId)) {
-        emitError(QStringLiteral("no organisation ") + orgId);
-        return then(nullptr);
-    }
-    if (!annListTapPage(1)) return then(nullptr);
-    // The page bar slides to the page; the page is shown, its menu on the bar, once it has.
-    whenReady([] { return annListPage() && annListPage()->isViewVisible(); },
-              [then](bool shown) {
-                  if (!shown) emitError(QStringLiteral("the announcement page never showed"));
-                  then(shown ? annListScreen().data() : nullptr);
-              });
+    annListOpen(orgId, [then](bool opened) {
+        if (!opened || !annListTapPage(1)) return then(nullptr);
+        // The page bar slides to the page; the page is shown, its menu on the bar, once it has.
+        whenReady([] { return annListPage() && annListPage()->isViewVisible(); },
+                  [then](bool shown) {
+                      if (!shown) emitError(QStringLiteral("the announcement page never showed"));
+                      then(shown ? annListScreen().data() : nullptr);
+                  });
+    });
 }
 
-void e2e::openAnnouncementCard(const QString& orgId, const QString& title, std::function<void(bool)> then) {
+void e2e::whenAnnouncementCardShown(const QString& orgId, const QString& title, std::function<void(QWidget*)> then) {
     openAnnouncementPage(orgId, [title, then](platform::ViewController* page) {
-        if (!page) return then(false);
+        if (!page) return then(nullptr);
         whenReady([title] { return annListCardTitle(title) != nullptr; },
                   [title, then](bool shown) {
                       QWidget* card = shown ? annListCardTitle(title) : nullptr;
-                      if (!card) {
+                      if (!card)
                           emitError(QStringLiteral("no announcement card shows %1; the page shows: %2")
                                         .arg(title, annListCardTitles().join(QStringLiteral(" / "))));
-                          return then(false);
-                      }
-                      const bool tapped = e2e::tapOnWindow(card);
-                      e2e::screenNavigation().finishTransition();
-                      then(tapped);
+                      then(card);
                   },
                   kCardWaitMs);
+    });
+}
+
+bool e2e::announcementCardGone(const QString& title) {
+    return annListPage() && annListPage()->isVisible() && !annListCardTitles().contains(title);
+}
+
+void e2e::openAnnouncementCard(const QString& orgId, const QString& title, std::function<void(bool)> then) {
+    whenAnnouncementCardShown(orgId, title, [then](QWidget* card) {
+        if (!card) return then(false);
+        const bool tapped = e2e::tapOnWindow(card);
+        e2e::screenNavigation().finishTransition();
+        then(tapped);
     });
 }

@@ -172,3 +172,12 @@ void openAnnouncementCard(const QString& orgId, const QString& title, std::funct
 void openAnnouncementKind(const QString& orgId, const QString& tile, std::function<void(bool)> then);
 
 }  // namespace e2e
+
+// --- Announcement cards on an organisation's announcement page ---
+namespace e2e {
+// openAnnouncementPage, then, once the page shows it, then(the title of the card reading `title`,
+// the card in sight), or then(nullptr) after an "error" event naming the cards shown.
+void whenAnnouncementCardShown(const QString& orgId, const QString& title, std::function<void(QWidget*)> then);
+// Whether the announcement page is on the screen and shows no card titled `title`.
+bool announcementCardGone(const QString& title);
+}  // namespace e2e

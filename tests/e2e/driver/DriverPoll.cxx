@@ -1,6 +1,6 @@
 // Votes, scores and sign-ups in the driver: published through the organisation's announcement
-// page (its menu's "发布公告", the kind's tile, keys typed into the composer, the option pictures
-// picked through their menus), loaded, answered and exported by the logic.
+// page (its menu's "发布公告", the kind's tile, keys typed into the composer, each option's picture
+// picked through the menu its picture opens), loaded, answered and exported by the logic.
 // Commands:
 //   poll-compose <vote|vote-pic|score|signup> <org> [limit]   reaches the composer, fills it and publishes it
 //                                                       (vote: three text options); one
@@ -51,6 +51,8 @@
 #include "ui/Button.h"
 #include "ui/FilePicker.h"
 #include "ui/NavigationController.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 
 namespace {
 
@@ -140,6 +142,46 @@ void submitPoll(AnnmentPollCompose_VC* screen, const QString& org, int kind, dou
         [] { e2e::emitError(QStringLiteral("the pictures were not uploaded")); });
 }
 
+// A finger on each option's picture, then on the original-picture item of the menu it opens, the
+// file dialog answering with the option's file; then() once every option shows its picture.
+void pickOptionPictures(QPointer<UIStaticTableView> list, QList<QPointer<VoteImageItemView>> items, QStringList files,
+                        std::function<void()> then) {
+    if (items.isEmpty()) return then();
+    QPointer<VoteImageItemView> item = items.takeFirst();
+    const QString file = files.takeFirst();
+    if (!item) return;
+    // The option's row scrolled into sight first, as the finger scrolls the composer to it.
+    if (list)
+        for (int s = 0; s < list->tableItems().size(); ++s)
+            for (int r = 0; r < list->tableItems()[s]->cells().size(); ++r)
+                if (QWidget* row = list->tableItems()[s]->cells()[r]->cellView(); row && row->isAncestorOf(item))
+                    list->tableView()->scrollToRow({s, r}, platform::TableView::ScrollPosition::Middle, false);
+    QCoreApplication::processEvents();
+    if (!e2e::tapShown(item->avaterView())) return;
+    const QString original = QString::fromUtf8(VoteImageItemView::kOriginalTitle);
+    const auto offered = [original]() -> platform::Button* {
+        const auto alerts = AlertView_Manager::shared().alertViews();
+        auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+        return menu && menu->isVisible() ? menu->itemButtonWithItem(original) : nullptr;
+    };
+    e2e::whenReady([offered] { return offered() != nullptr; }, [list, offered, item, file, items, files, then, original](bool shown) {
+        if (!shown) return e2e::emitError(QStringLiteral("the option's picture offered no ") + original);
+        platform::FilePicker::setNextChoice(file);
+        if (!e2e::tapShown(offered())) return;
+        // The next option once this one shows its picture and the menu has gone from the screen.
+        e2e::whenReady([item] {
+                           const auto shown = AlertView_Manager::shared().alertViews();
+                           for (AlertView_Base* a : shown)
+                               if (qobject_cast<AlertView_Choose*>(a) && a->isVisible()) return false;
+                           return !item || item->status() != VoteImageItemView::kNoPicture;
+                       },
+                       [list, item, items, files, then](bool picked) {
+                           if (!picked || !item) return e2e::emitError(QStringLiteral("the option took no picture"));
+                           pickOptionPictures(list, items, files, then);
+                       });
+    });
+}
+
 // Fills the options of the page on the screen with keys and pictures as a person does, then submits.
 void composeOptions(AnnmentPollCompose_VC* screen, const QString& org, int kind, bool pictures) {
     if (pictures && !e2e::tapShown(screen->pageTab()->buttonAt(1))) return;
@@ -151,11 +193,11 @@ void composeOptions(AnnmentPollCompose_VC* screen, const QString& org, int kind,
         const QList<VoteImageItemView*> items = page->imageOptions();
         if (items.size() < 2) return e2e::emitError(QStringLiteral("fewer than two picture options"));
         for (int i = 0; i < 2; ++i) e2e::typeKeys(items[i]->textField(), i == 0 ? QStringLiteral("海边") : QStringLiteral("山里"));
-        // The option pictures are still set on the options: picked through their menus, the
-        // vote did not publish within the step (left for a later look).
-        const QColor colours[] = {Qt::red, Qt::blue};
-        for (int i = 0; i < 2; ++i) items[i]->setImage(QImage(pollPictureFile(colours[i])));
-        submitPoll(screen, org, kind, before);
+        QPointer<AnnmentPollCompose_VC> self(screen);
+        pickOptionPictures(page->staticView(), {items[0], items[1]}, {pollPictureFile(Qt::red), pollPictureFile(Qt::blue)},
+                           [self, org, kind, before] {
+                               if (self) submitPoll(self, org, kind, before);
+                           });
         return;
     }
     if (kind == 7) {

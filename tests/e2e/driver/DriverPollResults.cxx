@@ -15,15 +15,19 @@
 //                                          group: one "pr_results" event:
 //                                          slices, groups (of the first option with an anonymous
 //                                          voter), anonymous_opens; "bar" false when there is none
-//   pr-signup-block <signup id> <org>      shows the sign-up block refreshed: "pr_signup_block"
-//                                          with button, count (the shown count line)
+//   pr-signup-block <ori> <org>            a finger on the sign-up's card in the organisation's
+//                                          announcement page; once the detail shows the sign-up
+//                                          block: "pr_signup_block" with button, count (the
+//                                          shown count line), and again after a sign-up
 //   pr-signup-tap                          taps its button; "pr_signup_block" after a success, or
 //                                          "pr_signup_refused" with the alert
 //   pr-signup-raw <signup id> <org>        signs up through the logic, bypassing the button:
 //                                          "pr_signup_raw" with code
-//   pr-signup-move <signup id> <org> <uid> moves the member to "已确认" on the lists screen:
-//                                          "pr_signup_moved" with confirmed (the uids on the tab)
-//   pr-signup-export <signup id> <org>     "pr_signup_exported" with code and path
+//   pr-signup-move <ori> <org> <uid>       the detail's "报名详情" row, then the member moved to
+//                                          "已确认" on the lists screen: "pr_signup_moved" with
+//                                          confirmed (the uids on the tab)
+//   pr-signup-export <ori> <org>           the lists' export button and "确定": "pr_signup_exported"
+//                                          with code and path once the export screen has the file
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
@@ -36,6 +40,7 @@
 #include "foundation/RtData.h"
 #include "features/Announcement/AnnmentCommentExport_VC.h"
 #include "features/Announcement/AnnouncementDetail_VC.h"
+#include "features/Announcement/AnnouncementPullTable.h"
 #include "features/SignUp/AnnmentDetail_BaomingView.h"
 #include "features/Contacts/ContactCells.h"
 #include "features/SignUp/AnnmentSignupDetail_VC.h"
@@ -75,15 +80,6 @@ void resultsWatch(std::function<bool()> step, std::function<void()> gaveUp) {
         }
     });
     timer->start(50);
-}
-
-AnnouncementModel copyOf(const QString& ori, const QString& org) {
-    AnnouncementModel a;
-    a.ori_notice_id = ori;
-    a.org_notice_board_id = ori;
-    a.org_id = org;
-    a.to_org_id = org;
-    return a;
 }
 
 void reportVoteBlock(AnnmentDetail_VoteView* block) {
@@ -212,22 +208,48 @@ void reportSignUpBlock(AnnmentDetail_BaomingView* block) {
                    {{QStringLiteral("button"), block->submitButton()->currentTitle()}, {QStringLiteral("count"), count}});
 }
 
+// The sign-up block the detail on top shows, once it has been drawn from its record.
+AnnmentDetail_BaomingView* shownSignUpBlock() {
+    e2e::screenNavigation().finishTransition();
+    auto* detail = qobject_cast<AnnouncementDetail_VC*>(e2e::screenNavigation().topViewController());
+    if (!detail) return nullptr;
+    for (AnnmentDetail_BaomingView* block : detail->view()->findChildren<AnnmentDetail_BaomingView*>())
+        if (block->isVisibleTo(detail->view()) && block->signUp() && !block->submitButton()->currentTitle().isEmpty())
+            return block;
+    return nullptr;
+}
+
+// A finger on the card of the announcement first published as `ori` in the organisation's
+// announcement page: then(the detail on top), or then(nullptr) after an "error" event.
+void openPollCard(const QString& ori, const QString& org, std::function<void(AnnouncementDetail_VC*)> then) {
+    const auto copy = storedCopy(ori, org);
+    if (!copy) {
+        e2e::emitError(QStringLiteral("no stored copy of the announcement"));
+        return then(nullptr);
+    }
+    e2e::openAnnouncementCard(org, copy->org_notice_board_title, [then](bool opened) {
+        auto* detail = opened ? qobject_cast<AnnouncementDetail_VC*>(e2e::screenNavigation().topViewController()) : nullptr;
+        if (opened && !detail) e2e::emitError(QStringLiteral("the card opened no detail"));
+        then(detail);
+    });
+}
+
 const e2e::DriverCommand kSignUpBlock(
-    QStringLiteral("pr-signup-block"), QStringLiteral("pr-signup-block <signup id> <org>"), [](const QString& args) {
-        delete gSignUpBlock;
-        gSignUpBlock = new AnnmentDetail_BaomingView(375);
-        // On the phone's screen, so that a finger can reach its button.
-        gSignUpBlock->setParent(e2e::screenNavigation().view()->window());
-        gSignUpBlock->show();
-        gSignUpBlock->needReloadAction = [](AnnmentDetail_BaomingView* b) { reportSignUpBlock(b); };
-        AnnouncementModel a = copyOf(QString(), e2e::word(args, 2));
-        a.signup_id = e2e::word(args, 1);
-        gSignUpBlock->setAnnModel(a);
-        QPointer<AnnmentDetail_BaomingView> block(gSignUpBlock);
-        gSignUpBlock->reloadBaomingWithCallback([block] {
-            // The rebuild follows the callback on the same turn.
-            QTimer::singleShot(0, [block] {
-                if (block) reportSignUpBlock(block);
+    QStringLiteral("pr-signup-block"), QStringLiteral("pr-signup-block <ori> <org>"), [](const QString& args) {
+        gSignUpBlock = nullptr;
+        openPollCard(e2e::word(args, 1), e2e::word(args, 2), [](AnnouncementDetail_VC* detail) {
+            if (!detail) return;
+            e2e::whenReady([] { return shownSignUpBlock() != nullptr; }, [](bool shown) {
+                AnnmentDetail_BaomingView* block = shown ? shownSignUpBlock() : nullptr;
+                if (!block) return e2e::emitError(QStringLiteral("the detail shows no sign-up block"));
+                gSignUpBlock = block;
+                // Reported again after a sign-up, once the block has drawn it.
+                const auto detailsOwn = block->needReloadAction;
+                block->needReloadAction = [detailsOwn](AnnmentDetail_BaomingView* b) {
+                    if (detailsOwn) detailsOwn(b);
+                    reportSignUpBlock(b);
+                };
+                reportSignUpBlock(block);
             });
         });
     });
@@ -247,6 +269,23 @@ const e2e::DriverCommand kSignUpTap(QStringLiteral("pr-signup-tap"), QStringLite
         [] {});
 });
 
+// The detail's "报名详情" row of the announcement first published as `ori`: then(the sign-up
+// lists on top), or then(nullptr) after an "error" event.
+void openSignUpLists(const QString& ori, const QString& org, std::function<void(AnnmentSignupDetail_VC*)> then) {
+    openPollCard(ori, org, [then](AnnouncementDetail_VC* detail) {
+        if (!detail) return then(nullptr);
+        const QString row = QStringLiteral("报名详情");
+        e2e::tapRowWhenShown(detail->tableView()->tableView(), row, [then, row](bool tapped) {
+            e2e::screenNavigation().finishTransition();
+            auto* lists = tapped ? qobject_cast<AnnmentSignupDetail_VC*>(e2e::screenNavigation().topViewController()) : nullptr;
+            if (!lists) e2e::emitError(QStringLiteral("the detail's row %1 opened no sign-up lists").arg(row));
+            then(lists);
+        });
+    });
+}
+
+// Around the screens on purpose: once the sign-up is full no screen offers the button, and the
+// server's own refusal is what this step checks.
 const e2e::DriverCommand kSignUpRaw(
     QStringLiteral("pr-signup-raw"), QStringLiteral("pr-signup-raw <signup id> <org>"), [](const QString& args) {
         SignUpLogic::signUpBySignUpId(e2e::word(args, 1), e2e::word(args, 2), [](const RtData& r) {
@@ -269,71 +308,77 @@ ContactCell_User* signUpRowShowing(AnnmentSignupDetail_View* page, const QString
 }
 
 const e2e::DriverCommand kSignUpMove(
-    QStringLiteral("pr-signup-move"), QStringLiteral("pr-signup-move <signup id> <org> <uid>"), [](const QString& args) {
-        auto* screen = new AnnmentSignupDetail_VC;
-        screen->annModel = copyOf(QString(), e2e::word(args, 2));
-        screen->annModel.signup_id = e2e::word(args, 1);
-        e2e::screenNavigation().pushViewController(screen, false);
-        QPointer<AnnmentSignupDetail_VC> self(screen);
+    QStringLiteral("pr-signup-move"), QStringLiteral("pr-signup-move <ori> <org> <uid>"), [](const QString& args) {
         const QString uid = e2e::word(args, 3);
-        // 0: the finger goes down on the member's row; 1: it stays down until the page offers
-        // the moves, lifts and taps one; 2: the member is among the confirmed.
-        auto stage = std::make_shared<int>(0);
-        auto pressed = std::make_shared<QPointer<QWidget>>();
-        resultsWatch(
-            [self, uid, stage, pressed] {
-                if (!self) return true;
-                AnnmentSignupDetail_View* all = self->detailViewWithIndex(0);
-                AnnmentSignupDetail_View* confirmed = self->detailViewWithIndex(1);
-                if (*stage == 0) {
-                    QString name;
-                    for (const SignUpUserModel& m : all->users())
-                        if (m.my_uid == uid) name = m.org_remark;
-                    ContactCell_User* row = name.isEmpty() ? nullptr : signUpRowShowing(all, name);
-                    if (!row) return false;
-                    QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
-                    *pressed = row;
-                    *stage = 1;
-                    return false;
-                }
-                if (*stage == 1) {
-                    const auto alerts = AlertView_Manager::shared().alertViews();
-                    auto* choose = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
-                    if (!choose) return false;
-                    if (QWidget* row = *pressed) QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center());
-                    if (!e2e::tapControl(choose->itemButtonWithItem(QStringLiteral("标记为已确认")))) {
-                        e2e::emitError(QStringLiteral("no move to the confirmed offered"));
-                        return true;
+        openSignUpLists(e2e::word(args, 1), e2e::word(args, 2), [uid](AnnmentSignupDetail_VC* screen) {
+            if (!screen) return e2e::emitEvent(QStringLiteral("pr_signup_moved"), {});
+            QPointer<AnnmentSignupDetail_VC> self(screen);
+            // 0: the finger goes down on the member's row; 1: it stays down until the page offers
+            // the moves, lifts and taps one; 2: the member is among the confirmed.
+            auto stage = std::make_shared<int>(0);
+            auto pressed = std::make_shared<QPointer<QWidget>>();
+            resultsWatch(
+                [self, uid, stage, pressed] {
+                    if (!self) return true;
+                    AnnmentSignupDetail_View* all = self->detailViewWithIndex(0);
+                    AnnmentSignupDetail_View* confirmed = self->detailViewWithIndex(1);
+                    if (*stage == 0) {
+                        QString name;
+                        for (const SignUpUserModel& m : all->users())
+                            if (m.my_uid == uid) name = m.org_remark;
+                        ContactCell_User* row = name.isEmpty() ? nullptr : signUpRowShowing(all, name);
+                        if (!row) return false;
+                        QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+                        *pressed = row;
+                        *stage = 1;
+                        return false;
                     }
-                    *stage = 2;
-                    return false;
-                }
-                QVariantList uids;
-                for (const SignUpUserModel& m : confirmed->users()) uids << m.my_uid;
-                if (!uids.contains(uid)) return false;
-                e2e::emitEvent(QStringLiteral("pr_signup_moved"), {{QStringLiteral("confirmed"), uids}});
-                e2e::screenNavigation().popToRootViewController(false);
-                return true;
-            },
-            [] { e2e::emitEvent(QStringLiteral("pr_signup_moved"), {}); });
+                    if (*stage == 1) {
+                        const auto alerts = AlertView_Manager::shared().alertViews();
+                        auto* choose = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+                        if (!choose) return false;
+                        if (QWidget* row = *pressed) QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center());
+                        if (!e2e::tapControl(choose->itemButtonWithItem(QStringLiteral("标记为已确认")))) {
+                            e2e::emitError(QStringLiteral("no move to the confirmed offered"));
+                            return true;
+                        }
+                        *stage = 2;
+                        return false;
+                    }
+                    QVariantList uids;
+                    for (const SignUpUserModel& m : confirmed->users()) uids << m.my_uid;
+                    if (!uids.contains(uid)) return false;
+                    e2e::emitEvent(QStringLiteral("pr_signup_moved"), {{QStringLiteral("confirmed"), uids}});
+                    e2e::screenNavigation().popToRootViewController(false);
+                    return true;
+                },
+                [] { e2e::emitEvent(QStringLiteral("pr_signup_moved"), {}); });
+        });
     });
 
 const e2e::DriverCommand kSignUpExport(
-    QStringLiteral("pr-signup-export"), QStringLiteral("pr-signup-export <signup id> <org>"), [](const QString& args) {
-        AnnouncementModel a = copyOf(QString(), e2e::word(args, 2));
-        a.signup_id = e2e::word(args, 1);
-        QPointer<AnnmentCommentExport_VC> screen(PollExports::signUpExport(a));
-        e2e::screenNavigation().pushViewController(screen, false);
-        resultsWatch(
-            [screen] {
-                if (!screen) return true;
-                if (!screen->openBtn() || !screen->openBtn()->isEnabled()) return false;
-                e2e::emitEvent(QStringLiteral("pr_signup_exported"),
-                               {{QStringLiteral("code"), 200}, {QStringLiteral("path"), screen->filePath()}});
-                e2e::screenNavigation().popToRootViewController(false);
-                return true;
-            },
-            [] { e2e::emitEvent(QStringLiteral("pr_signup_exported"), {{QStringLiteral("code"), 0}}); });
+    QStringLiteral("pr-signup-export"), QStringLiteral("pr-signup-export <ori> <org>"), [](const QString& args) {
+        // The lists' export button, "确定" in its question, and the export screen it opens.
+        openSignUpLists(e2e::word(args, 1), e2e::word(args, 2), [](AnnmentSignupDetail_VC* lists) {
+            const QList<QWidget*> buttons = lists ? lists->navigationItem()->rightItems() : QList<QWidget*>();
+            if (buttons.size() < 2 || !e2e::tapShown(buttons.last()))
+                return e2e::emitEvent(QStringLiteral("pr_signup_exported"), {{QStringLiteral("code"), 0}});
+            const auto alerts = AlertView_Manager::shared().alertViews();
+            auto* ask = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
+            if (!ask || !e2e::tapShown(ask->buttonWithTitle(QStringLiteral("确定"))))
+                return e2e::emitEvent(QStringLiteral("pr_signup_exported"), {{QStringLiteral("code"), 0}});
+            resultsWatch(
+                [] {
+                    e2e::screenNavigation().finishTransition();
+                    auto* screen = qobject_cast<AnnmentCommentExport_VC*>(e2e::screenNavigation().topViewController());
+                    if (!screen || !screen->openBtn() || !screen->openBtn()->isEnabled()) return false;
+                    e2e::emitEvent(QStringLiteral("pr_signup_exported"),
+                                   {{QStringLiteral("code"), 200}, {QStringLiteral("path"), screen->filePath()}});
+                    e2e::screenNavigation().popToRootViewController(false);
+                    return true;
+                },
+                [] { e2e::emitEvent(QStringLiteral("pr_signup_exported"), {{QStringLiteral("code"), 0}}); });
+        });
     });
 
 }  // namespace

@@ -4,9 +4,10 @@
 //                                page: its detail opens and marks it read; one "rs_read" event:
 //                                ok (the detail opened), read (the stored copy's flag once set,
 //                                or false after 15 s)
-//   rs-stats <org> <copy id>     opens the management screen of the organisation's stored copy
-//                                and taps its "阅读统计" row once shown; one "rs_rows" event with
-//                                the statistics rows' texts once they are there
+//   rs-stats <org> <copy id>     a finger on the copy's card in the organisation's announcement
+//                                page, on the detail's manage button and on the management
+//                                screen's "阅读统计" row once shown; one "rs_rows" event with the
+//                                statistics rows' texts once they are there
 //   rs-sub <name>                on the statistics screen on top, a finger on the row showing the
 //                                subordinate organisation's name; "rs_rows"
 //   rs-members                   on the statistics screen on top, a finger on the own
@@ -93,30 +94,24 @@ const e2e::DriverCommand kRsRead(QStringLiteral("rs-read"), QStringLiteral("rs-r
 const e2e::DriverCommand kRsStats(QStringLiteral("rs-stats"), QStringLiteral("rs-stats <org> <copy id>"), [](const QString& line) {
     const auto stored = AnnouncementChatManager::getModelByID(e2e::word(line, 2), e2e::word(line, 1));
     if (!stored) return e2e::emitError(QStringLiteral("no such copy"));
-    auto* manager = new AnnmentDetailManager_VC;
-    manager->annModel = *stored;
-    e2e::screenNavigation().pushViewController(manager, false);
-    manager->loadViewIfNeeded();
-    QPointer<AnnmentDetailManager_VC> weak(manager);
-    // The row of the statistics entry, or an invalid path while it is not shown.
-    const auto statisticsRow = [weak]() -> platform::IndexPath {
-        if (!weak || !weak->tableView()) return {-1, -1};
-        const auto& sections = weak->tableView()->tableItems();
-        for (int s = 0; s < sections.size(); ++s)
-            for (int r = 0; r < sections[s]->cells.size(); ++r)
-                if (sections[s]->cells[r]->model.toString() == AnnmentDetailManager_VC::kStatistics) return {s, r};
-        return {-1, -1};
-    };
-    rsWhen([statisticsRow, weak] { return !weak || statisticsRow().section >= 0; },
-           [statisticsRow, weak] {
-               const platform::IndexPath at = statisticsRow();
-               if (!weak || at.section < 0) return e2e::emitError(QStringLiteral("no statistics entry"));
-               e2e::tapRow(weak->tableView()->tableView(), at);
-               AnnouncementReadStatistics_VC* screen = rsTop();
-               if (!screen) return e2e::emitError(QStringLiteral("no statistics screen"));
-               screen->loadViewIfNeeded();
-               rsReportRows(screen);
-           });
+    // The copy's card on the organisation's announcement page, then the detail's manage button.
+    e2e::openAnnouncementCard(stored->to_org_id, stored->org_notice_board_title, [](bool opened) {
+        if (!opened) return;
+        auto* detail = qobject_cast<AnnouncementDetail_VC*>(e2e::screenNavigation().topViewController());
+        if (!detail) return e2e::emitError(QStringLiteral("the card opened no detail"));
+        if (!e2e::tapShown(detail->navigationItem()->rightItem())) return;
+        e2e::screenNavigation().finishTransition();
+        QPointer<AnnmentDetailManager_VC> weak(qobject_cast<AnnmentDetailManager_VC*>(e2e::screenNavigation().topViewController()));
+        if (!weak) return e2e::emitError(QStringLiteral("the manage button opened no management screen"));
+        // The statistics row is shown once the member's rights have come.
+        e2e::tapRowWhenShown(weak->tableView()->tableView(), AnnmentDetailManager_VC::kStatistics, [](bool tapped) {
+            if (!tapped) return e2e::emitError(QStringLiteral("no statistics entry"));
+            e2e::screenNavigation().finishTransition();
+            AnnouncementReadStatistics_VC* screen = rsTop();
+            if (!screen) return e2e::emitError(QStringLiteral("no statistics screen"));
+            rsReportRows(screen);
+        });
+    });
 });
 
 // A finger on the row of the statistics screen on top showing `text`; the screen it opens, of

@@ -1,7 +1,7 @@
 // Wallets in the driver, through the screens a person touches: "我的钱包" from the "more" tab,
 // an organisation's wallet from the row of its own page, the charge row (with the promotion page on the
 // device's first charge), the amount typed key by key, "立即充值", the test payment's dialog,
-// the result alert and its "查看余额"; and the notice list's wallet lines.
+// the result alert and its "查看余额"; and the lines of the notice list.
 //   wallet-mine                  the "more" tab's "我的钱包"
 //   wallet-org <org name>        the organisation's own page from its header's menu on the
 //                                contacts tab, its wallet row
@@ -10,7 +10,10 @@
 //   wallet-charge <amount>       "钱包充值" on the wallet home, the amount typed, "立即充值"
 //   wallet-pay <confirm|cancel>  the test payment dialog's button
 //   wallet-see-balance           the result alert's "查看余额"
-//   wallet-notices               the wallet lines of the notice list (and again at every change)
+//   wallet-close-result          the closing button of each alert the charge left on the screen:
+//                                wallet_result_closed {gone}
+//   wallet-notices               the notice list from its conversation row: the lines its rows show
+//                                (and again at every change while it is open)
 // Events: wallet_home {title, balance, unit, rows, wallets}; wallet_paying {text};
 // wallet_result {title, alerts}; wallet_notices {entries, alerts}.
 #include <QtCore/QCoreApplication>
@@ -32,8 +35,7 @@
 #include "features/Wallet/Logic/PaymentSdk.h"
 #include "features/Wallet/WalletHooks.h"
 #include "features/Wallet/Wallet_VC.h"
-#include "stores/CD_Notice.h"
-#include "stores/CD_NoticeManager.h"
+#include "features/Conversation/NotificationList_VC.h"
 #include "foundation/ShareMethodsCore.h"
 #include "client/GetData/GetData.h"
 #include "uikit/AlertView_Alert.h"
@@ -47,7 +49,6 @@ namespace {
 
 using e2e::emitEvent;
 
-constexpr int kWalletNoticeType = 101;
 constexpr int kWalletPollMs = 20;
 constexpr int kWalletPollTries = 750;
 
@@ -113,10 +114,17 @@ void walletOnHome() {
 }
 
 
-void walletReportNotices() {
+// The lines the notice list on the screen shows, each row read as it is scrolled into sight.
+void walletReportNotices(NotificationList_VC* list) {
     QStringList entries;
-    for (const auto& n : CD_NoticeManager::getAllNotice())
-        if (n->msg_type() == kWalletNoticeType) entries << n->content();
+    platform::TableView* table = list->tableView();
+    for (int s = 0; s < table->numberOfSections(); ++s)
+        for (int r = 0; r < table->numberOfRows(s); ++r) {
+            table->scrollToRow({s, r}, platform::TableView::ScrollPosition::Middle, false);
+            QCoreApplication::processEvents();
+            if (auto* cell = qobject_cast<NotificationList_Cell*>(table->cellForRow({s, r})); cell && cell->descLbl()->isVisibleTo(cell))
+                entries << cell->descLbl()->text();
+        }
     entries.sort();
     emitEvent(QStringLiteral("wallet_notices"),
               {{QStringLiteral("entries"), entries}, {QStringLiteral("alerts"), walletAlertMessages()}});
@@ -221,17 +229,44 @@ const e2e::DriverCommand walletSeeBalanceCommand(
         walletOnHome();
     });
 
+// The button that puts the alert away: the result's "确定", an alert's own confirming button.
+platform::Button* walletClosingButton(AlertView_Base* alert) {
+    if (auto* plain = qobject_cast<AlertView_Alert*>(alert)) return plain->buttonWithTitle(plain->sure());
+    return alert->buttonWithTitle(AlertView_TradeResult::kOk);
+}
+
+const e2e::DriverCommand walletCloseResultCommand(
+    QStringLiteral("wallet-close-result"), QStringLiteral("wallet-close-result"), [](const QString&) {
+        // A finger on the closing button of the alert on top, again for the one under it, until
+        // the charge has left none on the screen.
+        e2e::whenReady(
+            [] {
+                const auto alerts = AlertView_Manager::shared().alertViews();
+                for (auto it = alerts.crbegin(); it != alerts.crend(); ++it) {
+                    if (!(*it)->isVisible() || (*it)->isHiding()) continue;
+                    if (platform::Button* close = walletClosingButton(*it)) e2e::tapShown(close);
+                    return false;
+                }
+                return true;
+            },
+            [](bool gone) { emitEvent(QStringLiteral("wallet_result_closed"), {{QStringLiteral("gone"), gone}}); });
+    });
+
 const e2e::DriverCommand walletNoticesCommand(
     QStringLiteral("wallet-notices"), QStringLiteral("wallet-notices"), [](const QString&) {
-        static bool listening = false;
-        if (!listening) {
-            listening = true;
-            static int tag;
+        e2e::openNoticeList([](NotificationList_VC* list) {
+            if (!list) return;
+            walletReportNotices(list);
+            // Read again whenever the notices change while the list is open (after the list has
+            // taken the change in).
+            QPointer<NotificationList_VC> open(list);
             platform::NotificationCenter::defaultCenter().addObserver(
-                &tag, GetData::kNoticeListViewRefresh,
-                [](const platform::Notification&) { QTimer::singleShot(0, [] { walletReportNotices(); }); });
-        }
-        walletReportNotices();
+                list->tableView(), GetData::kNoticeListViewRefresh, [open](const platform::Notification&) {
+                    QTimer::singleShot(0, [open] {
+                        if (open) walletReportNotices(open);
+                    });
+                });
+        });
     });
 
 }  // namespace
