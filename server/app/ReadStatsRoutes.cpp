@@ -129,7 +129,7 @@ public:
 
 private:
     struct Copy {
-        QString id, orgId, createOrgId;
+        QString id, orgId, createOrgId, createUid;
         QSet<int> levels;
         QVariantMap fields;
     };
@@ -165,13 +165,13 @@ QString ReadStatsModule::keyOf(const QString& id) {
 
 QList<ReadStatsModule::Copy> ReadStatsModule::copiesOf(const QString& key) {
     QList<Copy> out;
-    for (const auto& r : db.rows(QStringLiteral("SELECT notice_id, to_org_id, create_org_id, levels, fields "
+    for (const auto& r : db.rows(QStringLiteral("SELECT notice_id, to_org_id, create_org_id, create_uid, levels, fields "
                                                 "FROM announcements WHERE ori_notice_id = ?1 OR notice_id = ?1"),
                                  {key})) {
-        Copy c{r[0].toString(), r[1].toString(), r[2].toString(), {}, {}};
-        for (const QVariant& l : QJsonDocument::fromJson(r[3].toString().toUtf8()).toVariant().toList())
+        Copy c{r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString(), {}, {}};
+        for (const QVariant& l : QJsonDocument::fromJson(r[4].toString().toUtf8()).toVariant().toList())
             c.levels.insert(l.toInt());
-        c.fields = QJsonDocument::fromJson(r[4].toString().toUtf8()).toVariant().toMap();
+        c.fields = QJsonDocument::fromJson(r[5].toString().toUtf8()).toVariant().toMap();
         out << c;
     }
     return out;
@@ -207,9 +207,11 @@ Reply ReadStatsModule::readMark(const QString& me, const QVariantMap& body) {
     const QString key = keyOf(rsNoticeId(body));
     for (const Copy& c : copiesOf(key)) {
         if (c.orgId != orgId) continue;
-        // The copy its organisation keeps of what it sent only below is sent to nobody there: its
-        // managers open it without being counted.
-        if (c.levels.isEmpty() && c.createOrgId == orgId && orgLevelManages(level(orgId, me))) return ok(QVariantMap());
+        // The copy its organisation keeps of what it sent only below is sent to nobody there: those
+        // who may open it (its publisher and the organisation's managers, as the list and the
+        // detail allow) open it without being counted.
+        if (c.levels.isEmpty() && c.createOrgId == orgId && (c.createUid == me || orgLevelManages(level(orgId, me))))
+            return ok(QVariantMap());
         if (!c.levels.contains(level(orgId, me))) break;
         // Marking again changes nothing.
         if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO announcement_reads VALUES(?,?,?)"), {key, me, orgId}))
