@@ -62,6 +62,19 @@ protected:
         charge->setOperationId(owner);
         return push(charge);
     }
+    // The charge route answers with an order for `amount`, paid through this test server's own
+    // payment provider.
+    void serveChargeOrder(const QString& orderId, const QString& amount, double money) {
+        const QString order = QStringLiteral("provider=http://%1:%2/fakepay&order_id=%3&amount=%4&sign=ab")
+                                  .arg(server.host())
+                                  .arg(server.httpPort())
+                                  .arg(orderId, amount);
+        const QVariantMap trade{{"_id", orderId},        {"order_type", 1},
+                                {"order_status", 0},     {"money", money},
+                                {"relation_account_id", "wa1001"},
+                                {"payment_info", QVariantMap{{"ali_payment_info", QVariantMap{{"alipay_sign", order}}}}}};
+        server.replyTo("api.walletHandler.aliUserCharge", {{"code", 200}, {"data", trade}});
+    }
 };
 
 TEST_F(WalletScreens, TheOrderAlertShowsOnlyForAnOrderSlowerThanASecond) {
@@ -158,14 +171,7 @@ TEST_F(WalletScreens, AChargeWhosePaymentIsAnsweredLateShowsOnlyItsTrueResult) {
     GetData::data().setStrHttpHost(server.host());
     GetData::data().setStrHttpPort(QString::number(server.httpPort()));
     // An order paid through this test server's own provider, which keeps the payment waiting.
-    const QString order = QStringLiteral("provider=http://%1:%2/fakepay&order_id=wt7&amount=5.00&sign=ab")
-                              .arg(server.host())
-                              .arg(server.httpPort());
-    const QVariantMap trade{{"_id", "wt7"},         {"order_type", 1},
-                            {"order_status", 0},    {"money", 5},
-                            {"relation_account_id", "wa1001"},
-                            {"payment_info", QVariantMap{{"ali_payment_info", QVariantMap{{"alipay_sign", order}}}}}};
-    server.replyTo("api.walletHandler.aliUserCharge", {{"code", 200}, {"data", trade}});
+    serveChargeOrder("wt7", "5.00", 5);
     server.replyTo("api.walletHandler.uploadAliPaymentResult", {{"code", 200}});
     server.onHttp("fakepay", [](const testsupport::HttpRequestRecord&) { return testsupport::HttpReply::hold(); });
     const auto resultShown = [](const QString& title) { return testsupport::shownAlertReading(title) != nullptr; };
@@ -201,14 +207,7 @@ TEST_F(WalletScreens, AChargeWhosePaymentIsAnsweredLateShowsOnlyItsTrueResult) {
 // window: the panel holds the wrapped text, nothing of it is cut off.
 TEST_F(WalletScreens, TheTestPaymentDialogShowsItsWholeText) {
     platform::VirtualClock clock;
-    const QString order = QStringLiteral("provider=http://%1:%2/fakepay&order_id=wt1234567890&amount=99999.99&sign=ab")
-                              .arg(server.host())
-                              .arg(server.httpPort());
-    const QVariantMap trade{{"_id", "wt1234567890"}, {"order_type", 1},
-                            {"order_status", 0},     {"money", 99999.99},
-                            {"relation_account_id", "wa1001"},
-                            {"payment_info", QVariantMap{{"ali_payment_info", QVariantMap{{"alipay_sign", order}}}}}};
-    server.replyTo("api.walletHandler.aliUserCharge", {{"code", 200}, {"data", trade}});
+    serveChargeOrder("wt1234567890", "99999.99", 99999.99);
     const auto paymentDialog = [] { return testsupport::lastAlertOf<AlertView_Alert>(); };
 
     Charge_VC* charge = chargeScreen();
