@@ -92,6 +92,29 @@ TEST_F(AlertRenderTest, AlertsDimTheLightScreenAroundAnUndimmedPanelWithEveryTex
     checkAlert(verify, "alert_verify_group");
 }
 
+// A title longer than the panel is wide wraps inside its coloured bar, which grows to hold it;
+// beside the call icon it keeps clear of the icon.
+TEST_F(AlertRenderTest, LongTitlesWrapWholeInsideTheirBar) {
+    const QString name = QStringLiteral("张三丰（北京市朝阳区第三人民医院心血管内科主任医师）");
+    const QString longTitle = name + QStringLiteral("的更多操作");
+    checkAlert(AlertView_Alert::alertYesAndNoWithTitle(longTitle, "确定要删除吗？"), "alert_message_long_title");
+    checkAlert(AlertView_Choose::alertWithTitle(longTitle, {"发消息", "打电话"}), "alert_choice_long_title");
+
+    auto* withIcon = AlertView_Choose::alertWithTitleIconType(longTitle, AlertView_Choose::kTitleIconTypeCall,
+                                                              {"复制", "删除"});
+    QLabel* title = nullptr;
+    for (QLabel* label : withIcon->findChildren<QLabel*>())
+        if (label->text() == longTitle) title = label;
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(withIcon->titleIconButton());
+    const QRectF text = rendercheck::labelTextRect(title).translated(title->mapTo(withIcon, QPoint(0, 0)));
+    const QRectF icon(withIcon->titleIconButton()->mapTo(withIcon, QPoint(0, 0)), withIcon->titleIconButton()->size());
+    EXPECT_GT(title->height(), AlertView_Base::itemSize().height()) << "the bar grows";
+    EXPECT_LE(text.right(), icon.left()) << "the title runs under the icon";
+    EXPECT_EQ(title->parentWidget()->height(), title->height());
+    checkAlert(withIcon, "alert_choice_long_title_icon");
+}
+
 TEST_F(AlertRenderTest, ToastShowsWholeOverTheUndimmedScreen) {
     UINotify::notifyCenterWithText("已保存到相册");
     advance(1000);  // past the fade-in

@@ -119,6 +119,30 @@ TEST_F(LinkKeepingTest, NoPongWithinThreeSecondsReconnectsAndResumes) {
     EXPECT_EQ(server.connectionCount(), 2);
 }
 
+// As at a launch with a remembered login: a link client not yet connected, the home tabs asking
+// the server for something while the link check reopens it. The request starts no second
+// connection (which cut the first off and sent the app through a full login besides): one
+// connection, one connect, no login, the chain through to the online users, and the session no
+// longer logging in at its end.
+TEST_F(LinkKeepingTest, ARequestWhileTheLinkReopensStartsNoSecondConnectionNorALogin) {
+    session.setVelaroInstance(session.newVelaroInstance());
+    server.clearFrames();
+    const int connections = server.connectionCount();
+    const qsizetype httpBefore = server.httpRequests().size();
+
+    session.ensureSocketStatus();
+    ASSERT_TRUE(session.isLogin_ing()) << "the reconnection runs as a login";
+    session.velaroInstance()->requestWithRoute(kUserInfo, {{"uid", "2002"}}, [](const QVariant&) {});
+
+    ASSERT_TRUE(server.waitForFrame(GetData::kOnlineRoute));
+    testsupport::spin(50);
+    EXPECT_EQ(server.connectionCount(), connections + 1);
+    EXPECT_EQ(server.frames(kConnect).size(), 1);
+    EXPECT_EQ(server.httpRequests().size(), httpBefore) << "no login over HTTP";
+    EXPECT_FALSE(session.isLogin_ing());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(',').toStdString();
+}
+
 TEST_F(LinkKeepingTest, AccidentalDropsKeepOneTimerAndTheAppsOwnCloseNone) {
     server.drop();
     ASSERT_TRUE(waitUntil([this] { return session.reloadTimer() != nullptr; }));

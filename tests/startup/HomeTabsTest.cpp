@@ -25,6 +25,14 @@
 #include "features/Home/HomeViewController.h"
 #include "features/Setting/ChangeSkin_Cell.h"
 #include "features/Setting/ChangeSkin_VC.h"
+#include "features/Setting/PrivacyStatement_VC.h"
+#include "features/Setting/PersonalSetting_VC.h"
+#include "features/Setting/MyFootViewController.h"
+#include "features/Setting/ModifyPassword_ViewController.h"
+#include "features/Setting/GeneralSetting_ViewController.h"
+#include "features/Setting/FeedbackViewController.h"
+#include "features/Setting/DisturbSetting_ViewController.h"
+#include "features/Setting/AboutUs_VC.h"
 #include "uikit/PNAvatarView.h"
 #include "client/NoticeManager/UnreadView.h"
 #include "stores/CD_ActivityManager.h"
@@ -32,6 +40,7 @@
 #include "stores/CD_OrganizationUserManager.h"
 #include "stores/CoreDataModelManagerBase.h"
 #include "StartupFixture.h"
+#include "RenderChecks.h"
 #include "TestHelpers.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
@@ -171,6 +180,46 @@ TEST_F(HomeTabs, BackFromAChosenSkinLandsOnTheTabItWasChosenFrom) {
     ASSERT_TRUE(shown);
     EXPECT_STREQ(shown->viewControllers().value(0)->metaObject()->className(), "Gengduo_VC");
     EXPECT_TRUE(shown->view()->isVisible());
+    PNColor::changeStyle(0);
+}
+
+// On the red skin, whose bars and accents are the red of its warnings, every text of the home
+// tabs and of the settings screens reads against what is drawn behind it (no white on a light
+// ground, no red on the red bar), measured in the drawn picture.
+TEST_F(HomeTabs, TheRedSkinsTabsAndSettingsScreensShowReadableTexts) {
+    PNColor::changeStyle(3);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    const auto check = [&](const QString& name) {
+        nav->finishTransition();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QImage shot = window.grab().toImage();
+        const double scale = shot.width() / double(window.width());
+        const QStringList faint = rendercheck::faintTexts(nav->view(), shot, scale, 2.5);
+        EXPECT_TRUE(faint.isEmpty()) << name.toStdString() << ":\n" << faint.join('\n').toStdString();
+    };
+    for (int tab = 0; tab < 4; ++tab) {
+        auto* tabs = home->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        check(QStringLiteral("tab %1").arg(tab));
+    }
+    const QList<std::pair<QString, std::function<platform::ViewController*()>>> screens{
+        {"skins", [] { return new ChangeSkin_VC; }},
+        {"general", [] { return new GeneralSetting_ViewController; }},
+        {"personal", [] { return new PersonalSetting_VC; }},
+        {"do not disturb", [] { return new DisturbSetting_ViewController; }},
+        {"about", [] { return new AboutUs_VC; }},
+        {"feedback", [] { return new FeedbackViewController; }},
+        {"password", [] { return new ModifyPassword_ViewController; }},
+        {"footprint", [] { return new MyFootViewController; }},
+        {"privacy", [] { return new PrivacyStatement_VC; }},
+    };
+    for (const auto& [name, make] : screens) {
+        nav->pushViewController(make(), false);
+        check(name);
+        nav->popViewController(false);
+        nav->finishTransition();
+    }
     PNColor::changeStyle(0);
 }
 

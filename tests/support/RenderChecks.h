@@ -1,7 +1,8 @@
 #pragma once
 // What a person looks for in a rendered control, as checks: where ink lies in a picture, how
-// much of it there is, and whether every text under a widget is drawn whole inside the part of
-// its widget that shows.
+// much of it there is, whether every text under a widget is drawn whole inside the part of
+// its widget that shows, and whether it reads against what is behind it.
+#include <QtCore/QHash>
 #include <QtCore/QStringList>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
@@ -11,7 +12,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "ui/Button.h"
 #include "ui/ScrollView.h"
@@ -131,6 +135,63 @@ inline QStringList clippedTexts(QWidget* root) {
         if (auto* label = qobject_cast<QLabel*>(w)) check(label, label->text(), labelTextRect(label));
         else if (auto* button = qobject_cast<platform::Button*>(w))
             check(button, button->currentTitle(), buttonTitleRect(button));
+    }
+    return out;
+}
+
+// How well a text reads on what is behind it, as a person judges it: the relative luminance of a
+// colour and the contrast ratio of two (1 for the same colour, 21 for black on white).
+inline double relativeLuminance(const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+inline double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour most of an area shows (what a text stands on) and the one of its pixels that
+// differs most from it (the text's ink).
+inline std::pair<QColor, QColor> backgroundAndInk(const QImage& image, const QRect& area) {
+    QHash<QRgb, int> counts;
+    const QRect a = area.intersected(image.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x) ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) most = it.value(), background = it.key();
+    QRgb ink = background;
+    double farthest = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double ratio = contrastRatio(QColor(background), QColor(it.key()));
+        if (ratio > farthest) farthest = ratio, ink = it.key();
+    }
+    return {QColor(background), QColor(ink)};
+}
+
+// Every shown label text under `root` whose ink, in `shot` (a picture of root's window at
+// `scale` pixels a point), contrasts with the colour behind it by less than `minimum`; each
+// entry names the text and the two colours.
+inline QStringList faintTexts(QWidget* root, const QImage& shot, double scale, double minimum) {
+    QStringList out;
+    QList<QLabel*> labels = root->findChildren<QLabel*>();
+    if (auto* self = qobject_cast<QLabel*>(root)) labels.prepend(self);
+    for (QLabel* label : labels) {
+        if (label->text().trimmed().isEmpty() || !label->isVisibleTo(label->window())) continue;
+        const QRegion shown = label->visibleRegion();
+        if (shown.isEmpty()) continue;
+        const QRectF text = labelTextRect(label).intersected(QRectF(shown.boundingRect()));
+        if (text.isEmpty()) continue;
+        const QPointF at = label->mapTo(label->window(), text.topLeft());
+        const QRect inShot = QRectF(at * scale, text.size() * scale).toAlignedRect();
+        const auto [background, ink] = backgroundAndInk(shot, inShot);
+        const double ratio = contrastRatio(background, ink);
+        if (ratio < minimum)
+            out << QStringLiteral("%1 (%2): %3 on %4, contrast %5")
+                       .arg(label->text().left(20), QString::fromLatin1(label->metaObject()->className()), ink.name(),
+                            background.name())
+                       .arg(ratio, 0, 'f', 2);
     }
     return out;
 }

@@ -24,6 +24,7 @@
 #include "media/Audio.h"
 #include "media/MediaModule.h"
 #include "ui/Controls.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 
 using testsupport::shownAlertMessages;
@@ -279,14 +280,56 @@ TEST_F(VideoViewTest, BackReleasesThePlayerOnlyInPortrait) {
     EXPECT_EQ(player.delegate(), &second);
 }
 
-TEST_F(VideoViewTest, PlayerErrorOffersTheBrowser) {
-    VideoView_New view(videoAnn());
-    view.setVideoUrl(kNowhere);
-    ASSERT_TRUE(waitUntil([] { return testsupport::lastAlertOf<AlertView_Alert>() != nullptr; }, 20000));
-    auto* alert = testsupport::lastAlertOf<AlertView_Alert>();
-    EXPECT_EQ(alert->title(), VideoView_New::kErrorTitle);
-    EXPECT_EQ(alert->message(), VideoView_New::kErrorText);
-    EXPECT_EQ(view.indicatorView(), nullptr);
+// A failed video offers the desktop's browser only for a web address, and says the video cannot
+// be played where nothing on this computer takes the address (no browser) or it is no web
+// address at all (a live stream's).
+TEST_F(VideoViewTest, PlayerErrorOffersTheBrowserOnlyWhereTheDesktopCanOpenTheLink) {
+    struct Case {
+        const char* name;
+        QString address;
+        bool desktopOpens;
+        bool offered;       // the browser question is asked
+        QStringList after;  // the messages on screen once the question is answered "确定"
+    };
+    const QString live = QStringLiteral("rtmp://127.0.0.1:9/live/a");
+    const QList<Case> cases{
+        {"a browser takes it", kNowhere, true, true, {}},
+        {"no browser", kNowhere, false, true, {VideoView_New::kCannotPlayText}},
+        {"a live stream's address", live, true, false, {VideoView_New::kCannotPlayText}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QUrl> opened;
+        platform::Application::shared().setUrlOpener([&](const QUrl& u) {
+            opened << u;
+            return c.desktopOpens;
+        });
+        {
+            VideoView_New view(videoAnn());
+            view.setVideoUrl(c.address);
+            ASSERT_TRUE(waitUntil([] { return testsupport::lastAlertOf<AlertView_Alert>() != nullptr; }, 20000));
+            auto* alert = testsupport::lastAlertOf<AlertView_Alert>();
+            EXPECT_EQ(alert->title(), VideoView_New::kErrorTitle);
+            EXPECT_EQ(view.indicatorView(), nullptr);
+            if (c.offered) {
+                EXPECT_EQ(shownAlertMessages(), QStringList{VideoView_New::kErrorText});
+                platform::Button* yes = alert->buttonWithTitle(QStringLiteral("确定"));
+                ASSERT_TRUE(yes);
+                videoViewTap(yes, yes->rect().center());
+                EXPECT_EQ(opened, QList<QUrl>{QUrl(c.address)});
+                QStringList shown;
+                for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+                    if (auto* m = qobject_cast<AlertView_Alert*>(a); m && !m->isHiding()) shown << m->message();
+                EXPECT_EQ(shown, c.after);
+            } else {
+                EXPECT_EQ(shownAlertMessages(), c.after);
+                EXPECT_TRUE(opened.isEmpty());
+            }
+        }
+        platform::Application::shared().setUrlOpener({});
+        AlertView_Manager::shared().removeAllAlertViews();
+        testsupport::spin(20);
+    }
 }
 
 // Against the local server's media, with byte ranges.

@@ -26,6 +26,11 @@
 #include "features/Video/Logic/VideoLiveLogic.h"
 #include "features/Video/SendVideoViewController.h"
 #include "features/Video/VideoLinkPlayer_VC.h"
+#include "features/Announcement/AnnouncementComment_Cell.h"
+#include "features/Tag/Logic/TagReviewModelBase.h"
+#include "features/Tag/TagMyReview_MyReviewCell.h"
+#include "features/Tag/TagReview_OptReviewCell.h"
+#include "uikit/PNAvatarView.h"
 #include "features/InputBar/PNEmotionView.h"
 #include "features/Video/VideoLiveContent_Header.h"
 #include "features/Video/VideoLiveList_VC.h"
@@ -772,4 +777,79 @@ TEST_F(VideoScreens, AChatVideoBubblePlaysItsLinkInTheAppsPlayer) {
     videoScreensTap(player->backBtn());
     ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
     EXPECT_EQ(platform::VideoPlayer::shared().delegate(), nullptr);
+}
+
+// A video link tapped in an announcement comment, in the reviews of a tag entry and among one's
+// own reviews plays on the same screen as a chat's video message, with the caption that came with
+// it; a link the player cannot take is told and opens nothing.
+TEST_F(VideoScreens, VideoLinksOfCommentsAndReviewsPlayInTheAppsPlayer) {
+    platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
+    QWidget* page = nav->topViewController()->view();
+    const auto comment = [&](const QString& link, const QString& caption) -> QWidget* {
+        const QVariantMap d{{"_id", "c1"},          {"user_org_notice_id", kAnn}, {"my_uid", "2002"},
+                            {"org_id", kOrg},       {"display_name", "李明"},     {"my_org_name", "总部"},
+                            {"msg_type", 50},       {"video_url", link},          {"description_content", caption},
+                            {"create_time", 1.7e12}, {"modify_time", 1.7e12}};
+        auto* cell = new AnnouncementComment_Cell(QString(), page);
+        cell->annModel = ann;
+        cell->setAnnComment(Logic::handleCommentLogicData(QVariantMap{{"comments_list", QVariantList{d}}}).value(0));
+        cell->show();
+        return cell->mediaView();
+    };
+    const auto review = [](const QString& link, const QString& caption) {
+        auto r = std::make_shared<TagReviewModelBase>();
+        r->reviewType = TagReviewModelBase::Video;
+        r->strReviewUrl = link;
+        r->strReviewTextContent = caption;
+        r->strReviewNickname = QStringLiteral("张三");
+        r->strEvaluateNickname = QStringLiteral("李四");
+        return r;
+    };
+    const auto entryReview = [&](const QString& link, const QString& caption) -> QWidget* {
+        auto* cell = new TagReview_OptReviewCell(QString(), page);
+        cell->setReviewModel(review(link, caption));
+        cell->show();
+        return cell->mediaView();
+    };
+    const auto ownReview = [&](const QString& link, const QString& caption) -> QWidget* {
+        auto* cell = new TagMyReview_MyReviewCell(QString(), page);
+        cell->setReviewModel(review(link, caption));
+        cell->show();
+        // The video's control is the card's one button that shows the video picture.
+        for (auto* b : cell->card()->findChildren<platform::Button*>())
+            if (!b->image(platform::ControlStateFlag::Normal).isNull()) return b;
+        return nullptr;
+    };
+    struct Source {
+        const char* name;
+        std::function<QWidget*(const QString&, const QString&)> make;
+    };
+    const QList<Source> sources{{"announcement comment", comment}, {"entry review", entryReview}, {"own review", ownReview}};
+    const QString link = QStringLiteral("http://127.0.0.1:9/media/video/talk.mp4");
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        QWidget* video = source.make(QStringLiteral("  ") + link + QStringLiteral(" "), QStringLiteral("讲座录像"));
+        ASSERT_TRUE(video);
+        videoScreensTap(video);
+        nav->finishTransition();
+        auto* screen = qobject_cast<VideoLinkPlayer_VC*>(nav->topViewController());
+        ASSERT_TRUE(screen) << testsupport::shownAlertMessages().join(',').toStdString();
+        ASSERT_TRUE(screen->videoView());
+        EXPECT_EQ(screen->videoView()->videoUrl(), link);
+        EXPECT_EQ(screen->captionLabel()->text(), "讲座录像");
+        videoScreensTap(screen->videoView()->backBtn());
+        ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+        AlertView_Manager::shared().removeAllAlertViews();
+        testsupport::spin(20);
+
+        // An address the player refuses: told, and nothing opens.
+        QWidget* bad = source.make(QStringLiteral("ftp://127.0.0.1/talk.mp4"), QString());
+        ASSERT_TRUE(bad);
+        videoScreensTap(bad);
+        nav->finishTransition();
+        EXPECT_EQ(nav->viewControllers().size(), 1);
+        EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{VideoLinkPlayer_VC::kBadLinkText});
+        AlertView_Manager::shared().removeAllAlertViews();
+        testsupport::spin(20);
+    }
 }

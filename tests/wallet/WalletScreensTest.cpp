@@ -9,6 +9,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include "AlertChecks.h"
+#include "RenderChecks.h"
 #include "foundation/RtData.h"
 #include "features/Wallet/AlertView_TradeResult.h"
 #include "features/Wallet/ChargeAvdert_VC.h"
@@ -60,6 +61,19 @@ protected:
         charge->setWalletType(type);
         charge->setOperationId(owner);
         return push(charge);
+    }
+    // The charge route answers with an order for `amount`, paid through this test server's own
+    // payment provider.
+    void serveChargeOrder(const QString& orderId, const QString& amount, double money) {
+        const QString order = QStringLiteral("provider=http://%1:%2/fakepay&order_id=%3&amount=%4&sign=ab")
+                                  .arg(server.host())
+                                  .arg(server.httpPort())
+                                  .arg(orderId, amount);
+        const QVariantMap trade{{"_id", orderId},        {"order_type", 1},
+                                {"order_status", 0},     {"money", money},
+                                {"relation_account_id", "wa1001"},
+                                {"payment_info", QVariantMap{{"ali_payment_info", QVariantMap{{"alipay_sign", order}}}}}};
+        server.replyTo("api.walletHandler.aliUserCharge", {{"code", 200}, {"data", trade}});
     }
 };
 
@@ -157,14 +171,7 @@ TEST_F(WalletScreens, AChargeWhosePaymentIsAnsweredLateShowsOnlyItsTrueResult) {
     GetData::data().setStrHttpHost(server.host());
     GetData::data().setStrHttpPort(QString::number(server.httpPort()));
     // An order paid through this test server's own provider, which keeps the payment waiting.
-    const QString order = QStringLiteral("provider=http://%1:%2/fakepay&order_id=wt7&amount=5.00&sign=ab")
-                              .arg(server.host())
-                              .arg(server.httpPort());
-    const QVariantMap trade{{"_id", "wt7"},         {"order_type", 1},
-                            {"order_status", 0},    {"money", 5},
-                            {"relation_account_id", "wa1001"},
-                            {"payment_info", QVariantMap{{"ali_payment_info", QVariantMap{{"alipay_sign", order}}}}}};
-    server.replyTo("api.walletHandler.aliUserCharge", {{"code", 200}, {"data", trade}});
+    serveChargeOrder("wt7", "5.00", 5);
     server.replyTo("api.walletHandler.uploadAliPaymentResult", {{"code", 200}});
     server.onHttp("fakepay", [](const testsupport::HttpRequestRecord&) { return testsupport::HttpReply::hold(); });
     const auto resultShown = [](const QString& title) { return testsupport::shownAlertReading(title) != nullptr; };
@@ -194,6 +201,28 @@ TEST_F(WalletScreens, AChargeWhosePaymentIsAnsweredLateShowsOnlyItsTrueResult) {
     testsupport::spin(50);
     EXPECT_FALSE(resultShown(AlertView_TradeResult::kChargeFailTitle));
     EXPECT_FALSE(testsupport::shownAlertMessages().contains(Charge_VC::kProcessingResultText));
+}
+
+// The test payment's dialog, for a large amount, shows every line of its text whole on the phone
+// window: the panel holds the wrapped text, nothing of it is cut off.
+TEST_F(WalletScreens, TheTestPaymentDialogShowsItsWholeText) {
+    platform::VirtualClock clock;
+    serveChargeOrder("wt1234567890", "99999.99", 99999.99);
+    const auto paymentDialog = [] { return testsupport::lastAlertOf<AlertView_Alert>(); };
+
+    Charge_VC* charge = chargeScreen();
+    QTest::keyClicks(charge->textField(), "99999.99");
+    testsupport::tap(charge->chargeBtn());
+    ASSERT_TRUE(waitUntil([&] { return paymentDialog() && paymentDialog()->title() == DesktopPaymentSdk::kDialogTitle; }));
+    clock.advance(AlertView_Base::kPopInPhase1Ms + AlertView_Base::kPopInPhase2Ms + AlertView_Base::kPopInPhase3Ms + 50);
+    testsupport::spin(20);
+    AlertView_Alert* dialog = paymentDialog();
+    EXPECT_TRUE(dialog->message().contains(QStringLiteral("99999.99"))) << dialog->message().toStdString();
+    EXPECT_TRUE(dialog->message().contains(QStringLiteral("wt1234567890")));
+    const QStringList clipped = rendercheck::clippedTexts(dialog);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
+    testsupport::renderToPng(dialog->window(), QStringLiteral("wallet_test_payment_dialog"));
+    testsupport::tap(dialog->buttonWithTitle(DesktopPaymentSdk::kCancel));
 }
 
 TEST_F(WalletScreens, AChargeInProcessThatIsNeverConfirmedIsToldAsInProcess) {

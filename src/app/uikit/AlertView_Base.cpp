@@ -7,6 +7,9 @@
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
+#include <cmath>
+
 #include "foundation/Guard.h"
 #include "uikit/PNButtonExtension.h"
 #include "uikit/PNFrameTransform.h"
@@ -28,6 +31,8 @@ constexpr double kDimAlpha = 0.3;
 constexpr double kItemWidthRatio = 0.85;
 constexpr double kItemHeight = 45;
 constexpr double kTitleFontSize = 18;
+// Between a title and the panel's edges.
+constexpr double kTitleSideInset = 10;
 const QColor kButtonTitleGreen(66, 166, 26);
 // The platform's system grey at alpha 0.8 for the row lines.
 const QColor kRowLineColor(128, 128, 128, 204);
@@ -143,9 +148,15 @@ QLabel* AlertView_Base::makeTitleLabel(const QString& text, const QFont& font) c
     auto* label = new QLabel;
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
     label->setFont(font);
     label->setText(text);
-    PNView::setFrame(label, QRectF(QPointF(0, 0), itemSize()));
+    label->setContentsMargins(int(kTitleSideInset), 0, int(kTitleSideInset), 0);
+    // A title longer than the row wraps, and the row grows by the lines it adds.
+    const QSizeF item = itemSize();
+    const int lines = label->heightForWidth(int(std::floor(item.width())));
+    const int oneLine = label->heightForWidth(QWIDGETSIZE_MAX);
+    PNView::setFrame(label, QRectF(0, 0, item.width(), item.height() + std::max(0, lines - oneLine)));
     return label;
 }
 

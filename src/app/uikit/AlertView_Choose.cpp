@@ -3,6 +3,8 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
+
 #include "uikit/PNButtonExtension.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNObjectExtension.h"
@@ -121,11 +123,18 @@ void AlertView_Choose::build(const QString& title, const QString& describe, int 
 
     if (!title.isNull()) {
         auto* bar = new QWidget;
-        PNView::setFrame(bar, QRectF(QPointF(0, 0), size));
         QFont f;
         f.setPointSizeF(kTitleFontSize);
         f.setBold(true);
         QLabel* label = makeTitleLabel(title, f);
+        if (titleIconType == kTitleIconTypeCall) {
+            // The text keeps clear of the icon button on the right (and as far from the left to
+            // stay centred); the bar grows by what the narrower text needs more.
+            const int before = label->heightForWidth(label->width());
+            label->setContentsMargins(int(size.height()), 0, int(size.height()), 0);
+            PNView::setHeight(label, PNView::height(label) + std::max(0, label->heightForWidth(label->width()) - before));
+        }
+        PNView::setFrame(bar, QRectF(0, 0, size.width(), PNView::height(label)));
         label->setParent(bar);
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, Qt::white);

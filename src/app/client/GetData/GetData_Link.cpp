@@ -115,6 +115,12 @@ void GetData::runLinkCheck(const QString& userName, const QString& pwd) {
 
 void GetData::reconnectServerWithNormalName(const QString& userName, const QString& pwd) {
     platform::runOnMainOrNow([this, userName, pwd] {
+        // A login under way, as a typed one is from its reply on: a request a screen sends
+        // while the link opens (the restored home tabs at a launch) must not start a second
+        // connection, which would cut this one off and send the app through a full login too.
+        // The chain clears it where it ends (finishHomeStep) or fails (loginFailed, or here
+        // before the login it falls back on).
+        setIsLogin_ing(true);
         std::shared_ptr<Velaro> velaro = velaroInstance();
         if (!velaro) {
             velaro = newVelaroInstance();
@@ -126,12 +132,14 @@ void GetData::reconnectServerWithNormalName(const QString& userName, const QStri
             const std::shared_ptr<Velaro> v = opened.lock();
             if (!v || v->getSocketStatus() != Velaro::Open) {
                 qCInfo(lcGetData).noquote() << QStringLiteral("Socket连接失败，走登录流程");
+                setIsLogin_ing(false);
                 reloginWithUsername(userName, pwd);
                 return;
             }
             entryHandlerWithUserName(userName, pwd, [this, userName, pwd](const QString& result) {
                 if (result.toInt() == 0) {
                     qCInfo(lcGetData).noquote() << QStringLiteral("重新连接失败，走登录流程");
+                    setIsLogin_ing(false);
                     reloginWithUsername(userName, pwd);
                     return;
                 }

@@ -18,6 +18,7 @@
 #include "client/GetData/PNEnterInfo.h"
 #include "features/InputBar/PNEmotionView.h"
 #include "features/Picture/PicturePreviewView.h"
+#include "features/Video/VideoLinkPlayer_VC.h"
 #include "features/Voice/AudioButton.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/PNAvatarView.h"
@@ -348,13 +349,5 @@ void AnnouncementComment_Cell::_handleImageViewClick() {
 
 void AnnouncementComment_Cell::_handleVideoViewClick() {
     if (!message_) return;
-    // Only a web address opens, and only after the reader has seen where it goes.
-    PNEmotionLinkPair link;
-    link.linkName = message_->video_url();
-    link.linkUrl = message_->video_url();
-    if (!PNMarkup::openableUrl(link).isValid()) {
-        AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kBadLinkText);
-        return;
-    }
-    PNEmotionView::openLink(link, true);
+    VideoLinkPlayer_VC::videoLinkTapped(message_->video_url(), message_->description_content());
 }

@@ -31,7 +31,6 @@ public:
     static inline const QString kMoreTitle = QStringLiteral("查看全文");
     static inline const QString kUnsupportedText = QStringLiteral("当前版本不支持该消息类型");
     static inline const QString kAlreadyPraisedText = QStringLiteral("您已赞过该评论");
-    static inline const QString kBadLinkText = QStringLiteral("该链接格式不正确，无法打开");
     static constexpr int kAlreadyPraisedCode = 80904;
 
     explicit AnnouncementComment_Cell(const QString& reuseIdentifier = {}, QWidget* parent = nullptr);

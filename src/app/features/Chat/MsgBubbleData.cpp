@@ -49,7 +49,9 @@ MsgBubbleContentViews& MsgBubbleContentViews::shared() {
         v.previewPicture = [](const QImage& thumb, QWidget* from, const QString& url, std::function<void()> closed) {
             PicturePreviewView::showPicture(thumb, from, url, std::move(closed));
         };
-        v.playVideo = [](const QString& link, const QString& caption) { VideoLinkPlayer_VC::playLink(link, caption); };
+        v.playVideo = [](const QString& link, const QString& caption) {
+            VideoLinkPlayer_VC::videoLinkTapped(link, caption);
+        };
         return v;
     }();
     return views;
@@ -286,7 +288,7 @@ void MsgBubbleData::_handlePicImageHandle(PNAvatarView* view) {
     if (!nowMessage_) return;
     if (nowMessage_->contentType == Message::kContentVideo) {
         // Played here as an announcement's video is: a desktop need not have a program for it.
-        MsgBubbleContentViews::shared().playVideo(PNString::trim(nowMessage_->textContent), nowMessage_->audioText);
+        MsgBubbleContentViews::shared().playVideo(nowMessage_->textContent, nowMessage_->audioText);
         return;
     }
     if (!view) return;

@@ -10,10 +10,10 @@
 #include "features/Contacts/UserDetail_VC.h"
 #include "features/Tag/Logic/TagManagerHandler.h"
 #include "features/Tag/TagReview_OptReviewCell.h"
+#include "features/Video/VideoLinkPlayer_VC.h"
 #include "features/InputBar/PNEmotionView.h"
 #include "features/Picture/PicturePreviewView.h"
 #include "features/Voice/AudioButton.h"
-#include "uikit/AlertView_Alert.h"
 #include "uikit/PNAvatarView.h"
 #include "uikit/PNFont.h"
 #include "uikit/PNImageCache.h"
@@ -154,16 +154,8 @@ void TagMyReview_MyReviewCell::_reload() {
         video->resize(image.size() / image.devicePixelRatio());
         video->move(10, int(y + 5));
         const QString url = r.strReviewUrl;
-        video->onTouchUpInside([url] {
-            PNEmotionLinkPair link;
-            link.linkName = url;
-            link.linkUrl = url;
-            if (!PNMarkup::openableUrl(link).isValid()) {
-                AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), TagReview_OptReviewCell::kBadLinkText);
-                return;
-            }
-            PNEmotionView::openLink(link, true);
-        });
+        const QString caption = r.strReviewTextContent;
+        video->onTouchUpInside([url, caption] { VideoLinkPlayer_VC::videoLinkTapped(url, caption); });
         video->show();
         y = _loadTextWithPointy(PNView::bottomSide(video), textWidth);
         break;

@@ -21,10 +21,10 @@
 #include "client/GetData/FieldLimits.h"
 #include "features/Contacts/UserDetail_VC.h"
 #include "features/Tag/Logic/TagManagerHandler.h"
+#include "features/Video/VideoLinkPlayer_VC.h"
 #include "features/InputBar/PNEmotionView.h"
 #include "features/Picture/PicturePreviewView.h"
 #include "features/Voice/AudioButton.h"
-#include "uikit/AlertView_Alert.h"
 #include "uikit/PNAvatarView.h"
 #include "uikit/PNFont.h"
 #include "uikit/PNImageCache.h"
@@ -426,13 +426,5 @@ void TagReview_OptReviewCell::_handleTouchPictureEvent() {
 
 void TagReview_OptReviewCell::_onVideoButtonClickEvent() {
     if (!reviewModel_) return;
-    // Only a web address opens, and only after the reader has seen where it goes.
-    PNEmotionLinkPair link;
-    link.linkName = reviewModel_->strReviewUrl;
-    link.linkUrl = reviewModel_->strReviewUrl;
-    if (!PNMarkup::openableUrl(link).isValid()) {
-        AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kBadLinkText);
-        return;
-    }
-    PNEmotionView::openLink(link, true);
+    VideoLinkPlayer_VC::videoLinkTapped(reviewModel_->strReviewUrl, reviewModel_->strReviewTextContent);
 }

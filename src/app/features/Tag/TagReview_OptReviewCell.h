@@ -29,7 +29,6 @@ public:
     static constexpr double kPictureWidth = 160;
     static constexpr double kPictureHeight = 140;
     static inline const QString kAnonymousName = QStringLiteral("匿名");
-    static inline const QString kBadLinkText = QStringLiteral("该链接格式不正确，无法打开");
 
     explicit TagReview_OptReviewCell(const QString& reuseIdentifier = {}, QWidget* parent = nullptr);
     ~TagReview_OptReviewCell() override;

@@ -8,6 +8,7 @@
 #include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
+#include "uikit/AlertView_Alert.h"
 #include "uikit/PNFont.h"
 
 namespace {
@@ -15,6 +16,15 @@ namespace {
 constexpr double kLinkCaptionMargin = 15;
 
 }  // namespace
+
+void VideoLinkPlayer_VC::videoLinkTapped(const QString& link, const QString& caption) {
+    const QString address = PNString::trim(link);
+    if (!VideoView_New::isPlayableAddress(address)) {
+        AlertView_Alert::alertWithTitle(kBadLinkTitle, kBadLinkText);
+        return;
+    }
+    playLink(address, caption);
+}
 
 void VideoLinkPlayer_VC::playLink(const QString& link, const QString& caption) {
     VideoNetworkCheck::openAfterCheck([link, caption] {

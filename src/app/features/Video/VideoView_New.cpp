@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "foundation/Guard.h"
-#include "foundation/PNApplicationExtension.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -20,7 +19,9 @@
 #include "uikit/PNFont.h"
 #include "uikit/PNIcon.h"
 #include "uikit/UINotify.h"
+#include "foundation/WebAddress.h"
 #include "ui/Animation.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"
 #include "ui/Gesture.h"
@@ -263,8 +264,18 @@ void VideoView_New::playerPlaybackComplete(platform::VideoPlayer*) { setReset();
 void VideoView_New::playerError(platform::VideoPlayer*, const QString& error) {
     qCInfo(lcVideoView) << "player error" << error;
     stopIndicator();
+    // The desktop's browser is offered only for an address it can be handed (a live stream's
+    // is not one); where no program takes the address, the video cannot be played at all.
+    const QUrl address(PNString::trim(videoUrl_));
+    if (!platform::isWebAddress(address)) {
+        AlertView_Alert::alertWithTitle(kErrorTitle, kCannotPlayText);
+        return;
+    }
     auto* alert = AlertView_Alert::alertYesAndNoWithTitle(kErrorTitle, kErrorText);
-    alert->setConfirmHandler(platform::guard(this, [this] { PNApplication::openURLString(videoUrl_); }));
+    alert->setConfirmHandler(platform::guard(this, [address] {
+        if (!platform::Application::shared().openURL(address))
+            AlertView_Alert::alertWithTitle(kErrorTitle, kCannotPlayText);
+    }));
 }
 
 void VideoView_New::playerBufferingStart(platform::VideoPlayer* player) {

@@ -55,6 +55,8 @@ public:
     static inline const QString kCarrierLinkFailedText = QStringLiteral("获取播放链接失败，请稍后再试");
     static inline const QString kErrorTitle = QStringLiteral("视频播放错误！");
     static inline const QString kErrorText = QStringLiteral("是否使用浏览器打开视频链接?");
+    // A failed video whose address no program on this computer takes.
+    static inline const QString kCannotPlayText = QStringLiteral("该视频无法播放");
     static inline const QString kSlowText = QStringLiteral("视频缓冲缓慢，是否重新开始加载");
     static inline const QString kLiveText = QStringLiteral("直播");
     static inline const QString kReplayText = QStringLiteral("重播");
