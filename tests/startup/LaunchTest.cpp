@@ -221,12 +221,13 @@ TEST_F(StartupFixture, RestoredSessionShowsTheStoredUserBeforeTheLinkIsBack) {
     ASSERT_TRUE(conversations);
     conversations->view();  // loads it as showing the tab does
     EXPECT_EQ(conversations->title(), QStringLiteral("王建国"));
-    EXPECT_EQ(linkChecks, 1);
     // As after a typed login: the window names its user, and the bootstrap document (the
-    // upload host) is fetched once the first screen has painted.
+    // upload host) is fetched once the first screen has painted; the push link starts then too.
     EXPECT_EQ(delegate->window()->windowTitle(), QStringLiteral("王建国 - ") + QCoreApplication::applicationName());
+    EXPECT_EQ(linkChecks, 0);
     waitForFirstPaint();
     EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(linkChecks, 1);
 }
 
 // What the launch puts off until its first screen has painted goes with a launch closed before
@@ -236,6 +237,22 @@ TEST_F(StartupFixture, LaunchClosedBeforeItsFirstPaintStartsNoDownload) {
     EXPECT_EQ(downloads, 0);
     delegate.reset();
     for (int i = 0; i < 5; ++i) processPosted();
+    EXPECT_EQ(downloads, 0);
+}
+
+// Nor does the push link of a restored session start for a delegate that is gone (the user's
+// record is stored, so that the home tabs send nothing that would start it).
+TEST_F(StartupFixture, RestoredLaunchClosedBeforeItsFirstPaintStartsNoLink) {
+    storeLoggedInSession();
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
+    CD_UserManager::saveWithDictionary({{QStringLiteral("uid"), QStringLiteral("1001")},
+                                        {QStringLiteral("nickname"), QStringLiteral("王建国")}});
+    platform::store::ObjectStore::cleanUp();
+    launch();
+    ASSERT_EQ(stackClasses(delegate->rootNavController()), kLoginAndHome);
+    delegate.reset();
+    for (int i = 0; i < 5; ++i) processPosted();
+    EXPECT_EQ(linkChecks, 0);
     EXPECT_EQ(downloads, 0);
 }
 
