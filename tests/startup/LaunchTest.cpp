@@ -42,6 +42,15 @@ void leaveStoreFiles() {
     QFile(DB::filePath()).open(QIODevice::WriteOnly);
 }
 
+// A stored session whose user's own record (王建国) is in the store, as a login leaves it.
+void storeSessionWithItsUser() {
+    StartupFixture::storeLoggedInSession();
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
+    CD_UserManager::saveWithDictionary({{QStringLiteral("uid"), QStringLiteral("1001")},
+                                        {QStringLiteral("nickname"), QStringLiteral("王建国")}});
+    platform::store::ObjectStore::cleanUp();
+}
+
 }  // namespace
 
 TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
@@ -207,11 +216,7 @@ TEST_F(StartupFixture, GotoMainVCPushesTheHomeTabsOnceAndTheHooksReachTheDelegat
 // A relaunch with a stored session shows the user's own name over the conversation tab at once,
 // from the store, before the push link is back.
 TEST_F(StartupFixture, RestoredSessionShowsTheStoredUserBeforeTheLinkIsBack) {
-    storeLoggedInSession();
-    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
-    CD_UserManager::saveWithDictionary({{QStringLiteral("uid"), QStringLiteral("1001")},
-                                        {QStringLiteral("nickname"), QStringLiteral("王建国")}});
-    platform::store::ObjectStore::cleanUp();
+    ASSERT_NO_FATAL_FAILURE(storeSessionWithItsUser());
 
     launch();
     ASSERT_EQ(stackClasses(delegate->rootNavController()), kLoginAndHome);
@@ -241,13 +246,9 @@ TEST_F(StartupFixture, LaunchClosedBeforeItsFirstPaintStartsNoDownload) {
 }
 
 // Nor does the push link of a restored session start for a delegate that is gone (the user's
-// record is stored, so that the home tabs send nothing that would start it).
+// record is stored, so the home tabs send nothing that would start it).
 TEST_F(StartupFixture, RestoredLaunchClosedBeforeItsFirstPaintStartsNoLink) {
-    storeLoggedInSession();
-    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
-    CD_UserManager::saveWithDictionary({{QStringLiteral("uid"), QStringLiteral("1001")},
-                                        {QStringLiteral("nickname"), QStringLiteral("王建国")}});
-    platform::store::ObjectStore::cleanUp();
+    ASSERT_NO_FATAL_FAILURE(storeSessionWithItsUser());
     launch();
     ASSERT_EQ(stackClasses(delegate->rootNavController()), kLoginAndHome);
     delegate.reset();
