@@ -42,6 +42,15 @@ void leaveStoreFiles() {
     QFile(DB::filePath()).open(QIODevice::WriteOnly);
 }
 
+// A stored session whose user's own record (王建国) is in the store, as a login leaves it.
+void storeSessionWithItsUser() {
+    StartupFixture::storeLoggedInSession();
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
+    CD_UserManager::saveWithDictionary({{QStringLiteral("uid"), QStringLiteral("1001")},
+                                        {QStringLiteral("nickname"), QStringLiteral("王建国")}});
+    platform::store::ObjectStore::cleanUp();
+}
+
 }  // namespace
 
 TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
@@ -207,11 +216,7 @@ TEST_F(StartupFixture, GotoMainVCPushesTheHomeTabsOnceAndTheHooksReachTheDelegat
 // A relaunch with a stored session shows the user's own name over the conversation tab at once,
 // from the store, before the push link is back.
 TEST_F(StartupFixture, RestoredSessionShowsTheStoredUserBeforeTheLinkIsBack) {
-    storeLoggedInSession();
-    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
-    CD_UserManager::saveWithDictionary({{QStringLiteral("uid"), QStringLiteral("1001")},
-                                        {QStringLiteral("nickname"), QStringLiteral("王建国")}});
-    platform::store::ObjectStore::cleanUp();
+    ASSERT_NO_FATAL_FAILURE(storeSessionWithItsUser());
 
     launch();
     ASSERT_EQ(stackClasses(delegate->rootNavController()), kLoginAndHome);
@@ -221,12 +226,13 @@ TEST_F(StartupFixture, RestoredSessionShowsTheStoredUserBeforeTheLinkIsBack) {
     ASSERT_TRUE(conversations);
     conversations->view();  // loads it as showing the tab does
     EXPECT_EQ(conversations->title(), QStringLiteral("王建国"));
-    EXPECT_EQ(linkChecks, 1);
     // As after a typed login: the window names its user, and the bootstrap document (the
-    // upload host) is fetched once the first screen has painted.
+    // upload host) is fetched once the first screen has painted; the push link starts then too.
     EXPECT_EQ(delegate->window()->windowTitle(), QStringLiteral("王建国 - ") + QCoreApplication::applicationName());
+    EXPECT_EQ(linkChecks, 0);
     waitForFirstPaint();
     EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(linkChecks, 1);
 }
 
 // What the launch puts off until its first screen has painted goes with a launch closed before
@@ -236,6 +242,18 @@ TEST_F(StartupFixture, LaunchClosedBeforeItsFirstPaintStartsNoDownload) {
     EXPECT_EQ(downloads, 0);
     delegate.reset();
     for (int i = 0; i < 5; ++i) processPosted();
+    EXPECT_EQ(downloads, 0);
+}
+
+// Nor does the push link of a restored session start for a delegate that is gone (the user's
+// record is stored, so the home tabs send nothing that would start it).
+TEST_F(StartupFixture, RestoredLaunchClosedBeforeItsFirstPaintStartsNoLink) {
+    ASSERT_NO_FATAL_FAILURE(storeSessionWithItsUser());
+    launch();
+    ASSERT_EQ(stackClasses(delegate->rootNavController()), kLoginAndHome);
+    delegate.reset();
+    for (int i = 0; i < 5; ++i) processPosted();
+    EXPECT_EQ(linkChecks, 0);
     EXPECT_EQ(downloads, 0);
 }
 

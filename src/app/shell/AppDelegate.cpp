@@ -212,7 +212,7 @@ void AppDelegate::writeFirstRunDefaults() {
     d.setObject(platform::now().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000")),
                 QStringLiteral("TestVersion"));
     d.setBool(true, QStringLiteral("midNightNoDistribModel"));
-    d.synchronize();
+    // Written to disk with the first run's marker at the end of the launch, in one write.
 }
 
 void AppDelegate::wipeLocalStores() {
@@ -253,7 +253,12 @@ void AppDelegate::restoreSession() {
     session.setSocketServerPort(d.integerForKey(QStringLiteral("k_api_socket_port")));
     session.setVelaroInstance(session.newVelaroInstance());
     showHome(false);
-    VelaroHooks::current().ensureSocketStatus();
+    // The push link waits for the first screen to paint: setting up its socket loads the TLS
+    // libraries, nothing the first screen shows. A request the home tabs send before then finds
+    // the link closed and starts it at once, as it would while the link was still connecting.
+    window_->afterFirstPaint(platform::guard(this, [] {
+        VelaroHooks::current().ensureSocketStatus();
+    }));
 }
 
 void AppDelegate::gotoMainVC() { showHome(true); }

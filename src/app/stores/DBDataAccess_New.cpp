@@ -27,6 +27,9 @@ std::mutex gTemplateMutex;
 
 const QString kSqliteExtension = QStringLiteral("sqlite");
 
+// Where the template is kept once built.
+QString templateFilePath() { return platform::Paths::caches() + QStringLiteral("/Pellion2.sqlite"); }
+
 QString templateSqlPath() {
     return platform::Paths::resources() + QStringLiteral("/sql/Pellion2.sql");
 }
@@ -128,7 +131,7 @@ std::shared_ptr<DBDataAccess_New> DBDataAccess_New::shareInstance() {
 
 QString DBDataAccess_New::templatePath() {
     std::lock_guard lock(gTemplateMutex);
-    const QString path = platform::Paths::caches() + QStringLiteral("/Pellion2.sqlite");
+    const QString path = templateFilePath();
     const QString sql = templateSql();
     // A template built from an older schema (an earlier version of the app) is built again.
     if (QFile::exists(path) && !platform::store::setAsideIfDamaged(path)) {
@@ -161,7 +164,7 @@ QString DBDataAccess_New::templatePath() {
 
 void DBDataAccess_New::initWithDB() {
     const QString uid = StorageSession::myUid();
-    const QString source = templatePath();
+    const QString source = templateFilePath();
     QString dest;
     if (StorageSession::isUsableUid(uid)) {
         dest = platform::Paths::documents() + QStringLiteral("/%1.sqlite").arg(uid);
@@ -172,7 +175,9 @@ void DBDataAccess_New::initWithDB() {
     std::shared_ptr<DBConnection> plainConnection;
     if (!dest.isEmpty()) {
         platform::store::setAsideIfDamaged(dest);
-        if (!QFile::exists(dest)) QFile::copy(source, dest);  // a failed copy opens empty
+        // The template is checked (and built, the first time) only to make a user's file: a
+        // start with nobody signed in, or with the user's file in place, does not wait for it.
+        if (!QFile::exists(dest)) QFile::copy(templatePath(), dest);  // a failed copy opens empty
         upgradeUserFile(dest);
         queue = std::make_shared<DBConnection>(dest);
         queue->open();

@@ -110,8 +110,9 @@ void PellionActivityLogic::askConversationActivityWithLimit(int limit, Action ac
     const bool counted = handleReturnActionWithLimit(limit, 0, 1, action);
     if (counted && !isNeedRequestConversationActivity()) return;
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    // Written with the defaults' next save on the main loop: the conversation tab asks as it
+    // first appears, and a disk sync there would hold up the start's first screen.
     defaults.setObject(platform::now().toString(kAskDateFormat), activityAskKey());
-    defaults.synchronize();
     _askActivityWithLimit(limit, 0, 1, [limit, action](bool) { handleReturnActionWithLimit(limit, 0, 1, action); });
 }
 
