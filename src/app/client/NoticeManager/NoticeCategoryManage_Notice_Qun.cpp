@@ -77,7 +77,8 @@ void dropQunHere(const QString& qid, bool closeChat) {
         qun->deleteObject();
         qun->save();
     }
-    MessageManage_New::deleteModelRealByOptId(qid, GetData::kQunRowCategory);
+    if (!MessageManage_New::deleteModelRealByOptId(qid, GetData::kQunRowCategory))
+        qCWarning(lcDatabase) << "the conversation of a qun left behind stays stored";
     if (QunMemberChat::getTheQunNewestMessageSeqByQid(qid) > 0) {
         if (!QunMemberChat::deleteTheQunAllMessagesByQid(qid))
             qCWarning(lcDatabase) << "the chat messages of a qun left behind were not deleted";

@@ -574,7 +574,8 @@ void ChatViewController::removeInvalidActivity() {
     AlertView_Alert* alert = AlertView_Alert::alertWithTitle(kChatConfirmTitle, kActivityExpiredAlert);
     alert->setConfirmHandler([self, activityId, expired] {
         if (expired) {
-            MessageManage_New::deleteModelByMessOptId(activityId, chatKind(kKindActivity).categoryId);
+            if (!MessageManage_New::deleteModelByMessOptId(activityId, chatKind(kKindActivity).categoryId))
+                qCWarning(lcChatViewController) << "the expired activity's conversation stays listed";
             chatVcCenter().post(GroupChatModel::kConversationReload);
             const auto seams = GroupChatSeams::current();
             seams.deleteActivity(activityId);

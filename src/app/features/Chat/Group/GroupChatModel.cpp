@@ -12,6 +12,8 @@
 #include "stores/MessageManage_New.h"
 #include "foundation/NotificationCenter.h"
 
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
 namespace {
 
 MessagePtr groupModelNewest(const QList<MessagePtr>& list) {
@@ -173,7 +175,8 @@ void GroupChatModel::deleteOne(const QString& messageId) {
     if (it == messages_.end()) return;
     messages_.erase(it);
     if (messages_.isEmpty()) {
-        MessageManage_New::deleteModelByMessOptId(toId_, categoryId());
+        if (!MessageManage_New::deleteModelByMessOptId(toId_, categoryId()))
+            qCWarning(lcDatabase) << "the emptied conversation stays listed";
         emitReload(allLoaded_, false);
         return;
     }
@@ -205,7 +208,8 @@ bool GroupChatModel::takeDeleteAll(const QVariant& object, const QVariantMap& us
 }
 
 void GroupChatModel::deleteAll() {
-    MessageManage_New::deleteModelByMessOptId(toId_, categoryId());
+    if (!MessageManage_New::deleteModelByMessOptId(toId_, categoryId()))
+        qCWarning(lcDatabase) << "the cleared conversation stays listed";
     messages_.clear();
     emitReload(true, events_.headerLoading());
     events_.showLoading(false);
