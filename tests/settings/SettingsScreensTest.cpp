@@ -160,6 +160,9 @@ TEST_F(SettingsTest, SoundOnBringsTheNightRowBackOnWithoutAServerCall) {
     // The rows that stay local write their own keys.
     flip(general->switchForRow(2));
     EXPECT_TRUE(defaults.boolForKey(GeneralSetting_ViewController::kDownloadKey));
+    EXPECT_FALSE(defaults.boolForKey(GeneralSetting_ViewController::kShakeKey));
+    flip(general->switchForRow(1));
+    EXPECT_TRUE(defaults.boolForKey(GeneralSetting_ViewController::kShakeKey));
     EXPECT_TRUE(server.frames(kUpdateConfig).isEmpty());
 }
 
@@ -524,6 +527,13 @@ TEST_F(SettingsTest, FeedbackOfSpacesIsSentAsTypedAndAnEmptyOneIsRefused) {
     nav->finishTransition();
     settle();
     EXPECT_EQ(nav->topViewController(), about);
+
+    // The other entry opens its own screen.
+    ASSERT_TRUE(about->tapRow(AboutUs_VC::kPrivacyTitle));
+    nav->finishTransition();
+    settle();
+    EXPECT_TRUE(qobject_cast<PrivacyStatement_VC*>(nav->topViewController()));
+    EXPECT_FALSE(about->tapRow("没有这一行"));
 }
 
 TEST_F(SettingsTest, ThePrivacyTextEndsTenPointsAboveTheContentBottom) {
