@@ -37,6 +37,7 @@
 #include "uikit/UIDynamicTableView.h"
 #include "uikit/UINotify.h"
 #include "uikit/UITableViewCellEx.h"
+#include "uikit/UITableViewEx.h"
 #include "chat/ChatTestSupport.h"
 #include "RenderChecks.h"
 #include "uikit/PNAvatarView.h"
@@ -101,6 +102,21 @@ protected:
                                              stats(org, 29, 2, {{"direct_under_level_count", 2}, {"send_du_org_user_count", 29},
                                                                 {"had_read_du_org_user_count", 2},
                                                                 {"directly_under_level_orgs", QVariantList{stats("2", 15, 2), stats("3", 14, 0)}}})}}}});
+    }
+    // The head (level 400) of "o1", who may see its figures (9 sent, 4 read) and keep its
+    // shorthand; the copy of "n1" that "o1" sent itself, not stored.
+    AnnouncementModel managedCopy() {
+        CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+        CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_id", "o1"}, {"org_user_level", 400}}, "o1");
+        answer("api.orgNoticeHandler.enter_org_notice_info",
+               {{"code", 200},
+                {"data", QVariantMap{{"org_user_auths", QVariantList{"see_lower_org_notice_statistics", "manage_shorthand"}},
+                                     {"is_overdue", false}}}});
+        answer(AnnouncementCommentLogic::kStatisticsRoute,
+               {{"code", 200}, {"data", QVariantMap{{"org_notice_statistics", stats("o1", 9, 4)}}}});
+        AnnouncementModel ann = copy("n1", "", "o1");
+        ann.to_org_user_levels = QStringList{""};
+        return ann;
     }
     static AnnouncementModel copy(const QString& id, const QString& ori, const QString& org) {
         AnnouncementModel m = AnnouncementModel::initModelWithDictionary(anntest::annDict(id, org, 1, 1000));
@@ -343,15 +359,8 @@ TEST(ReadStatisticsRules, ManagementEntries) {
 }
 
 TEST_F(ReadStatistics, ManagementScreenShowsTheFiguresAndKeepsTheOpenersRecord) {
-    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
-    CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_id", "o1"}, {"org_user_level", 400}}, "o1");
     // The announcement of the screen is not stored: the rights reply must not lose it.
-    AnnouncementModel ann = copy("n1", "", "o1");
-    ann.to_org_user_levels = QStringList{""};
-    answer("api.orgNoticeHandler.enter_org_notice_info",
-           {{"code", 200}, {"data", QVariantMap{{"org_user_auths", QVariantList{"see_lower_org_notice_statistics", "manage_shorthand"}},
-                                                 {"is_overdue", false}}}});
-    answer(AnnouncementCommentLogic::kStatisticsRoute, {{"code", 200}, {"data", QVariantMap{{"org_notice_statistics", stats("o1", 9, 4)}}}});
+    const AnnouncementModel ann = managedCopy();
     auto* screen = new AnnmentDetailManager_VC;
     screen->annModel = ann;
     screen->loadViewIfNeeded();
@@ -364,6 +373,45 @@ TEST_F(ReadStatistics, ManagementScreenShowsTheFiguresAndKeepsTheOpenersRecord) 
     EXPECT_TRUE(labelsOf(row).contains("共发送给9人，已读4人"));
     delete row;
     delete screen;
+}
+
+// Each row of the management screen, pressed where it shows, opens its own entry's screen.
+TEST_F(ReadStatistics, ManagementRowsOpenTheirOwnEntries) {
+    platform::Window window;
+    window.resize(375, 667);
+    auto* nav = new platform::NavigationController(new BaseViewController);
+    window.setRootViewController(nav);
+    window.show();
+    BaseViewController::setRootNavControllerSource([nav] { return nav; });
+    const AnnouncementModel ann = managedCopy();
+    auto* manager = new AnnmentDetailManager_VC;
+    manager->annModel = ann;
+    nav->pushViewController(manager, false);
+    nav->finishTransition();
+    ASSERT_TRUE(waitUntil([&] {
+        return dynamicTitles(manager->tableView()) == QStringList({"阅读统计", "公告来源", "下发公告", "编辑图文速记"});
+    }));
+    QApplication::processEvents();
+    // A finger on the row showing `title`; the screen then on top, and back to the list.
+    const auto press = [&](const QString& title) -> platform::ViewController* {
+        platform::TableView* table = manager->tableView()->tableView();
+        const platform::IndexPath row{0, int(dynamicTitles(manager->tableView()).indexOf(title))};
+        if (row.row < 0) return nullptr;
+        table->scrollToRow(row, platform::TableView::ScrollPosition::Middle, false);
+        testsupport::tap(table, (table->rectForRow(row).center() - table->contentOffset()).toPoint());
+        nav->finishTransition();
+        QApplication::processEvents();
+        platform::ViewController* top = nav->topViewController();
+        if (top != manager) {
+            nav->popToViewController(manager, false);
+            nav->finishTransition();
+        }
+        return top;
+    };
+    EXPECT_TRUE(qobject_cast<AnnouncementReadStatistics_VC*>(press("阅读统计")));
+    EXPECT_TRUE(qobject_cast<AnnmentOriginal_VC*>(press("公告来源")));
+    EXPECT_TRUE(qobject_cast<AnnmentTeletextLive_VC*>(press("编辑图文速记")));
+    BaseViewController::setRootNavControllerSource({});
 }
 
 // A plain member's management screen: his rights do not include the statistics, which the

@@ -97,11 +97,11 @@ TEST_F(ConversationTable, SoftDeletionHidesFromTheListButNotFromTheLookUp) {
     ASSERT_TRUE(MessageManage_New::getModelByOptId("42", categoryValue(ConversationCategory::User)));
     EXPECT_EQ(MessageManage_New::getModelByOptId("42", categoryValue(ConversationCategory::User))->deleted, 1);
 
-    waitQueued([](auto done) { MessageManage_New::deleteModelByMessOptId("42", categoryValue(ConversationCategory::Organization), done); });
+    EXPECT_TRUE(MessageManage_New::deleteModelByMessOptId("42", categoryValue(ConversationCategory::Organization)));
     EXPECT_EQ(listed(), (QStringList{"7/8"}));
     EXPECT_EQ(MessageManage_New::getModelsByCategoryId(categoryValue(ConversationCategory::Organization)).size(), 1);
 
-    waitQueued([](auto done) { MessageManage_New::deleteModelRealByOptId("42", categoryValue(ConversationCategory::Organization), done); });
+    EXPECT_TRUE(MessageManage_New::deleteModelRealByOptId("42", categoryValue(ConversationCategory::Organization)));
     EXPECT_FALSE(MessageManage_New::getModelByOptId("42", categoryValue(ConversationCategory::Organization)));
     waitQueued([](auto done) { MessageManage_New::deleteAllModel(done); });
     EXPECT_TRUE(listed().isEmpty());
@@ -128,7 +128,7 @@ TEST_F(ConversationTable, EveryOperationKeysTheConversationByIdAndCategory) {
         EXPECT_TRUE(MessageManage_New::insertModel(callLog));
 
         ASSERT_TRUE(MessageManage_New::updateUnreadCount(0, "1", target));
-        waitQueued([&](auto done) { MessageManage_New::deleteModelByMessOptId("1", target, done); });
+        EXPECT_TRUE(MessageManage_New::deleteModelByMessOptId("1", target));
         for (const int category : categories) {
             const auto row = MessageManage_New::getModelByMid(mids.value(category));
             ASSERT_TRUE(row);
@@ -137,7 +137,7 @@ TEST_F(ConversationTable, EveryOperationKeysTheConversationByIdAndCategory) {
         }
         EXPECT_EQ(MessageManage_New::getModelByMid(callLog.mid)->deleted, 0);
 
-        waitQueued([&](auto done) { MessageManage_New::deleteModelRealByOptId("1", target, done); });
+        EXPECT_TRUE(MessageManage_New::deleteModelRealByOptId("1", target));
         for (const int category : categories)
             EXPECT_EQ(bool(MessageManage_New::getModelByOptIdExceptCallLog("1", category)), category != target);
     }
@@ -218,6 +218,8 @@ TEST_F(ConversationTable, FailedWritesAnswerNoAndABatchStopsWhole) {
         "CREATE TRIGGER refuse_update BEFORE UPDATE ON Message WHEN OLD.opt_id='bad' "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
         "CREATE TRIGGER refuse_insert BEFORE INSERT ON Message "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+        "CREATE TRIGGER refuse_delete BEFORE DELETE ON Message WHEN OLD.opt_id='bad' "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
 
     MessageModel_New fresh = conversation("fresh", 2, 30);
@@ -228,6 +230,11 @@ TEST_F(ConversationTable, FailedWritesAnswerNoAndABatchStopsWhole) {
     EXPECT_FALSE(MessageManage_New::updateModel(renamed));
     EXPECT_FALSE(MessageManage_New::deleteModel(bad));
     EXPECT_FALSE(MessageManage_New::updateUnreadCountByMid(0, bad.mid));
+    // Hiding or removing a conversation says so too, and the row stays as it was.
+    EXPECT_FALSE(MessageManage_New::deleteModelByMessOptId("bad", 2));
+    EXPECT_FALSE(MessageManage_New::deleteModelRealByOptId("bad", 2));
+    ASSERT_TRUE(MessageManage_New::getModelByMid(bad.mid));
+    EXPECT_EQ(MessageManage_New::getModelByMid(bad.mid)->deleted, 0);
 
     // The good row's growth comes first; the failed second one takes it back.
     EXPECT_FALSE(MessageManage_New::addUnreadCounts({{good.mid, {}, 0, 5}, {0, "bad", 2, 5}}));

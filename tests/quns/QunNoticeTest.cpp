@@ -168,7 +168,8 @@ TEST_F(QunNoticeTest, LosingTheUserDropsTheQunItsRowAndMessagesAndClosesItsChat)
         handle(c.method, c.content, NoticeCategory_New::Online);
         EXPECT_FALSE(CD_QunManager::getQunByQid("q1"));
         EXPECT_TRUE(CD_QunUserManager::getQunUsersByQid("q1").isEmpty());
-        EXPECT_TRUE(spinUntil([] { return !MessageManage_New::getModelByOptId("q1", categoryValue(ConversationCategory::Qun)); }));
+        // Gone before the list is told to read again, not some time after.
+        EXPECT_FALSE(MessageManage_New::getModelByOptId("q1", categoryValue(ConversationCategory::Qun)));
         EXPECT_EQ(QunMemberChat::getTheQunNewestMessageSeqByQid("q1"), 0);
         EXPECT_EQ(isOnStack(chat), !c.chatClosed);
     }

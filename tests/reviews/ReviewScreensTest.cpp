@@ -324,6 +324,22 @@ TEST_F(ReviewScreensTest, MyReviewsShowTheSettledKindNewestFirstPerPage) {
     EXPECT_EQ(empty->footer()->statusLabel()->text(), TagMyReview_ViewController::kEmptyTitle);
 }
 
+TEST_F(ReviewScreensTest, ARefusedBanCheckOrNeverSignedInListTellsItsCallerOnce) {
+    answer(GetData::kZeltaBannedRoute, {{"code", 403}, {"error_string", "refused"}});
+    answer(GetData::kNeverLoginRoute, {{"code", 403}, {"error_string", "refused"}});
+    struct Told {
+        int answered = 0;
+        int failed = 0;
+    } ban, never;
+    GetData::data().checkUserIsBanned([&](bool) { ++ban.answered; }, [&] { ++ban.failed; });
+    GetData::data().getOrgNeverLoginUids("1", [&](const QStringList&) { ++never.answered; }, [&] { ++never.failed; });
+    ASSERT_TRUE(waitUntil([&] { return ban.failed > 0 && never.failed > 0; }));
+    settle();
+    EXPECT_EQ(ban.failed, 1);
+    EXPECT_EQ(never.failed, 1);
+    EXPECT_EQ(ban.answered + never.answered, 0);
+}
+
 TEST_F(ReviewScreensTest, ABannedUserIsToldOnQaEntriesAndTakenBackToTheChat) {
     const QString banned = QStringLiteral("api.zvocUserHandler.checkUserIsBanned");
     BaseViewController::setRootNavControllerSource([this] { return nav; });

@@ -160,6 +160,9 @@ TEST_F(SettingsTest, SoundOnBringsTheNightRowBackOnWithoutAServerCall) {
     // The rows that stay local write their own keys.
     flip(general->switchForRow(2));
     EXPECT_TRUE(defaults.boolForKey(GeneralSetting_ViewController::kDownloadKey));
+    EXPECT_FALSE(defaults.boolForKey(GeneralSetting_ViewController::kShakeKey));
+    flip(general->switchForRow(1));
+    EXPECT_TRUE(defaults.boolForKey(GeneralSetting_ViewController::kShakeKey));
     EXPECT_TRUE(server.frames(kUpdateConfig).isEmpty());
 }
 
@@ -436,6 +439,39 @@ TEST_F(SettingsTest, SexIsSentAtOnceTheNicknameOnReturnAndTheProfessionOnAppear)
     EXPECT_EQ(personal->descriptionOf("职业"), "律师");
 }
 
+TEST_F(SettingsTest, ARefusedProfileChangeShowsAgainWhatTheServerKept) {
+    me();  // no sex in the record: shown as "女"
+    server.replyTo(GetData::kUpdateUserRoute, {{"code", 400}, {"error_string", "refused"}});
+    auto* personal = push(new PersonalSetting_VC);
+    ASSERT_TRUE(personal->sexSwitch());
+    flip(personal->sexSwitch());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.contains("alert:更改个人设置失败，请重试！"); }));
+    settle();
+    ASSERT_TRUE(personal->sexSwitch());
+    EXPECT_TRUE(personal->sexSwitch()->isOn());
+
+    ASSERT_TRUE(personal->tapRow("昵称"));
+    nav->finishTransition();
+    settle();
+    auto* input = qobject_cast<InputViewController*>(nav->topViewController());
+    ASSERT_TRUE(input);
+    input->nickTextField()->setText("老王");
+    input->_onMenuDoneClickEvent();
+    nav->finishTransition();
+    settle();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.frames(GetData::kUpdateUserRoute).size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return personal->descriptionOf("昵称") == "王建国"; }));
+    EXPECT_EQ(CD_UserManager::getUserByUid(kMe)->nickname(), "王建国");
+
+    // Taken, the change stays.
+    server.replyTo(GetData::kUpdateUserRoute, settingsOk());
+    flip(personal->sexSwitch());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.frames(GetData::kUpdateUserRoute).size() == 3; }));
+    testsupport::spin(50);
+    settle();
+    EXPECT_FALSE(personal->sexSwitch()->isOn());
+}
+
 TEST_F(SettingsTest, TheTagSectionShowsOnlyForAnOrganisationUserWithHobbiesOn) {
     struct Case {
         int org;
@@ -491,6 +527,13 @@ TEST_F(SettingsTest, FeedbackOfSpacesIsSentAsTypedAndAnEmptyOneIsRefused) {
     nav->finishTransition();
     settle();
     EXPECT_EQ(nav->topViewController(), about);
+
+    // The other entry opens its own screen.
+    ASSERT_TRUE(about->tapRow(AboutUs_VC::kPrivacyTitle));
+    nav->finishTransition();
+    settle();
+    EXPECT_TRUE(qobject_cast<PrivacyStatement_VC*>(nav->topViewController()));
+    EXPECT_FALSE(about->tapRow("没有这一行"));
 }
 
 TEST_F(SettingsTest, ThePrivacyTextEndsTenPointsAboveTheContentBottom) {

@@ -483,6 +483,32 @@ TEST_F(WalletTransferScreens, AReturnWhileAPageIsLoadingAsksForItOnceAndTheListG
     EXPECT_EQ(asked[1].body.value("end_seq"), "20");
 }
 
+TEST_F(WalletTransferScreens, ARefusedPageIsAlertedAndTheFooterStopsAtOnce) {
+    platform::VirtualClock clock;  // the footer's own time-out never runs here
+    storedAccount(kWalletMe, 1, 100);
+    int asked = 0;
+    bool refuse = true;
+    server.onRoute("api.walletHandler.getUserTradeListBySeq", [&](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
+        ++asked;
+        if (refuse) return QVariantMap{{"code", 403}, {"error_string", "您没有权限查看该钱包"}, {"data", QVariantMap()}};
+        return tradePageReply(f, 25);
+    });
+    auto* records = new TradingRecord_VC;
+    records->setWalletType(1);
+    records->setOperationId(kWalletMe);
+    push(records);
+    ASSERT_TRUE(waitUntil([&] { return alertShown("获取个人账户交易列表失败，请稍后再试"); }));
+    EXPECT_TRUE(waitUntil([&] { return !records->isLoading(); }));
+    EXPECT_EQ(records->loadIndex(), 0);
+    EXPECT_FALSE(records->isAllLoaded());
+    // Pulled again, the same page is asked for and shown.
+    refuse = false;
+    records->pullRefreshTableDidTriggerRefresh(1);
+    ASSERT_TRUE(waitUntil([&] { return records->loadIndex() == 10; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(records->trades().size(), 10);
+}
+
 TEST_F(WalletTransferScreens, OneTransferAtATimeAndOneSentAgainAfterALostAnswerIsTheSameRequest) {
     platform::VirtualClock clock;
     storedAccount(kWalletMe, 1, 100);

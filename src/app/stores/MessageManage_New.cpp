@@ -120,6 +120,15 @@ void queuedConversationUpdate(const QString& sql, const QVariantList& params, st
         });
 }
 
+// A write of one conversation's rows on the plain connection, noted to the change journal
+// whether or not it landed (a list reading again finds the rows as they are).
+bool conversationUpdateNow(const QString& sql, const QVariantList& params, const QString& optId, int categoryId) {
+    const bool ok = DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(sql, params);
+    ConversationChanges::noteConversation(optId, categoryId);
+    if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+    return ok;
+}
+
 }  // namespace
 
 const QString& MessageManage_New::insertStatement() {
@@ -165,13 +174,10 @@ bool MessageManage_New::deleteModel(const MessageModel_New& model) {
     return ok;
 }
 
-void MessageManage_New::deleteModelByMessOptId(const QString& optId, int categoryId,
-                                               Completion done) {
-    queuedConversationUpdate(
-        QStringLiteral("UPDATE Message SET deleted=1 WHERE opt_id=? AND categoryId=? AND "
-                       "IFNULL(reserved,'')<>?"),
-        {optId, categoryId, MessageModel_New::kReservedCallLog},
-        [optId, categoryId] { ConversationChanges::noteConversation(optId, categoryId); }, std::move(done));
+bool MessageManage_New::deleteModelByMessOptId(const QString& optId, int categoryId) {
+    static const QString sql =
+        QStringLiteral("UPDATE Message SET deleted=1 WHERE opt_id=? AND categoryId=? AND IFNULL(reserved,'')<>?");
+    return conversationUpdateNow(sql, {optId, categoryId, MessageModel_New::kReservedCallLog}, optId, categoryId);
 }
 
 void MessageManage_New::deleteAllModel(Completion done) {
@@ -185,12 +191,9 @@ void MessageManage_New::deleteModelReal(const MessageModel_New& model, Completio
                              [mid] { ConversationChanges::noteRow(mid); }, std::move(done));
 }
 
-void MessageManage_New::deleteModelRealByOptId(const QString& optId, int categoryId,
-                                               Completion done) {
-    queuedConversationUpdate(QStringLiteral("DELETE FROM Message WHERE opt_id=? AND categoryId=?"),
-                             {optId, categoryId},
-                             [optId, categoryId] { ConversationChanges::noteConversation(optId, categoryId); },
-                             std::move(done));
+bool MessageManage_New::deleteModelRealByOptId(const QString& optId, int categoryId) {
+    static const QString sql = QStringLiteral("DELETE FROM Message WHERE opt_id=? AND categoryId=?");
+    return conversationUpdateNow(sql, {optId, categoryId}, optId, categoryId);
 }
 
 std::optional<MessageModel_New> MessageManage_New::getModelByOptId(const QString& optId,

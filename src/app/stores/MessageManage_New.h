@@ -37,17 +37,18 @@ public:
     static const QString& insertStatement();
     static QVariantList insertValues(const MessageModel_New& model);
 
-    // Queued: hides the conversation (opt id, category). Ids of different kinds overlap (an
+    // Now. Hides the conversation (opt id, category). Ids of different kinds overlap (an
     // organisation and a qun may both be "1"), so the category is part of the key; the call-log
-    // row is not a conversation of its last caller and stays.
-    static void deleteModelByMessOptId(const QString& optId, int categoryId,
-                                       Completion done = {});
+    // row is not a conversation of its last caller and stays. NO (logged) when the statement
+    // failed. A list reloaded after it returns no longer shows the conversation.
+    [[nodiscard]] static bool deleteModelByMessOptId(const QString& optId, int categoryId);
     // Queued: hides every row.
     static void deleteAllModel(Completion done = {});
     // Queued: deletes the row for good.
     static void deleteModelReal(const MessageModel_New& model, Completion done = {});
-    static void deleteModelRealByOptId(const QString& optId, int categoryId,
-                                       Completion done = {});
+    // Now. Deletes the conversation's rows (opt id, category) for good; NO (logged) when the
+    // statement failed.
+    [[nodiscard]] static bool deleteModelRealByOptId(const QString& optId, int categoryId);
 
     // Now. The first row of the conversation, deleted or not; none when there is none.
     static std::optional<MessageModel_New> getModelByOptId(const QString& optId, int categoryId);

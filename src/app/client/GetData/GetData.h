@@ -815,8 +815,9 @@ public:
     // kServerSettingNotice without object and with the settings sent as user info, then alerts.
     void updateSettingToServerByDic(QVariantMap dic);
     // Changes profile fields; on success stores the returned person and calls back with
-    // nothing (main thread).
-    void updateUserInfoByDic(QVariantMap dic, GetDataCallback callback = {});
+    // nothing (main thread). A refusal or no answer alerts kProfileFailText, then runs
+    // `failed`, for a screen that shows the change before it is taken.
+    void updateUserInfoByDic(QVariantMap dic, GetDataCallback callback = {}, std::function<void()> failed = {});
     // The callback (main thread) gets the outcome; only a success replaces the stored hash.
     // Its answer is waited for kModifyPasswordWaitSeconds, not the link's usual 30 s.
     static constexpr qint64 kModifyPasswordWaitSeconds = 600;
@@ -871,12 +872,14 @@ public:
     // keeps the address and the token.
     void getZeltaVoicePublicEntrance(std::function<void(const QString& url)> callback);
     // Whether the user is banned from the Q&A service, through the tag sender: the reply's
-    // boolean on code 200; a refusal shows its code's own text (none without one) and calls
-    // nothing.
-    void checkUserIsBanned(std::function<void(bool banned)> callback);
+    // boolean on code 200; a refusal shows its code's own text (none without one); a refusal
+    // or no answer runs `failure` instead of the callback.
+    void checkUserIsBanned(std::function<void(bool banned)> callback, TagFailure failure = {});
     // The uids of the organisation's members who never signed in on a phone, with the loading
-    // view; a failure is logged and calls nothing.
-    void getOrgNeverLoginUids(const QString& orgId, std::function<void(const QStringList& uids)> callback);
+    // view; a failure (a refusal or no answer) is logged and runs `failure` instead of the
+    // callback.
+    void getOrgNeverLoginUids(const QString& orgId, std::function<void(const QStringList& uids)> callback,
+                              TagFailure failure = {});
 
     // The volunteer button: titled "当志愿者" it joins, otherwise it leaves; after a success
     // its normal title reads "我要休息" or "当志愿者".

@@ -49,6 +49,27 @@ void showAuthAlert(const QString& text) {
     if (const auto show = GetDataHooks::current().showAlertBy) show(text);
 }
 
+// Every request of this file: the success handler with the reply of code 200, and what a
+// failure does, said at each call.
+void authAsk(const QString& route, const QVariantMap& body, RequestOptions options,
+             std::function<void(const QVariantMap&)> onSuccess, FailurePolicy onFailure) {
+    GetData::data().request(route, body, options, std::move(onSuccess), std::move(onFailure));
+}
+
+// A failure handed to `told` as its result (the network text when no reply came).
+FailurePolicy authFailed(std::function<void(const RtData&)> told) {
+    return FailurePolicy::caller([told = std::move(told)](const RequestAnswer& answer) {
+        if (told) told(resultOf(answer.reply()));
+    });
+}
+
+// The caller hears the reply of code 200 as its result.
+std::function<void(const QVariantMap&)> authResultTo(GetData::ResultCallback callback) {
+    return [callback = std::move(callback)](const QVariantMap& reply) {
+        if (callback) callback(resultOf(reply));
+    };
+}
+
 }  // namespace
 
 QString GetData::managerAuthorisationFailText(qint64 code) {
@@ -83,30 +104,39 @@ QString GetData::deleteLicenseManagerRoute(const LicenseModel& m) {
 
 void GetData::getUserInfoByPhone(const QString& phone, ResultCallback callback) {
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("phone"), scrambled(phone)}};
-    request(kUserInfoByPhoneRoute, params, RequestOptions{}, [callback](const RequestAnswer& answer) {
-        const QVariantMap reply = answer.reply();
-        const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
-        std::shared_ptr<CD_User> user;
-        if (RtData::isSuccessReply(reply) && !data.isEmpty()) user = CD_UserManager::saveWithDictionary(data);
-        const RtData result = user ? RtData::data(QVariant::fromValue(user)) : RtData::data({}, 0, {});
-        if (callback) callback(result);
-    });
+    // Nobody found (or no answer) is told as an empty result.
+    const auto nobody = [callback] {
+        if (callback) callback(RtData::data({}, 0, {}));
+    };
+    authAsk(
+        kUserInfoByPhoneRoute, params, RequestOptions{},
+        [callback, nobody](const QVariantMap& reply) {
+            const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+            const std::shared_ptr<CD_User> user = data.isEmpty() ? nullptr : CD_UserManager::saveWithDictionary(data);
+            if (!user) return nobody();
+            if (callback) callback(RtData::data(QVariant::fromValue(user)));
+        },
+        FailurePolicy::caller([nobody](const RequestAnswer&) { nobody(); }));
 }
 
 namespace {
 
 // The answer of both grants: "my_userinfo" on success, else the code's text first.
 void sendGrant(const QString& route, const QVariantMap& body, GetData::ResultCallback callback) {
-    GetData::data().request(route, body, RequestOptions{}, [callback](const RequestAnswer& answer) {
-        const QVariantMap reply = answer.reply();
-        RtData result = resultOf(reply);
-        if (result.status()) {
+    authAsk(
+        route, body, RequestOptions{},
+        [callback](const QVariantMap& reply) {
+            RtData result = resultOf(reply);
             result.setData(result.data().toMap().value(QStringLiteral("my_userinfo")));
-        } else if (!reply.isEmpty()) {
-            showAuthAlert(GetData::managerAuthorisationFailText(result.code()));
-        }
-        if (callback) callback(result);
-    });
+            if (callback) callback(result);
+        },
+        // A refusal is told in its code's words; no reply only to the caller.
+        FailurePolicy::caller([callback](const RequestAnswer& answer) {
+            const QVariantMap reply = answer.reply();
+            const RtData result = resultOf(reply);
+            if (!reply.isEmpty()) showAuthAlert(GetData::managerAuthorisationFailText(result.code()));
+            if (callback) callback(result);
+        }));
 }
 
 }  // namespace
@@ -122,31 +152,28 @@ void GetData::setManagerByUid(const LicenseModel& model, ResultCallback callback
 
 void GetData::getLisencedUserList(const LicenseModel& model, ResultCallback callback) {
     setShowLoadingViewForNetAsk(true);
-    request(licensedUserListRoute(model), ShareMethodsClient::dictionaryFromObject(model), RequestOptions{true},
-                        [callback](const RequestAnswer& answer) {
-                            const QVariantMap reply = answer.reply();
-                            if (callback) callback(resultOf(reply));
-                        });
+    authAsk(licensedUserListRoute(model), ShareMethodsClient::dictionaryFromObject(model), RequestOptions{true},
+            authResultTo(callback), authFailed(callback));
 }
 
 void GetData::deleteLisenceManager(const LicenseModel& model, ResultCallback callback) {
     setShowLoadingViewForNetAsk(true);
-    request(deleteLicenseManagerRoute(model), ShareMethodsClient::dictionaryFromObject(model), RequestOptions{true},
-                        [callback](const RequestAnswer& answer) {
-                            const QVariantMap reply = answer.reply();
-                            const RtData result = resultOf(reply);
-                            if (callback) callback(result);
-                            showAuthAlert(result.status() ? kLicenseDeleteDoneText : kLicenseDeleteFailText);
-                        });
+    authAsk(
+        deleteLicenseManagerRoute(model), ShareMethodsClient::dictionaryFromObject(model), RequestOptions{true},
+        [callback](const QVariantMap& reply) {
+            if (callback) callback(resultOf(reply));
+            showAuthAlert(kLicenseDeleteDoneText);
+        },
+        authFailed([callback](const RtData& result) {
+            if (callback) callback(result);
+            showAuthAlert(kLicenseDeleteFailText);
+        }));
 }
 
 void GetData::getAdministrationCollection(ResultCallback callback) {
     setShowLoadingViewForNetAsk(true);
-    request(kAdministrationRoute, {{QStringLiteral("my_uid"), myUid()}}, RequestOptions{true},
-                        [callback](const RequestAnswer& answer) {
-                            const QVariantMap reply = answer.reply();
-                            if (callback) callback(resultOf(reply));
-                        });
+    authAsk(kAdministrationRoute, {{QStringLiteral("my_uid"), myUid()}}, RequestOptions{true}, authResultTo(callback),
+            authFailed(callback));
 }
 
 void GetData::setOrgAdministrationMapById(const QString& administrativeId, const QString& orgId,
@@ -154,15 +181,16 @@ void GetData::setOrgAdministrationMapById(const QString& administrativeId, const
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
                              {QStringLiteral("org_id"), orgId},
                              {QStringLiteral("administrative_id"), administrativeId}};
-    request(kSetAdministrationRoute, params, RequestOptions{}, [callback](const RequestAnswer& answer) {
-        const QVariantMap reply = answer.reply();
-        const RtData result = resultOf(reply);
-        if (result.status()) {
+    authAsk(
+        kSetAdministrationRoute, params, RequestOptions{},
+        [callback](const QVariantMap& reply) {
+            const RtData result = resultOf(reply);
             CD_OrganizationManager::saveWithDictionary(result.data().toMap());
             PNNotificationCenter::postNotificationInMainName(kSetOrgAdministrationMap, QVariant::fromValue(result));
-        } else {
-            AlertView_Alert::alertWithTitle(kAdministrationFailTitle, kAdministrationFailText);
-        }
-        if (callback) callback(result);
-    });
+            if (callback) callback(result);
+        },
+        FailurePolicy::alert(kAdministrationFailTitle, kAdministrationFailText).fixedText().then(
+            [callback](const RequestAnswer& answer) {
+                if (callback) callback(resultOf(answer.reply()));
+            }));
 }

@@ -75,6 +75,13 @@ void setDefault(const QVariant& value, const QString& key) {
     d.synchronize();
 }
 
+// Every request of this file, without the request panel: the success handler with the reply of
+// code 200, and what a failure does, said at each call.
+void mapAsk(const QString& method, const QVariantMap& params, std::function<void(const QVariantMap&)> onSuccess,
+            FailurePolicy onFailure) {
+    GetData::data().request(route(method), params, RequestOptions{}, std::move(onSuccess), std::move(onFailure));
+}
+
 // The list's dictionaries; anything else in it is skipped.
 QList<QVariantMap> mapsOf(const QVariant& list) {
     QList<QVariantMap> out;
@@ -113,15 +120,15 @@ void GetData::askForMapAttentionBy(const QString& calledUid) {
     const QVariantMap params{{QStringLiteral("my_uid"), me},
                              {QStringLiteral("calling_uid"), me},
                              {QStringLiteral("called_uid"), calledUid}};
-    request(route(kLaunch), params, RequestOptions{}, [this, me](const RequestAnswer& answer) {
+    // A refusal is told in its code's own words; no answer within the link's time-out, nothing.
+    const FailurePolicy refused = FailurePolicy::caller([](const RequestAnswer& answer) {
         const QVariantMap reply = answer.reply();
-        if (reply.isEmpty()) return;  // no answer within the link's time-out
+        if (reply.isEmpty()) return;
+        const QString own = ShareMethodsCore::getErrDescByCode(replyCode(reply));
+        UINotify::notifyBottomWithText(own.isEmpty() ? kAskRefusedText : own);
+    });
+    mapAsk(kLaunch, params, [this, me](const QVariantMap& reply) {
         const GetDataHooks hooks = GetDataHooks::current();
-        if (!RtData::isSuccessReply(reply)) {
-            const QString own = ShareMethodsCore::getErrDescByCode(replyCode(reply));
-            UINotify::notifyBottomWithText(own.isEmpty() ? kAskRefusedText : own);
-            return;
-        }
         const QVariantMap data = replyData(reply);
         if (stringForKey(data, QStringLiteral("called_uid")) != me) {
             UINotify::notifyBottomWithText(kAskedText);
@@ -141,7 +148,7 @@ void GetData::askForMapAttentionBy(const QString& calledUid) {
         auto& center = platform::NotificationCenter::defaultCenter();
         center.post(kPostChangeUpdateLocationStatus);
         center.post(kPostChangeUploadIcon);
-    });
+    }, refused);
 }
 
 void GetData::asksForMapAttentionBy(const QStringList& calledUids) {
@@ -157,22 +164,23 @@ void GetData::asksForMapAttentionBy(const QStringList& calledUids) {
     auto outcome = std::make_shared<Outcome>();
     const QList<QStringList> pieces = inRequestPieces(calledUids);
     outcome->pending = int(pieces.size());
+    const auto pieceAnswered = [outcome] {
+        if (--outcome->pending > 0) return;
+        const GetDataHooks hooks = GetDataHooks::current();
+        if (outcome->failed) hooks.showAlertBy(kAsksFailedText);
+        else if (!outcome->unanswered) hooks.showAlertBy(kAskedText);
+    };
     for (const QStringList& piece : pieces) {
         const QVariantMap params{{QStringLiteral("my_uid"), me},
                                  {QStringLiteral("calling_uid"), me},
                                  {QStringLiteral("called_uids"), QVariant(piece)}};
-        request(route(kLaunchMany), params, RequestOptions{}, [this, me, outcome](const RequestAnswer& answer) {
-            const QVariantMap reply = answer.reply();
-            const GetDataHooks hooks = GetDataHooks::current();
-            if (reply.isEmpty()) {
-                outcome->unanswered = true;
-            } else if (!RtData::isSuccessReply(reply)) {
-                outcome->failed = true;
-            } else {
+        mapAsk(
+            kLaunchMany, params,
+            [this, me, pieceAnswered](const QVariantMap& reply) {
                 for (const QVariantMap& item : mapsOf(replyData(reply).value(QStringLiteral("success_list")))) {
                     if (stringForKey(item, QStringLiteral("called_uid")) != me) continue;
                     setDefault(true, myFootIsValidKey(me));
-                    hooks.displayMapAttentionPrompts(0);
+                    GetDataHooks::current().displayMapAttentionPrompts(0);
                     if (!MapAttentionUserListManager::shareInstance().insertModel(
                             MapAttentionUserListModel::initWithDictionary(item)))
                         qCWarning(lcGetData) << "the accepted foot relation was not stored";
@@ -181,11 +189,15 @@ void GetData::asksForMapAttentionBy(const QStringList& calledUids) {
                     postMapAttentionChanged();
                     break;
                 }
-            }
-            if (--outcome->pending > 0) return;
-            if (outcome->failed) hooks.showAlertBy(kAsksFailedText);
-            else if (!outcome->unanswered) hooks.showAlertBy(kAskedText);
-        });
+                pieceAnswered();
+            },
+            // A refusal fails the whole ask; a piece that went unanswered only keeps the
+            // success unsaid.
+            FailurePolicy::caller([outcome, pieceAnswered](const RequestAnswer& answer) {
+                if (answer.reply().isEmpty()) outcome->unanswered = true;
+                else outcome->failed = true;
+                pieceAnswered();
+            }));
     }
 }
 
@@ -195,16 +207,14 @@ void GetData::agreeMapAttentionBy(const QString& callingUid, const QString& msgI
                              {QStringLiteral("calling_uid"), callingUid},
                              {QStringLiteral("called_uid"), me},
                              {QStringLiteral("msg_id"), msgId}};
-    request(route(kAgree), params, RequestOptions{}, [msgId](const RequestAnswer& answer) {
-        const QVariantMap reply = answer.reply();
-        if (!RtData::isSuccessReply(reply)) return;
+    mapAsk(kAgree, params, [msgId](const QVariantMap& reply) {
         const QVariantMap data = replyData(reply);
         if (!msgId.isEmpty() && !CD_NoticeManager::deleteModelByMsgId(msgId))
             qCWarning(lcGetData) << "the answered foot request stays in the notices";
         if (!MapAttentionUserListManager::shareInstance().insertModel(MapAttentionUserListModel::initWithDictionary(data)))
             qCWarning(lcGetData) << "the agreed foot relation was not stored";
         DistributeNotice::distributeHandleNotice(data, kAgreeNotice);
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::refuseMapAttentionBy(const QString& callingUid, const QString& msgId) {
@@ -213,13 +223,11 @@ void GetData::refuseMapAttentionBy(const QString& callingUid, const QString& msg
                              {QStringLiteral("calling_uid"), callingUid},
                              {QStringLiteral("called_uid"), me},
                              {QStringLiteral("msg_id"), msgId}};
-    request(route(kRefuse), params, RequestOptions{}, [msgId](const RequestAnswer& answer) {
-        const QVariantMap reply = answer.reply();
-        if (!RtData::isSuccessReply(reply)) return;
+    mapAsk(kRefuse, params, [msgId](const QVariantMap&) {
         if (!msgId.isEmpty() && !CD_NoticeManager::deleteModelByMsgId(msgId))
             qCWarning(lcGetData) << "the answered foot request stays in the notices";
         platform::NotificationCenter::defaultCenter().post(kNoticeListViewRefresh);
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::disbandMapAttentionBy(const QString& calledUid, const QString& callingUid) {
@@ -227,9 +235,7 @@ void GetData::disbandMapAttentionBy(const QString& calledUid, const QString& cal
     const QVariantMap params{{QStringLiteral("my_uid"), me},
                              {QStringLiteral("calling_uid"), callingUid},
                              {QStringLiteral("called_uid"), calledUid}};
-    request(route(kDisband), params, RequestOptions{}, [this, me, calledUid, callingUid](const RequestAnswer& answer) {
-        const QVariantMap reply = answer.reply();
-        if (!RtData::isSuccessReply(reply)) return;
+    mapAsk(kDisband, params, [this, me, calledUid, callingUid](const QVariantMap& reply) {
         const GetDataHooks hooks = GetDataHooks::current();
         if (calledUid == me && callingUid == me) {
             MapAttentionUserListModel own;
@@ -243,7 +249,7 @@ void GetData::disbandMapAttentionBy(const QString& calledUid, const QString& cal
         }
         hooks.showAlertBy(kDisbandedText);
         DistributeNotice::distributeHandleNotice(replyData(reply), kDisbandNotice);
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::disbandsMapAttentionBy(const QVariantList& relations) {
@@ -256,39 +262,39 @@ void GetData::disbandsMapAttentionBy(const QVariantList& relations) {
     auto outcome = std::make_shared<Outcome>();
     const QList<QVariantList> pieces = inRequestPieces(relations);
     outcome->pending = int(pieces.size());
+    // What one piece ended (nothing for a failed piece); the person is told after the last.
+    const auto pieceEnded = [this, me, outcome](const QList<QVariantMap>& done) {
+        bool ownEnded = false;
+        for (const QVariantMap& item : done)
+            ownEnded = ownEnded || stringForKey(item, QStringLiteral("called_uid")) == me;
+        if (ownEnded) {
+            MapAttentionUserListModel own;
+            own.calledUid = own.callingUid = me;
+            if (!MapAttentionUserListManager::shareInstance().deleteModel(own))
+                qCWarning(lcGetData) << "the ended own foot relation stays stored";
+            setDefault(QStringLiteral("0"), myFootIsValidKey(me));
+            checkMapAttentioned();
+        }
+        for (const QVariantMap& item : done)
+            if (stringForKey(item, QStringLiteral("called_uid")) != me)
+                DistributeNotice::distributeHandleNotice(item, kDisbandNotice);
+        outcome->anyEnded = outcome->anyEnded || !done.isEmpty();
+        if (--outcome->pending == 0 && outcome->anyEnded) GetDataHooks::current().showAlertBy(kDisbandedText);
+    };
     for (const QVariantList& piece : pieces) {
         const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("map_attention_relation_list"), piece}};
-        request(route(kDisbandMany), params, RequestOptions{}, [this, me, outcome](const RequestAnswer& answer) {
-            const QVariantMap reply = answer.reply();
-            const QList<QVariantMap> done = RtData::isSuccessReply(reply)
-                                                ? mapsOf(replyData(reply).value(QStringLiteral("success_list")))
-                                                : QList<QVariantMap>();
-            bool ownEnded = false;
-            for (const QVariantMap& item : done)
-                ownEnded = ownEnded || stringForKey(item, QStringLiteral("called_uid")) == me;
-            if (ownEnded) {
-                MapAttentionUserListModel own;
-                own.calledUid = own.callingUid = me;
-                if (!MapAttentionUserListManager::shareInstance().deleteModel(own))
-                    qCWarning(lcGetData) << "the ended own foot relation stays stored";
-                setDefault(QStringLiteral("0"), myFootIsValidKey(me));
-                checkMapAttentioned();
-            }
-            for (const QVariantMap& item : done)
-                if (stringForKey(item, QStringLiteral("called_uid")) != me)
-                    DistributeNotice::distributeHandleNotice(item, kDisbandNotice);
-            outcome->anyEnded = outcome->anyEnded || !done.isEmpty();
-            if (--outcome->pending == 0 && outcome->anyEnded) GetDataHooks::current().showAlertBy(kDisbandedText);
-        });
+        mapAsk(
+            kDisbandMany, params,
+            [pieceEnded](const QVariantMap& reply) {
+                pieceEnded(mapsOf(replyData(reply).value(QStringLiteral("success_list"))));
+            },
+            FailurePolicy::caller([pieceEnded](const RequestAnswer&) { pieceEnded({}); }));
     }
 }
 
 void GetData::getMapAttentionUserList(std::function<void()> completion) {
     const QString me = myUid();
-    request(route(kUserCollection), {{QStringLiteral("my_uid"), me}}, RequestOptions{},
-                        [this, me, completion](const RequestAnswer& answer) {
-        const QVariantMap reply = answer.reply();
-        if (!RtData::isSuccessReply(reply)) return;
+    mapAsk(kUserCollection, {{QStringLiteral("my_uid"), me}}, [this, me, completion](const QVariantMap& reply) {
         const QVariantMap data = replyData(reply);
         const QList<QVariantMap> attending = mapsOf(data.value(QStringLiteral("my_user_map_attentioning_status_list")));
         QList<MapAttentionUserListModel> records;
@@ -315,7 +321,7 @@ void GetData::getMapAttentionUserList(std::function<void()> completion) {
         // relation in the lists follows nobody.
         checkMapAttentioned();
         if (completion) completion();
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::uploadMapAttentionLocationInfo(const QList<MapAttentionLocationInfoModel>& waiting,
@@ -371,15 +377,9 @@ void GetData::downloadMapAttentionPoints(const QString& method, QVariantMap para
     // request whatever the order of answers, and lets a failed one go.
     QVariantMap told = asked;
     told.insert(QStringLiteral("called_uid"), params.value(QStringLiteral("called_uid")));
-    request(route(method), params, RequestOptions{}, [panel, notification, told](const RequestAnswer& answer) {
-        const QVariantMap reply = answer.reply();
+    mapAsk(method, params, [panel, notification, told](const QVariantMap& reply) {
         if (panel) panel->setHidden(true);
         QVariantMap object = told;
-        if (!RtData::isSuccessReply(reply)) {
-            object.insert(QStringLiteral("failed"), true);
-            platform::NotificationCenter::defaultCenter().post(notification, object);
-            return;
-        }
         const QVariantMap data = replyData(reply);
         const QString called = stringForKey(data, QStringLiteral("called_uid"));
         QList<MapAttentionLocationInfoModel> points;
@@ -397,7 +397,12 @@ void GetData::downloadMapAttentionPoints(const QString& method, QVariantMap para
             }
         }
         platform::NotificationCenter::defaultCenter().post(notification, object);
-    });
+    }, FailurePolicy::caller([panel, notification, told](const RequestAnswer&) {
+        if (panel) panel->setHidden(true);
+        QVariantMap object = told;
+        object.insert(QStringLiteral("failed"), true);
+        platform::NotificationCenter::defaultCenter().post(notification, object);
+    }));
 }
 
 void GetData::getMapAttentionLastDayLocationInfoByCalled(const QString& calledUid, const QString& callingUid) {

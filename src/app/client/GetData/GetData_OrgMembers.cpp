@@ -60,26 +60,31 @@ void orgAsk(const QString& route, const QVariantMap& body, RequestOptions option
     GetData::data().request(route, body, options, std::move(onSuccess), std::move(onFailure));
 }
 
-// For a handler that reads the outcome itself: `answered` hears every answer once, with the
-// reply's body (invalid when no reply came).
-void orgAnswered(const QString& route, const QVariantMap& body, RequestOptions options,
-                 const std::function<void(const QVariant&)>& answered) {
-    orgAsk(
-        route, body, options, [answered](const QVariantMap& reply) { answered(reply); },
-        FailurePolicy::caller([answered](const RequestAnswer& answer) { answered(answer.body); }));
+// The same through the request panel.
+void orgWithPanel(const QString& route, const QVariantMap& body, std::function<void(const QVariantMap&)> onSuccess,
+                  FailurePolicy onFailure) {
+    GetData::data().setShowLoadingViewForNetAsk(true);
+    orgAsk(route, body, RequestOptions{true}, std::move(onSuccess), std::move(onFailure));
 }
 
-// The same through the request panel.
-void orgWithPanel(const QString& route, const QVariantMap& body, const std::function<void(const QVariant&)>& answered) {
-    GetData::data().setShowLoadingViewForNetAsk(true);
-    orgAnswered(route, body, RequestOptions{true}, answered);
-}
+// The refusal's outcome (code 0 when no reply came), for a caller told of a failure.
+RtData orgRefusal(const RequestAnswer& answer) { return RtData::dataWithServerData(answer.reply()); }
 
 void orgShowAlert(const QString& text) { GetDataHooks::current().showAlertBy(text); }
 
 void orgFinish(const GetData::OrgCallback& callback, const RtData& outcome) {
     if (!callback) return;
     platform::runOnMainOrNow([callback, outcome] { callback(outcome); });
+}
+
+// A refused switch of the organisation or of one's place in it: the screens hear of it, the
+// alert says so, then the caller has the refusal.
+FailurePolicy orgManageFailed(const QString& orgId, const GetData::OrgCallback& callback) {
+    return FailurePolicy::caller([orgId, callback](const RequestAnswer& answer) {
+        OrgManageNotice::post(kOrgManageFailedObject, orgId);
+        AlertView_Alert::alertWithTitle(kOrgAlertTitle, GetData::kOrgSettingFailText);
+        orgFinish(callback, orgRefusal(answer));
+    });
 }
 
 void postOrgChanged(const QString& orgId) {
@@ -125,18 +130,21 @@ void GetData::addOrgMemberByOrgId(const QString& orgId, const QVariantList& user
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("user_list"), users}};
     const qsizetype sent = users.size();
-    orgWithPanel(kOrgAddUsers, body, [orgId, sent, callback](const QVariant& reply) {
-        RtData outcome = RtData::dataWithServerData(reply.toMap());
-        if (outcome.status()) {
+    orgWithPanel(
+        kOrgAddUsers, body,
+        [orgId, sent, callback](const QVariantMap& reply) {
+            RtData outcome = RtData::dataWithServerData(reply);
             const QVariantList added = orgDataOf(reply).value(QStringLiteral("user_list")).toList();
             storeMembers(orgId, added);
             postOrgChanged(orgId);
             outcome.setMsg(kOrgAddedText.arg(sent).arg(added.size()));
-        } else {
+            orgFinish(callback, outcome);
+        },
+        FailurePolicy::caller([callback](const RequestAnswer& answer) {
+            RtData outcome = orgRefusal(answer);
             outcome.setMsg(kAddOrgMemberFailText);
-        }
-        orgFinish(callback, outcome);
-    });
+            orgFinish(callback, outcome);
+        }));
 }
 
 void GetData::addOrganizationMemberWithUid(const QString& uid, const QString& orgId,
@@ -150,10 +158,11 @@ void GetData::addOrganizationMemberWithUid(const QString& uid, const QString& or
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("user_list"), list}};
     const qsizetype sent = list.size();
-    orgAnswered(kOrgAddUsersWithRemark, body, RequestOptions{}, [orgId, sent, callback](const QVariant& reply) {
-        platform::runInPool([orgId, sent, callback, reply] {
-            RtData outcome = RtData::dataWithServerData(reply.toMap());
-            if (outcome.status()) {
+    orgAsk(
+        kOrgAddUsersWithRemark, body, RequestOptions{},
+        [orgId, sent, callback](const QVariantMap& reply) {
+            platform::runInPool([orgId, sent, callback, reply] {
+                RtData outcome = RtData::dataWithServerData(reply);
                 const QVariantMap data = orgDataOf(reply);
                 const QVariantList added = data.value(QStringLiteral("user_list")).toList();
                 platform::store::ObjectStore::onStoreThread([&] {
@@ -167,21 +176,23 @@ void GetData::addOrganizationMemberWithUid(const QString& uid, const QString& or
                 });
                 postOrgAllChanged();
                 outcome.setMsg(kOrgAddedText.arg(sent).arg(added.size()));
-            } else {
-                outcome.setMsg(kAddOrgMemberFailText);
-            }
+                orgFinish(callback, outcome);
+            });
+        },
+        FailurePolicy::caller([callback](const RequestAnswer& answer) {
+            RtData outcome = orgRefusal(answer);
+            outcome.setMsg(kAddOrgMemberFailText);
             orgFinish(callback, outcome);
-        });
-    });
+        }));
 }
 
 void GetData::deleteOrgMemberByOrgId(const QString& orgId, const QString& optUid, OrgCallback callback) {
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("opt_uid"), optUid}};
-    orgWithPanel(kOrgKickUser, body, [orgId, optUid, callback](const QVariant& reply) {
-        const RtData outcome = RtData::dataWithServerData(reply.toMap());
-        if (outcome.status()) {
+    orgWithPanel(
+        kOrgKickUser, body,
+        [orgId, optUid, callback](const QVariantMap& reply) {
             const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
             if (const auto member = CD_OrganizationUserManager::getOrganizationUserByUid(optUid, orgId)) {
                 if (org) {
@@ -192,11 +203,10 @@ void GetData::deleteOrgMemberByOrgId(const QString& orgId, const QString& optUid
             }
             postOrgChanged(orgId);
             orgShowAlert(kOrgKickDoneText);
-        } else {
-            orgShowAlert(kOrgKickFailText);
-        }
-        orgFinish(callback, outcome);
-    });
+            orgFinish(callback, RtData::dataWithServerData(reply));
+        },
+        GetDataPush::alertFailure(kOrgKickFailText,
+                                  [callback](const RequestAnswer& answer) { orgFinish(callback, orgRefusal(answer)); }));
 }
 
 void GetData::setOrganizationUserLevelByOpt_uid(const QString& optUid, const QString& orgId, int level) {
@@ -242,51 +252,45 @@ void GetData::setOrgUserRemarkByOrgId(const QString& orgId, const QString& optUi
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("org_remark"), remark},
                            {QStringLiteral("opt_uid"), optUid}};
-    orgWithPanel(kOrgChangeRemark, body, [orgId, callback](const QVariant& reply) {
-        if (RtData::isSuccessReply(reply)) {
+    // The caller is called with no outcome either way: the screens refresh on the notification.
+    const auto told = [callback] {
+        if (callback) platform::runOnMainOrNow([callback] { callback(RtData()); });
+    };
+    orgWithPanel(
+        kOrgChangeRemark, body,
+        [orgId, told](const QVariantMap& reply) {
             CD_OrganizationUserManager::saveWithDictionary(orgDataOf(reply), orgId);
             postOrgChanged(orgId);
             orgShowAlert(kOrgRemarkDoneText);
-        } else {
-            orgShowAlert(kOrgSettingFailText);
-        }
-        // Called with no outcome: the screens refresh on the notification.
-        if (callback) platform::runOnMainOrNow([callback] { callback(RtData()); });
-    });
+            told();
+        },
+        GetDataPush::alertFailure(kOrgSettingFailText, [told](const RequestAnswer&) { told(); }));
 }
 
 void GetData::setOrgUserManageByApi(const QString& route, const QVariantMap& param, OrgCallback callback) {
     const QString orgId = PNDictionary::stringForKey(param, QStringLiteral("org_id"));
-    orgWithPanel(route, param, [route, orgId, callback](const QVariant& reply) {
-        const RtData outcome = RtData::dataWithServerData(reply.toMap());
-        auto& center = platform::NotificationCenter::defaultCenter();
-        if (outcome.status()) {
+    orgWithPanel(
+        route, param,
+        [route, orgId, callback](const QVariantMap& reply) {
             CD_OrganizationUserManager::saveWithDictionary(orgDataOf(reply), orgId);
-            center.post(kPostContactRefreshOrganization, orgId);
+            platform::NotificationCenter::defaultCenter().post(kPostContactRefreshOrganization, orgId);
             OrgManageNotice::post(route, orgId);
-        } else {
-            OrgManageNotice::post(kOrgManageFailedObject, orgId);
-            AlertView_Alert::alertWithTitle(kOrgAlertTitle, kOrgSettingFailText);
-        }
-        orgFinish(callback, outcome);
-    });
+            orgFinish(callback, RtData::dataWithServerData(reply));
+        },
+        orgManageFailed(orgId, callback));
 }
 
 void GetData::setOrgManageByApi(const QString& route, const QVariantMap& param, OrgCallback callback) {
     const QString orgId = PNDictionary::stringForKey(param, QStringLiteral("org_id"));
-    orgWithPanel(route, param, [route, orgId, callback](const QVariant& reply) {
-        const RtData outcome = RtData::dataWithServerData(reply.toMap());
-        auto& center = platform::NotificationCenter::defaultCenter();
-        if (outcome.status()) {
+    orgWithPanel(
+        route, param,
+        [route, orgId, callback](const QVariantMap& reply) {
             CD_OrganizationManager::saveWithDictionary(orgDataOf(reply));
-            center.post(kPostContactRefreshOrganization, orgId);
+            platform::NotificationCenter::defaultCenter().post(kPostContactRefreshOrganization, orgId);
             OrgManageNotice::post(route, orgId);
-        } else {
-            OrgManageNotice::post(kOrgManageFailedObject, orgId);
-            AlertView_Alert::alertWithTitle(kOrgAlertTitle, kOrgSettingFailText);
-        }
-        orgFinish(callback, outcome);
-    });
+            orgFinish(callback, RtData::dataWithServerData(reply));
+        },
+        orgManageFailed(orgId, callback));
 }
 
 void GetData::setOrgUserInvisibleByOrgId(const QString& orgId, bool isVisible, OrgCallback callback) {
@@ -318,22 +322,18 @@ void GetData::setOrgBlackMessageByOrgId(const QString& orgId, int isBlack, OrgCa
     const QVariantMap body{{QStringLiteral("my_uid"), me},
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("org_black_msg"), isBlack ? 1 : 0}};
-    orgWithPanel(kOrgBlackMsg, body, [me, orgId, isBlack, callback](const QVariant& reply) {
-        const RtData outcome = RtData::dataWithServerData(reply.toMap());
-        auto& center = platform::NotificationCenter::defaultCenter();
-        if (outcome.status()) {
+    orgWithPanel(
+        kOrgBlackMsg, body,
+        [me, orgId, isBlack, callback](const QVariantMap& reply) {
             if (const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(me, orgId)) {
                 mine->setOrg_black_msg(isBlack != 0);
                 mine->save();
             }
-            center.post(kPostContactRefreshOrganizationAll);
+            platform::NotificationCenter::defaultCenter().post(kPostContactRefreshOrganizationAll);
             OrgManageNotice::post(kOrgBlackMsg, orgId);
-        } else {
-            OrgManageNotice::post(kOrgManageFailedObject, orgId);
-            AlertView_Alert::alertWithTitle(kOrgAlertTitle, kOrgSettingFailText);
-        }
-        orgFinish(callback, outcome);
-    });
+            orgFinish(callback, RtData::dataWithServerData(reply));
+        },
+        orgManageFailed(orgId, callback));
 }
 
 namespace {

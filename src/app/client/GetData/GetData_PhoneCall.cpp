@@ -111,35 +111,50 @@ QVariantList GetData::checkUsablePhoneRecallQun(const QString& optUid) {
 
 QString GetData::newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
+namespace {
+
+const QString kRecallFailText = QStringLiteral("会议电话拨打失败");
+
+// Every request of this file, through the request panel: the success handler with the reply of
+// code 200, and what a failure does, said at each call.
+void phoneAsk(const QString& route, const QVariantMap& body, std::function<void(const QVariantMap&)> onSuccess,
+              FailurePolicy onFailure) {
+    GetData::data().request(route, body, RequestOptions{true}, std::move(onSuccess), std::move(onFailure));
+}
+
+}  // namespace
+
 void GetData::askRecall(const QString& optUid, const QString& orgId, quint64 deductType, const QString& description,
                         const QString& requestId, const PNEnterInfo& enterInfo,
                         std::function<void(const RtData&)> callback) {
-    request(QStringLiteral("api.phoneHandler.recallPhone"),
-                     {{QStringLiteral("my_uid"), myUid()},
-                      {QStringLiteral("request_id"), requestId.isEmpty() ? newRequestId() : requestId},
-                      {QStringLiteral("opt_uid"), optUid},
-                      {QStringLiteral("org_id"), orgId},
-                      {QStringLiteral("deduct_type"), deductType},
-                      {QStringLiteral("recall_phone_description"), description},
-                      {QStringLiteral("enter_id"), enterInfo.enterId()},
-                      {QStringLiteral("enter_name"), enterInfo.enterName()},
-                      {QStringLiteral("enter_type"), enterInfo.enterType()}},
-                     RequestOptions{true}, [callback](const RequestAnswer& answer) {
-                         const RtData result = RtData::data({}, RtData::dataWithServerData(answer.reply()).code(),
-                                                            answer.ok() ? QString() : QStringLiteral("会议电话拨打失败"));
-                         if (callback) callback(result);
-                     });
+    phoneAsk(QStringLiteral("api.phoneHandler.recallPhone"),
+             {{QStringLiteral("my_uid"), myUid()},
+              {QStringLiteral("request_id"), requestId.isEmpty() ? newRequestId() : requestId},
+              {QStringLiteral("opt_uid"), optUid},
+              {QStringLiteral("org_id"), orgId},
+              {QStringLiteral("deduct_type"), deductType},
+              {QStringLiteral("recall_phone_description"), description},
+              {QStringLiteral("enter_id"), enterInfo.enterId()},
+              {QStringLiteral("enter_name"), enterInfo.enterName()},
+              {QStringLiteral("enter_type"), enterInfo.enterType()}},
+             [callback](const QVariantMap&) {
+                 if (callback) callback(RtData::data({}, RtData::kSuccessCode, QString()));
+             },
+             // The refusal's code (0 when no reply came) with the call-back's own failure text.
+             FailurePolicy::caller([callback](const RequestAnswer& answer) {
+                 if (callback) callback(RtData::data({}, RtData::dataWithServerData(answer.reply()).code(), kRecallFailText));
+             }));
 }
 
 void GetData::pushMobilePhoneNotifyWithUid(const QString& myUid, const QString& optUid, const QString& text,
                                            const PNEnterInfo& enterInfo) {
     // Nobody waits on the notice: a failure is not told.
-    request(QStringLiteral("api.phoneHandler.mobilePhoneCallNotify"),
-                     {{QStringLiteral("my_uid"), myUid},
-                      {QStringLiteral("opt_uid"), optUid},
-                      {QStringLiteral("text"), text},
-                      {QStringLiteral("enter_id"), enterInfo.enterId()},
-                      {QStringLiteral("enter_name"), enterInfo.enterName()},
-                      {QStringLiteral("enter_type"), enterInfo.enterType()}},
-                     RequestOptions{true}, {}, FailurePolicy::silent());
+    phoneAsk(QStringLiteral("api.phoneHandler.mobilePhoneCallNotify"),
+             {{QStringLiteral("my_uid"), myUid},
+              {QStringLiteral("opt_uid"), optUid},
+              {QStringLiteral("text"), text},
+              {QStringLiteral("enter_id"), enterInfo.enterId()},
+              {QStringLiteral("enter_name"), enterInfo.enterName()},
+              {QStringLiteral("enter_type"), enterInfo.enterType()}},
+             {}, FailurePolicy::silent());
 }

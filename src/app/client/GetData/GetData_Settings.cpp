@@ -81,7 +81,7 @@ void GetData::updateSettingToServerByDic(QVariantMap dic) {
         }));
 }
 
-void GetData::updateUserInfoByDic(QVariantMap dic, GetDataCallback callback) {
+void GetData::updateUserInfoByDic(QVariantMap dic, GetDataCallback callback, std::function<void()> failed) {
     addOwnUids(dic, myUid());
     request(
         kUpdateUserRoute, dic, RequestOptions{true},
@@ -90,7 +90,9 @@ void GetData::updateUserInfoByDic(QVariantMap dic, GetDataCallback callback) {
             if (!person.isEmpty()) CD_UserManager::saveWithDictionary(person);
             if (callback) callback(QVariant());
         },
-        GetDataPush::alertFailure(kProfileFailText));
+        GetDataPush::alertFailure(kProfileFailText, [failed](const RequestAnswer&) {
+            if (failed) failed();
+        }));
 }
 
 void GetData::updateUserPasswordByOld_pwd(const QString& oldPassword, const QString& newPassword,

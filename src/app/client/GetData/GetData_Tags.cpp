@@ -113,16 +113,19 @@ void GetData::getZeltaVoicePublicEntrance(std::function<void(const QString& url)
         }));
 }
 
-void GetData::checkUserIsBanned(std::function<void(bool banned)> callback) {
+void GetData::checkUserIsBanned(std::function<void(bool banned)> callback, TagFailure failure) {
     const QString me = myUid();
     // No failure text of its own: a code without a text shows nothing.
-    hobbyAndIntrestNetBaseBySocket(kZeltaBannedRoute, {{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), me}},
-                                   QString(), [callback](const QVariant& data) {
-                                       if (callback) callback(data.toBool());
-                                   });
+    hobbyAndIntrestNetBaseBySocket(
+        kZeltaBannedRoute, {{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), me}}, QString(),
+        [callback](const QVariant& data) {
+            if (callback) callback(data.toBool());
+        },
+        std::move(failure));
 }
 
-void GetData::getOrgNeverLoginUids(const QString& orgId, std::function<void(const QStringList& uids)> callback) {
+void GetData::getOrgNeverLoginUids(const QString& orgId, std::function<void(const QStringList& uids)> callback,
+                                   TagFailure failure) {
     setShowLoadingViewForNetAsk(true);
     request(
         kNeverLoginRoute, {{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("org_id"), orgId}}, RequestOptions{true},
@@ -134,5 +137,8 @@ void GetData::getOrgNeverLoginUids(const QString& orgId, std::function<void(cons
             }
             if (callback) callback(uids);
         },
-        FailurePolicy::caller([](const RequestAnswer&) { qCInfo(lcGetDataZelta) << "获取未登陆过的人员列表失败"; }));
+        FailurePolicy::caller([failure](const RequestAnswer&) {
+            qCInfo(lcGetDataZelta) << "获取未登陆过的人员列表失败";
+            if (failure) failure();
+        }));
 }

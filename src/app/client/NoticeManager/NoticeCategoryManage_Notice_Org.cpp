@@ -109,9 +109,17 @@ void dropOrganization(const QString& orgId) {
     if (CD_OrganizationManager::getAllOrganizations().isEmpty()) setMyIsOrg(false);
 }
 
+// The organisation's chat and announcement conversation rows go for good, each tried even
+// when the other failed.
+void dropOrganizationConversations(const QString& orgId) {
+    const bool chat = MessageManage_New::deleteModelRealByOptId(orgId, kOrgConversationCategory);
+    const bool announcements = MessageManage_New::deleteModelRealByOptId(orgId, kOrgAnnouncementCategory);
+    if (!chat || !announcements)
+        qCWarning(lcDatabase) << "the conversations of an organisation left behind stay stored";
+}
+
 void dropOrganizationTraces(const QString& orgId) {
-    MessageManage_New::deleteModelRealByOptId(orgId, kOrgConversationCategory);
-    MessageManage_New::deleteModelRealByOptId(orgId, kOrgAnnouncementCategory);
+    dropOrganizationConversations(orgId);
     if (!CD_ActivityManager::deleteActivityByOrgId(orgId))
         qCWarning(lcDatabase) << "the activities of an organisation left behind were not deleted";
 }
@@ -398,12 +406,9 @@ void NoticeCategoryManage_Notice::excuteOrgDisbandLogic(const QVariantMap& conte
     if (!CD_ActivityManager::deleteActivityByOrgId(orgId))
         qCWarning(lcDatabase) << "the activities of a disbanded organisation were not deleted";
     post(kRefreshActivityAll);
-    // The deletes are queued, in turn: the list is told once the second is done, of the two
-    // conversations (the journal holds both).
-    MessageManage_New::deleteModelRealByOptId(orgId, kOrgConversationCategory);
-    MessageManage_New::deleteModelRealByOptId(orgId, kOrgAnnouncementCategory, [orgId](bool) {
-        postOnMain(kConversationReload, conversationReloadNaming(orgId, kOrgAnnouncementCategory));
-    });
+    dropOrganizationConversations(orgId);
+    // Both rows are gone now; the list reads again what the journal holds of them.
+    post(kConversationReload, conversationReloadNaming(orgId, kOrgAnnouncementCategory));
     closeChatAndMessages(orgId);
     post(GetData::kPostContactRefreshOrganizationAll);
 }

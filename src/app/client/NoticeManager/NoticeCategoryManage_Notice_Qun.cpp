@@ -78,11 +78,10 @@ void dropQunHere(const QString& qid, bool closeChat) {
         qun->deleteObject();
         qun->save();
     }
-    // The delete is queued: the list is told once it is done, of this conversation.
-    MessageManage_New::deleteModelRealByOptId(qid, GetData::kQunRowCategory, [qid](bool) {
-        platform::NotificationCenter::defaultCenter().postOnMain(
-            kQunConversationReload, conversationReloadNaming(qid, GetData::kQunRowCategory));
-    });
+    if (!MessageManage_New::deleteModelRealByOptId(qid, GetData::kQunRowCategory))
+        qCWarning(lcDatabase) << "the conversation of a qun left behind stays stored";
+    platform::NotificationCenter::defaultCenter().postOnMain(kQunConversationReload,
+                                                             conversationReloadNaming(qid, GetData::kQunRowCategory));
     if (QunMemberChat::getTheQunNewestMessageSeqByQid(qid) > 0) {
         if (!QunMemberChat::deleteTheQunAllMessagesByQid(qid))
             qCWarning(lcDatabase) << "the chat messages of a qun left behind were not deleted";

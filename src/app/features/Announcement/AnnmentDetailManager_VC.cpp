@@ -31,15 +31,23 @@ constexpr int kManagerLevelRelay = 200;
 
 }  // namespace
 
-QStringList AnnmentDetailManager_VC::entryTitles(const EntryState& s) {
-    QStringList out;
-    if (s.hasOrg && s.canPublish && s.own) out << kEdit;
-    if (s.hasOrg && s.hasStatistics && s.canSeeStatistics) out << kStatistics;
-    out << kSource;
-    if (s.hasOrg && s.canExport && s.own) out << kExport;
+AlertActions AnnmentDetailManager_VC::entriesFor(const EntryState& s, AnnmentDetailManager_VC* owner) {
+    // Each entry's handler, tied to the screen's life; none without a screen.
+    const auto does = [owner](void (AnnmentDetailManager_VC::*action)()) -> std::function<void()> {
+        if (!owner) return {};
+        return platform::guard(owner, [owner, action] { (owner->*action)(); });
+    };
+    AlertActions out;
+    if (s.hasOrg && s.canPublish && s.own) out.append({kEdit, does(&AnnmentDetailManager_VC::openEdit)});
+    if (s.hasOrg && s.hasStatistics && s.canSeeStatistics)
+        out.append({kStatistics, does(&AnnmentDetailManager_VC::openStatistics)});
+    out.append({kSource, does(&AnnmentDetailManager_VC::openSource)});
+    if (s.hasOrg && s.canExport && s.own) out.append({kExport, does(&AnnmentDetailManager_VC::askExport)});
     // Sent to every organisation below and every level: nothing is left to relay.
-    if (!s.overdue && s.level >= kManagerLevelRelay && !(s.createType == 2 && s.levelCount == 4)) out << kRelay;
-    if (s.hasOrg && s.canShorthand && s.own && !s.overdue) out << kTeletext;
+    if (!s.overdue && s.level >= kManagerLevelRelay && !(s.createType == 2 && s.levelCount == 4))
+        out.append({kRelay, does(&AnnmentDetailManager_VC::_handleRelayEvent)});
+    if (s.hasOrg && s.canShorthand && s.own && !s.overdue)
+        out.append({kTeletext, does(&AnnmentDetailManager_VC::openTeletext)});
     return out;
 }
 
@@ -105,68 +113,74 @@ void AnnmentDetailManager_VC::_loadStatisticsWithModel(std::shared_ptr<CD_Org_An
 void AnnmentDetailManager_VC::handleLoadView() {
     if (!tableView_) return;
     tableView_->tableItems().clear();
-    for (const QString& title : entryTitles(entryState())) {
+    for (const AlertAction& entry : entriesFor(entryState(), this)) {
         QString explain;
-        if (title == kStatistics)
+        if (entry.text == kStatistics)
             explain = QStringLiteral("共发送给%1人，已读%2人")
                           .arg(annStatistics_->send_total_user_count())
                           .arg(annStatistics_->had_read_total_user_count());
-        else if (title == kSource)
+        else if (entry.text == kSource)
             explain = annModel.org_text;
         tableView_->addCellWithModel(
-            title,
-            [explain, teletext = title == kTeletext](UIDynamicCellOBJ*, const QVariant& m) -> platform::TableViewCell* {
+            entry.text,
+            [explain, teletext = entry.text == kTeletext](UIDynamicCellOBJ*, const QVariant& m) -> platform::TableViewCell* {
                 return SNTableViewCell::newCellWithTitle(m.toString(), teletext ? QString() : explain, kManagerRowHeight);
             },
-            platform::guard(this, [this](UIDynamicCellOBJ* cell, platform::TableViewCell*) {
-                tapEntry(cell->model.toString());
-            }));
+            [handler = entry.handler](UIDynamicCellOBJ*, platform::TableViewCell*) {
+                if (handler) handler();
+            });
     }
     tableView_->reloadData();
 }
 
-void AnnmentDetailManager_VC::tapEntry(const QString& title) {
+void AnnmentDetailManager_VC::openEdit() {
     QPointer<AnnmentDetailManager_VC> weak(this);
-    if (title == kEdit) {
-        auto* edit = new AnnmentEdit_VC;
-        edit->annModel = annModel;
-        edit->modifyAction = [weak](AnnmentEdit_VC*) {
-            if (weak && weak->needReloadView) weak->needReloadView(weak);
-        };
-        pushViewController(edit, kEdit);
-    } else if (title == kStatistics) {
-        auto* stats = new AnnouncementReadStatistics_VC;
-        stats->annModel = annModel;
-        stats->ori_notice_id = ann_id_;
-        stats->orgId = oid_;
-        stats->isRoot = true;
-        pushViewController(stats, true);
-    } else if (title == kSource) {
-        auto* source = new AnnmentOriginal_VC;
-        source->annModel = annModel;
-        source->announceId = annModel.org_notice_board_id;
-        source->orgId = annModel.to_org_id;
-        pushViewController(source, true);
-    } else if (title == kExport) {
-        AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), kExportQuestion);
-        if (alert)
-            alert->setConfirmHandler([weak] {
-                if (!weak) return;
-                auto* exporter = new AnnmentCommentExport_VC;
-                exporter->annModel = weak->annModel;
-                pushViewController(exporter, true);
-            });
-    } else if (title == kRelay) {
-        _handleRelayEvent();
-    } else if (title == kTeletext) {
-        auto* live = new AnnmentTeletextLive_VC;
-        live->annModel = annModel;
-        live->isEditMode = true;
-        live->setBackCallback([weak](BaseViewController*) {
-            if (weak && weak->needReloadView) weak->needReloadView(weak);
+    auto* edit = new AnnmentEdit_VC;
+    edit->annModel = annModel;
+    edit->modifyAction = [weak](AnnmentEdit_VC*) {
+        if (weak && weak->needReloadView) weak->needReloadView(weak);
+    };
+    pushViewController(edit, kEdit);
+}
+
+void AnnmentDetailManager_VC::openStatistics() {
+    auto* stats = new AnnouncementReadStatistics_VC;
+    stats->annModel = annModel;
+    stats->ori_notice_id = ann_id_;
+    stats->orgId = oid_;
+    stats->isRoot = true;
+    pushViewController(stats, true);
+}
+
+void AnnmentDetailManager_VC::openSource() {
+    auto* source = new AnnmentOriginal_VC;
+    source->annModel = annModel;
+    source->announceId = annModel.org_notice_board_id;
+    source->orgId = annModel.to_org_id;
+    pushViewController(source, true);
+}
+
+void AnnmentDetailManager_VC::askExport() {
+    QPointer<AnnmentDetailManager_VC> weak(this);
+    AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), kExportQuestion);
+    if (alert)
+        alert->setConfirmHandler([weak] {
+            if (!weak) return;
+            auto* exporter = new AnnmentCommentExport_VC;
+            exporter->annModel = weak->annModel;
+            pushViewController(exporter, true);
         });
-        pushViewController(live, kTeletext);
-    }
+}
+
+void AnnmentDetailManager_VC::openTeletext() {
+    QPointer<AnnmentDetailManager_VC> weak(this);
+    auto* live = new AnnmentTeletextLive_VC;
+    live->annModel = annModel;
+    live->isEditMode = true;
+    live->setBackCallback([weak](BaseViewController*) {
+        if (weak && weak->needReloadView) weak->needReloadView(weak);
+    });
+    pushViewController(live, kTeletext);
 }
 
 void AnnmentDetailManager_VC::_handleRelayEvent() {

@@ -9,6 +9,7 @@
 #include "basescreens/BaseViewController.h"
 #include "features/Announcement/Logic/AnnouncementDetailModel.h"
 #include "stores/AnnouncementModel.h"
+#include "uikit/AlertAction.h"
 
 class CD_Organization;
 class CD_Org_Ann_Statistics;
@@ -40,8 +41,11 @@ public:
         int createType = 0;
         int levelCount = 0;          // addressed levels (blank entries not counted)
     };
+    // The entries shown for `s`, in order, each with what its row does on `owner` (no handler
+    // without one): the row runs its own entry's handler, whatever its title reads.
+    static AlertActions entriesFor(const EntryState& s, AnnmentDetailManager_VC* owner);
     // The titles of the entries shown, in order.
-    static QStringList entryTitles(const EntryState& s);
+    static QStringList entryTitles(const EntryState& s) { return alertActionTexts(entriesFor(s, nullptr)); }
 
     explicit AnnmentDetailManager_VC(QObject* parent = nullptr);
     ~AnnmentDetailManager_VC() override;
@@ -58,8 +62,6 @@ public:
     EntryState entryState() const;
 
     void handleLoadView();
-    // Taps, by entry title (what a row's selection runs).
-    void tapEntry(const QString& title);
 
 protected:
     void viewDidLoad() override;
@@ -69,8 +71,14 @@ private:
     // Asks for the read statistics once, when the rights known now let the member see them:
     // the server refuses them to everybody else, which would only show its failure toast.
     void askStatisticsIfAllowed();
+    // What the entries do.
+    void openEdit();
+    void openStatistics();
+    void openSource();
+    void askExport();
     void _handleRelayEvent();
     void _goAnnouncementRelay();
+    void openTeletext();
 
     UIDynamicTableView* tableView_ = nullptr;
     QString oid_;

@@ -28,6 +28,8 @@
 #include "uikit/UINotify.h"
 #include "foundation/NotificationCenter.h"
 
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
 namespace {
 
 const QString kUserChatPageNotice = QStringLiteral("postChatMessagesListToUI");
@@ -230,7 +232,8 @@ void UserChat_VC::takeLiveMessage(const MessagePtr& message, int refreshType) {
 void UserChat_VC::deleteOneMessage(const QString& messageId) {
     if (!bubbles().removeMessageById(messageId)) return;
     if (bubbles().isEmpty()) {
-        MessageManage_New::deleteModelByMessOptId(uid_, kCategoryId);
+        if (!MessageManage_New::deleteModelByMessOptId(uid_, kCategoryId))
+            qCWarning(lcDatabase) << "the emptied conversation stays listed";
     } else if (const MsgBubbleDataPtr newest = bubbles().newestBubble(); newest && newest->nowMessage()) {
         ShareMethods::postNoticeToConversationByMsg(*newest->nowMessage(), uid_, kCommunicateType);
     }
@@ -238,7 +241,8 @@ void UserChat_VC::deleteOneMessage(const QString& messageId) {
 }
 
 void UserChat_VC::deleteAllMessages() {
-    MessageManage_New::deleteModelByMessOptId(uid_, kCategoryId);
+    if (!MessageManage_New::deleteModelByMessOptId(uid_, kCategoryId))
+        qCWarning(lcDatabase) << "the cleared conversation stays listed";
     bubbles().clear();
     messageView()->reloadData(allLoaded_);
 }

@@ -76,8 +76,16 @@ void AboutUs_VC::viewDidLoad() {
 }
 
 bool AboutUs_VC::tapRow(const QString& title) {
-    const int row = title == kFeedbackTitle ? 0 : title == kPrivacyTitle ? 1 : -1;
-    if (row < 0) return false;
-    didSelectRow(tableView(), {0, row});
-    return true;
+    // The row showing the text, wherever it stands: it runs its own entry's block.
+    const auto& sections = tableItems();
+    for (int s = 0; s < sections.size(); ++s) {
+        const auto& cells = sections[s]->cells();
+        for (int r = 0; r < cells.size(); ++r) {
+            if (cells[r]->cellView() && cells[r]->cellView()->textLabel()->text() == title) {
+                didSelectRow(tableView(), {s, r});
+                return true;
+            }
+        }
+    }
+    return false;
 }

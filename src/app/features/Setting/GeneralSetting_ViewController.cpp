@@ -15,7 +15,6 @@
 #include "foundation/UserDefaults.h"
 
 namespace {
-const char* const kGeneralRowProperty = "generalSettingTitle";
 constexpr double kGeneralSkinDotRightInset = 26;
 constexpr double kGeneralSkinDotMiddle = 16;
 }  // namespace
@@ -23,17 +22,18 @@ constexpr double kGeneralSkinDotMiddle = 16;
 GeneralSetting_ViewController::GeneralSetting_ViewController(QObject* parent)
     : BaseTable_ViewController(platform::TableView::Style::Grouped, parent) {}
 
-QStringList GeneralSetting_ViewController::titlesFor(bool soundOn) {
-    if (soundOn) return {kSoundTitle, kNightTitle, kShakeTitle, kDownloadTitle};
-    return {kSoundTitle, kShakeTitle, kDownloadTitle};
+QList<GeneralSetting_ViewController::SwitchRow> GeneralSetting_ViewController::switchRowsFor(bool soundOn) {
+    QList<SwitchRow> rows{{kSoundTitle, kSoundKey, &GeneralSetting_ViewController::soundChanged}};
+    if (soundOn) rows.append({kNightTitle, kNightKey, &GeneralSetting_ViewController::nightChanged});
+    rows.append({kShakeTitle, kShakeKey, nullptr});
+    rows.append({kDownloadTitle, kDownloadKey, nullptr});
+    return rows;
 }
 
-QString GeneralSetting_ViewController::keyForTitle(const QString& title) {
-    if (title == kSoundTitle) return kSoundKey;
-    if (title == kNightTitle) return kNightKey;
-    if (title == kShakeTitle) return kShakeKey;
-    if (title == kDownloadTitle) return kDownloadKey;
-    return {};
+QStringList GeneralSetting_ViewController::titlesOfSection0() const {
+    QStringList titles;
+    for (const SwitchRow& row : rowsOfSection0_) titles << row.title;
+    return titles;
 }
 
 void GeneralSetting_ViewController::viewDidLoad() {
@@ -41,14 +41,14 @@ void GeneralSetting_ViewController::viewDidLoad() {
     attachLeftBackButton();
     setTitle(kTitle);
     if (tableView()) tableView()->setScrollEnabled(false);
-    titlesOfSection0_ = titlesFor(platform::UserDefaults::standard().boolForKey(kSoundKey));
+    rowsOfSection0_ = switchRowsFor(platform::UserDefaults::standard().boolForKey(kSoundKey));
     reloadData();
 }
 
 int GeneralSetting_ViewController::numberOfSections(platform::TableView*) { return 2; }
 
 int GeneralSetting_ViewController::numberOfRows(platform::TableView*, int section) {
-    return section == 0 ? int(titlesOfSection0_.size()) : 1;
+    return section == 0 ? int(rowsOfSection0_.size()) : 1;
 }
 
 qreal GeneralSetting_ViewController::heightForRow(platform::TableView*, const platform::IndexPath&) { return kRowHeight; }
@@ -59,18 +59,17 @@ platform::TableViewCell* GeneralSetting_ViewController::cellForRow(platform::Tab
         auto* cell = new UITableViewCellEx(UITableViewCellEx::Style::Default, QStringLiteral("generalSettingCell"));
         PNView::setBackgroundColor(cell, SettingCells::color(theme->pn_cell_bg_n()));
         cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
-        const QString title = titlesOfSection0_.value(ip.row);
-        cell->textLabel()->setText(title);
+        const SwitchRow row = rowsOfSection0_.value(ip.row);
+        cell->textLabel()->setText(row.title);
         cell->textLabel()->setFont(PNFont::font().pn_small());
         cell->textLabel()->setStyleSheet(SettingCells::colorRule(theme->pn_cell_title()));
         PNSwitch* aSwitch = PNSwitch::switchDefalutWithFrame(QRectF(0, 0, 50, 26));
         aSwitch->setParent(cell);
-        aSwitch->setProperty(kGeneralRowProperty, title);
         PNView::setPosition_1_m(aSwitch, QPointF(PNView::width(tv) - 15, kStandardRowHeight / 2));
-        aSwitch->setOn(platform::UserDefaults::standard().boolForKey(keyForTitle(title)));
+        aSwitch->setOn(platform::UserDefaults::standard().boolForKey(row.key));
         QPointer<PNSwitch> weak(aSwitch);
-        aSwitch->onValueChanged([this, weak] {
-            if (weak) _handleSwitch(weak);
+        aSwitch->onValueChanged([this, weak, row] {
+            if (weak) switchChanged(row, weak->isOn());
         });
         aSwitch->show();
         return cell;
@@ -99,31 +98,27 @@ void GeneralSetting_ViewController::didSelectRow(platform::TableView* tv, const 
     UnreadCode::shared().pn_gengduo_general_skin().read();
 }
 
-void GeneralSetting_ViewController::_handleSwitch(PNSwitch* aSwitch) {
-    if (!aSwitch) return;
-    const QString title = aSwitch->property(kGeneralRowProperty).toString();
-    const bool on = aSwitch->isOn();
+void GeneralSetting_ViewController::switchChanged(const SwitchRow& row, bool on) {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    if (title == kSoundTitle) {
-        defaults.setBool(on, kSoundKey);
-        if (on) {
-            // Sound back on brings the quiet hours back on too; the server copy is left as it is.
-            defaults.setBool(true, kNightKey);
-            titlesOfSection0_ = titlesFor(true);
-            tableView()->insertRows({{0, 1}});
-        } else {
-            titlesOfSection0_ = titlesFor(false);
-            tableView()->deleteRows({{0, 1}});
-        }
-    } else if (title == kNightTitle) {
-        defaults.setBool(on, kNightKey);
-        GetData::data().updateSettingToServerByDic({{kNightServerKey, on}});
-    } else if (title == kShakeTitle) {
-        defaults.setBool(on, kShakeKey);
-    } else if (title == kDownloadTitle) {
-        defaults.setBool(on, kDownloadKey);
-    }
+    defaults.setBool(on, row.key);
+    if (row.changed) (this->*row.changed)(on);
     defaults.synchronize();
+}
+
+void GeneralSetting_ViewController::soundChanged(bool on) {
+    if (on) {
+        // Sound back on brings the quiet hours back on too; the server copy is left as it is.
+        platform::UserDefaults::standard().setBool(true, kNightKey);
+        rowsOfSection0_ = switchRowsFor(true);
+        tableView()->insertRows({{0, 1}});
+    } else {
+        rowsOfSection0_ = switchRowsFor(false);
+        tableView()->deleteRows({{0, 1}});
+    }
+}
+
+void GeneralSetting_ViewController::nightChanged(bool on) {
+    GetData::data().updateSettingToServerByDic({{kNightServerKey, on}});
 }
 
 void GeneralSetting_ViewController::appStyleChanged(quint64 style) {

@@ -28,12 +28,17 @@ public:
 
     explicit GeneralSetting_ViewController(QObject* parent = nullptr);
 
-    const QStringList& titlesOfSection0() const { return titlesOfSection0_; }
-    // The user-defaults key of a switch row's title (empty for another text).
-    static QString keyForTitle(const QString& title);
+    // One switch row of section 0: its title, the user-defaults key it shows and writes, and
+    // what else turning it does (nothing for a row that only keeps its key). The switch runs
+    // its own row's handler, whatever the title reads.
+    struct SwitchRow {
+        QString title;
+        QString key;
+        void (GeneralSetting_ViewController::*changed)(bool on) = nullptr;
+    };
+    QStringList titlesOfSection0() const;
     // The switch of a row of section 0 on screen, or nullptr.
     PNSwitch* switchForRow(int row) const;
-    void _handleSwitch(PNSwitch* aSwitch);
 
     int numberOfSections(platform::TableView* tv) override;
     int numberOfRows(platform::TableView* tv, int section) override;
@@ -46,6 +51,9 @@ protected:
     void viewDidLoad() override;
 
 private:
-    static QStringList titlesFor(bool soundOn);
-    QStringList titlesOfSection0_;
+    static QList<SwitchRow> switchRowsFor(bool soundOn);
+    void switchChanged(const SwitchRow& row, bool on);
+    void soundChanged(bool on);
+    void nightChanged(bool on);
+    QList<SwitchRow> rowsOfSection0_;
 };

@@ -44,6 +44,7 @@ void PersonalSetting_VC::viewDidLoad() {
     setTitle(kTitle);
     myUser_ = CD_UserManager::getUserByUid(GetData::data().myUid());
     profession_ = myUser_ ? myUser_->profession() : QString();
+    if (myUser_) taken_ = {myUser_->sex(), myUser_->nickname(), profession_, myUser_->company()};
     if (tableView()) tableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::SingleLine);
     _loadPersonalSettingView();
 }
@@ -206,7 +207,24 @@ void PersonalSetting_VC::updateUserInfo() {
     if (myUser_ && !myUser_->nickname().isNull()) dic.insert(QStringLiteral("nickname"), myUser_->nickname());
     if (!profession_.isNull()) dic.insert(QStringLiteral("profession"), profession_);
     if (myUser_ && !myUser_->company().isNull()) dic.insert(QStringLiteral("company"), myUser_->company());
-    GetData::data().updateUserInfoByDic(dic);
+    const Profile asked{sexSwitch_ && sexSwitch_->isOn() ? 2 : 1, myUser_ ? myUser_->nickname() : QString(),
+                        profession_, myUser_ ? myUser_->company() : QString()};
+    const int sent = ++changesSent_;
+    GetData::data().updateUserInfoByDic(
+        dic, platform::guard(this, [this, asked](const QVariant&) { taken_ = asked; }),
+        platform::guard(this, [this, sent] {
+            if (sent == changesSent_) restoreTakenProfile();
+        }));
+}
+
+void PersonalSetting_VC::restoreTakenProfile() {
+    if (myUser_) {
+        myUser_->setSex(taken_.sex);
+        myUser_->setNickname(taken_.nickname);
+        myUser_->setCompany(taken_.company);
+    }
+    profession_ = taken_.profession;
+    _loadPersonalSettingView();
 }
 
 void PersonalSetting_VC::_onTouchAvatarImage() {

@@ -65,6 +65,8 @@ private:
     void addRow(const QString& title, const QString& desc, bool arrow, std::function<void()> tap);
     void addHeader(const QString& title);
     void openInput(qint64 type);
+    // A refused or unanswered change: the rows show again what the server holds.
+    void restoreTakenProfile();
 
     std::shared_ptr<CD_User> myUser_;
     QString profession_;
@@ -73,4 +75,14 @@ private:
     bool isModified_ = false;
     std::shared_ptr<ChooseProfessionViewController::State> chooseProVC_;
     QStringList headers_;
+    // The profile as the server last took it (or as the screen found it).
+    struct Profile {
+        qint64 sex = 0;
+        QString nickname;
+        QString profession;
+        QString company;
+    };
+    Profile taken_;
+    // Only the failure of the latest change undoes: an earlier one's answer is overtaken.
+    int changesSent_ = 0;
 };

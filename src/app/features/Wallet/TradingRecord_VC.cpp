@@ -53,20 +53,24 @@ void TradingRecord_VC::_getServerListByCount(qint64 count) {
     auto done = [this, alive, count](const QList<std::shared_ptr<CD_WalletTrade>>& list) {
         if (alive.lock() && count == loadIndex_ + kPageSize) _loadViewWithServerList(list);
     };
+    // A failed page (the alert has said so) stops the footer at once; the page may be pulled again.
+    auto failed = [this, alive, count] {
+        if (alive.lock() && count == loadIndex_ + kPageSize && loading_) endLoading();
+    };
     const qint64 start = loadIndex_;
     if (walletType_ != WalletLogic::kUserWallet && walletType_ != WalletLogic::kOrgWallet &&
         walletType_ != WalletLogic::kQunWallet)
         return;
     loading_ = true;
     if (footer_) footer_->setState(PullRefreshStripView::kLoading);
-    // A failed page calls nothing back: the footer stops waiting on its own.
+    // The footer stops waiting on its own too, whatever becomes of the answer.
     if (footerTimeout_) footerTimeout_->invalidate();
     footerTimeout_ = platform::runOnMainAfter(kFooterTimeoutMs, [this, alive] {
         if (alive.lock()) endLoading();
     });
-    if (walletType_ == WalletLogic::kUserWallet) WalletLogic::getUserTradeListBySeqFromServer(operationId_, start, count, done);
-    if (walletType_ == WalletLogic::kOrgWallet) WalletLogic::getOrgTradeListBySeqFromServer(operationId_, start, count, done);
-    if (walletType_ == WalletLogic::kQunWallet) WalletLogic::getQunTradeListBySeqFromServer(operationId_, start, count, done);
+    if (walletType_ == WalletLogic::kUserWallet) WalletLogic::getUserTradeListBySeqFromServer(operationId_, start, count, done, failed);
+    if (walletType_ == WalletLogic::kOrgWallet) WalletLogic::getOrgTradeListBySeqFromServer(operationId_, start, count, done, failed);
+    if (walletType_ == WalletLogic::kQunWallet) WalletLogic::getQunTradeListBySeqFromServer(operationId_, start, count, done, failed);
 }
 
 void TradingRecord_VC::_loadViewWithServerList(const QList<std::shared_ptr<CD_WalletTrade>>& list) {

@@ -33,10 +33,17 @@ const QString kTimeCondition = QStringLiteral("create_time");
 
 QString myUid() { return GetData::data().myUid(); }
 
-// Sends through the session's request base (its loading view until the reply); answered once
-// on the main thread, an empty reply after the link's time-out.
-void ask(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> done) {
-    annrequest::askReading(route, params, RequestOptions{true}, done);
+// Sends through the session's request base (its loading view until the answer): `onSuccess`
+// with the reply of code 200, else `onFailure` carried out; once, on the main thread.
+void ask(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> onSuccess,
+         FailurePolicy onFailure) {
+    annrequest::ask(route, params, RequestOptions{true}, std::move(onSuccess), std::move(onFailure));
+}
+
+// An announcement deleted meanwhile (its refusal's code): its screens leave on the notice.
+void postIfDeleted(const RtData& result, const QVariant& announceId) {
+    if (result.code() == AnnouncementCommentLogic::kDeletedCode)
+        PNNotificationCenter::postNotificationInMainName(AnnouncementCommentLogic::kDeletedNotice, announceId);
 }
 
 VideoPageInfo pageInfoOf(const QVariantMap& data) {
@@ -51,20 +58,19 @@ VideoPageInfo pageInfoOf(const QVariantMap& data) {
 
 // The video views' lists: plain values from the reply's list, nothing stored.
 void askVideoList(const QString& route, const QVariantMap& params, std::function<void(const RtData&)> callback) {
-    ask(route, params, [callback, params](const QVariantMap& reply) {
-        RtData result = RtData::dataWithServerData(reply);
-        // An announcement deleted meanwhile: its screen leaves on the notice.
-        if (result.code() == AnnouncementCommentLogic::kDeletedCode)
-            PNNotificationCenter::postNotificationInMainName(AnnouncementCommentLogic::kDeletedNotice,
-                                                             params.value(QStringLiteral("org_notice_id")));
-        if (result.status()) {
+    ask(
+        route, params,
+        [callback](const QVariantMap& reply) {
             QList<VideoCommentModel> list;
             for (const QVariant& entry : reply.value(QStringLiteral("data")).toList())
                 list << VideoCommentModel::fromDictionary(entry.toMap());
-            result = RtData::data(QVariant::fromValue(list), RtData::kSuccessCode, result.msg());
-        }
-        if (callback) callback(result);
-    });
+            const RtData result = RtData::dataWithServerData(reply);
+            if (callback) callback(RtData::data(QVariant::fromValue(list), RtData::kSuccessCode, result.msg()));
+        },
+        annrequest::resultTo([callback, announceId = params.value(QStringLiteral("org_notice_id"))](const RtData& result) {
+            postIfDeleted(result, announceId);
+            if (callback) callback(result);
+        }));
 }
 
 }  // namespace
@@ -146,24 +152,24 @@ void AnnouncementCommentLogic::getAnnouncementCommentsListFromNet(const QVariant
                                                                   std::function<void(const RtData&)> callback) {
     QVariantMap params = request;
     params.insert(QStringLiteral("time_condition"), kTimeCondition);
-    ask(kListRoute, params, [request, callback](const QVariantMap& reply) {
-        RtData result = RtData::dataWithServerData(reply);
-        const int code = reply.value(QStringLiteral("code")).toInt();
-        QVariant data;
-        if (code == kDeletedCode) {
-            PNNotificationCenter::postNotificationInMainName(kDeletedNotice,
-                                                             request.value(QStringLiteral("user_org_notice_id")));
-        } else if (code == RtData::kSuccessCode) {
+    ask(
+        kListRoute, params,
+        [request, callback](const QVariantMap& reply) {
             const bool hot = request.value(QStringLiteral("sort_type")).toString() == QLatin1String("hot");
-            data = QVariant::fromValue(handleCommentLogicData(reply.value(QStringLiteral("data")).toMap(), hot));
-        } else {
-            const QString text = reply.value(QStringLiteral("error_string")).toString();
-            if (!text.isEmpty()) UINotify::notifyBottomWithText(text);
-        }
-        result = RtData::data(data, result.code(), result.msg());
-        result.setStatus(code == RtData::kSuccessCode);
-        if (callback) callback(result);
-    });
+            const QVariant data =
+                QVariant::fromValue(handleCommentLogicData(reply.value(QStringLiteral("data")).toMap(), hot));
+            const RtData result = RtData::dataWithServerData(reply);
+            if (callback) callback(RtData::data(data, result.code(), result.msg()));
+        },
+        annrequest::resultTo([request, callback](const RtData& refused) {
+            // A deleted announcement says nothing here: its screens leave on the notice.
+            postIfDeleted(refused, request.value(QStringLiteral("user_org_notice_id")));
+            if (refused.code() != kDeletedCode && !refused.msg().isEmpty())
+                UINotify::notifyBottomWithText(refused.msg());
+            RtData result = RtData::data(QVariant(), refused.code(), refused.msg());
+            result.setStatus(false);
+            if (callback) callback(result);
+        }));
 }
 
 void AnnouncementCommentLogic::getAnnouncementCommentsListByAnnounceId(const QString& announceId,
@@ -190,13 +196,15 @@ void AnnouncementCommentLogic::getAnnouncementImportentCommentsListByAnnounceId(
 
 void AnnouncementCommentLogic::getAnnouncementCommentsByCommentsIds(
     const QStringList& ids, std::function<void(std::optional<Comments>)> callback) {
-    ask(kByIdsRoute, {{QStringLiteral("user_org_notice_comment_ids"), ids}, {QStringLiteral("my_uid"), myUid()}},
+    ask(
+        kByIdsRoute, {{QStringLiteral("user_org_notice_comment_ids"), ids}, {QStringLiteral("my_uid"), myUid()}},
         [callback](const QVariantMap& reply) {
-            std::optional<Comments> result;
-            if (RtData::isSuccessReply(reply))
-                result = handleCommentLogicData(reply.value(QStringLiteral("data")).toMap());
-            if (callback) callback(result);
-        });
+            const Comments stored = handleCommentLogicData(reply.value(QStringLiteral("data")).toMap());
+            if (callback) callback(stored);
+        },
+        FailurePolicy::caller([callback](const RequestAnswer&) {
+            if (callback) callback(std::nullopt);
+        }));
 }
 
 AnnouncementCommentLogic::CommentPtr AnnouncementCommentLogic::getCommentModelFromDbByMsgId(const QString& msgId) {
@@ -228,24 +236,23 @@ void AnnouncementCommentLogic::getMyConmentWholeReflushByAnnId(const QString& an
 
 void AnnouncementCommentLogic::getConmentStatisticsWholeReflushByAnnId(const QString& announceId,
                                                                        std::function<void(const RtData&)> callback) {
-    ask(kVideoFiguresRoute, {{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("org_notice_id"), announceId}},
+    ask(
+        kVideoFiguresRoute, {{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("org_notice_id"), announceId}},
         [announceId, callback](const QVariantMap& reply) {
-            RtData result = RtData::dataWithServerData(reply);
-            if (result.status()) {
-                const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
-                VideoPageInfo info = pageInfoOf(data);
-                if (auto copy = AnnouncementChatManager::getModelByID(announceId)) {
-                    copy->is_video_close = data.value(QStringLiteral("is_video_close")).toBool();
-                    copy->is_comment_close = data.value(QStringLiteral("is_comment_close")).toBool();
-                    copy->is_comment_not_display = data.value(QStringLiteral("is_comment_not_display")).toBool();
-                    if (!AnnouncementChatManager::updateModel(*copy))
-                        qCWarning(lcDatabase) << "the comment settings of an announcement copy were not stored";
-                    info.annModel = *copy;
-                }
-                result = RtData::data(QVariant::fromValue(info), RtData::kSuccessCode, result.msg());
+            const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+            VideoPageInfo info = pageInfoOf(data);
+            if (auto copy = AnnouncementChatManager::getModelByID(announceId)) {
+                copy->is_video_close = data.value(QStringLiteral("is_video_close")).toBool();
+                copy->is_comment_close = data.value(QStringLiteral("is_comment_close")).toBool();
+                copy->is_comment_not_display = data.value(QStringLiteral("is_comment_not_display")).toBool();
+                if (!AnnouncementChatManager::updateModel(*copy))
+                    qCWarning(lcDatabase) << "the comment settings of an announcement copy were not stored";
+                info.annModel = *copy;
             }
-            if (callback) callback(result);
-        });
+            const RtData result = RtData::dataWithServerData(reply);
+            if (callback) callback(RtData::data(QVariant::fromValue(info), RtData::kSuccessCode, result.msg()));
+        },
+        annrequest::resultTo(callback));
 }
 
 QVariantMap AnnouncementCommentLogic::sendParams(Kind kind, const QString& orgId, int orgUserLevel,
@@ -315,16 +322,15 @@ void AnnouncementCommentLogic::sendComment(Kind kind, const QString& orgId, int 
         if (callback) callback(nullptr);
         return;
     }
-    ask(sendRoute(kind), params, [callback](const QVariantMap& reply) {
-        CommentPtr result;
-        if (RtData::isSuccessReply(reply)) {
+    ask(
+        sendRoute(kind), params,
+        [callback](const QVariantMap& reply) {
             const Comments stored = handleCommentLogicData(reply.value(QStringLiteral("data")).toMap());
-            if (!stored.isEmpty()) result = stored.first();
-        } else {
-            UINotify::notifyCenterWithText(kSendFailedText);
-        }
-        if (callback) callback(result);
-    });
+            if (callback) callback(stored.isEmpty() ? nullptr : stored.first());
+        },
+        FailurePolicy::toast(kSendFailedText).fixedText().then([callback](const RequestAnswer&) {
+            if (callback) callback(nullptr);
+        }));
 }
 
 void AnnouncementCommentLogic::praiseAnnouncementCommentByAnnounceId(const QString& announceId,
@@ -335,12 +341,10 @@ void AnnouncementCommentLogic::praiseAnnouncementCommentByAnnounceId(const QStri
          {QStringLiteral("org_notice_id"), announceId},
          {QStringLiteral("org_notice_comment_id"), commentId}},
         [callback](const QVariantMap& reply) {
-            RtData result = RtData::dataWithServerData(reply);
-            if (result.status()) {
-                const CommentPtr saved =
-                    CD_Org_Ann_CommentManager::saveWithDictionary(reply.value(QStringLiteral("data")).toMap());
-                result = RtData::data(QVariant::fromValue(saved), RtData::kSuccessCode, result.msg());
-            }
-            if (callback) callback(result);
-        });
+            const CommentPtr saved =
+                CD_Org_Ann_CommentManager::saveWithDictionary(reply.value(QStringLiteral("data")).toMap());
+            const RtData result = RtData::dataWithServerData(reply);
+            if (callback) callback(RtData::data(QVariant::fromValue(saved), RtData::kSuccessCode, result.msg()));
+        },
+        annrequest::resultTo(callback));
 }

@@ -125,6 +125,8 @@ public:
 
     // --- Actions on published announcements (AnnouncementManager_Actions.cpp) ---
     static inline const QString kAlreadyPraisedText = QStringLiteral("您已赞过");
+    // The refusal of a praise the user had already given.
+    static constexpr int kAlreadyPraisedCode = 461;
     static int serverTypeOfKind(int kind);
     void deleteAnnouncementByAnnounceId(const QString& id, std::function<void(const RtData&)> callback);
     void deleteFromAnnouncementID(const QString& id);

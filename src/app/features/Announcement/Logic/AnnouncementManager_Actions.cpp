@@ -34,9 +34,18 @@ void putIfPresent(QVariantMap& p, const QString& key, const QString& value) {
     if (!value.isNull()) p.insert(key, value);
 }
 
-// Sends through the session's request base (loading view); answered once on the main thread.
-void askRoute(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> done) {
-    annrequest::askReading(route, params, RequestOptions{true}, done);
+// Sends through the session's request base (loading view): `onSuccess` with the reply of code
+// 200, else `onFailure` carried out; once, on the main thread.
+void askRoute(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> onSuccess,
+              FailurePolicy onFailure) {
+    annrequest::ask(route, params, RequestOptions{true}, std::move(onSuccess), std::move(onFailure));
+}
+
+// The caller hears the reply of code 200 as its result.
+std::function<void(const QVariantMap&)> successTo(std::function<void(const RtData&)> callback) {
+    return [callback = std::move(callback)](const QVariantMap& reply) {
+        if (callback) callback(RtData::dataWithServerData(reply));
+    };
 }
 
 // The scope keys the two deduction queries share.
@@ -64,12 +73,13 @@ void AnnouncementManager::deleteAnnouncementByAnnounceId(const QString& id,
     const QVariantMap params{{QStringLiteral("my_uid"), GetData::data().myUid()},
                              {QStringLiteral("opt_uid"), GetData::data().myUid()},
                              {QStringLiteral("org_notice_board_id"), id}};
-    askRoute(QStringLiteral("api.noticeBoardHandler.delete_org_notice_board"), params,
-             [this, id, callback](const QVariantMap& reply) {
-                 const RtData r = RtData::dataWithServerData(reply);
-                 if (r.status()) deleteFromAnnouncementID(id);
-                 if (callback) callback(r);
-             });
+    askRoute(
+        QStringLiteral("api.noticeBoardHandler.delete_org_notice_board"), params,
+        [this, id, callback](const QVariantMap& reply) {
+            deleteFromAnnouncementID(id);
+            if (callback) callback(RtData::dataWithServerData(reply));
+        },
+        annrequest::resultTo(callback));
 }
 
 void AnnouncementManager::deleteFromAnnouncementID(const QString& id) {
@@ -114,34 +124,38 @@ void AnnouncementManager::modifyAnnouncementByAnnId(const QString& id, const Ann
         }
         return;
     }
-    askRoute(QStringLiteral("api.orgNoticeHandler.modify_org_notice"), p,
-             [id, d, newLink, replay, callback](const QVariantMap& reply) {
-                 RtData r = RtData::dataWithServerData(reply);
-                 std::optional<AnnouncementModel> m;
-                 if (r.status()) m = AnnouncementChatManager::getModelByID(id, d.oid);
-                 if (m) {
-                     if (newLink) m->video_url = d.annResourceName.trimmed();
-                     if (replay) {
-                         m->is_replay = d.videoIsReplay;
-                         m->replay_url = d.orderId.trimmed();
-                     }
-                     if (!d.annTitle.isEmpty()) m->org_notice_board_title = d.annTitle;
-                     // A media caption may be emptied; the server was sent the empty text too.
-                     if (!d.annContent.isEmpty() || (!d.annContent.isNull() && m->type != AnnouncementModel::kText)) {
-                         if (m->type == AnnouncementModel::kText) m->org_notice_board_content = d.annContent;
-                         else m->description_content = d.annContent;
-                     }
-                     if (!d.sms_content.isNull()) m->org_notice_board_explain = d.sms_content;
-                     if (!d.annTitleColor.isEmpty()) m->title_color = d.annTitleColor;
-                     if (!d.annContentColor.isEmpty()) m->description_color = d.annContentColor;
-                     if (!AnnouncementChatManager::updateModel(*m))
-                         qCWarning(lcAnnouncement) << "a modified announcement was not stored";
-                     r.setData(QVariant::fromValue(*m));
-                 } else {
-                     r.setData(QVariant());
-                 }
-                 if (callback) callback(r);
-             });
+    askRoute(
+        QStringLiteral("api.orgNoticeHandler.modify_org_notice"), p,
+        [id, d, newLink, replay, callback](const QVariantMap& reply) {
+            RtData r = RtData::dataWithServerData(reply);
+            std::optional<AnnouncementModel> m = AnnouncementChatManager::getModelByID(id, d.oid);
+            if (m) {
+                if (newLink) m->video_url = d.annResourceName.trimmed();
+                if (replay) {
+                    m->is_replay = d.videoIsReplay;
+                    m->replay_url = d.orderId.trimmed();
+                }
+                if (!d.annTitle.isEmpty()) m->org_notice_board_title = d.annTitle;
+                // A media caption may be emptied; the server was sent the empty text too.
+                if (!d.annContent.isEmpty() || (!d.annContent.isNull() && m->type != AnnouncementModel::kText)) {
+                    if (m->type == AnnouncementModel::kText) m->org_notice_board_content = d.annContent;
+                    else m->description_content = d.annContent;
+                }
+                if (!d.sms_content.isNull()) m->org_notice_board_explain = d.sms_content;
+                if (!d.annTitleColor.isEmpty()) m->title_color = d.annTitleColor;
+                if (!d.annContentColor.isEmpty()) m->description_color = d.annContentColor;
+                if (!AnnouncementChatManager::updateModel(*m))
+                    qCWarning(lcAnnouncement) << "a modified announcement was not stored";
+                r.setData(QVariant::fromValue(*m));
+            } else {
+                r.setData(QVariant());
+            }
+            if (callback) callback(r);
+        },
+        annrequest::resultTo([callback](RtData r) {
+            r.setData(QVariant());
+            if (callback) callback(r);
+        }));
 }
 
 void AnnouncementManager::eulogizeAnnouncementByAnnId(const QString& id, const QString& orgId,
@@ -159,25 +173,29 @@ void AnnouncementManager::eulogizeAnnouncementByAnnId(const QString& id, const Q
     if (const auto member = CD_OrganizationUserManager::getOrganizationUserByUid(GetData::data().myUid(), orgId);
         member && !member->org_remark().isEmpty())
         p.insert(QStringLiteral("org_remark"), member->org_remark());
-    askRoute(QStringLiteral("api.orgNoticeHandler.eulogize_to_org_notice"), p,
-             [id, orgId, callback](const QVariantMap& reply) {
-                 RtData r = RtData::dataWithServerData(reply);
-                 std::optional<AnnouncementModel> m = AnnouncementChatManager::getModelByID(id, orgId);
-                 const bool already = r.code() == 461;
-                 if (m && (r.status() || already)) {
-                     if (r.status()) m->eulogize_count += 1;
-                     m->setIs_my_eulogized(true);
-                     if (!AnnouncementChatManager::updateModel(*m))
-                         qCWarning(lcAnnouncement) << "a praise of an announcement was not stored";
-                     if (r.status())
-                         PNNotificationCenter::postNotificationInMainName(kPostAnnouncementCountersChanged, m->to_org_id);
-                     r.setData(QVariant::fromValue(*m));
-                 } else {
-                     r.setData(QVariant());
-                 }
-                 if (already) r.setMsg(kAlreadyPraisedText);
-                 if (callback) callback(r);
-             });
+    // Praised (code 200) or praised before (461): the copy shows the user's praise; only a new
+    // praise counts.
+    const auto praised = [id, orgId, callback](RtData r) {
+        std::optional<AnnouncementModel> m = AnnouncementChatManager::getModelByID(id, orgId);
+        const bool already = r.code() == kAlreadyPraisedCode;
+        if (m && (r.status() || already)) {
+            if (r.status()) m->eulogize_count += 1;
+            m->setIs_my_eulogized(true);
+            if (!AnnouncementChatManager::updateModel(*m))
+                qCWarning(lcAnnouncement) << "a praise of an announcement was not stored";
+            if (r.status())
+                PNNotificationCenter::postNotificationInMainName(kPostAnnouncementCountersChanged, m->to_org_id);
+            r.setData(QVariant::fromValue(*m));
+        } else {
+            r.setData(QVariant());
+        }
+        if (already) r.setMsg(kAlreadyPraisedText);
+        if (callback) callback(r);
+    };
+    askRoute(
+        QStringLiteral("api.orgNoticeHandler.eulogize_to_org_notice"), p,
+        [praised](const QVariantMap& reply) { praised(RtData::dataWithServerData(reply)); },
+        annrequest::resultTo(praised));
 }
 
 void AnnouncementManager::relayAnnouncement(const QString& orgId, const QString& announcementId,
@@ -200,10 +218,16 @@ void AnnouncementManager::relayAnnouncement(const QString& orgId, const QString&
         if (callback) callback(QVariantMap{{QStringLiteral("code"), 0}});
         return;
     }
-    annrequest::askReading(QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40"), p, RequestOptions{},
-                           [callback](const QVariantMap& r) {
-                               if (callback) callback(r.isEmpty() ? QVariantMap{{QStringLiteral("code"), 0}} : r);
-                           });
+    annrequest::ask(
+        QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40"), p, RequestOptions{},
+        [callback](const QVariantMap& reply) {
+            if (callback) callback(reply);
+        },
+        // The relay screens read the refusal's code and text; no reply reads as code 0.
+        FailurePolicy::caller([callback](const RequestAnswer& answer) {
+            const QVariantMap reply = answer.reply();
+            if (callback) callback(reply.isEmpty() ? QVariantMap{{QStringLiteral("code"), 0}} : reply);
+        }));
 }
 
 QString AnnouncementManager::relayFailureText(const QVariantMap& reply, const QString& failedText) {
@@ -221,9 +245,8 @@ void AnnouncementManager::getAnnmentDeductInfoWithData(const AnnmentSubmitData& 
                                                        std::function<void(const RtData&)> callback) {
     QVariantMap p = deductionScope(d);
     putIfPresent(p, QStringLiteral("sms_content"), d.sms_content);
-    askRoute(QStringLiteral("api.msgHandler.get_notice_sms_deduct_info"), p, [callback](const QVariantMap& r) {
-        if (callback) callback(RtData::dataWithServerData(r));
-    });
+    askRoute(QStringLiteral("api.msgHandler.get_notice_sms_deduct_info"), p, successTo(callback),
+             annrequest::resultTo(callback));
 }
 
 void AnnouncementManager::getSMSAnnmentDeductInfoWithData(const AnnmentSubmitData& d,
@@ -231,9 +254,8 @@ void AnnouncementManager::getSMSAnnmentDeductInfoWithData(const AnnmentSubmitDat
     QVariantMap p = deductionScope(d);
     putIfPresent(p, QStringLiteral("org_notice_board_title"), d.annTitle);
     putIfPresent(p, QStringLiteral("org_notice_board_content"), d.annContent);
-    askRoute(QStringLiteral("api.msgHandler.send_notice_board_sms_deduct_info"), p, [callback](const QVariantMap& r) {
-        if (callback) callback(RtData::dataWithServerData(r));
-    });
+    askRoute(QStringLiteral("api.msgHandler.send_notice_board_sms_deduct_info"), p, successTo(callback),
+             annrequest::resultTo(callback));
 }
 
 void AnnouncementManager::getAnnouncementStatisticsInfo(
@@ -244,35 +266,37 @@ void AnnouncementManager::getAnnouncementStatisticsInfo(
                         {QStringLiteral("user_org_notice_id"), asked}};
     const QString ownId = copy.org_notice_board_id;
     const QString orgId = copy.to_org_id;
-    annrequest::askReading(QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data"), p,
-             RequestOptions{withLoadingView}, [ownId, orgId, callback](const QVariantMap& reply) {
-                 std::optional<AnnouncementModel> m;
-                 if (RtData::isSuccessReply(reply)) m = AnnouncementChatManager::getModelByID(ownId, orgId);
-                 if (m) {
-                     const AnnouncementModel before = *m;
-                     const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
-                     m->theme_comment_number = integerForKey(data, QStringLiteral("theme_comment_number"));
-                     m->total_comment_number = integerForKey(data, QStringLiteral("total_comment_number"));
-                     m->reply_user_count = integerForKey(data, QStringLiteral("reply_user_count"));
-                     m->sms_comment_number = integerForKey(data, QStringLiteral("sms_comment_number"));
-                     if (data.contains(QStringLiteral("eulogize_count")))
-                         m->eulogize_count = integerForKey(data, QStringLiteral("eulogize_count"));
-                     if (!AnnouncementChatManager::updateModel(*m))
-                         qCWarning(lcAnnouncement) << "the counts of an announcement were not stored";
-                     if (before.eulogize_count != m->eulogize_count ||
-                         before.total_comment_number != m->total_comment_number ||
-                         before.reply_user_count != m->reply_user_count)
-                         PNNotificationCenter::postNotificationInMainName(kPostAnnouncementCountersChanged, orgId);
-                 }
-                 if (callback) callback(m);
-             });
+    annrequest::ask(
+        QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data"), p, RequestOptions{withLoadingView},
+        [ownId, orgId, callback](const QVariantMap& reply) {
+            std::optional<AnnouncementModel> m = AnnouncementChatManager::getModelByID(ownId, orgId);
+            if (m) {
+                const AnnouncementModel before = *m;
+                const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+                m->theme_comment_number = integerForKey(data, QStringLiteral("theme_comment_number"));
+                m->total_comment_number = integerForKey(data, QStringLiteral("total_comment_number"));
+                m->reply_user_count = integerForKey(data, QStringLiteral("reply_user_count"));
+                m->sms_comment_number = integerForKey(data, QStringLiteral("sms_comment_number"));
+                if (data.contains(QStringLiteral("eulogize_count")))
+                    m->eulogize_count = integerForKey(data, QStringLiteral("eulogize_count"));
+                if (!AnnouncementChatManager::updateModel(*m))
+                    qCWarning(lcAnnouncement) << "the counts of an announcement were not stored";
+                if (before.eulogize_count != m->eulogize_count ||
+                    before.total_comment_number != m->total_comment_number ||
+                    before.reply_user_count != m->reply_user_count)
+                    PNNotificationCenter::postNotificationInMainName(kPostAnnouncementCountersChanged, orgId);
+            }
+            if (callback) callback(m);
+        },
+        FailurePolicy::caller([callback](const RequestAnswer&) {
+            if (callback) callback(std::nullopt);
+        }));
 }
 
 void AnnouncementManager::lookedVideo(const QString& id) {
     const QVariantMap p{{QStringLiteral("my_uid"), GetData::data().myUid()}, {QStringLiteral("org_notice_id"), id}};
-    askRoute(QStringLiteral("api.orgNoticeHandler.watching_video"), p, [](const QVariantMap& r) {
-        if (!RtData::isSuccessReply(r)) qCWarning(lcAnnouncement) << "增加视频观看次数失败";
-    });
+    askRoute(QStringLiteral("api.orgNoticeHandler.watching_video"), p, [](const QVariantMap&) {},
+             FailurePolicy::caller([](const RequestAnswer&) { qCWarning(lcAnnouncement) << "增加视频观看次数失败"; }));
 }
 
 void AnnouncementManager::getAnnDecodeCMCCUrlByAnnModel(const AnnouncementModel& model,
@@ -284,12 +308,13 @@ void AnnouncementManager::getAnnDecodeCMCCUrlByAnnModel(const AnnouncementModel&
         putIfPresent(p, QStringLiteral("org_name"), org->org_name());
     if (const auto member = CD_OrganizationUserManager::getOrganizationUserByUid(GetData::data().myUid(), model.to_org_id))
         putIfPresent(p, QStringLiteral("org_remark"), member->displayName());
-    askRoute(QStringLiteral("api.orgNoticeHandler.get_org_video_notice_cmcc_url"), p,
-             [callback](const QVariantMap& reply) {
-                 // The address is a playable credential of the carrier: it is handed on, never logged.
-                 RtData r = RtData::dataWithServerData(reply);
-                 if (r.status())
-                     r.setData(reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("cmcc_url")).toString());
-                 if (callback) callback(r);
-             });
+    askRoute(
+        QStringLiteral("api.orgNoticeHandler.get_org_video_notice_cmcc_url"), p,
+        [callback](const QVariantMap& reply) {
+            // The address is a playable credential of the carrier: it is handed on, never logged.
+            RtData r = RtData::dataWithServerData(reply);
+            r.setData(reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("cmcc_url")).toString());
+            if (callback) callback(r);
+        },
+        annrequest::resultTo(callback));
 }

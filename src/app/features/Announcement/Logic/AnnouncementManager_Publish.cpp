@@ -464,21 +464,28 @@ bool linkIsOpen() {
     return link && link->getSocketStatus() == Velaro::Open;
 }
 
-// Sends on the kind's transport; `done` gets the reply (an empty map for an HTTP failure) on
-// the main thread exactly once, or an empty map after the link's time-out when none came.
-void sendPublish(const PublishKind& kind, const QVariantMap& params,
-                 std::function<void(const QVariantMap&)> done) {
+using PublishAnswer = std::function<void(const QVariantMap& reply)>;
+
+// Sends on the kind's transport: `published` with the reply of code 200, else `failed` with the
+// refusal (an empty map when no reply came); exactly once, on the main thread.
+void sendPublish(const PublishKind& kind, const QVariantMap& params, PublishAnswer published, PublishAnswer failed) {
     const QString route = QString::fromLatin1(kind.route);
     if (kind.http) {
         // The HTTP client answers every call, an empty reply for a failure or its time-out.
-        GetData::data().accessApiHttpBase(route, params, [done](const QVariant& reply) {
+        GetData::data().accessApiHttpBase(route, params, [published, failed](const QVariant& reply) {
             const QVariantMap r = reply.toMap();
-            platform::runOnMain([done, r] { done(r); });
+            platform::runOnMain([published, failed, r] {
+                if (RtData::isSuccessReply(r)) published(r);
+                else failed(r);
+            });
         });
         return;
     }
     // A link that never answers would leave the copy sending and the caller waiting for good.
-    annrequest::askReading(route, params, RequestOptions{}, done);
+    annrequest::ask(route, params, RequestOptions{}, std::move(published),
+                    FailurePolicy::caller([failed = std::move(failed)](const RequestAnswer& answer) {
+                        failed(answer.reply());
+                    }));
 }
 
 }  // namespace
@@ -567,21 +574,25 @@ void AnnouncementManager::submitAnnmentWithData(const AnnmentSubmitData& data,
     }
     const QString provisionalId = row.org_notice_board_id;
     const bool removeOnFailure = kind.kind == AnnouncementModel::kSms || !data.orderId.isEmpty();
-    sendPublish(kind, params, [kind = kind.kind, provisionalId, removeOnFailure, answer](const QVariantMap& reply) {
-        const RtData result = RtData::dataWithServerData(reply);
-        bool stored = true;
-        if (result.status()) {
-            stored = AnnouncementChatManager::updateOrgNoticeBoardID(
-                reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("org_notice_board_id")).toString(),
-                provisionalId, publishedFieldsOf(kind, reply.value(QStringLiteral("data")).toMap()));
-        } else if (removeOnFailure) {
-            stored = AnnouncementChatManager::deleteFromAnnouncementID(provisionalId);
-        } else {
-            stored = AnnouncementChatManager::updateStatusByAnnouncementID(provisionalId, AnnouncementModel::kFailed);
-        }
+    const auto told = [answer](bool stored, const QVariantMap& reply) {
         if (!stored) qCWarning(lcAnnouncement) << "the outcome of a publish was not stored on its provisional copy";
-        answer(result);
-    });
+        answer(RtData::dataWithServerData(reply));
+    };
+    sendPublish(
+        kind, params,
+        [kind = kind.kind, provisionalId, told](const QVariantMap& reply) {
+            const QVariantMap published = reply.value(QStringLiteral("data")).toMap();
+            told(AnnouncementChatManager::updateOrgNoticeBoardID(
+                     published.value(QStringLiteral("org_notice_board_id")).toString(), provisionalId,
+                     publishedFieldsOf(kind, published)),
+                 reply);
+        },
+        [provisionalId, removeOnFailure, told](const QVariantMap& refusal) {
+            told(removeOnFailure
+                     ? AnnouncementChatManager::deleteFromAnnouncementID(provisionalId)
+                     : AnnouncementChatManager::updateStatusByAnnouncementID(provisionalId, AnnouncementModel::kFailed),
+                 refusal);
+        });
 }
 
 void AnnouncementManager::setAllAnnouncementSendingStatusByOrgID(const QString& orgId) {
@@ -607,14 +618,18 @@ void AnnouncementManager::addAgainAnnouncementById(const QString& id, const QStr
         ShareMethodsClient::showAlertBy(kLinkDownText);
         return;
     }
-    sendPublish(kind, params, [kind = kind.kind, id, done](const QVariantMap& reply) {
-        const bool stored =
-            RtData::isSuccessReply(reply)
-                ? AnnouncementChatManager::updateOrgNoticeBoardID(
-                      reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("org_notice_board_id")).toString(),
-                      id, publishedFieldsOf(kind, reply.value(QStringLiteral("data")).toMap()))
-                : AnnouncementChatManager::updateStatusByAnnouncementID(id, AnnouncementModel::kFailed);
+    const auto told = [done](bool stored) {
         if (!stored) qCWarning(lcAnnouncement) << "the outcome of a publish sent again was not stored on its copy";
         done();
-    });
+    };
+    sendPublish(
+        kind, params,
+        [kind = kind.kind, id, told](const QVariantMap& reply) {
+            const QVariantMap published = reply.value(QStringLiteral("data")).toMap();
+            told(AnnouncementChatManager::updateOrgNoticeBoardID(
+                published.value(QStringLiteral("org_notice_board_id")).toString(), id, publishedFieldsOf(kind, published)));
+        },
+        [id, told](const QVariantMap&) {
+            told(AnnouncementChatManager::updateStatusByAnnouncementID(id, AnnouncementModel::kFailed));
+        });
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "client/GetData/GetData.h"
+#include "foundation/RtData.h"
 
 namespace annrequest {
 
@@ -14,18 +15,12 @@ inline void ask(const QString& route, const QVariantMap& params, RequestOptions 
     GetData::data().request(route, params, options, std::move(onSuccess), std::move(onFailure));
 }
 
-// For a handler that reads the reply's code itself: a failure hands it the refusal's body, or an
-// empty map when no reply came; nothing is shown here.
-inline FailurePolicy replyTo(std::function<void(const QVariantMap&)> done) {
-    return FailurePolicy::caller([done = std::move(done)](const RequestAnswer& answer) {
-        if (done) done(answer.reply());
+// A failure handed to the caller as a result: the refusal's code and server text, code 0 and no
+// text when no reply came; nothing is shown here.
+inline FailurePolicy resultTo(std::function<void(const RtData&)> callback) {
+    return FailurePolicy::caller([callback = std::move(callback)](const RequestAnswer& answer) {
+        if (callback) callback(RtData::dataWithServerData(answer.reply()));
     });
-}
-
-// Sends with `done` hearing every answer: the reply, or as replyTo says for a failure.
-inline void askReading(const QString& route, const QVariantMap& params, RequestOptions options,
-                       const std::function<void(const QVariantMap&)>& done) {
-    ask(route, params, options, done, replyTo(done));
 }
 
 }  // namespace annrequest

@@ -575,12 +575,10 @@ void ChatViewController::removeInvalidActivity() {
     AlertView_Alert* alert = AlertView_Alert::alertWithTitle(kChatConfirmTitle, kActivityExpiredAlert);
     alert->setConfirmHandler([self, activityId, expired] {
         if (expired) {
-            // The hide is queued: the list is told once it is done, of this conversation.
             const int category = chatKind(kKindActivity).categoryId;
-            MessageManage_New::deleteModelByMessOptId(activityId, category, [activityId, category](bool) {
-                chatVcCenter().postOnMain(GroupChatModel::kConversationReload,
-                                          conversationReloadNaming(activityId, category));
-            });
+            if (!MessageManage_New::deleteModelByMessOptId(activityId, category))
+                qCWarning(lcChatViewController) << "the expired activity's conversation stays listed";
+            chatVcCenter().post(GroupChatModel::kConversationReload, conversationReloadNaming(activityId, category));
             const auto seams = GroupChatSeams::current();
             seams.deleteActivity(activityId);
             seams.deleteActivityChatRows(activityId);

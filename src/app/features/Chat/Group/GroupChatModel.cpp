@@ -13,6 +13,8 @@
 #include "stores/MessageManage_New.h"
 #include "foundation/NotificationCenter.h"
 
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
 namespace {
 
 MessagePtr groupModelNewest(const QList<MessagePtr>& list) {
@@ -174,7 +176,8 @@ void GroupChatModel::deleteOne(const QString& messageId) {
     if (it == messages_.end()) return;
     messages_.erase(it);
     if (messages_.isEmpty()) {
-        MessageManage_New::deleteModelByMessOptId(toId_, categoryId());
+        if (!MessageManage_New::deleteModelByMessOptId(toId_, categoryId()))
+            qCWarning(lcDatabase) << "the emptied conversation stays listed";
         emitReload(allLoaded_, false);
         return;
     }
@@ -206,7 +209,8 @@ bool GroupChatModel::takeDeleteAll(const QVariant& object, const QVariantMap& us
 }
 
 void GroupChatModel::deleteAll() {
-    MessageManage_New::deleteModelByMessOptId(toId_, categoryId());
+    if (!MessageManage_New::deleteModelByMessOptId(toId_, categoryId()))
+        qCWarning(lcDatabase) << "the cleared conversation stays listed";
     messages_.clear();
     emitReload(true, events_.headerLoading());
     events_.showLoading(false);

@@ -91,13 +91,17 @@ void wlStoreTradeList(const wlWalletKind& kind, const QString& owner, const QVar
     WalletLogic::storeTradeRecords(kind.type, owner, reply.value(QStringLiteral("data")).toList());
 }
 
-// A trade list that could not be fetched: an alert with the list's own text.
-FailurePolicy wlListFailed(const wlWalletKind& kind) {
-    return FailurePolicy::alert(QString(), QString::fromUtf8(kind.listFailText)).fixedText();
+// A trade list that could not be fetched: an alert with the list's own text, then the caller.
+FailurePolicy wlListFailed(const wlWalletKind& kind, WalletLogic::Failed failed) {
+    return FailurePolicy::alert(QString(), QString::fromUtf8(kind.listFailText))
+        .fixedText()
+        .then([failed = std::move(failed)](const RequestAnswer&) {
+            if (failed) failed();
+        });
 }
 
 void wlServerBySeq(const wlWalletKind& kind, const QString& owner, qint64 start, qint64 end,
-                 WalletLogic::TradesCallback callback) {
+                   WalletLogic::TradesCallback callback, WalletLogic::Failed failed) {
     wlAsk(QLatin1String(kind.seqRoute),
         wlWalletRequest({{QLatin1String(kind.ownerKey), owner},
                        {QStringLiteral("start_seq"), QString::number(start)},
@@ -107,11 +111,11 @@ void wlServerBySeq(const wlWalletKind& kind, const QString& owner, qint64 start,
             // The caller's page: the account's newest `end` trades, old and new together.
             if (callback) callback(wlLocalBySeq(kind, owner, end));
         },
-        wlListFailed(kind));
+        wlListFailed(kind, std::move(failed)));
 }
 
 void wlServerByTime(const wlWalletKind& kind, const QString& owner, double start, double end,
-                  WalletLogic::TradesCallback callback) {
+                    WalletLogic::TradesCallback callback, WalletLogic::Failed failed) {
     wlAsk(QLatin1String(kind.timeRoute),
         wlWalletRequest({{QLatin1String(kind.timeOwnerKey), owner},
                        {QStringLiteral("start_time"), QString::asprintf("%f", start)},
@@ -120,7 +124,7 @@ void wlServerByTime(const wlWalletKind& kind, const QString& owner, double start
             wlStoreTradeList(kind, owner, reply);
             if (callback) callback(wlLocalByTime(kind, owner, start, end));
         },
-        wlListFailed(kind));
+        wlListFailed(kind, std::move(failed)));
 }
 
 // The class-wide order alert.
@@ -205,16 +209,16 @@ QList<WalletLogic::TradePtr> WalletLogic::getQunTradeListBySeqFromLocal(const QS
     return wlLocalBySeq(kWlQunKind, qid, count);
 }
 void WalletLogic::getUserTradeListBySeqFromServer(const QString& uid, qint64 start, qint64 end,
-                                                  TradesCallback callback) {
-    wlServerBySeq(kWlUserKind, uid, start, end, std::move(callback));
+                                                  TradesCallback callback, Failed failed) {
+    wlServerBySeq(kWlUserKind, uid, start, end, std::move(callback), std::move(failed));
 }
 void WalletLogic::getOrgTradeListBySeqFromServer(const QString& orgId, qint64 start, qint64 end,
-                                                 TradesCallback callback) {
-    wlServerBySeq(kWlOrgKind, orgId, start, end, std::move(callback));
+                                                 TradesCallback callback, Failed failed) {
+    wlServerBySeq(kWlOrgKind, orgId, start, end, std::move(callback), std::move(failed));
 }
 void WalletLogic::getQunTradeListBySeqFromServer(const QString& qid, qint64 start, qint64 end,
-                                                 TradesCallback callback) {
-    wlServerBySeq(kWlQunKind, qid, start, end, std::move(callback));
+                                                 TradesCallback callback, Failed failed) {
+    wlServerBySeq(kWlQunKind, qid, start, end, std::move(callback), std::move(failed));
 }
 QList<WalletLogic::TradePtr> WalletLogic::getUserTradeListByTimeFromLocal(const QString& uid, double s, double e) {
     return wlLocalByTime(kWlUserKind, uid, s, e);
@@ -225,14 +229,17 @@ QList<WalletLogic::TradePtr> WalletLogic::getOrgTradeListByTimeFromLocal(const Q
 QList<WalletLogic::TradePtr> WalletLogic::getQunTradeListByTimeFromLocal(const QString& qid, double s, double e) {
     return wlLocalByTime(kWlQunKind, qid, s, e);
 }
-void WalletLogic::getUserTradeListByTimeFromServer(const QString& uid, double s, double e, TradesCallback callback) {
-    wlServerByTime(kWlUserKind, uid, s, e, std::move(callback));
+void WalletLogic::getUserTradeListByTimeFromServer(const QString& uid, double s, double e,
+                                                   TradesCallback callback, Failed failed) {
+    wlServerByTime(kWlUserKind, uid, s, e, std::move(callback), std::move(failed));
 }
-void WalletLogic::getOrgTradeListByTimeFromServer(const QString& orgId, double s, double e, TradesCallback callback) {
-    wlServerByTime(kWlOrgKind, orgId, s, e, std::move(callback));
+void WalletLogic::getOrgTradeListByTimeFromServer(const QString& orgId, double s, double e,
+                                                  TradesCallback callback, Failed failed) {
+    wlServerByTime(kWlOrgKind, orgId, s, e, std::move(callback), std::move(failed));
 }
-void WalletLogic::getQunTradeListByTimeFromServer(const QString& qid, double s, double e, TradesCallback callback) {
-    wlServerByTime(kWlQunKind, qid, s, e, std::move(callback));
+void WalletLogic::getQunTradeListByTimeFromServer(const QString& qid, double s, double e,
+                                                  TradesCallback callback, Failed failed) {
+    wlServerByTime(kWlQunKind, qid, s, e, std::move(callback), std::move(failed));
 }
 
 void WalletLogic::storeTradeRecords(int walletType, const QString& owner, const QVariantList& records) {
@@ -512,7 +519,8 @@ QList<WalletLogic::QunPtr> WalletLogic::getPayNeedDisplayQunAccountListFromLocal
     return out;
 }
 
-void WalletLogic::getPayNeedDisplayOrgAccountListFromServerById(const QString& uid, OrgsCallback callback) {
+void WalletLogic::getPayNeedDisplayOrgAccountListFromServerById(const QString& uid, OrgsCallback callback,
+                                                                Failed failed) {
     // The callee is not sent: the server is asked about the signed-in user only.
     wlAsk(QStringLiteral("api.walletHandler.getUsableAccountInfos_20"),
           wlWalletRequest({{QStringLiteral("opt_uid"), GetData::data().myUid()}}),
@@ -532,7 +540,11 @@ void WalletLogic::getPayNeedDisplayOrgAccountListFromServerById(const QString& u
               }
               if (callback) callback(list);
           },
-          FailurePolicy::alert(QStringLiteral("温馨提示"), kUsableAccountsFailText).fixedText());
+          FailurePolicy::alert(QStringLiteral("温馨提示"), kUsableAccountsFailText)
+              .fixedText()
+              .then([failed](const RequestAnswer&) {
+                  if (failed) failed();
+              }));
 }
 
 void WalletLogic::getPayNeedDisplayQunAccountListFromServerById(const QString& uid, QunsCallback callback) {

@@ -38,6 +38,9 @@ public:
     using QunPtr = std::shared_ptr<CD_Qun>;
     using OrgsCallback = std::function<void(const QList<OrgPtr>&)>;
     using QunsCallback = std::function<void(const QList<QunPtr>&)>;
+    // What a list's caller hears instead of its list when the fetch failed (a refusal or no
+    // answer), after the alert the user is shown: a screen stops waiting for the page.
+    using Failed = std::function<void()>;
 
     static constexpr int kUserWallet = 1;
     static constexpr int kOrgWallet = 2;
@@ -72,22 +75,25 @@ public:
                                                       AccountCallback callback);
     static void getAccountsFromServerByOrgIds(const QStringList& orgIds, AccountsCallback callback);
 
-    // --- trade lists (newest modify_time first) ---
+    // --- trade lists (newest modify_time first); a failed fetch alerts the list's own text ---
     static QList<TradePtr> getUserTradeListBySeqFromLocal(const QString& uid, qint64 count);
     static QList<TradePtr> getOrgTradeListBySeqFromLocal(const QString& orgId, qint64 count);
     static QList<TradePtr> getQunTradeListBySeqFromLocal(const QString& qid, qint64 count);
-    static void getUserTradeListBySeqFromServer(const QString& uid, qint64 start, qint64 end, TradesCallback callback);
-    static void getOrgTradeListBySeqFromServer(const QString& orgId, qint64 start, qint64 end, TradesCallback callback);
-    static void getQunTradeListBySeqFromServer(const QString& qid, qint64 start, qint64 end, TradesCallback callback);
+    static void getUserTradeListBySeqFromServer(const QString& uid, qint64 start, qint64 end,
+                                                TradesCallback callback, Failed failed = {});
+    static void getOrgTradeListBySeqFromServer(const QString& orgId, qint64 start, qint64 end,
+                                               TradesCallback callback, Failed failed = {});
+    static void getQunTradeListBySeqFromServer(const QString& qid, qint64 start, qint64 end,
+                                               TradesCallback callback, Failed failed = {});
     static QList<TradePtr> getUserTradeListByTimeFromLocal(const QString& uid, double startTime, double endTime);
     static QList<TradePtr> getOrgTradeListByTimeFromLocal(const QString& orgId, double startTime, double endTime);
     static QList<TradePtr> getQunTradeListByTimeFromLocal(const QString& qid, double startTime, double endTime);
     static void getUserTradeListByTimeFromServer(const QString& uid, double startTime, double endTime,
-                                                 TradesCallback callback);
+                                                 TradesCallback callback, Failed failed = {});
     static void getOrgTradeListByTimeFromServer(const QString& orgId, double startTime, double endTime,
-                                                TradesCallback callback);
+                                                TradesCallback callback, Failed failed = {});
     static void getQunTradeListByTimeFromServer(const QString& qid, double startTime, double endTime,
-                                                TradesCallback callback);
+                                                TradesCallback callback, Failed failed = {});
 
     // Stores a trade-list reply's records under the owner's account of the kind, saved once.
     static void storeTradeRecords(int walletType, const QString& owner, const QVariantList& records);
@@ -141,7 +147,8 @@ public:
     static QList<OrgPtr> getPayNeedDisplayOrgAccountListFromLocalById(const QString& uid);
     static QList<QunPtr> getPayNeedDisplayQunAccountListFromLocalById(const QString& uid);
     // The local organisations and those the server adds that the user does not belong to.
-    static void getPayNeedDisplayOrgAccountListFromServerById(const QString& uid, OrgsCallback callback);
+    static void getPayNeedDisplayOrgAccountListFromServerById(const QString& uid, OrgsCallback callback,
+                                                              Failed failed = {});
     static void getPayNeedDisplayQunAccountListFromServerById(const QString& uid, QunsCallback callback);
 
     static inline const QString kUsableAccountsFailText = QStringLiteral("获取可用账户信息失败，请稍后重试");
