@@ -220,7 +220,8 @@ public:
     // Starts an outgoing call (callerIsMe) or prepares this phone to answer an invitation.
     void callWithUid(const QString& uid, bool callerIsMe, const std::shared_ptr<PNEnterInfo>& enterInfo);
     // Sends one status to the peer and writes the sender's call-log record. `answered` runs
-    // once the server has answered the status (at once when there is no link to send it on).
+    // once (main thread) when the server has answered the status, or when the request ended
+    // without a reply (no link, none in time).
     void updateMyCallStatusToServerBy(int status, const QString& toUid,
                                       const std::shared_ptr<PNEnterInfo>& enterInfo,
                                       std::function<void()> answered = {});
