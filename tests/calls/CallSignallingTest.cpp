@@ -339,3 +339,40 @@ TEST_F(CallTest, DoNotDisturbIsToldAndLoggedAsSuch) {
     EXPECT_EQ(logRows().first(), std::make_pair(CallLog::kTypePeerDoNotDisturb, true));
     tick(6000);
 }
+
+// A status's waiter (the refusal that declines the SIP call once the server has relayed it)
+// hears exactly once however the request ends: accepted, refused, a reply of the wrong shape,
+// no reply in time, or no link to send it on.
+TEST_F(CallTest, AStatusWaiterHearsOnceHoweverTheRequestEnds) {
+    const QString route = QStringLiteral("api.phoneHandler.update_call_status");
+    struct Case {
+        const char* name;
+        std::optional<QVariantMap> reply;  // nothing: no reply
+        bool noLink = false;
+    };
+    const Case cases[] = {
+        {"accepted", QVariantMap{{"code", 200}}},
+        {"refused", QVariantMap{{"code", 500}, {"error_string", "拒绝"}}},
+        {"malformed reply", QVariantMap{{"data", 1}}},
+        {"unanswered", std::nullopt},
+        {"no link", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.onRoute(route, [&c](const testsupport::WsFrame&) { return c.reply; });
+        session.setVelaroInstance(c.noLink ? nullptr : link);
+        server.clearFrames();
+        int answered = 0;
+        session.updateMyCallStatusToServerBy(11, kPeer, nullptr, [&answered] { ++answered; });
+        if (!c.noLink) {
+            ASSERT_TRUE(server.waitForFrame(route));
+        }
+        if (!c.reply) clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return answered > 0; }));
+        // Nothing later (the wait running out) is a second answer.
+        clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+        testsupport::spin(30);
+        EXPECT_EQ(answered, 1);
+    }
+    session.setVelaroInstance(link);
+}

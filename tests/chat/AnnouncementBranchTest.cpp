@@ -238,3 +238,31 @@ TEST_F(AnnouncementBranchTest, FailedAnswersKeepTheStoredAnnouncementAndTheTimeO
     EXPECT_TRUE(board["local-f"].value("isFailed").toBool());
     EXPECT_EQ(int(server.frames().size()), framesBefore);
 }
+
+// A resent announcement that gets no reply (none in time, or no link to send it on) ends once,
+// by its own time-out: marked failed in the bubble and the store, without an alert.
+TEST_F(AnnouncementBranchTest, AResendWithoutAReplyIsMarkedFailedOnceByItsTimeOut) {
+    const QString route = QStringLiteral("api.noticeBoardHandler.add_org_notice_board_text");
+    server.onRoute(route, [](const testsupport::WsFrame&) { return std::nullopt; });
+    for (const bool noLink : {false, true}) {
+        SCOPED_TRACE(noLink ? "no link" : "unanswered");
+        alerts.clear();
+        const QString id = noLink ? QStringLiteral("local-nolink") : QStringLiteral("local-silent");
+        storeRow(id, 1, {{"org_notice_board_content", "kept"}}, false);
+        // As the bubble resends it: still marked failed while its spinner turns.
+        const MessagePtr m = failedAnnouncement(id, Message::kContentText, "kept");
+        session.setVelaroInstance(noLink ? nullptr : link);
+        server.clearFrames();
+        session.resendMessageBy(m);
+        if (!noLink) {
+            ASSERT_TRUE(server.waitForFrame(route));
+        }
+        clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+        ASSERT_TRUE(waitUntil([&] { return board[id].value("isFailed").toBool(); }));
+        testsupport::spin(30);
+        EXPECT_TRUE(m->isSend && m->isFailed);
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
+        EXPECT_TRUE(board[id].value("isSend").toBool());
+    }
+    session.setVelaroInstance(link);
+}

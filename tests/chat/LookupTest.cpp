@@ -74,3 +74,32 @@ TEST_F(LookupTest, UserByUidNeedsAUid) {
     EXPECT_EQ(frames.first().body.value("opt_uid"), "58");
     EXPECT_EQ(calls, 0);
 }
+
+// However a person's look-up ends without him (refused, a reply of the wrong shape, no reply in
+// time), its mark goes with its one answer and nobody waiting is told of a person; the next
+// look-up of the uid is sent.
+TEST_F(LookupTest, AFailedUserInfoLookUpClearsItsMarkOnce) {
+    const QString route = QStringLiteral("api.userHandler.get_user_info");
+    struct Case {
+        const char* name;
+        std::optional<QVariantMap> reply;  // nothing: no reply
+    };
+    const Case cases[] = {
+        {"refused", QVariantMap{{"code", 500}, {"error_string", "拒绝"}}},
+        {"malformed reply", QVariantMap{{"data", QVariantMap{{"uid", "57"}}}}},
+        {"unanswered", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.onRoute(route, [&c](const testsupport::WsFrame&) { return c.reply; });
+        server.clearFrames();
+        int told = 0;
+        session.getUserInfoFromServerBy("57", [&told](const QVariantMap&) { ++told; });
+        ASSERT_TRUE(server.waitForFrame(route));
+        if (!c.reply) clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+        ASSERT_TRUE(waitUntil([&] { return !session.isUserInfoRequestInFlight("57"); }));
+        testsupport::spin(20);
+        EXPECT_EQ(told, 0);
+        EXPECT_FALSE(CD_UserManager::getUserByUid("57"));
+    }
+}

@@ -580,11 +580,81 @@ TEST_F(LoginChainTest, ContactDownloadWithoutAnswerEndsTheLoginAfterTheTimeOut) 
     login();
     ASSERT_TRUE(server.waitForFrame(GetData::kContactsRoute));
     EXPECT_TRUE(shown.isEmpty());
-    clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1);
+    // Past the link's wait and the request's short margin after it.
+    clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
     ASSERT_TRUE(waitUntil([this] { return shown.contains("alert:" + GetData::kContactsFailText); }));
     EXPECT_TRUE(chainEnded());
     testsupport::spin(50);
     EXPECT_TRUE(server.frames(GetData::kOnlineRoute).isEmpty());
+}
+
+// Every step of the chain that asks over the push link ends exactly once whatever the server
+// does (a refusal, a reply of the wrong shape, no reply in time) or when there is no link: the
+// caller waiting on it hears once, and the user is told what the step tells.
+TEST_F(LoginChainTest, EachLinkStepEndsOnceWhateverTheServerDoes) {
+    login();
+    ASSERT_TRUE(fullyLoggedIn()) << shown.join(", ").toStdString();
+    const std::shared_ptr<Velaro> link = session.velaroInstance();
+    ASSERT_TRUE(link);
+
+    enum Ending { Refused, Malformed, Unanswered, NoLink, kEndings };
+    const char* const endingNames[] = {"refused", "malformed reply", "unanswered", "no link"};
+    using Heard = std::function<void(const QString&)>;
+    struct Step {
+        const char* name;
+        QString route;
+        std::function<void(GetData&, Heard)> run;
+        QString heard;                 // what the caller hears on any failure
+        QStringList shown[kEndings];   // what the user is shown, by ending
+    };
+    const QString detailFail = "alert:" + GetData::kUserDetailFailText;
+    const QString boxFail = "alert:" + GetData::kPushBoxFailText;
+    const QString conversationFail = "alert:" + GetData::kConversationFailText;
+    const Step steps[] = {
+        {"user detail", kUserDetail,
+         [](GetData& g, Heard h) { g.getUserDetail([h](const QVariant&) { h("done"); }); }, "done",
+         {{detailFail}, {detailFail}, {detailFail}, {detailFail}}},
+        {"push box", kPushBox,
+         [](GetData& g, Heard h) { g.getPushBox(kUser, false, [h](const QVariant&) { h("done"); }); }, "done",
+         {{boxFail}, {boxFail}, {boxFail}, {boxFail}}},
+        {"conversations", GetData::kConversationRoute,
+         [](GetData& g, Heard h) { g.getConversationMsg([h](const QVariant&) { h("done"); }); }, "done",
+         {{conversationFail}, {conversationFail}, {conversationFail}, {conversationFail}}},
+        {"online users", GetData::kOnlineRoute,
+         [](GetData& g, Heard h) { g.getOnlineUserList([h](const QVariant&) { h("done"); }); }, "done",
+         {{}, {}, {}, {}}},
+        // The link's own time-out tells the user of a connect without an answer.
+        {"connect", kConnect,
+         [](GetData& g, Heard h) { g.entryHandlerWithUserName(kUser, sha1(kTypedPassword), h); }, "0",
+         {{"alert:连接被拒"}, {}, {"alert:登录超时!"}, {"alert:" + GetData::kNetFailText}}},
+    };
+    for (const Step& step : steps) {
+        for (int ending = 0; ending < kEndings; ++ending) {
+            SCOPED_TRACE(std::string(step.name) + ", " + endingNames[ending]);
+            server.onRoute(step.route, [ending](const testsupport::WsFrame&) -> std::optional<QVariantMap> {
+                if (ending == Refused) return failed(500, "连接被拒");
+                if (ending == Malformed) return QVariantMap{{"data", 1}};
+                return std::nullopt;
+            });
+            session.setVelaroInstance(ending == NoLink ? nullptr : link);
+            server.clearFrames();
+            shown.clear();
+            QStringList heard;
+            step.run(session, [&heard](const QString& h) { heard << h; });
+            if (ending != NoLink) {
+                ASSERT_TRUE(server.waitForFrame(step.route));
+            }
+            if (ending == Unanswered) clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+            ASSERT_TRUE(waitUntil([&] { return !heard.isEmpty(); }));
+            // Nothing later (the wait running out) is a second answer.
+            clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+            testsupport::spin(30);
+            EXPECT_EQ(heard, QStringList{step.heard});
+            EXPECT_EQ(shown, step.shown[ending]);
+            EXPECT_FALSE(session.isLogin_ing());
+        }
+    }
+    session.setVelaroInstance(link);
 }
 
 // A forced sync pushed while the login's contact download is under way joins that download:

@@ -220,7 +220,8 @@ public:
     // Starts an outgoing call (callerIsMe) or prepares this phone to answer an invitation.
     void callWithUid(const QString& uid, bool callerIsMe, const std::shared_ptr<PNEnterInfo>& enterInfo);
     // Sends one status to the peer and writes the sender's call-log record. `answered` runs
-    // once the server has answered the status (at once when there is no link to send it on).
+    // once (main thread) when the server has answered the status, or when the request ended
+    // without a reply (no link, none in time).
     void updateMyCallStatusToServerBy(int status, const QString& toUid,
                                       const std::shared_ptr<PNEnterInfo>& enterInfo,
                                       std::function<void()> answered = {});
@@ -300,8 +301,8 @@ public:
     // The credential login; the callback gets the reply's "data" (main thread), code 200 only.
     void loginSafe(const QString& encryUserName, const QString& pwd, QLineEdit* passwordField,
                    GetDataCallback callback);
-    // Opens the session on the push link; the callback gets "1" or "0" (main thread); a
-    // time-out calls nothing.
+    // Opens the session on the push link; the callback gets "1" or "0" once (main thread):
+    // "0" for a refusal, no reply in time or no link.
     void entryHandlerWithUserName(const QString& userName, const QString& pwd,
                                   std::function<void(const QString&)> callback);
     // Applies a feature-switch reply for the app version.
@@ -356,7 +357,8 @@ public:
     // --- User detail and push box (GetData_UserDetail.cpp) ---
     static inline const QString kUserDetailFailText = QStringLiteral("获取用户消息失败，请重试");
     static inline const QString kPushBoxFailText = QStringLiteral("获取系统消息失败，请重试");
-    // Calls back (no value, main thread) after any reply.
+    // Calls back (no value, main thread) once, after any reply and also when the request times
+    // out or no link is there; a failure is told in the alert.
     void getUserDetail(GetDataCallback callback);
     // Calls back (no value, main thread) once, after any reply and also when the request times
     // out or no link is there, so that a failed box never holds the login; the sync tag stays,
@@ -384,7 +386,7 @@ public:
         QStringLiteral("获取会话页面消息失败，请重试");
     // The newest message and the unread notices of every conversation for a user without a
     // sync tag, replayed as offline notices (with the request panel). Calls back (no value,
-    // main thread) once, after any reply or a time-out.
+    // main thread) once, after any reply, a time-out or without a link.
     void getConversationMsg(GetDataCallback callback);
     // The latest messages of every conversation, stored by kind. Calls back after a reply
     // with code 200 that was walked to its end; a logout stops the walk without a callback.
@@ -508,8 +510,8 @@ public:
         QStringLiteral("api.userHandler.get_user_status_list_by_uids");
     // The user-defaults key of a person's online flag.
     static QString onlineFlagKey(const QString& uid) { return QStringLiteral("online/") + uid; }
-    // Calls back (main thread) once the statuses are stored, also after an error reply and
-    // with no store open (nothing sent then).
+    // Calls back (main thread) once the statuses are stored, also after an error reply, no
+    // reply in time, no link, and with no store open (nothing sent then).
     void getOnlineUserList(GetDataCallback callback);
     void getUsersStatusBy(const QStringList& uids);
 
@@ -1021,18 +1023,12 @@ private:
     bool linkCheckRunning_ = false;
     qint64 reconnectDelayMs_ = kReconnectFirstDelayMs;
     void scheduleReconnectCheck();
-    // The login chain's box requests (push box, conversations) still waiting, by route: the
-    // failure answer a time-out of that route gives (main thread only).
-    QHash<QString, std::function<void()>> boxTimeouts_;
     std::atomic<bool> mapUploadRunning_{false};
     // Posts `notification` once per request, whatever the answer: its object names what was
     // asked ("called_uid" and `asked`), "failed" when no list came, and the span of the points
     // stored ("begin_time", "end_time" in seconds) when there were any.
     void downloadMapAttentionPoints(const QString& method, QVariantMap params, const QString& notification,
                                     const QVariantMap& asked);
-    // Runs `finish` once with the reply of `route`, or with nothing when it times out.
-    void awaitBox(const QString& route, const QVariantMap& params, bool withPanel,
-                  std::function<void(const QVariantMap&)> finish);
     // The session's handling of a pushed notice after dispatch; false when a chat message
     // could not be stored (then the push is not acknowledged, so that it comes again).
     bool handlePushedNotice(const QString& route, const QVariantMap& content,

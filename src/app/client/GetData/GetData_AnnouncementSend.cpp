@@ -77,9 +77,8 @@ void dropAnnouncementLocalMedia(const Message& m, const QString& voiceUrl,
 void GetData::resendAnnouncementBy(const MessagePtr& message) {
     const QString route =
         announcementResendRoute(message->communicateType, message->contentType);
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
     // Nothing to send: the attempt's time-out marks the message failed.
-    if (route.isEmpty() || !velaro) return;
+    if (route.isEmpty()) return;
     if (!chatsend::mediaSendable(*message)) {
         finishAnnouncementAnswer(message, QVariant());
         return;
@@ -91,14 +90,14 @@ void GetData::resendAnnouncementBy(const MessagePtr& message) {
                        {QStringLiteral("modify_time"), now}};
     const Message snapshot = *message;
     const chatsend::PictureSource picture = chatsend::pictureSource(snapshot);
-    platform::runInPool([this, message, snapshot, picture, params, route, velaro]() mutable {
+    platform::runInPool([this, message, snapshot, picture, params, route]() mutable {
         if (!fillAnnouncementParams(snapshot, picture, params)) {
             platform::runOnMain([this, message] { finishAnnouncementAnswer(message, QVariant()); });
             return;
         }
-        velaro->requestWithRoute(route, params, [this, message](const QVariant& reply) {
+        request(route, params, RequestOptions{}, chatsend::replyOrMessageTimeout([this, message](const QVariant& reply) {
             finishAnnouncementAnswer(message, reply);
-        });
+        }));
     });
 }
 

@@ -293,8 +293,6 @@ void GetData::dispatchIOSServer(const QString& userName, GetDataCallback callbac
 }
 
 void GetData::getSysConfig() {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) return;
     const QString uid = myUid();
     const std::optional<QString> tag =
         platform::UserDefaults::standard().stringForKey(kSysConfigSyncTagKey + uid);
@@ -302,8 +300,10 @@ void GetData::getSysConfig() {
         {QStringLiteral("my_uid"), uid},
         {QStringLiteral("sync_tag"), tag ? *tag : QStringLiteral("")},
     };
-    velaro->requestWithRoute(kSysConfigRoute, params,
-                             [this](const QVariant& reply) { storeSystemConfig(reply.toMap()); });
+    // The switches stay as stored when the configuration does not come; the next connect or
+    // the server's push asks again.
+    request(kSysConfigRoute, params, RequestOptions{}, [this](const QVariantMap& reply) { storeSystemConfig(reply); },
+            FailurePolicy::silent());
 }
 
 void GetData::storeSystemConfig(const QVariantMap& reply) {

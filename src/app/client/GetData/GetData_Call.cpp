@@ -162,40 +162,29 @@ void GetData::updateMyCallStatusToServerBy(int status, const QString& toUid,
         params.insert(QStringLiteral("enter_name"), enterInfo->enterName());
         params.insert(QStringLiteral("enter_type"), enterInfo->enterType());
     }
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) {
+    // Every status is a request the server answers; `answered` runs on its one answer,
+    // whatever it is (a refusal, no reply in time, no link), so a screen waiting on it never
+    // waits for good.
+    request(kUpdateCallStatusRoute, params, RequestOptions{}, [this, status, toUid, answered](const RequestAnswer& answer) {
         if (answered) answered();
-        return;
-    }
-    VelaroCallback done;
-    if (status == 4) {
-        done = [this, toUid](const QVariant& reply) {
-            // A reply that comes after its call ended (or to an earlier call) changes nothing.
-            if (!isBeginCall() || callUid() != toUid || !callerIsMe()) return;
-            const QVariantMap body = reply.toMap();
-            const int code = body.value(QStringLiteral("code")).toInt();
-            if (code == kDoNotDisturbCode) {
-                postUi(kUiDoNotDisturb);
-                record(toUid, CallLog::kTypePeerDoNotDisturb, 0, true, enterOrNone(PNEnterInfo::getUserChatEnterInfo()));
-                return;
-            }
-            const QVariantMap data = body.value(QStringLiteral("data")).toMap();
-            if (code == 200 && PNDictionary::stringForKey(data, QStringLiteral("status")) == kBackgroundedStatus) {
-                stopTimer(inviteCallTimer());
-                stopTimer(connectCallTimer());
-                setConnectCallSecond(0);
-                setConnectCallTimer(platform::Timer::schedule(kCallTickMs, true, [this] { connectCall(); }));
-                postUi(kUiPeerInBackground);
-            }
-        };
-    }
-    if (answered) {
-        done = [answered, first = std::move(done)](const QVariant& reply) {
-            answered();
-            if (first) first(reply);
-        };
-    }
-    velaro->requestWithRoute(kUpdateCallStatusRoute, params, done);
+        // The peer's answer to an invitation; a reply that comes after its call ended (or to an
+        // earlier call) changes nothing.
+        if (status != 4 || !answer.body.isValid()) return;
+        if (!isBeginCall() || callUid() != toUid || !callerIsMe()) return;
+        if (answer.code() == kDoNotDisturbCode) {
+            postUi(kUiDoNotDisturb);
+            record(toUid, CallLog::kTypePeerDoNotDisturb, 0, true, enterOrNone(PNEnterInfo::getUserChatEnterInfo()));
+            return;
+        }
+        const QVariantMap data = answer.reply().value(QStringLiteral("data")).toMap();
+        if (answer.ok() && PNDictionary::stringForKey(data, QStringLiteral("status")) == kBackgroundedStatus) {
+            stopTimer(inviteCallTimer());
+            stopTimer(connectCallTimer());
+            setConnectCallSecond(0);
+            setConnectCallTimer(platform::Timer::schedule(kCallTickMs, true, [this] { connectCall(); }));
+            postUi(kUiPeerInBackground);
+        }
+    });
 }
 
 void GetData::callWithUid(const QString& uid, bool callerIsMe,

@@ -10,7 +10,6 @@
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
-#include "foundation/RtData.h"
 #include "stores/CD_Activity.h"
 #include "stores/CD_ActivityManager.h"
 #include "stores/CD_ActivityUser.h"
@@ -80,22 +79,14 @@ void GetData::getAllContactsList(GetDataCallback callback) {
             pendingContacts_->append(callback);
             return;
         }
-        const std::shared_ptr<Velaro> velaro = velaroInstance();
-        if (!velaro) {
-            if (callback) loginFailed(kContactsFailText);
-            return;
-        }
         qCInfo(lcGetData) << "begin net";
         setDownContactListFlag(kContactsIdle);
         pendingContacts_ = QList<GetDataCallback>{callback};
         const QVariantMap params{{QStringLiteral("my_uid"), uid}, {QStringLiteral("opt_uid"), uid}};
-        velaro->requestWithRoute(kContactsRoute, params, [this](const QVariant& r) {
+        // Any failure (a refusal, no reply in time, no link) ends the download for everyone
+        // waiting on it: a login among them ends where the user sees it.
+        request(kContactsRoute, params, RequestOptions{}, [this](const QVariantMap& reply) {
             if (!pendingContacts_) return;
-            const QVariantMap reply = r.toMap();
-            if (!RtData::isSuccessReply(reply)) {
-                contactsDownloadFailed();
-                return;
-            }
             const QList<GetDataCallback> waiting = *pendingContacts_;
             pendingContacts_.reset();
             const bool anyWaits = std::any_of(waiting.begin(), waiting.end(),
@@ -124,7 +115,7 @@ void GetData::getAllContactsList(GetDataCallback callback) {
                 for (const GetDataCallback& done : waiting)
                     if (done) done(QVariant());
             });
-        });
+        }, FailurePolicy::caller([this](const RequestAnswer&) { contactsDownloadFailed(); }));
     });
 }
 
@@ -139,9 +130,9 @@ void GetData::contactsDownloadFailed() {
 }
 
 void GetData::VelaroWithTimeout(Velaro* velaro, const QString& route) {
+    // The request that timed out hears it from its own answer; here only the panels and the
+    // connect and logout alerts.
     if (velaro != velaroInstance().get()) return;
-    if (route == kContactsRoute) contactsDownloadFailed();
-    if (const auto waiting = boxTimeouts_.take(route)) waiting();
     linkRequestTimedOut(route);
 }
 

@@ -18,7 +18,6 @@
 #include "stores/CallLog.h"
 #include "stores/MessageManage_New.h"
 #include "PNServerHelper.h"
-#include "foundation/RtData.h"
 #include "stores/ChatTables.h"
 #include "stores/Message.h"
 #include "foundation/Dispatch.h"
@@ -124,17 +123,17 @@ bool restoreCallLogRow() {
 
 void GetData::getConversationMsg(GetDataCallback callback) {
     const QString uid = myUid();
-    awaitBox(kConversationRoute, {{QStringLiteral("my_uid"), uid}}, true,
-             [this, uid, callback](const QVariantMap& reply) {
-        if (RtData::isSuccessReply(reply)) {
-            takeInPushBox(reply.value(QStringLiteral("data")).toMap(), uid, true);
+    request(kConversationRoute, {{QStringLiteral("my_uid"), uid}}, RequestOptions{true},
+            [this, uid, callback](const RequestAnswer& answer) {
+        if (answer.ok()) {
+            takeInPushBox(answer.reply().value(QStringLiteral("data")).toMap(), uid, true);
         } else {
             qCWarning(lcGetData) << "conversations failed; asked again on the next connect";
             loadingView()->setHidden(true);
             setIsLogin_ing(false);
             GetDataHooks::current().showAlertBy(kConversationFailText);
         }
-        if (callback) platform::runOnMainOrNow([callback] { callback(QVariant()); });
+        if (callback) callback(QVariant());
     });
 }
 
@@ -166,13 +165,11 @@ void GetData::takeInPushBox(const QVariantMap& data, const QString& uid, bool re
 }
 
 void GetData::getMyOfflineMessage(GetDataCallback callback) {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) return;
     const QString me = myUid();
     const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), me}};
-    velaro->requestWithRoute(kFetchLatestRoute, params, [this, me, callback](const QVariant& r) {
-        const QVariantMap reply = r.toMap();
-        if (!RtData::isSuccessReply(reply)) return;
+    // Nothing is stored from a failed fetch and the flag that asks for it stays: the next
+    // login fetches again.
+    request(kFetchLatestRoute, params, RequestOptions{}, [this, me, callback](const QVariantMap& reply) {
         const bool autoDownload =
             !PNServerReachability::isReachableViaWWAN() ||
             PNUserDefaults::boolForKey(QStringLiteral("allowAutoDownloadPictureAndAudioIn2G3G"),
@@ -232,26 +229,26 @@ void GetData::getMyOfflineMessage(GetDataCallback callback) {
         defaults.setBool(false, QStringLiteral("NeedGetOfflineMsg") + me);
         defaults.synchronize();
         if (callback) callback(QVariant());
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::getNewestMessageByU_org_qun_Id(const QString& id, int communicateType,
                                              bool isAutoDownload, bool refreshToUIOrNot,
                                              bool isChatView) {
     const QString route = fetchNewestRoute(communicateType);
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (route.isNull() || !velaro) return;
+    if (route.isNull()) return;
     const QString me = myUid();
     const QVariantMap params{{QStringLiteral("my_uid"), me},
                              {fetchConversationKey(communicateType), id}};
-    velaro->requestWithRoute(route, params, [=, this](const QVariant& r) {
-        const QVariantMap reply = r.toMap();
-        const int code = intForKey(reply, QStringLiteral("code"));
-        if (code == kFetchNothingCode) {
+    request(route, params, RequestOptions{}, [=, this](const RequestAnswer& answer) {
+        // The server's "nothing there" tells the open chat that there is nothing to load; any
+        // other failure leaves the conversation as stored.
+        if (answer.code() == kFetchNothingCode) {
             sendChatMessagesByMessagesArrayToUI({}, true);
             return;
         }
-        if (!RtData::isSuccessReply(reply)) return;
+        if (!answer.ok()) return;
+        const QVariantMap reply = answer.reply();
         const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
         const auto [contentType, textIsName] = fetchNewestContent(intForKey(data, "type"));
         QString text;

@@ -433,18 +433,16 @@ void GetData::entryHandlerWithUserName(const QString& userName, const QString& p
                                              : QStringLiteral("mobile")},
         {QStringLiteral("network_detail"), QStringLiteral("is_online_push")},
     };
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) {
-        loginFailed(kNetFailText);
-        if (callback) callback(QStringLiteral("0"));
-        return;
-    }
-    velaro->requestWithRoute(
-        Velaro::kConnectRoute, body,
-        [this, userName, pwd, version, callback](const QVariant& reply) {
-            const QVariantMap answer = reply.toMap();
-            if (!RtData::isSuccessReply(answer)) {
-                loginFailed(stringForKey(answer, QStringLiteral("error_string")));
+    request(
+        Velaro::kConnectRoute, body, RequestOptions{},
+        [this, userName, pwd, version, callback](const RequestAnswer& answer) {
+            if (!answer.ok()) {
+                // A refusal shows the server's words; no reply in time was told by the link's
+                // time-out ("登录超时!") already, so the panels only come down.
+                const QString alert = answer.outcome == RequestAnswer::Outcome::NoLink     ? kNetFailText
+                                      : answer.outcome == RequestAnswer::Outcome::TimedOut ? QString()
+                                                                                           : answer.serverText();
+                loginFailed(alert);
                 if (callback) callback(QStringLiteral("0"));
                 return;
             }
@@ -460,12 +458,12 @@ void GetData::entryHandlerWithUserName(const QString& userName, const QString& p
                 defaults.setBool(false, QStringLiteral("needUpdate"));
                 defaults.synchronize();
             }
-            if (const std::shared_ptr<Velaro> link = velaroInstance()) {
-                link->requestWithRoute(kFeatureSwitchRoute, {{QStringLiteral("my_uid"), uid}},
-                                       [version](const QVariant& switches) {
-                                           applyFeatureSwitches(switches.toMap(), version);
-                                       });
-            }
+            // Any reply sets the switches (a refusal: the defaults); without one they stay as
+            // stored until the next connect.
+            request(kFeatureSwitchRoute, {{QStringLiteral("my_uid"), uid}}, RequestOptions{},
+                    [version](const RequestAnswer& switches) {
+                        if (switches.body.isValid()) applyFeatureSwitches(switches.reply(), version);
+                    });
             DBDataAccess_New::shareInstance();
             DB::getInstance();
             DBDataAccess::shareInstance();

@@ -78,7 +78,8 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
     const QString uid = myUid();
     const QVariantMap body{{QStringLiteral("my_uid"), uid}, {QStringLiteral("opt_uid"), uid}};
     const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (velaro) velaro->requestWithRoute(kLogoutRoute, body, {});
+    // A notify, not a request: the link closes right after it, so no answer could be heard.
+    if (velaro) velaro->notifyWithRoute(kLogoutRoute, body);
     // The SIP account is the signed-in user's: it goes with the session.
     removeCallAccount();
     // The notices are this device's alone: put aside while the store is still open (the login

@@ -13,7 +13,6 @@
 #include "stores/CD_QunManager.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
-#include "foundation/Dispatch.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcGetData)
 
@@ -31,15 +30,14 @@ QVariantMap lookupData(const QVariant& reply) {
 
 void GetData::getOrgNameByOrgID(const QString& orgId,
                                 std::function<void(const QString&)> callback) {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro || !callback) return;
+    if (!callback) return;
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
                              {QStringLiteral("my_org_id"), orgId},
                              {QStringLiteral("opt_org_id"), orgId}};
-    velaro->requestWithRoute(kOrgInfoRoute, params, [callback](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
+    // Told the name only: a name that could not be fetched is simply not shown.
+    request(kOrgInfoRoute, params, RequestOptions{}, [callback](const QVariantMap& reply) {
         callback(PNDictionary::stringForKey(lookupData(reply), QStringLiteral("org_name")));
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::getUserNameByUid(const QString& uid,
@@ -65,14 +63,13 @@ void GetData::getUserInfoFromServerBy(const QString& uid, const QString& action)
 }
 
 void GetData::getUserInfoFromServerBy(const QString& uid, std::function<void(const QVariantMap&)> stored) {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (uid.isEmpty() || !velaro) return;
+    if (uid.isEmpty() || !velaroInstance()) return;
     if (const auto it = userInfoInFlight_.find(uid); it != userInfoInFlight_.end()) {
         if (stored) it->waiting.append(std::move(stored));
         return;
     }
-    // The mark lives in memory only, and a request the link gives up on clears it with its
-    // own time-out, so a lost answer never blocks the uid for good.
+    // The mark lives in memory only and the request's one answer (a reply, a refusal, no reply
+    // in time) clears it, so a lost answer never blocks the uid for good.
     const quint64 generation = ++userInfoGeneration_;
     UserInfoLookup lookup;
     lookup.generation = generation;
@@ -88,40 +85,36 @@ void GetData::getUserInfoFromServerBy(const QString& uid, std::function<void(con
         }
         return waiting;
     };
-    platform::runOnMainAfter(kMessageTimeoutMs, [takeMark] { takeMark(); });
 
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("opt_uid"), uid}};
-    velaro->requestWithRoute(kLookupUserInfoRoute, params, [takeMark](const QVariant& reply) {
+    request(kLookupUserInfoRoute, params, RequestOptions{}, [takeMark](const QVariantMap& reply) {
         const auto waiting = takeMark();
-        if (!RtData::isSuccessReply(reply)) return;
         const QVariantMap data = lookupData(reply);
         if (!CD_UserManager::saveWithDictionary(data)) return;
         for (const auto& done : waiting) done(data);
-    });
+    }, FailurePolicy::caller([takeMark](const RequestAnswer&) { takeMark(); }));
 }
 
 void GetData::getOrgInfoFromServerBy(const QString& orgId,
                                      std::function<void(std::shared_ptr<CD_Organization>)> callback) {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (orgId.isEmpty() || !velaro || !callback) return;
+    if (orgId.isEmpty() || !callback) return;
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
                              {QStringLiteral("my_org_id"), orgId},
                              {QStringLiteral("opt_org_id"), orgId}};
-    velaro->requestWithRoute(kOrgInfoRoute, params, [callback](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
+    // Told the stored organisation only; a failed fetch leaves the screen as it was.
+    request(kOrgInfoRoute, params, RequestOptions{}, [callback](const QVariantMap& reply) {
         if (const auto org = CD_OrganizationManager::saveWithDictionary(lookupData(reply)))
             callback(org);
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::getQunInfoFromServerBy(const QString& qid,
                                      std::function<void(std::shared_ptr<CD_Qun>)> callback) {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
     const QString me = myUid();
-    if (qid.isEmpty() || me.isEmpty() || !velaro || !callback) return;
+    if (qid.isEmpty() || me.isEmpty() || !callback) return;
     const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), me}};
-    velaro->requestWithRoute(kQunListRoute, params, [qid, callback](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
+    // Told the stored qun only; a failed fetch leaves the screen as it was.
+    request(kQunListRoute, params, RequestOptions{}, [qid, callback](const QVariantMap& reply) {
         const QVariantList quns = lookupData(reply).value(QStringLiteral("qun_list")).toList();
         for (const QVariant& q : quns) {
             const QVariantMap qun = q.toMap();
@@ -129,5 +122,5 @@ void GetData::getQunInfoFromServerBy(const QString& qid,
             if (const auto saved = CD_QunManager::saveWithDictionary(qun)) callback(saved);
             return;
         }
-    });
+    }, FailurePolicy::silent());
 }

@@ -7,7 +7,6 @@
 #include "foundation/PNNotificationCenter.h"
 #include "GetData.h"
 #include "GetDataPanel.h"
-#include "foundation/RtData.h"
 #include "stores/CD_FriendGroup.h"
 #include "stores/CD_FriendGroupManager.h"
 #include "stores/CD_FriendGroupUser.h"
@@ -55,9 +54,8 @@ void GetData::getOnlineUserList(GetDataCallback callback) {
             PNNotificationCenter::postNotificationInMainName(kContactUserStatus);
             if (callback) callback(QVariant());
         };
-        const std::shared_ptr<Velaro> velaro = velaroInstance();
         // Without a store there is nothing to mark; a login waiting on this still finishes.
-        if (!platform::store::ObjectStore::defaultContext() || !velaro) {
+        if (!platform::store::ObjectStore::defaultContext()) {
             finish();
             return;
         }
@@ -75,10 +73,11 @@ void GetData::getOnlineUserList(GetDataCallback callback) {
              onlineSyncEntries(CD_QunManager::getAllQuns(), QStringLiteral("qid"), &CD_Qun::qid)},
             {QStringLiteral("activity_sync_infos"), QVariantList()},
         };
-        velaro->requestWithRoute(kOnlineRoute, params, [this, finish](const QVariant& r) {
-            const QVariantMap reply = r.toMap();
-            // An error reply says nothing about who is online: the statuses stay as stored.
-            if (RtData::isSuccessReply(reply) && platform::store::ObjectStore::defaultContext()) {
+        // Whatever the end (a refusal, no reply in time, no link), the statuses stay as stored
+        // unless a list came, and the caller hears once.
+        request(kOnlineRoute, params, RequestOptions{}, [this, finish](const RequestAnswer& answer) {
+            const QVariantMap reply = answer.reply();
+            if (answer.ok() && platform::store::ObjectStore::defaultContext()) {
                 // The people online are looked up first: when the store cannot be read, every
                 // status stays as stored rather than going to offline.
                 QList<std::shared_ptr<CD_User>> online;
@@ -105,13 +104,10 @@ void GetData::getOnlineUserList(GetDataCallback callback) {
 }
 
 void GetData::getUsersStatusBy(const QStringList& uids) {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) return;
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
                              {QStringLiteral("uids"), uids.join(QLatin1Char(','))}};
-    velaro->requestWithRoute(kUserStatusRoute, params, [](const QVariant& r) {
-        const QVariantMap reply = r.toMap();
-        if (!RtData::isSuccessReply(reply)) return;
+    // A refresh nobody waits on: a failure leaves the statuses as stored.
+    request(kUserStatusRoute, params, RequestOptions{}, [](const QVariantMap& reply) {
         platform::UserDefaults& defaults = platform::UserDefaults::standard();
         const QVariantList list = reply.value(QStringLiteral("data")).toMap()
                                       .value(QStringLiteral("user_status_list")).toList();
@@ -128,5 +124,5 @@ void GetData::getUsersStatusBy(const QStringList& uids) {
         }
         defaults.synchronize();
         PNNotificationCenter::postNotificationInMainName(kContactUserStatus);
-    });
+    }, FailurePolicy::silent());
 }

@@ -8,7 +8,7 @@
 #include "foundation/PNUserDefaults.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
-#include "foundation/RtData.h"
+#include "GetDataPushCalls.h"
 #include "stores/CD_Message.h"
 #include "stores/CD_MessageManager.h"
 #include "stores/ChatTables.h"
@@ -173,22 +173,16 @@ void GetData::getMessagesListBy_u_org_qun_Id(const QString& id, qint64 pageIndex
         }
     }
 
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) return;
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
                              {QLatin1String(kind->idKey), id},
                              {QStringLiteral("page_index"), pageIndex},
                              {QStringLiteral("page_size"), kind->pageSize}};
     const int category = kind->category;
     const int pageSize = kind->pageSize;
-    velaro->requestWithRoute(
-        QLatin1String(kind->route), params,
-        [this, id, communicateType, category, pageSize](const QVariant& r) {
-            const QVariantMap reply = r.toMap();
-            if (!RtData::isSuccessReply(reply)) {
-                GetDataHooks::current().showAlertBy(kPageFailText);
-                return;
-            }
+    // A page that does not come (refused, no reply in time, no link) is told in the alert.
+    request(
+        QLatin1String(kind->route), params, RequestOptions{},
+        [this, id, communicateType, category, pageSize](const QVariantMap& reply) {
             using namespace PNDictionary;
             const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
             const QVariantList list = data.value(QStringLiteral("msg_list")).toList();
@@ -239,23 +233,22 @@ void GetData::getMessagesListBy_u_org_qun_Id(const QString& id, qint64 pageIndex
             if (const auto info = CD_MessagePageInfoManager::saveWithCategory(category, id, data))
                 info->save();
             postMessagePage(messages, list.size() < pageSize, communicateType, id);
-        });
+        },
+        GetDataPush::alertFailure(kPageFailText));
 }
 
 void GetData::getAnnouncementsListByBelongId(const QString& orgId, qint64 pageIndex,
                                              int communicateType) {
     if (communicateType != Message::kCommunicateOrganization || orgId.isEmpty()) return;
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) return;
     // This route takes its paging values as decimal text.
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
                              {QStringLiteral("org_id"), orgId},
                              {QStringLiteral("page_index"), QString::number(pageIndex)},
                              {QStringLiteral("page_size"), QString::number(kAnnouncementPageSize)}};
-    velaro->requestWithRoute(kAnnouncementPageRoute, params, [this, orgId, pageIndex](const QVariant& r) {
-        if (!RtData::isSuccessReply(r)) return;
+    // A page that does not come leaves the list as it is.
+    request(kAnnouncementPageRoute, params, RequestOptions{}, [this, orgId, pageIndex](const QVariantMap& reply) {
         using namespace PNDictionary;
-        const QVariantList list = r.toMap()
+        const QVariantList list = reply
                                       .value(QStringLiteral("data"))
                                       .toMap()
                                       .value(QStringLiteral("org_notice_board_list"))
@@ -298,5 +291,5 @@ void GetData::getAnnouncementsListByBelongId(const QString& orgId, qint64 pageIn
         postPageNotification(kPostAnnouncementsListToUI, bubbles,
                              bubbles.size() < kAnnouncementPageSize,
                              Message::kCommunicateOrganization, orgId);
-    });
+    }, FailurePolicy::silent());
 }

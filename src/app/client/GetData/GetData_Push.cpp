@@ -179,6 +179,7 @@ GetDataPushTold& getDataPushTold() {
 
 }  // namespace
 
+// A push the server sends unasked: no request waits on it, so it comes straight from the link.
 void GetData::VelaroDidReceiveMessage(Velaro* velaro, const QVariantMap& body) {
     didReceivePushBody(velaro, body, false);
 }
@@ -186,9 +187,9 @@ void GetData::VelaroDidReceiveMessage(Velaro* velaro, const QVariantMap& body) {
 void GetData::replyMessagePushBoxId(const QString& ackId) {
     const std::shared_ptr<Velaro> velaro = velaroInstance();
     if (!velaro) return;
-    velaro->requestWithRoute(kPushAckRoute,
-                             {{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("ack_id"), ackId}},
-                             {});
+    // A notify the server never answers: an acknowledgement lost on the way only means the
+    // server gives the push again at the next login.
+    velaro->notifyWithRoute(kPushAckRoute, {{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("ack_id"), ackId}});
 }
 
 void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool isOffline) {

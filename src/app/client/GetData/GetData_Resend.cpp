@@ -14,8 +14,7 @@ void GetData::resendMessageBy(const MessagePtr& message) {
     }
     const QString route =
         getRightApiByCommunicateType(message->communicateType, message->contentType);
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (route.isNull() || !velaro) return;
+    if (route.isNull()) return;
     if (!chatsend::mediaSendable(*message)) {
         finishChatAnswer(message, QVariant(), ChatAttempt::Resend);
         return;
@@ -28,7 +27,7 @@ void GetData::resendMessageBy(const MessagePtr& message) {
     const bool discussion = route.contains(QStringLiteral("Discussion"));
     const Message snapshot = *message;
     const chatsend::PictureSource picture = chatsend::pictureSource(snapshot);
-    platform::runInPool([this, message, snapshot, picture, params, route, discussion, velaro]() mutable {
+    platform::runInPool([this, message, snapshot, picture, params, route, discussion]() mutable {
         const bool filled = discussion ? chatsend::fillDiscussionParams(snapshot, picture, params)
                                        : chatsend::fillChatParams(snapshot, picture, params);
         if (!filled) {
@@ -36,8 +35,8 @@ void GetData::resendMessageBy(const MessagePtr& message) {
                 [this, message] { finishChatAnswer(message, QVariant(), ChatAttempt::Resend); });
             return;
         }
-        velaro->requestWithRoute(route, params, [this, message](const QVariant& reply) {
+        request(route, params, RequestOptions{}, chatsend::replyOrMessageTimeout([this, message](const QVariant& reply) {
             finishChatAnswer(message, reply, ChatAttempt::Resend);
-        });
+        }));
     });
 }

@@ -401,7 +401,7 @@ MessagePtr GetData::sendMessageToServerById(const QString& id, quint64 contentTy
     // The pool reads a copy: the main thread may mark the message meanwhile.
     const Message snapshot = *m;
     const chatsend::PictureSource picture = chatsend::pictureSource(snapshot);
-    platform::runInPool([this, m, snapshot, picture, params, route, http, velaro]() mutable {
+    platform::runInPool([this, m, snapshot, picture, params, route, http]() mutable {
         if (!chatsend::fillChatParams(snapshot, picture, params)) {
             platform::runOnMain(
                 [this, m] { finishChatAnswer(m, QVariant(), ChatAttempt::FirstSend); });
@@ -413,9 +413,9 @@ MessagePtr GetData::sendMessageToServerById(const QString& id, quint64 contentTy
                     [this, m, reply] { finishChatAnswer(m, reply, ChatAttempt::FirstSend); });
             });
         } else {
-            velaro->requestWithRoute(route, params, [this, m](const QVariant& reply) {
+            request(route, params, RequestOptions{}, chatsend::replyOrMessageTimeout([this, m](const QVariant& reply) {
                 finishChatAnswer(m, reply, ChatAttempt::FirstSend);
-            });
+            }));
         }
     });
     return m;

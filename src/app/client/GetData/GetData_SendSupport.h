@@ -5,7 +5,9 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtGui/QImage>
+#include <functional>
 
+#include "RequestAnswer.h"
 #include "stores/Message.h"
 
 namespace chatsend {
@@ -51,6 +53,16 @@ bool acceptedAnswer(const QVariant& reply, bool allowUnderscoreId, QString* serv
 // Keeps the sent recording or picture under the server's addresses so that the stored
 // message plays and shows without a download. Main thread.
 void keepSentMedia(const Message& m, const QVariantMap& data);
+
+// The end of a message's request: a reply, accepted or refused, goes to `answer`; none at all
+// (no link, none in time) is left to the message's own time-out, which marks it failed once
+// and quietly, as every attempt is armed with one before it is sent.
+inline RequestAnswerCallback replyOrMessageTimeout(std::function<void(const QVariant& reply)> answer) {
+    return [answer = std::move(answer)](const RequestAnswer& a) {
+        if (a.outcome == RequestAnswer::Outcome::NoLink || a.outcome == RequestAnswer::Outcome::TimedOut) return;
+        answer(a.body);
+    };
+}
 
 // Posts "postMyRefreshMessageToCell" with the message on the main thread.
 void postRefreshToCell(const MessagePtr& m);

@@ -7,6 +7,7 @@
 #include "client/GetData/ShareMethodsClient.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
+#include "GetDataPushCalls.h"
 #include "GetData_SendSupport.h"
 #include "PNEnterInfo.h"
 #include "foundation/RtData.h"
@@ -141,36 +142,26 @@ MessagePtr GetData::shareMsgToPellion(const MessagePtr& source, const QString& t
         accessApiHttpBase(kShareMsgRoute, params, [answer](const QVariant& reply) {
             platform::runOnMain([answer, reply] { answer(reply); });
         });
-    } else if (const std::shared_ptr<Velaro> velaro = velaroInstance()) {
-        velaro->requestWithRoute(kShareMsgRoute, params, answer);
+    } else {
+        request(kShareMsgRoute, params, RequestOptions{}, chatsend::replyOrMessageTimeout(answer));
     }
     return copy;
 }
 
 void GetData::deleteOneMessage(const QString& route, const QVariantMap& postDic) {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) return;
-    velaro->requestWithRoute(route, postDic, [postDic](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            GetDataHooks::current().showAlertBy(kDeleteOneFailText);
-            return;
-        }
+    // A deletion that did not happen (refused, no reply in time, no link) is told, and the
+    // messages stay.
+    request(route, postDic, RequestOptions{}, [postDic](const QVariantMap&) {
         const QString msgId = PNDictionary::stringForKey(postDic, QStringLiteral("msg_id"));
         deleteLocally(PNDictionary::stringForKey(postDic, QStringLiteral("catagory")), msgId,
                       DeleteScope::One);
         PNNotificationCenter::postNotificationInMainName(kPostDeleteOneMessage, msgId);
-    });
+    }, GetDataPush::alertFailure(kDeleteOneFailText));
 }
 
 void GetData::deleteAllMessage(const QString& route, const QVariantMap& postDic,
                                const QString& localId) {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) return;
-    velaro->requestWithRoute(route, postDic, [postDic, localId](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            GetDataHooks::current().showAlertBy(kDeleteAllFailText);
-            return;
-        }
+    request(route, postDic, RequestOptions{}, [postDic, localId](const QVariantMap&) {
         const QString catagory = PNDictionary::stringForKey(postDic, QStringLiteral("catagory"));
         deleteLocally(catagory, localId, DeleteScope::All);
         // Names the cleared conversation (its id and kind) so that only its own screens empty.
@@ -178,5 +169,5 @@ void GetData::deleteAllMessage(const QString& route, const QVariantMap& postDic,
             kPostDeleteAllMessage, localId,
             QVariantMap{{kPageCommunicateTypeKey, deleteCatagoryKind(catagory)},
                         {kPageConversationIdKey, localId}});
-    });
+    }, GetDataPush::alertFailure(kDeleteAllFailText));
 }

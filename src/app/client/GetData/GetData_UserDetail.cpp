@@ -92,20 +92,12 @@ QString storedTag(const QString& key, const QString& uid) {
 }  // namespace
 
 void GetData::getUserDetail(GetDataCallback callback) {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) return;
     const QString uid = myUid();
     const QVariantMap params{{QStringLiteral("my_uid"), uid},
                              {kUserDetailTagKey, storedTag(kUserDetailTagKey, uid)}};
-    velaro->requestWithRoute(kUserDetailRoute, params, [this, uid, callback](const QVariant& r) {
-        const QVariantMap reply = r.toMap();
-        if (!RtData::isSuccessReply(reply)) {
-            loadingView()->setHidden(true);
-            setIsLogin_ing(false);
-            GetDataHooks::current().showAlertBy(kUserDetailFailText);
-            if (callback) callback(QVariant());
-            return;
-        }
+    // Whatever the end (a refusal, no reply in time, no link), the login waiting on this
+    // hears it once and the user is told.
+    request(kUserDetailRoute, params, RequestOptions{}, [this, uid, callback](const QVariantMap& reply) {
         const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
         const QVariantMap userInfo = data.value(QStringLiteral("user_info")).toMap();
         if (!userInfo.isEmpty()) {
@@ -144,15 +136,20 @@ void GetData::getUserDetail(GetDataCallback callback) {
         else
             statusStep();
         if (callback) callback(QVariant());
-    });
+    }, FailurePolicy::caller([this, callback](const RequestAnswer&) {
+        loadingView()->setHidden(true);
+        setIsLogin_ing(false);
+        GetDataHooks::current().showAlertBy(kUserDetailFailText);
+        if (callback) callback(QVariant());
+    }));
 }
 
 void GetData::getPushBox(const QString&, bool, GetDataCallback callback) {
     const QString uid = myUid();
     const QString sentTag = storedTag(kSyncTagKey, uid);
     const QVariantMap params{{QStringLiteral("my_uid"), uid}, {kSyncTagKey, sentTag}};
-    awaitBox(kPushBoxRoute, params, false, [this, uid, sentTag, callback](const QVariantMap& reply) {
-        if (!RtData::isSuccessReply(reply)) {
+    request(kPushBoxRoute, params, RequestOptions{}, [this, uid, sentTag, callback](const RequestAnswer& answer) {
+        if (!answer.ok()) {
             qCWarning(lcGetData) << "push box failed; asked again on the next connect";
             loadingView()->setHidden(true);
             setIsLogin_ing(false);
@@ -160,70 +157,37 @@ void GetData::getPushBox(const QString&, bool, GetDataCallback callback) {
             if (callback) callback(QVariant());
             return;
         }
-        takeInPushBox(reply.value(QStringLiteral("data")).toMap(), uid, !sentTag.isEmpty());
+        takeInPushBox(answer.reply().value(QStringLiteral("data")).toMap(), uid, !sentTag.isEmpty());
         if (callback) callback(QVariant());
-    });
-}
-
-void GetData::awaitBox(const QString& route, const QVariantMap& params, bool withPanel,
-                       std::function<void(const QVariantMap&)> finish) {
-    platform::runOnMainOrNow([this, route, params, withPanel, finish = std::move(finish)] {
-        auto answered = std::make_shared<bool>(false);
-        auto once = [this, route, answered, finish](const QVariantMap& reply) {
-            if (*answered) return;
-            *answered = true;
-            boxTimeouts_.remove(route);
-            finish(reply);
-        };
-        const std::shared_ptr<Velaro> velaro = velaroInstance();
-        if (!velaro) {
-            once({});
-            return;
-        }
-        boxTimeouts_.insert(route, [once] { once({}); });
-        if (withPanel) _handleShowLoadingView();
-        velaro->requestWithRoute(route, params, [this, once, withPanel](const QVariant& r) {
-            const QVariantMap reply = r.toMap();
-            platform::runOnMainOrNow([this, once, reply, withPanel] {
-                once(reply);
-                if (withPanel) _handleHideLoadingView();
-            });
-        });
     });
 }
 
 void GetData::getUserFromServerByUid(const QString& uid,
                                      std::function<void(std::shared_ptr<CD_User>)> callback) {
     const QString me = myUid();
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (uid.isEmpty() || me.isEmpty() || !velaro) return;
+    if (uid.isEmpty() || me.isEmpty()) return;
     const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}};
-    velaro->requestWithRoute(kUserInfoRoute, params, [callback](const QVariant& r) {
-        const QVariantMap reply = r.toMap();
-        if (!RtData::isSuccessReply(reply)) return;
+    // Told the stored person only: a failed fetch leaves what is shown as it was.
+    request(kUserInfoRoute, params, RequestOptions{}, [callback](const QVariantMap& reply) {
         const std::shared_ptr<CD_User> user =
             CD_UserManager::saveWithDictionary(reply.value(QStringLiteral("data")).toMap());
-        if (callback && user) platform::runOnMainOrNow([callback, user] { callback(user); });
-    });
+        if (callback && user) callback(user);
+    }, FailurePolicy::silent());
 }
 
 void GetData::getUserInfoInDetailFromServerByUid(
     const QString& uid, std::function<void(std::shared_ptr<CD_User>)> callback) {
     const QString me = myUid();
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (uid.isEmpty() || me.isEmpty() || !velaro) return;
+    if (uid.isEmpty() || me.isEmpty()) return;
     const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}};
-    velaro->requestWithRoute(kUserMostDetailRoute, params, [callback](const QVariant& r) {
-        const QVariantMap reply = r.toMap();
-        if (!RtData::isSuccessReply(reply)) return;
-        platform::runOnMainOrNow([callback, reply] {
-            const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
-            const std::shared_ptr<CD_User> user = CD_UserManager::saveWithDictionary(data);
-            if (!user) return;
-            storeUserTagsAndIndustries(data, user->uid());
-            if (callback) callback(user);
-        });
-    });
+    // Told the stored person only: a failed fetch leaves what is shown as it was.
+    request(kUserMostDetailRoute, params, RequestOptions{}, [callback](const QVariantMap& reply) {
+        const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+        const std::shared_ptr<CD_User> user = CD_UserManager::saveWithDictionary(data);
+        if (!user) return;
+        storeUserTagsAndIndustries(data, user->uid());
+        if (callback) callback(user);
+    }, FailurePolicy::silent());
 }
 
 std::shared_ptr<CD_User_Protocol> GetData::getUserInfoFromDBBy(const QString& uid) {
