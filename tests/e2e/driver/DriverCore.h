@@ -172,3 +172,15 @@ void openAnnouncementCard(const QString& orgId, const QString& title, std::funct
 void openAnnouncementKind(const QString& orgId, const QString& tile, std::function<void(bool)> then);
 
 }  // namespace e2e
+
+namespace e2e {
+
+// --- The menu and the confirmation on top, as a finger answers them ---
+// A finger on `item` in the menu on top (one a long press or a menu button opened): false, with
+// an "error" event, when no menu is on top or it does not offer the item.
+bool tapMenuItem(const QString& item);
+// Once a confirmation with "确定" is on top and nothing fades, a finger on its "确定"; an "error"
+// event when none comes within the wait.
+void confirmWhenShown();
+
+}  // namespace e2e
