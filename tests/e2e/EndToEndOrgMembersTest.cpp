@@ -30,6 +30,7 @@ TEST_F(EndToEndOrgMembersTest, LevelsRemovalAndHandOverReachEveryMember) {
 
     // 1 makes 11 a VIP: 2 and 11 list him there.
     head.command(QStringLiteral("org-level 佩利恩总部 徐强 200"));
+    ASSERT_TRUE(head.waitFor(QStringLiteral("org_level_confirmed"), [](const QVariantMap& e) { return e.value(QStringLiteral("ok")).toBool(); }));
     e2e::Waited seen[3];
     DriverProcess* all[] = {&head, &co, &plain};
     for (int i = 0; i < 3; ++i) {
@@ -61,7 +62,11 @@ TEST_F(EndToEndOrgMembersTest, LevelsRemovalAndHandOverReachEveryMember) {
     }
 
     // 1 hands organisation 1 to 2: 400 and 300 swap for the two who are left.
+    const int confirmedBefore = head.count(QStringLiteral("org_level_confirmed"));
     head.command(QStringLiteral("org-level 佩利恩总部 李明 400"));
+    const auto handedOver = head.waitForNth(QStringLiteral("org_level_confirmed"), confirmedBefore);
+    ASSERT_TRUE(handedOver);
+    ASSERT_TRUE(handedOver->value(QStringLiteral("ok")).toBool());
     for (DriverProcess* d : {&head, &co}) {
         const auto after = members(*d, [&](const QVariantMap& e) {
             return inSection(QStringLiteral("主管"), uid2)(e) && inSection(QStringLiteral("协管"), uid1)(e);

@@ -32,8 +32,8 @@ auto qunMembers(const QString& qid, QStringList members) {
 }
 
 
-QString createWeekend(DriverProcess& owner) {
-    owner.command(QStringLiteral("qun-create 周末"));
+QString createWeekend(DriverProcess& owner, const QString& name = QStringLiteral("周末")) {
+    owner.command(QStringLiteral("qun-create ") + name);
     const auto created = owner.waitFor(QStringLiteral("qun_created"), {}, 15000);
     if (!created || created->value(QStringLiteral("code")).toInt() != 200) return {};
     return created->value(QStringLiteral("qid")).toString();
@@ -171,14 +171,16 @@ TEST_F(EndToEndQunTest, DisbandingFollowsTheWalletSwitch) {
         DriverProcess& one = *drivers[0];
         DriverProcess& two = *drivers[1];
         two.command(QStringLiteral("contacts-notices"));
-        const QString qid = createWeekend(one);
+        // A name of its own each round: the first round's qun is still there in the second.
+        const QString name = money ? QStringLiteral("周末") : QStringLiteral("周日");
+        const QString qid = createWeekend(one, name);
         ASSERT_FALSE(qid.isEmpty());
-        one.command(QStringLiteral("qun-invite 周末 李明"));
-        ASSERT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入周末群")), 15000));
-        two.command(QStringLiteral("qun-answer agree 用户王建国邀请您加入周末群"));
+        one.command(QStringLiteral("qun-invite %1 李明").arg(name));
+        ASSERT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入%1群").arg(name)), 15000));
+        two.command(QStringLiteral("qun-answer agree 用户王建国邀请您加入%1群").arg(name));
         ASSERT_TRUE(one.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {e2e::uidOf(1), e2e::uidOf(2)})));
 
-        one.command(QStringLiteral("qun-disband 周末"));
+        one.command(QStringLiteral("qun-disband ") + name);
         if (money) {
             EXPECT_TRUE(one.waitFor(QStringLiteral("alert"), [](const QVariantMap& e) {
                 return e.value(QStringLiteral("text")) == QStringLiteral("群钱包还有余额，不能解散");
@@ -189,7 +191,7 @@ TEST_F(EndToEndQunTest, DisbandingFollowsTheWalletSwitch) {
             for (DriverProcess* d : {&one, &two}) {
                 EXPECT_TRUE(d->ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {})));
             }
-            EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("周末群解散")), 15000));
+            EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(name + QStringLiteral("群解散")), 15000));
         }
     }
 }

@@ -50,6 +50,7 @@ const QString kConversationTab = QStringLiteral("会话");
 
 struct ConversationScreen {
     QPointer<Conversation_VC> list;
+    bool shown = false;  // conv-show was asked
     qint64 badge = -1;
     int observerTag = 0;  // the observers' owner
 };
@@ -59,10 +60,20 @@ ConversationScreen& conversationScreen() {
     return screen;
 }
 
+// The "会话" tab's list of the home tabs on the window now (a logout and a login make new ones).
+Conversation_VC* currentList() {
+    for (platform::ViewController* vc : e2e::screenNavigation().viewControllers())
+        if (auto* tabs = qobject_cast<HomeViewController*>(vc))
+            for (platform::ViewController* tab : tabs->viewControllers())
+                if (auto* nav = qobject_cast<platform::NavigationController*>(tab); nav && !nav->viewControllers().isEmpty())
+                    if (auto* list = qobject_cast<Conversation_VC*>(nav->viewControllers().first())) return list;
+    return nullptr;
+}
+
 // The rows as listed, with what the cell of each shows when it is on screen.
 QVariantList conversationRowsListed() {
     QVariantList out;
-    Conversation_VC* list = conversationScreen().list;
+    Conversation_VC* list = currentList();
     if (!list) return out;
     const QList<MessageModel_New>& rows = list->messageArray();
     for (int i = 0; i < rows.size(); ++i) {
@@ -86,7 +97,8 @@ QVariantList conversationRowsListed() {
 
 QVariantMap conversationState() {
     const ConversationScreen& screen = conversationScreen();
-    const int shown = screen.list && screen.list->messageTable() ? screen.list->messageTable()->numberOfRows(0) : -1;
+    Conversation_VC* list = currentList();
+    const int shown = list && list->messageTable() ? list->messageTable()->numberOfRows(0) : -1;
     return {{QStringLiteral("rows"), conversationRowsListed()},
             {QStringLiteral("shown"), shown},
             {QStringLiteral("badge"), screen.badge}};
@@ -123,6 +135,7 @@ void showConversationList() {
                            emitEvent(QStringLiteral("conv_list"), conversationState());
                        });
     // The home tabs' "会话" tab, as a login leaves it.
+    screen.shown = true;
     screen.list = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(kConversationTab));
     if (!screen.list) return;
     QApplication::processEvents();
@@ -204,6 +217,8 @@ void reportStoredUnread(const QString& uid) {
 const e2e::DriverCommand kConvShowCommand(QStringLiteral("conv-show"), QStringLiteral("conv-show"),
                                           [](const QString&) { showConversationList(); });
 const e2e::DriverCommand kConvRowsCommand(QStringLiteral("conv-rows"), QStringLiteral("conv-rows"), [](const QString&) {
+    // After a logout and a login by hand, the home tabs a login leaves.
+    if (conversationScreen().shown && !currentList()) e2e::home();
     // After what the main queue holds already, so that rows posted before the command count.
     platform::runOnMain([] { emitEvent(QStringLiteral("conv_rows"), conversationState()); });
 });

@@ -179,8 +179,8 @@ namespace e2e {
 // A finger on `item` in the menu on top (one a long press or a menu button opened): false, with
 // an "error" event, when no menu is on top or it does not offer the item.
 bool tapMenuItem(const QString& item);
-// Once a confirmation with "确定" is on top and nothing fades, a finger on its "确定"; an "error"
-// event when none comes within the wait.
-void confirmWhenShown();
+// Once a confirmation with "确定" is on top and nothing fades, a finger on its "确定", then
+// then(true); then(false) after an "error" event when none comes within the wait.
+void confirmWhenShown(std::function<void(bool)> then = {});
 
 }  // namespace e2e

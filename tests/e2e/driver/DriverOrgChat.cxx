@@ -32,6 +32,7 @@
 #include "features/Contacts/ContactCells.h"
 #include "features/Contacts/ContactHeaderView.h"
 #include "features/Organization/OrganizationChatHooks.h"
+#include "features/Organization/OrganizationHooks.h"
 #include "features/Setting/Gengduo_VC.h"
 #include "uikit/PNSwitch.h"
 #include "ui/TableView.h"
@@ -112,6 +113,8 @@ void orgChatDriverWatch() {
 void orgChatDriverInstall() {
     static const bool installed = [] {
         OrganizationChatHooks::install();
+        // As the app's start wires it: the chat's detail button opens the organisation's page.
+        OrganizationHooks::install();
         return true;
     }();
     Q_UNUSED(installed);

@@ -14,7 +14,8 @@
 //                                        (no menu offers a change the user may not make)
 //   org-kick <org name> <member>         the member's row held down, its removal and "确定"
 // Events: org_members {org, stored, chat_row, sections: {主管, 协管, VIP, 普通成员: [uid]}}
-// (the uid of each row's person); org_kicked {code}: 200 once the members screen no longer shows
+// (the uid of each row's person); org_level_confirmed {ok} once the change's "确定" is pressed;
+// org_kicked {code}: 200 once the members screen no longer shows
 // him, 0 when he stays.
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
@@ -30,6 +31,8 @@
 #include "features/Organization/Organization_MemberList_VC.h"
 #include "foundation/ShareMethodsCore.h"
 #include "stores/CD_User_Protocol.h"
+#include "stores/ConversationCategory.h"
+#include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Manager.h"
@@ -127,7 +130,11 @@ const e2e::DriverCommand orgMembersCommand(
         // The conversation tab's row of the organisation's chat first: the members screen covers it.
         auto* conversations = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(QStringLiteral("会话")));
         if (!conversations) return;
-        const bool chatRow = e2e::rowShowing(conversations->messageTable(), name).has_value();
+        // The organisation's chat row among the rows listed (its announcements' row may show the
+        // same name).
+        bool chatRow = false;
+        for (const MessageModel_New& row : conversations->messageArray())
+            chatRow |= row.title == name && row.categoryId == categoryValue(ConversationCategory::Organization);
         e2e::whenContactsPageShown(Contact_VC::kOrgTitle, [name, chatRow](Contact_VC* tab) {
             if (!tab) return;
             bool listed = false;
@@ -153,7 +160,9 @@ const e2e::DriverCommand orgLevelCommand(
         holdMember(e2e::word(line, 1), e2e::word(line, 2), [level](bool held) {
             if (!held || !e2e::tapMenuItem(ShareMethodsCore::orgMemberItemText(ShareMethodsCore::OrgMemberItem::Level))) return;
             if (!e2e::tapMenuItem(ShareMethodsCore::orgLevelItemText(level))) return;
-            e2e::confirmWhenShown();
+            e2e::confirmWhenShown([](bool confirmed) {
+                emitEvent(QStringLiteral("org_level_confirmed"), {{QStringLiteral("ok"), confirmed}});
+            });
         });
     });
 

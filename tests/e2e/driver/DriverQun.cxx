@@ -190,6 +190,9 @@ const e2e::DriverCommand qunInviteCommand(
                             auto* said = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
                             emitEvent(QStringLiteral("qun_invited"),
                                       {{QStringLiteral("msg"), answered && said ? said->message() : QString()}});
+                            // Read, the message is put away by its button.
+                            if (platform::Button* ok = answered && said ? said->buttonWithTitle(QStringLiteral("确定")) : nullptr)
+                                e2e::tapShown(ok);
                         });
                     return;
                 }

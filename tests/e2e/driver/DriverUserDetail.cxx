@@ -13,7 +13,7 @@
 //   detail-invite <name> <qun name...>
 //                                  opens the person's page from his friend row, reports its
 //                                  menu, and invites him into the qun through the menu, the qun
-//                                  chooser's row showing its name and the confirmation
+//                                  chooser's row of the qun of that name and the confirmation
 // Events: forward_chooser (tabs; recent: "type:id" newest first); forward_stack (screen class
 // names, bottom first; history: "type:id" newest first), once the chooser has gone and the
 // forward is recorded; detail_menu (items); detail_toast (text); error.
@@ -112,7 +112,9 @@ bool pickForwardTarget(RadioContact_VC* chooser, int type, const QString& name) 
             if (!header->opened()) e2e::tapShown(header);
             continue;
         }
-        if (header->nameLbl() && header->nameLbl()->text() == name) return e2e::tapShown(header->radioBtn());
+        // The header shows the name with the count of its people: "佩利恩总部 (20)".
+        const QString shown = header->nameLbl() ? header->nameLbl()->text() : QString();
+        if (shown == name || shown.startsWith(name + QStringLiteral(" ("))) return e2e::tapShown(header->radioBtn());
     }
     if (type == 1) {
         QApplication::processEvents();
@@ -260,12 +262,13 @@ void inviteFromDetail(const QString& name, const QString& qunName) {
     nav.finishTransition();
     auto* chooser = qobject_cast<QunChoose_VC*>(nav.topViewController());
     if (!chooser) return emitError(QStringLiteral("no qun chooser"));
-    if (!e2e::tapRowShowing(chooser->tableView(), qunName)) return emitError(QStringLiteral("the chooser shows no qun ") + qunName);
+    // The qun's row, found by the qun it shows (its cell draws the name without a label to read).
+    int row = -1;
+    for (int i = 0; i < chooser->quns().size(); ++i)
+        if (chooser->quns()[i] && chooser->quns()[i]->qun_name() == qunName) row = i;
+    if (row < 0 || !e2e::tapRow(chooser->tableView(), {0, row})) return emitError(QStringLiteral("the chooser offers no qun ") + qunName);
     if (!e2e::tapShown(chooser->navigationItem()->rightItem())) return;
-    const auto alerts = AlertView_Manager::shared().alertViews();
-    auto* confirm = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
-    if (!confirm || !confirm->buttonWithTitle(QStringLiteral("确定"))) return emitError(QStringLiteral("no confirmation"));
-    e2e::tapShown(confirm->buttonWithTitle(QStringLiteral("确定")));
+    e2e::confirmWhenShown();
 }
 
 const e2e::DriverCommand detailInviteCommand(

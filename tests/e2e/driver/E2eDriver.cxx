@@ -767,16 +767,17 @@ bool tapMenuItem(const QString& item) {
     return tapShown(button);
 }
 
-void confirmWhenShown() {
+void confirmWhenShown(std::function<void(bool)> then) {
     const auto sure = []() -> platform::Button* {
         const auto alerts = AlertView_Manager::shared().alertViews();
         for (AlertView_Base* a : alerts)
             if (a->isHiding()) return nullptr;
         return alerts.isEmpty() ? nullptr : alerts.last()->buttonWithTitle(QStringLiteral("确定"));
     };
-    whenReady([sure] { return sure() != nullptr; }, [sure](bool shown) {
-        if (!shown) return emitError(QStringLiteral("no confirmation came"));
-        tapShown(sure());
+    whenReady([sure] { return sure() != nullptr; }, [sure, then](bool shown) {
+        if (!shown) emitError(QStringLiteral("no confirmation came"));
+        const bool tapped = shown && tapShown(sure());
+        if (then) then(tapped);
     });
 }
 
