@@ -29,6 +29,7 @@ TEST_F(EndToEndOrgCreationTest, AnAuthorisedUserCreatesAnOrganisationUntilTheRig
     ASSERT_TRUE(confirmed);
     EXPECT_TRUE(confirmed->value(QStringLiteral("sentence")).toString().contains(QStringLiteral("创建 2 个组织")));
     ASSERT_TRUE(one.waitFor(QStringLiteral("screen_alert"), alertIs(QStringLiteral("授权成功")), 15000));
+    one.command(QStringLiteral("orgcreate-ok"));
 
     const auto gained = newcomer.waitFor(QStringLiteral("contacts_tab"), [](const QVariantMap& e) {
         return e.value(QStringLiteral("items")).toStringList().contains(QStringLiteral("组织"));

@@ -13,8 +13,8 @@ const QString kHeadOrg = QStringLiteral("1");
 const QString kHeadOrgName = QStringLiteral("佩利恩总部");
 const QString kOutsideOrg = QStringLiteral("6");
 const QString kOutsideOrgName = QStringLiteral("天河贸易");
-// The notice list's line of 22's (韩雪) application for organisation 6.
-const QString kApplicationLine = QStringLiteral("[天河贸易]韩雪申请成为[佩利恩总部]直属下级组织");
+// The notice list's line of 22's (韩雪) application for organisation 6, with his reason.
+const QString kApplicationLine = QStringLiteral("[天河贸易]韩雪申请成为[佩利恩总部]直属下级组织，申请理由：我们希望加入总部");
 
 // The application entry of the outside organisation, when the notice list shows one.
 std::optional<QVariantMap> applicationIn(const QVariantMap& e) {
