@@ -14,6 +14,7 @@
 // after every download reply the map applied; fp_lists {index, uids}; fp_batch {title, uids,
 // ticked}; fp_alert {text} for each alert shown (confirmations are answered "确定").
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
 #include "DriverCore.h"
@@ -92,6 +93,22 @@ void fpWatchAlerts() {
     timer->start(50);
 }
 
+// How many download replies the maps have applied.
+int& fpReplies() {
+    static int replies = 0;
+    return replies;
+}
+
+// The messages a map puts up on its own (a day without footprints) put away by their button,
+// as the person reads them before he goes on.
+void fpPutAwayMessages() {
+    for (AlertView_Base* alert : AlertView_Manager::shared().alertViews()) {
+        auto* plain = qobject_cast<AlertView_Alert*>(alert);
+        platform::Button* ok = plain && !plain->isHiding() ? plain->buttonWithTitle(QStringLiteral("确定")) : nullptr;
+        if (ok && !plain->buttonWithTitle(QStringLiteral("取消"))) e2e::tapShown(ok);
+    }
+}
+
 void fpListen() {
     static bool listening = false;
     if (listening) return;
@@ -104,6 +121,7 @@ void fpListen() {
         // Observed after the screen: reported once the screen applied the reply.
         center.addObserver(&tag, name, [](const platform::Notification&) {
             QTimer::singleShot(0, [] {
+                ++fpReplies();
                 if (fpMap()) fpReportMap();
             });
         });
@@ -185,12 +203,18 @@ const e2e::DriverCommand fpLists(QStringLiteral("fp-lists"), QStringLiteral("fp-
     }
     auto* discover = qobject_cast<Discover_VC*>(e2e::tapHomeTab(QStringLiteral("发现")));
     if (!discover) return;
-    e2e::tapRowWhenShown(discover->tableView(), QStringLiteral("地图关注"), [](bool tapped) {
+    const int replies = fpReplies();
+    e2e::tapRowWhenShown(discover->tableView(), QStringLiteral("地图关注"), [replies](bool tapped) {
         if (!tapped) return emitError(QStringLiteral("no discover row 地图关注"));
         e2e::screenNavigation().finishTransition();
-        auto* map = fpTop<MapAttentionViewController>();
+        QPointer<MapAttentionViewController> map(fpTop<MapAttentionViewController>());
         if (!map) return emitError(QStringLiteral("the discover row opened no attention map"));
-        fpOpenLists(map);
+        // The map downloads the day and may say there is nothing to draw: the person reads that
+        // first, then presses the user-list button.
+        e2e::whenReady([replies] { return fpReplies() > replies; }, [map](bool) {
+            fpPutAwayMessages();
+            if (map) fpOpenLists(map);
+        });
     });
 });
 
@@ -207,13 +231,7 @@ const e2e::DriverCommand fpBatch(QStringLiteral("fp-batch"), QStringLiteral("fp-
     fpListen();
     const bool ending = e2e::word(line, 1) == QStringLiteral("1");
     const QString name = e2e::rest(line, 2);
-    // A message the map put up on its own (a day without footprints) is put away by its button
-    // first, as the person reads it before he goes on.
-    for (AlertView_Base* alert : AlertView_Manager::shared().alertViews()) {
-        auto* plain = qobject_cast<AlertView_Alert*>(alert);
-        platform::Button* ok = plain && !plain->isHiding() ? plain->buttonWithTitle(QStringLiteral("确定")) : nullptr;
-        if (ok && !plain->buttonWithTitle(QStringLiteral("取消"))) e2e::tapShown(ok);
-    }
+    fpPutAwayMessages();
     // Then the contacts tab's organisations page (the map is left), the organisation's header
     // held down and the menu's item.
     const QString item = ending ? QStringLiteral("批量解除地图关注") : QStringLiteral("批量申请地图关注");
