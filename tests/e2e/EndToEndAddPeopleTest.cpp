@@ -53,7 +53,7 @@ TEST_F(EndToEndAddPeopleTest, AddressBookAddsTheUserAndSmsInvitationOnlyShowsIts
     EXPECT_TRUE(outsider.ask(QStringLiteral("addpeople-orgs"), QStringLiteral("orgs"), [](const QVariantMap& e) {
         return e.value("names").toStringList().contains(QStringLiteral("佩利恩总部"));
     })) << "21's organisations page shows it";
-    EXPECT_TRUE(member.ask(QStringLiteral("org-members 1"), QStringLiteral("org_members"), [](const QVariantMap& e) {
+    EXPECT_TRUE(member.ask(QStringLiteral("org-members 佩利恩总部"), QStringLiteral("org_members"), [](const QVariantMap& e) {
         return e.value("sections").toMap().value(QStringLiteral("普通成员")).toStringList().contains(e2e::uidOf(21));
     })) << "user 2 lists 21";
 

@@ -216,7 +216,7 @@ TEST_F(EndToEndConversationTest, AHiddenConversationStaysOutOfTheListUntilShownA
     }
 
     // Shown again from the chat, the conversation is listed with its newest text.
-    ASSERT_TRUE(topScreenBecomes(*b, QStringLiteral("conv-chat ") + a1, QStringLiteral("UserChatEx_VC")));
+    ASSERT_TRUE(topScreenBecomes(*b, QStringLiteral("conv-chat 王建国"), QStringLiteral("UserChatEx_VC")));
     const int listsBefore = b->count(QStringLiteral("conv_list"));
     b->command(QStringLiteral("conv-unhide"));
     ASSERT_TRUE(b->waitFor(QStringLiteral("conv_unhidden")));

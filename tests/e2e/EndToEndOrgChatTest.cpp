@@ -85,8 +85,20 @@ TEST_F(EndToEndOrgChatTest, AMemberWhoBlocksTheOrganisationIsSilencedAndHearsNot
     const QString blockingText = QStringLiteral("您处于屏蔽组织消息状态,暂不能发言");
     ASSERT_TRUE(orgChatOpen(*member, kOrgChatHeadName));
 
-    // "更多" → "组织设置" → "屏蔽/接收组织消息": organisation 1 switched to blocking; back in its
-    // chat the bar is silenced.
+    // The chat's detail button, the organisation's page and its "屏蔽组织消息" switch: back on
+    // the chat, which stayed open under the page, the bar is silenced as soon as the change is
+    // taken.
+    const int barsBefore = member->count(QStringLiteral("orgchat_bar"));
+    member->command(QStringLiteral("orgchat-detail-switch 1 屏蔽组织消息"));
+    const auto blocked = member->waitFor(QStringLiteral("orgchat_detail_switched"));
+    ASSERT_TRUE(blocked);
+    ASSERT_TRUE(blocked->value(QStringLiteral("ok")).toBool());
+    EXPECT_TRUE(member->waitFrom(QStringLiteral("orgchat_bar"), barsBefore, [&](const QVariantMap& e) {
+        return !e.value(QStringLiteral("enabled")).toBool() && e.value(QStringLiteral("text")).toString() == blockingText;
+    })) << "the open chat hears of the block";
+
+    // "更多" → "组织设置" → "屏蔽/接收组织消息" shows organisation 1 blocking; back in its chat the
+    // bar is silenced.
     member->command(QStringLiteral("orgsetting-switch 屏蔽/接收组织消息 %1 0").arg(kOrgChatHeadName));
     const auto switched = member->waitFor(QStringLiteral("orgsetting_switched"));
     ASSERT_TRUE(switched);

@@ -29,6 +29,7 @@ TEST_F(EndToEndOrgCreationTest, AnAuthorisedUserCreatesAnOrganisationUntilTheRig
     ASSERT_TRUE(confirmed);
     EXPECT_TRUE(confirmed->value(QStringLiteral("sentence")).toString().contains(QStringLiteral("创建 2 个组织")));
     ASSERT_TRUE(one.waitFor(QStringLiteral("screen_alert"), alertIs(QStringLiteral("授权成功")), 15000));
+    one.command(QStringLiteral("orgcreate-ok"));
 
     const auto gained = newcomer.waitFor(QStringLiteral("contacts_tab"), [](const QVariantMap& e) {
         return e.value(QStringLiteral("items")).toStringList().contains(QStringLiteral("组织"));
@@ -42,18 +43,14 @@ TEST_F(EndToEndOrgCreationTest, AnAuthorisedUserCreatesAnOrganisationUntilTheRig
     newcomer.command(QStringLiteral("orgcreate-create 新星科技"));
     ASSERT_TRUE(newcomer.waitFor(QStringLiteral("screen_alert"), alertIs(QStringLiteral("创建成功")), 15000));
     newcomer.command(QStringLiteral("orgcreate-ok"));
-    // Stored once its members have come too, which may be after the alert.
-    const auto orgs = newcomer.ask(QStringLiteral("orgcreate-orgs"), QStringLiteral("org_stored"), [](const QVariantMap& e) {
-        for (const QVariant& o : e.value(QStringLiteral("orgs")).toList())
-            if (o.toMap().value(QStringLiteral("name")) == QStringLiteral("新星科技")) return true;
-        return false;
+    // Listed once its members have come too, which may be after the alert; the creator heads it.
+    const auto created = newcomer.ask(QStringLiteral("org-members 新星科技"), QStringLiteral("org_members"),
+                                      [](const QVariantMap& e) {
+        return !e.value(QStringLiteral("sections")).toMap().value(QStringLiteral("主管")).toStringList().isEmpty();
     });
-    ASSERT_TRUE(orgs);
-    for (const QVariant& o : orgs->value(QStringLiteral("orgs")).toList()) {
-        if (o.toMap().value(QStringLiteral("name")) == QStringLiteral("新星科技")) {
-            EXPECT_EQ(o.toMap().value(QStringLiteral("level")).toInt(), 400) << "the creator heads it";
-        }
-    }
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->value(QStringLiteral("sections")).toMap().value(QStringLiteral("主管")).toStringList(), QStringList{uid21})
+        << "the creator heads it";
     newcomer.command(QStringLiteral("orgcreate-form"));
     const auto form = newcomer.waitFor(QStringLiteral("create_form"), {}, 15000);
     ASSERT_TRUE(form);
@@ -68,7 +65,7 @@ TEST_F(EndToEndOrgCreationTest, AnAuthorisedUserCreatesAnOrganisationUntilTheRig
         return e.value(QStringLiteral("uids")).toStringList().contains(uid21);
     }, e2e::kStepMs));
     const int listsBefore = one.count(QStringLiteral("creators"));
-    one.command(QStringLiteral("orgcreate-revoke %1").arg(uid21));
+    one.command(QStringLiteral("orgcreate-revoke 沈浩"));
     EXPECT_TRUE(one.waitFrom(QStringLiteral("creators"), listsBefore, [&](const QVariantMap& e) {
         return !e.value(QStringLiteral("uids")).toStringList().contains(uid21);
     }, e2e::kStepMs));

@@ -10,24 +10,32 @@ using e2e::DriverProcess;
 using EndToEndOrgDetailTest = e2e::EndToEndFixture;
 
 const QString kHeadOrg = QStringLiteral("1");
+const QString kHeadOrgName = QStringLiteral("佩利恩总部");
 const QString kOutsideOrg = QStringLiteral("6");
+const QString kOutsideOrgName = QStringLiteral("天河贸易");
+// The notice list's line of 22's (韩雪) application for organisation 6, with his reason.
+const QString kApplicationLine = QStringLiteral("[天河贸易]韩雪申请成为[佩利恩总部]直属下级组织，申请理由：我们希望加入总部");
 
-// The application entry of the outside organisation, when there is one.
+// The application entry of the outside organisation, when the notice list shows one.
 std::optional<QVariantMap> applicationIn(const QVariantMap& e) {
     for (const QVariant& v : e.value(QStringLiteral("entries")).toList()) {
         const QVariantMap n = v.toMap();
-        if (n.value(QStringLiteral("belong")) == kOutsideOrg && n.value(QStringLiteral("opt")) == kHeadOrg) return n;
+        if (n.value(QStringLiteral("text")) == kApplicationLine) return n;
     }
     return std::nullopt;
+}
+
+e2e::Waited notices(DriverProcess& d, const DriverProcess::Match& match) {
+    return d.ask(QStringLiteral("orgd-notices"), QStringLiteral("orgd_notices"), match);
 }
 
 e2e::Waited lists(DriverProcess& d, const QString& org, const DriverProcess::Match& match) {
     return d.ask(QStringLiteral("orgd-lists %1").arg(org), QStringLiteral("orgd_lists"), match);
 }
 
-auto holds(const char* key, const QString& id, bool present = true) {
-    return [key, id, present](const QVariantMap& e) {
-        return e.value(QString::fromLatin1(key)).toStringList().contains(id) == present;
+auto holds(const char* key, const QString& name, bool present = true) {
+    return [key, name, present](const QVariantMap& e) {
+        return e.value(QString::fromLatin1(key)).toStringList().contains(name) == present;
     };
 }
 
@@ -36,11 +44,6 @@ TEST_F(EndToEndOrgDetailTest, ApplyAcceptAndDismissReachBothOrganisations) {
     DriverProcess& outsider = *drivers[0];
     DriverProcess& head = *drivers[1];
     DriverProcess& vip = *drivers[2];
-    head.command(QStringLiteral("orgd-notices"));
-    vip.command(QStringLiteral("orgd-notices"));
-    ASSERT_TRUE(head.waitFor(QStringLiteral("orgd_notices")));
-    ASSERT_TRUE(vip.waitFor(QStringLiteral("orgd_notices")));
-
     // 22 looks for a superior from his own organisation's page and applies to organisation 1.
     outsider.command(QStringLiteral("orgd-find %1 天河贸易 佩利恩").arg(kOutsideOrg));
     const auto own = outsider.waitFor(QStringLiteral("orgd_page"), {}, 15000);
@@ -59,36 +62,28 @@ TEST_F(EndToEndOrgDetailTest, ApplyAcceptAndDismissReachBothOrganisations) {
     EXPECT_TRUE(applied->value(QStringLiteral("ok")).toBool());
 
     // The head may answer and the entry counts; the VIP may not answer, so he is not asked.
-    const auto headEntry = head.waitFor(QStringLiteral("orgd_notices"), [](const QVariantMap& e) {
-        return applicationIn(e).has_value();
-    }, 15000);
+    const auto headEntry = notices(head, [](const QVariantMap& e) { return applicationIn(e).has_value(); });
     ASSERT_TRUE(headEntry);
     EXPECT_TRUE(applicationIn(*headEntry)->value(QStringLiteral("verify")).toBool());
     EXPECT_GE(headEntry->value(QStringLiteral("unread")).toInt(), 1);
 
     // Nothing reached the VIP by the time the head's entry came (the server's refusal of a
     // VIP's hand-made answer is a server test).
-    const int headNotices = head.count(QStringLiteral("orgd_notices")), vipNotices = vip.count(QStringLiteral("orgd_notices"));
     const QVariantMap vipList = e2e::answerOf(vip, QStringLiteral("orgd-notices"), QStringLiteral("orgd_notices"));
     EXPECT_FALSE(applicationIn(vipList).has_value()) << "the application reaches only those who may answer it";
-    EXPECT_EQ(vip.count(QStringLiteral("orgd_notices"), [](const QVariantMap& e) { return applicationIn(e).has_value(); }), 0);
-    head.command(QStringLiteral("orgd-agree %1 %2").arg(kOutsideOrg, kHeadOrg));
-    const auto accepted = head.waitFor(QStringLiteral("orgd_answer"), {}, 15000);
-    ASSERT_TRUE(accepted);
-    EXPECT_EQ(accepted->value(QStringLiteral("code")).toInt(), 200);
-    EXPECT_TRUE(lists(head, kHeadOrg, holds("subordinates", kOutsideOrg)));
-    EXPECT_TRUE(lists(outsider, kOutsideOrg, holds("superiors", kHeadOrg)));
-    for (auto [d, from] : {std::pair{&head, headNotices}, std::pair{&vip, vipNotices}}) {
-        EXPECT_TRUE(d->waitFrom(QStringLiteral("orgd_notices"), from, [](const QVariantMap& e) {
-            return !applicationIn(e).has_value();
-        }, 15000)) << "the application entries go";
+    head.command(QStringLiteral("orgd-agree ") + kApplicationLine);
+    EXPECT_TRUE(lists(head, kHeadOrgName, holds("subordinates", kOutsideOrgName)));
+    EXPECT_TRUE(lists(outsider, kOutsideOrgName, holds("superiors", kHeadOrgName)));
+    for (DriverProcess* d : {&head, &vip}) {
+        EXPECT_TRUE(notices(*d, [](const QVariantMap& e) { return !applicationIn(e).has_value(); }))
+            << "the application entries go";
     }
 
     // 1 dismisses organisation 6 from its page: both lists drop it.
-    head.command(QStringLiteral("orgd-dismiss %1 %2").arg(kHeadOrg, kOutsideOrg));
+    head.command(QStringLiteral("orgd-dismiss %1 %2 %3").arg(kHeadOrgName, kOutsideOrgName, kOutsideOrg));
     ASSERT_TRUE(head.waitFor(QStringLiteral("orgd_dismissed"), {}, 15000));
-    EXPECT_TRUE(lists(head, kHeadOrg, holds("subordinates", kOutsideOrg, false)));
-    EXPECT_TRUE(lists(outsider, kOutsideOrg, holds("superiors", kHeadOrg, false)));
+    EXPECT_TRUE(lists(head, kHeadOrgName, holds("subordinates", kOutsideOrgName, false)));
+    EXPECT_TRUE(lists(outsider, kOutsideOrgName, holds("superiors", kHeadOrgName, false)));
     for (DriverProcess* d : {&outsider, &head, &vip}) EXPECT_EQ(d->count(QStringLiteral("error")), 0);
 }
 

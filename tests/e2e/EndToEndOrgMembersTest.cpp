@@ -15,7 +15,7 @@ auto inSection(const QString& section, const QString& uid, bool present = true) 
 }
 
 e2e::Waited members(DriverProcess& d, const DriverProcess::Match& match) {
-    return d.ask(QStringLiteral("org-members 1"), QStringLiteral("org_members"), match);
+    return d.ask(QStringLiteral("org-members 佩利恩总部"), QStringLiteral("org_members"), match);
 }
 
 TEST_F(EndToEndOrgMembersTest, LevelsRemovalAndHandOverReachEveryMember) {
@@ -29,7 +29,8 @@ TEST_F(EndToEndOrgMembersTest, LevelsRemovalAndHandOverReachEveryMember) {
     }
 
     // 1 makes 11 a VIP: 2 and 11 list him there.
-    head.command(QStringLiteral("org-level 1 %1 200").arg(uid11));
+    head.command(QStringLiteral("org-level 佩利恩总部 徐强 200"));
+    ASSERT_TRUE(head.waitFor(QStringLiteral("org_level_confirmed"), [](const QVariantMap& e) { return e.value(QStringLiteral("ok")).toBool(); }));
     e2e::Waited seen[3];
     DriverProcess* all[] = {&head, &co, &plain};
     for (int i = 0; i < 3; ++i) {
@@ -39,8 +40,8 @@ TEST_F(EndToEndOrgMembersTest, LevelsRemovalAndHandOverReachEveryMember) {
     EXPECT_EQ(seen[1]->value("sections"), seen[2]->value("sections")) << "the two dumps agree";
     EXPECT_EQ(seen[0]->value("sections"), seen[1]->value("sections"));
 
-    // 2, a co-manager, sends a change of the head by hand: refused, nothing moves.
-    co.command(QStringLiteral("org-level 1 %1 100").arg(uid1));
+    // 2, a co-manager, sends a change of the head by hand (no menu offers it): refused, nothing moves.
+    co.command(QStringLiteral("org-level-hand 1 %1 100").arg(uid1));
     EXPECT_TRUE(co.waitFor(QStringLiteral("alert"), [](const QVariantMap& e) {
         return e.value(QStringLiteral("text")) == QStringLiteral("设置失败，请重试！");
     }, 15000));
@@ -49,7 +50,7 @@ TEST_F(EndToEndOrgMembersTest, LevelsRemovalAndHandOverReachEveryMember) {
     // 11 has the organisation's chat; 1 removes him: he loses both, the others drop him.
     head.command(QStringLiteral("group-post 2 1 欢迎大家"));
     ASSERT_TRUE(members(plain, [](const QVariantMap& e) { return e.value(QStringLiteral("chat_row")).toBool(); }));
-    head.command(QStringLiteral("org-kick 1 %1").arg(uid11));
+    head.command(QStringLiteral("org-kick 佩利恩总部 徐强"));
     const auto kicked = head.waitFor(QStringLiteral("org_kicked"), {}, 15000);
     ASSERT_TRUE(kicked);
     EXPECT_EQ(kicked->value(QStringLiteral("code")).toInt(), 200);
@@ -61,7 +62,11 @@ TEST_F(EndToEndOrgMembersTest, LevelsRemovalAndHandOverReachEveryMember) {
     }
 
     // 1 hands organisation 1 to 2: 400 and 300 swap for the two who are left.
-    head.command(QStringLiteral("org-level 1 %1 400").arg(uid2));
+    const int confirmedBefore = head.count(QStringLiteral("org_level_confirmed"));
+    head.command(QStringLiteral("org-level 佩利恩总部 李明 400"));
+    const auto handedOver = head.waitForNth(QStringLiteral("org_level_confirmed"), confirmedBefore);
+    ASSERT_TRUE(handedOver);
+    ASSERT_TRUE(handedOver->value(QStringLiteral("ok")).toBool());
     for (DriverProcess* d : {&head, &co}) {
         const auto after = members(*d, [&](const QVariantMap& e) {
             return inSection(QStringLiteral("主管"), uid2)(e) && inSection(QStringLiteral("协管"), uid1)(e);

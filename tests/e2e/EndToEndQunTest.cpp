@@ -32,8 +32,8 @@ auto qunMembers(const QString& qid, QStringList members) {
 }
 
 
-QString createWeekend(DriverProcess& owner) {
-    owner.command(QStringLiteral("qun-create 周末"));
+QString createWeekend(DriverProcess& owner, const QString& name = QStringLiteral("周末")) {
+    owner.command(QStringLiteral("qun-create ") + name);
     const auto created = owner.waitFor(QStringLiteral("qun_created"), {}, 15000);
     if (!created || created->value(QStringLiteral("code")).toInt() != 200) return {};
     return created->value(QStringLiteral("qid")).toString();
@@ -52,7 +52,7 @@ TEST_F(EndToEndQunTest, InviteAnswerChatRemove) {
 
     const QString qid = createWeekend(one);
     ASSERT_FALSE(qid.isEmpty());
-    one.command(QStringLiteral("qun-invite %1 %2,%3").arg(qid, uid2, uid3));
+    one.command(QStringLiteral("qun-invite 周末 李明,张伟"));
     const auto invited = one.waitFor(QStringLiteral("qun_invited"), {}, 15000);
     ASSERT_TRUE(invited);
     EXPECT_EQ(invited->value(QStringLiteral("msg")), QStringLiteral("邀请成员成功！"));
@@ -83,7 +83,7 @@ TEST_F(EndToEndQunTest, InviteAnswerChatRemove) {
     }, 15000));
 
     // 1 removes 2: 2's qun, row and messages go and the open chat closes.
-    one.command(QStringLiteral("qun-kick %1 %2").arg(qid, uid2));
+    one.command(QStringLiteral("qun-kick 周末 李明"));
     const auto kicked = one.waitFor(QStringLiteral("qun_kicked"), {}, 15000);
     ASSERT_TRUE(kicked);
     EXPECT_EQ(kicked->value(QStringLiteral("code")).toInt(), 200);
@@ -102,7 +102,7 @@ TEST_F(EndToEndQunTest, InviteAnswerChatRemove) {
     EXPECT_TRUE(one.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1})));
 
     // 2's hand-made removal of 1 is refused.
-    two.command(QStringLiteral("qun-kick %1 %2").arg(qid, uid1));
+    two.command(QStringLiteral("qun-kick-hand %1 %2").arg(qid, uid1));
     const auto refused = two.waitFor(QStringLiteral("qun_kicked"), {}, 15000);
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->value(QStringLiteral("code")).toInt(), 200);
@@ -123,7 +123,7 @@ TEST_F(EndToEndQunTest, TheOwnersRenameReachesEveryMember) {
     }
     const QString qid = createWeekend(one);
     ASSERT_FALSE(qid.isEmpty());
-    one.command(QStringLiteral("qun-invite %1 %2").arg(qid, uid2));
+    one.command(QStringLiteral("qun-invite 周末 李明"));
     ASSERT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入周末群")), 15000));
     two.command(QStringLiteral("qun-answer agree 用户王建国邀请您加入周末群"));
     ASSERT_TRUE(two.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1, uid2})));
@@ -157,7 +157,7 @@ TEST_F(EndToEndQunTest, TheOwnersRenameReachesEveryMember) {
     EXPECT_TRUE(named(renamed, false)(e2e::answerOf(one, QStringLiteral("qun-names %1").arg(qid), QStringLiteral("qun_names"), named(renamed, false))));
     EXPECT_TRUE(two.waitFor(QStringLiteral("group_bubbles"), hasBubble(QStringLiteral("修改群名为“三人测试群”"), uid1), 15000));
 
-    one.command(QStringLiteral("qun-kick %1 %2").arg(qid, uid2));
+    one.command(QStringLiteral("qun-kick 三人测试群 李明"));
     EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("您已被移出三人测试群")), 15000))
         << "the name's own 群 is not doubled";
 }
@@ -171,14 +171,16 @@ TEST_F(EndToEndQunTest, DisbandingFollowsTheWalletSwitch) {
         DriverProcess& one = *drivers[0];
         DriverProcess& two = *drivers[1];
         two.command(QStringLiteral("contacts-notices"));
-        const QString qid = createWeekend(one);
+        // A name of its own each round: the first round's qun is still there in the second.
+        const QString name = money ? QStringLiteral("周末") : QStringLiteral("周日");
+        const QString qid = createWeekend(one, name);
         ASSERT_FALSE(qid.isEmpty());
-        one.command(QStringLiteral("qun-invite %1 %2").arg(qid, e2e::uidOf(2)));
-        ASSERT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入周末群")), 15000));
-        two.command(QStringLiteral("qun-answer agree 用户王建国邀请您加入周末群"));
+        one.command(QStringLiteral("qun-invite %1 李明").arg(name));
+        ASSERT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入%1群").arg(name)), 15000));
+        two.command(QStringLiteral("qun-answer agree 用户王建国邀请您加入%1群").arg(name));
         ASSERT_TRUE(one.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {e2e::uidOf(1), e2e::uidOf(2)})));
 
-        one.command(QStringLiteral("qun-disband %1").arg(qid));
+        one.command(QStringLiteral("qun-disband ") + name);
         if (money) {
             EXPECT_TRUE(one.waitFor(QStringLiteral("alert"), [](const QVariantMap& e) {
                 return e.value(QStringLiteral("text")) == QStringLiteral("群钱包还有余额，不能解散");
@@ -189,7 +191,7 @@ TEST_F(EndToEndQunTest, DisbandingFollowsTheWalletSwitch) {
             for (DriverProcess* d : {&one, &two}) {
                 EXPECT_TRUE(d->ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {})));
             }
-            EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("周末群解散")), 15000));
+            EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(name + QStringLiteral("群解散")), 15000));
         }
     }
 }

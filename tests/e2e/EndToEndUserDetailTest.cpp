@@ -10,11 +10,13 @@ using e2e::DriverProcess;
 using e2e::uidOf;
 using EndToEndUserDetailTest = e2e::EndToEndFixture;
 
-std::optional<QVariantMap> forwardTo(DriverProcess& d, const QVariant& msgId, int type, const QString& id,
-                                     QVariantMap* chooser = nullptr) {
+// The message of `from` forwarded from his chat to the target showing `target` on the chooser's
+// page of its kind.
+std::optional<QVariantMap> forwardTo(DriverProcess& d, const QString& from, const QVariant& msgId, int type,
+                                     const QString& target, QVariantMap* chooser = nullptr) {
     const int chooserBefore = d.count(QStringLiteral("forward_chooser"));
     const int stackBefore = d.count(QStringLiteral("forward_stack"));
-    d.command(QStringLiteral("forward %1 %2 %3").arg(msgId.toString()).arg(type).arg(id));
+    d.command(QStringLiteral("forward %1 %2 %3 %4").arg(from, msgId.toString()).arg(type).arg(target));
     const auto shown = d.waitForNth(QStringLiteral("forward_chooser"), chooserBefore);
     if (!shown) return std::nullopt;
     if (chooser) *chooser = *shown;
@@ -30,7 +32,7 @@ TEST_F(EndToEndUserDetailTest, ForwardsReachTheOrganisationAndLeaveTheQunChatOnH
     ASSERT_TRUE(two.waitFor(QStringLiteral("push"), e2e::withMsgId(msgId)));
 
     QVariantMap chooser;
-    const auto toOrg = forwardTo(two, msgId, 2, QStringLiteral("1"), &chooser);
+    const auto toOrg = forwardTo(two, QStringLiteral("王建国"), msgId, 2, QStringLiteral("佩利恩总部"), &chooser);
     ASSERT_TRUE(toOrg) << "forward to 佩利恩总部";
     EXPECT_EQ(chooser.value(QStringLiteral("tabs")).toStringList(), QStringList({"联系人", "组织", "群组"}))
         << "no recent targets yet";
@@ -42,7 +44,7 @@ TEST_F(EndToEndUserDetailTest, ForwardsReachTheOrganisationAndLeaveTheQunChatOnH
     EXPECT_EQ(received->value(QStringLiteral("from")).toString(), uidOf(2));
 
     for (int round = 0; round < 2; ++round) {
-        const auto toQun = forwardTo(two, msgId, 3, QStringLiteral("1"), &chooser);
+        const auto toQun = forwardTo(two, QStringLiteral("王建国"), msgId, 3, QStringLiteral("项目讨论群"), &chooser);
         ASSERT_TRUE(toQun) << "forward to qun 1, round " << round;
         EXPECT_EQ(chooser.value(QStringLiteral("recent")).toStringList().value(0),
                   round == 0 ? QStringLiteral("2:1") : QStringLiteral("3:1"));
@@ -61,7 +63,7 @@ TEST_F(EndToEndUserDetailTest, AnInvitationFromThePersonsPageReachesHim) {
     DriverProcess& one = *users[0];
     DriverProcess& three = *users[1];
     three.command(QStringLiteral("contacts-notices"));
-    one.command(QStringLiteral("detail-invite 张伟 1"));
+    one.command(QStringLiteral("detail-invite 张伟 项目讨论群"));
     const auto menu = one.waitFor(QStringLiteral("detail_menu"));
     ASSERT_TRUE(menu);
     const QStringList items = menu->value(QStringLiteral("items")).toStringList();
@@ -92,7 +94,7 @@ TEST_F(EndToEndUserDetailTest, AnAnnouncementForwardedFromItsCardReachesTheChat)
     ASSERT_EQ(published.value(QStringLiteral("code")).toInt(), 200);
 
     const int stackBefore = two.count(QStringLiteral("forward_stack"));
-    two.command(QStringLiteral("forward-announcement 1 %1 2 1").arg(published.value(QStringLiteral("id")).toString()));
+    two.command(QStringLiteral("forward-announcement 1 %1 2 佩利恩总部").arg(published.value(QStringLiteral("id")).toString()));
     ASSERT_TRUE(two.waitForNth(QStringLiteral("forward_stack"), stackBefore, 30000));
     const auto received = three.waitFor(QStringLiteral("push"), [](const QVariantMap& e) {
         return e.value(QStringLiteral("text")) == QStringLiteral("周五开会:请各位在下面留言");

@@ -8,7 +8,8 @@
 //   contacts-accept <uid>            accepts that person's request (the notice list's answer)
 //   contacts-delete <uid>            deletes the friend
 //   contacts-notices                 the notice-list lines
-//   contacts-notice-screen           opens the notice list screen and reads its rows as shown
+//   contacts-notice-screen           opens the notice list from the conversation tab's row and
+//                                    reads its rows as shown
 //   contacts-counts                  opens the contacts tab (once) and reports the online counts
 //                                    its friend groups and organisations show
 //   contacts-open-chat <org_id>      taps the chat button of the organisation's header on the
@@ -207,23 +208,22 @@ e2e::DriverCommand contactsNotices(QStringLiteral("contacts-notices"), QStringLi
 
 e2e::DriverCommand contactsNoticeScreen(
     QStringLiteral("contacts-notice-screen"), QStringLiteral("contacts-notice-screen"), [](const QString&) {
-        platform::NavigationController& nav = e2e::screenNavigation();
-        nav.popToRootViewController(false);
-        auto* list = new NotificationList_VC;
-        nav.pushViewController(list, false);
-        nav.finishTransition();
-        QVariantList rows;
-        platform::TableView* table = list->tableView();
-        for (int r = 0; r < table->numberOfRows(0); ++r) {
-            // Each row scrolled into sight, read from its cell as the person reads it.
-            table->scrollToRow({0, r}, platform::TableView::ScrollPosition::Middle, false);
-            QCoreApplication::processEvents();
-            auto* cell = qobject_cast<NotificationList_Cell*>(table->cellForRow({0, r}));
-            if (!cell) continue;
-            rows << QVariantMap{{QStringLiteral("title"), cell->nameLbl()->text()},
-                                {QStringLiteral("text"), cell->descLbl()->text()}};
-        }
-        emitEvent(QStringLiteral("notice_screen"), {{QStringLiteral("rows"), rows}});
+        // The conversation tab's row of the notices, as a person opens the list.
+        e2e::openNoticeList([](NotificationList_VC* list) {
+            if (!list) return;
+            QVariantList rows;
+            platform::TableView* table = list->tableView();
+            for (int r = 0; r < table->numberOfRows(0); ++r) {
+                // Each row scrolled into sight, read from its cell as the person reads it.
+                table->scrollToRow({0, r}, platform::TableView::ScrollPosition::Middle, false);
+                QCoreApplication::processEvents();
+                auto* cell = qobject_cast<NotificationList_Cell*>(table->cellForRow({0, r}));
+                if (!cell) continue;
+                rows << QVariantMap{{QStringLiteral("title"), cell->nameLbl()->text()},
+                                    {QStringLiteral("text"), cell->descLbl()->text()}};
+            }
+            emitEvent(QStringLiteral("notice_screen"), {{QStringLiteral("rows"), rows}});
+        });
     });
 
 e2e::DriverCommand contactsState(

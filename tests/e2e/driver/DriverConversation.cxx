@@ -1,19 +1,20 @@
-// The conversation list in the driver: the list screen as the root of a phone window of its own,
+// The conversation list in the driver: the home tabs' "会话" tab on the driver's phone window,
 // its rows and the tab badge total reported as events, and the user's operations on it: a tap
 // on a row, the way back, and hiding or showing a one-to-one conversation from the chat's menu.
 // Commands:
-//   conv-show              shows the list (before the login, as the home tabs are there when
+//   conv-show              the "会话" tab (before the login, as the home tabs are there when
 //                          the login's offline counts arrive)
 //   conv-rows              one "conv_rows" event with the rows as listed now
-//   conv-open <title>      taps the row showing that title
-//   conv-chat <uid>        opens the one-to-one chat with uid as the contacts tab does
+//   conv-open <title>      the "会话" tab, then a finger on the row showing that title
+//   conv-chat <name>       the friend's chat from his row on the contacts tab
 //   conv-hide, conv-unhide the open one-to-one chat's menu button, its item, and "确定"
-//   conv-back              back to the list
+//   conv-back              a finger on the back button of the screen on top
 //   conv-stored <uid>      the stored unread count of the one-to-one row of uid
 // Events: conv_list (rows and badge, each time the list posts its unread total), conv_notice
 // (after the list took in an added, updated or removed row or the login's offline counts: the
 // notice, the row's id and category, and the rows), conv_rows, conv_top (the class of the
-// screen on top), conv_hidden, conv_unhidden, conv_stored.
+// screen a person sees: the one on top, or the selected home tab's), conv_hidden, conv_unhidden,
+// conv_stored.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -25,6 +26,7 @@
 #include "features/Chat/UserChat_VC.h"
 #include "features/Conversation/ConversationCell.h"
 #include "features/Home/Conversation_VC.h"
+#include "features/Home/HomeViewController.h"
 #include "uikit/HomeNumberBadgeView.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
@@ -36,7 +38,6 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 
 #include "DriverCore.h"
 
@@ -45,11 +46,11 @@ namespace {
 using e2e::emitEvent;
 
 constexpr int kConvOneToOne = 2;
+const QString kConversationTab = QStringLiteral("会话");
 
 struct ConversationScreen {
-    std::unique_ptr<platform::Window> window;
-    QPointer<platform::NavigationController> nav;
     QPointer<Conversation_VC> list;
+    bool shown = false;  // conv-show was asked
     qint64 badge = -1;
     int observerTag = 0;  // the observers' owner
 };
@@ -59,10 +60,20 @@ ConversationScreen& conversationScreen() {
     return screen;
 }
 
+// The "会话" tab's list of the home tabs on the window now (a logout and a login make new ones).
+Conversation_VC* currentList() {
+    for (platform::ViewController* vc : e2e::screenNavigation().viewControllers())
+        if (auto* tabs = qobject_cast<HomeViewController*>(vc))
+            for (platform::ViewController* tab : tabs->viewControllers())
+                if (auto* nav = qobject_cast<platform::NavigationController*>(tab); nav && !nav->viewControllers().isEmpty())
+                    if (auto* list = qobject_cast<Conversation_VC*>(nav->viewControllers().first())) return list;
+    return nullptr;
+}
+
 // The rows as listed, with what the cell of each shows when it is on screen.
 QVariantList conversationRowsListed() {
     QVariantList out;
-    Conversation_VC* list = conversationScreen().list;
+    Conversation_VC* list = currentList();
     if (!list) return out;
     const QList<MessageModel_New>& rows = list->messageArray();
     for (int i = 0; i < rows.size(); ++i) {
@@ -86,15 +97,25 @@ QVariantList conversationRowsListed() {
 
 QVariantMap conversationState() {
     const ConversationScreen& screen = conversationScreen();
-    const int shown = screen.list && screen.list->messageTable() ? screen.list->messageTable()->numberOfRows(0) : -1;
+    Conversation_VC* list = currentList();
+    const int shown = list && list->messageTable() ? list->messageTable()->numberOfRows(0) : -1;
     return {{QStringLiteral("rows"), conversationRowsListed()},
             {QStringLiteral("shown"), shown},
             {QStringLiteral("badge"), screen.badge}};
 }
 
+// The screen a person sees: the one on top, or the selected tab's under the home tabs.
+platform::ViewController* seenScreen() {
+    platform::NavigationController& nav = e2e::screenNavigation();
+    nav.finishTransition();
+    platform::ViewController* top = nav.topViewController();
+    if (auto* tabs = qobject_cast<HomeViewController*>(top))
+        if (auto* tab = qobject_cast<platform::NavigationController*>(tabs->selectedViewController())) return tab->topViewController();
+    return top;
+}
+
 void emitConversationTop() {
-    const ConversationScreen& screen = conversationScreen();
-    platform::ViewController* top = screen.nav ? screen.nav->topViewController() : nullptr;
+    platform::ViewController* top = seenScreen();
     emitEvent(QStringLiteral("conv_top"),
               {{QStringLiteral("screen"), top ? QString::fromLatin1(top->metaObject()->className()) : QString()}});
 }
@@ -113,19 +134,15 @@ void showConversationList() {
                            conversationScreen().badge = n.object.toLongLong();
                            emitEvent(QStringLiteral("conv_list"), conversationState());
                        });
-    screen.window = std::make_unique<platform::Window>();
-    screen.list = new Conversation_VC;
-    screen.nav = new platform::NavigationController(screen.list);
-    screen.window->setRootViewController(screen.nav);
-    screen.window->show();
-    // The window goes with the application, not after it with the static state.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-        ConversationScreen& s = conversationScreen();
-        platform::NotificationCenter::defaultCenter().removeObserver(&s.observerTag);
-        s.window.reset();
-    });
+    // The home tabs' "会话" tab, as a login leaves it.
+    screen.shown = true;
+    screen.list = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(kConversationTab));
+    if (!screen.list) return;
     QApplication::processEvents();
     screen.list->loadViewIfNeeded();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        platform::NotificationCenter::defaultCenter().removeObserver(&conversationScreen().observerTag);
+    });
     // Registered after the list's observers: called once the list has taken the row (or the
     // login's offline counts) in.
     for (const char* name : {"kNotificationConversationAdd", "kNotificationConversationUpdate",
@@ -151,24 +168,21 @@ void reportTopLater() {
 }
 
 void openConversationRow(const QString& title) {
-    Conversation_VC* list = conversationScreen().list;
-    if (!list) return e2e::emitError(QStringLiteral("conversation list not shown"));
+    auto* list = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(kConversationTab));
+    if (!list) return;
     if (!e2e::tapRowShowing(list->messageTable(), title)) return e2e::emitError(QStringLiteral("no listed row shows ") + title);
     reportTopLater();
 }
 
-void openChatWith(const QString& uid) {
-    if (auto user = GetData::getUserInfoFromDBBy(uid)) {
-        ChatHandler::GoUserChatWithUser(user);
-        return reportTopLater();
-    }
-    e2e::emitError(QStringLiteral("no stored person ") + uid);
+// The friend's row on the contacts tab, as a person opens a chat the list does not show.
+void openChatWith(const QString& name) {
+    if (!e2e::openFriendChat(name)) return;
+    reportTopLater();
 }
 
 // The open one-to-one chat's menu button, the item in its menu, and "确定" in the alert.
 void chooseChatVisibility(bool hide) {
-    const ConversationScreen& screen = conversationScreen();
-    auto* chat = screen.nav ? qobject_cast<UserChat_VC*>(screen.nav->topViewController()) : nullptr;
+    auto* chat = qobject_cast<UserChat_VC*>(seenScreen());
     if (!chat) return e2e::emitError(QStringLiteral("no one-to-one chat on top"));
     const QString uid = chat->uid();
     if (!e2e::chooseMenuItem(chat, hide ? UserChatEx_VC::kMenuHide : UserChatEx_VC::kMenuShow)) return;
@@ -184,9 +198,12 @@ void chooseChatVisibility(bool hide) {
     e2e::emitError(QStringLiteral("no confirmation alert"));
 }
 
+// A finger on the back button of the screen on top.
 void backToConversationList() {
-    ConversationScreen& screen = conversationScreen();
-    if (screen.nav) screen.nav->popToRootViewController(false);
+    platform::ViewController* top = e2e::screenNavigation().topViewController();
+    QWidget* back = top ? top->navigationItem()->leftItem() : nullptr;
+    if (!back) return e2e::emitError(QStringLiteral("no back button on the screen on top"));
+    if (!e2e::tapShown(back)) return;
     reportTopLater();
 }
 
@@ -200,12 +217,14 @@ void reportStoredUnread(const QString& uid) {
 const e2e::DriverCommand kConvShowCommand(QStringLiteral("conv-show"), QStringLiteral("conv-show"),
                                           [](const QString&) { showConversationList(); });
 const e2e::DriverCommand kConvRowsCommand(QStringLiteral("conv-rows"), QStringLiteral("conv-rows"), [](const QString&) {
+    // After a logout and a login by hand, the home tabs a login leaves.
+    if (conversationScreen().shown && !currentList()) e2e::home();
     // After what the main queue holds already, so that rows posted before the command count.
     platform::runOnMain([] { emitEvent(QStringLiteral("conv_rows"), conversationState()); });
 });
 const e2e::DriverCommand kConvOpenCommand(QStringLiteral("conv-open"), QStringLiteral("conv-open <title>"),
                                           [](const QString& line) { openConversationRow(e2e::word(line, 1)); });
-const e2e::DriverCommand kConvChatCommand(QStringLiteral("conv-chat"), QStringLiteral("conv-chat <uid>"),
+const e2e::DriverCommand kConvChatCommand(QStringLiteral("conv-chat"), QStringLiteral("conv-chat <name>"),
                                           [](const QString& line) { openChatWith(e2e::word(line, 1)); });
 const e2e::DriverCommand kConvHideCommand(QStringLiteral("conv-hide"), QStringLiteral("conv-hide"),
                                           [](const QString&) { chooseChatVisibility(true); });

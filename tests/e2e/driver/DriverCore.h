@@ -181,3 +181,15 @@ void whenAnnouncementCardShown(const QString& orgId, const QString& title, std::
 // Whether the announcement page is on the screen and shows no card titled `title`.
 bool announcementCardGone(const QString& title);
 }  // namespace e2e
+
+namespace e2e {
+
+// --- The menu and the confirmation on top, as a finger answers them ---
+// A finger on `item` in the menu on top (one a long press or a menu button opened): false, with
+// an "error" event, when no menu is on top or it does not offer the item.
+bool tapMenuItem(const QString& item);
+// Once a confirmation with "确定" is on top and nothing fades, a finger on its "确定", then
+// then(true); then(false) after an "error" event when none comes within the wait.
+void confirmWhenShown(std::function<void(bool)> then = {});
+
+}  // namespace e2e

@@ -2,22 +2,26 @@
 //   fp-open <name>          opens the person's page from his friend row and chooses "查看对方行程" from its menu
 //   fp-report               reports the footprint map as drawn
 //   fp-day <days back>      taps the day button and the day in the calendar (0 today)
-//   fp-lists                back to the footprint map, then its user-list button
+//   fp-lists                back to the footprint map (or, once it was left, the discover tab's
+//                           "地图关注"), then its user-list button
 //   fp-tab <index>          taps a tab of the relation lists
-//   fp-batch <0|1> <org>    the contacts tab's organisation, held down, and "批量申请地图关注"
-//                           (0) or "批量解除地图关注" (1) from its menu
+//   fp-batch <0|1> <org>    a message left on the screen put away by its "确定", then the
+//                           contacts tab's organisation, held down, and "批量申请地图关注" (0) or
+//                           "批量解除地图关注" (1) from its menu
 //   fp-tick <name>          taps the row showing the member's name on the batch screen
 //   fp-done                 taps the batch screen's done button and confirms
 // Events: fp_map {title, day, hour, held, filtered, morning, afternoon, markers, timebar}, also
 // after every download reply the map applied; fp_lists {index, uids}; fp_batch {title, uids,
 // ticked}; fp_alert {text} for each alert shown (confirmations are answered "确定").
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
 #include "DriverCore.h"
 #include "features/Contacts/ContactGroupPages.h"
 #include "features/Contacts/Contact_VC.h"
 #include "features/Contacts/UserDetail_VC.h"
+#include "features/Discover/Discover_VC.h"
 #include "features/MapAttention/AsksMapAttentionViewController.h"
 #include "features/MapAttention/AttentionPages.h"
 #include "features/MapAttention/MapAttentionManagerViewController.h"
@@ -89,6 +93,22 @@ void fpWatchAlerts() {
     timer->start(50);
 }
 
+// How many download replies the maps have applied.
+int& fpReplies() {
+    static int replies = 0;
+    return replies;
+}
+
+// The messages a map puts up on its own (a day without footprints) put away by their button,
+// as the person reads them before he goes on.
+void fpPutAwayMessages() {
+    for (AlertView_Base* alert : AlertView_Manager::shared().alertViews()) {
+        auto* plain = qobject_cast<AlertView_Alert*>(alert);
+        platform::Button* ok = plain && !plain->isHiding() ? plain->buttonWithTitle(QStringLiteral("确定")) : nullptr;
+        if (ok && !plain->buttonWithTitle(QStringLiteral("取消"))) e2e::tapShown(ok);
+    }
+}
+
 void fpListen() {
     static bool listening = false;
     if (listening) return;
@@ -101,6 +121,7 @@ void fpListen() {
         // Observed after the screen: reported once the screen applied the reply.
         center.addObserver(&tag, name, [](const platform::Notification&) {
             QTimer::singleShot(0, [] {
+                ++fpReplies();
                 if (fpMap()) fpReportMap();
             });
         });
@@ -158,16 +179,43 @@ const e2e::DriverCommand fpDay(QStringLiteral("fp-day"), QStringLiteral("fp-day 
     QTimer::singleShot(0, [] { fpReportMap(); });
 });
 
+// The relation lists from the map's user-list button: the footprint map's, back on it, or,
+// once the map was left, the own attention map's from the discover tab's "地图关注" row.
+void fpOpenLists(MapAttentionViewController* map) {
+    platform::NavigationController& nav = e2e::screenNavigation();
+    if (!e2e::tapShown(map->userListBtn())) return;
+    nav.finishTransition();
+    fpReportLists();
+}
+
 const e2e::DriverCommand fpLists(QStringLiteral("fp-lists"), QStringLiteral("fp-lists"), [](const QString&) {
     fpListen();
     platform::NavigationController& nav = e2e::screenNavigation();
-    MapAttentionViewController* map = fpMap();
-    if (!map) return emitError(QStringLiteral("no footprint map"));
-    nav.popToViewController(map, false);  // the back button, as often as it takes
-    nav.finishTransition();
-    e2e::tapShown(map->userListBtn());
-    nav.finishTransition();
-    fpReportLists();
+    if (MapAttentionViewController* map = fpMap()) {
+        // The back button, as often as it takes.
+        for (int presses = 0; nav.topViewController() != map; ++presses) {
+            if (presses == nav.viewControllers().size()) return emitError(QStringLiteral("the back buttons do not lead to the footprint map"));
+            QWidget* back = nav.topViewController()->navigationItem()->leftItem();
+            if (!back || !e2e::tapShown(back)) return emitError(QStringLiteral("no way back to the footprint map"));
+            nav.finishTransition();
+        }
+        return fpOpenLists(map);
+    }
+    auto* discover = qobject_cast<Discover_VC*>(e2e::tapHomeTab(QStringLiteral("发现")));
+    if (!discover) return;
+    const int replies = fpReplies();
+    e2e::tapRowWhenShown(discover->tableView(), QStringLiteral("地图关注"), [replies](bool tapped) {
+        if (!tapped) return emitError(QStringLiteral("no discover row 地图关注"));
+        e2e::screenNavigation().finishTransition();
+        QPointer<MapAttentionViewController> map(fpTop<MapAttentionViewController>());
+        if (!map) return emitError(QStringLiteral("the discover row opened no attention map"));
+        // The map downloads the day and may say there is nothing to draw: the person reads that
+        // first, then presses the user-list button.
+        e2e::whenReady([replies] { return fpReplies() > replies; }, [map](bool) {
+            fpPutAwayMessages();
+            if (map) fpOpenLists(map);
+        });
+    });
 });
 
 const e2e::DriverCommand fpTab(QStringLiteral("fp-tab"), QStringLiteral("fp-tab <index>"), [](const QString& line) {
@@ -183,43 +231,20 @@ const e2e::DriverCommand fpBatch(QStringLiteral("fp-batch"), QStringLiteral("fp-
     fpListen();
     const bool ending = e2e::word(line, 1) == QStringLiteral("1");
     const QString name = e2e::rest(line, 2);
-    // The contacts tab pushed over the footprint map, which the next steps go back to (with the
-    // home tabs themselves the map would have to be left), then a finger on its organisations.
-    platform::NavigationController& nav = e2e::screenNavigation();
-    auto* tab = new Contact_VC;
-    nav.pushViewController(tab, false);
-    nav.finishTransition();
-    const int orgPage = int(tab->itemTitles().indexOf(Contact_VC::kOrgTitle));
-    if (orgPage < 0 || !tab->pageBar() || !e2e::tapShown(tab->pageBar()->buttonAt(orgPage)))
-        return emitError(QStringLiteral("no organisations' page in the contacts tab"));
-    QPointer<Contact_VC> ref(tab);
-    e2e::whenReady(
-        [ref, name] {
-            if (!ref || !ref->orgView()) return false;
-            for (ContactHeaderView* h : ref->orgView()->headerViews()) {
-                auto* org = qobject_cast<ContactHView_Org*>(h);
-                if (org && org->organization() && org->organization()->org_name() == name) return true;
-            }
-            return false;
-        },
-        [ref, name, ending](bool ready) {
-            if (!ready || !ref) return emitError(QStringLiteral("no organisation ") + name);
-            ContactORG_View* page = ref->orgView();
-            const auto& headers = page->headerViews();
-            for (qsizetype i = 0; i < headers.size(); ++i) {
-                auto* org = qobject_cast<ContactHView_Org*>(headers[i]);
-                if (!org || !org->organization() || org->organization()->org_name() != name) continue;
-                e2e::longPress(org);
-                auto* menu = qobject_cast<AlertView_Choose*>(AlertView_Manager::shared().alertViews().value(
-                    AlertView_Manager::shared().alertViews().size() - 1));
-                const QString item = ending ? QStringLiteral("批量解除地图关注") : QStringLiteral("批量申请地图关注");
-                platform::Button* button = menu ? menu->itemButtonWithItem(item) : nullptr;
-                if (!button) return emitError(QStringLiteral("the menu does not offer ") + item);
-                e2e::tapShown(button);
-                e2e::screenNavigation().finishTransition();
-                return fpReportBatch();
-            }
+    fpPutAwayMessages();
+    // Then the contacts tab's organisations page (the map is left), the organisation's header
+    // held down and the menu's item.
+    const QString item = ending ? QStringLiteral("批量解除地图关注") : QStringLiteral("批量申请地图关注");
+    e2e::chooseOrganizationMenuItem(name, item, [](bool chosen) {
+        if (!chosen) return;
+        e2e::whenReady([] {
+            e2e::screenNavigation().finishTransition();
+            return fpTop<AsksMapAttentionViewController>() != nullptr;
+        }, [](bool shown) {
+            if (!shown) return emitError(QStringLiteral("the menu opened no batch screen"));
+            fpReportBatch();
         });
+    });
 });
 
 const e2e::DriverCommand fpTick(QStringLiteral("fp-tick"), QStringLiteral("fp-tick <name>"), [](const QString& line) {

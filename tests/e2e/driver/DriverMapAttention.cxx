@@ -125,6 +125,7 @@ const e2e::DriverCommand mapBackground(QStringLiteral("mapatt-background"), QStr
                                            mapReportState();
                                        });
 
+// Left as is: the positions come from the device, which no screen stands for.
 const e2e::DriverCommand mapFeed(QStringLiteral("mapatt-feed"), QStringLiteral("mapatt-feed <n> <seconds>"),
                                  [](const QString& line) {
     mapListen();
@@ -185,6 +186,8 @@ const e2e::DriverCommand mapEnd(QStringLiteral("mapatt-end"), QStringLiteral("ma
     });
 });
 
+// Left as is: the footprint map draws one day filtered, never every point kept nor how many distinct
+// times they hold (fp-open and fp-report read the map).
 const e2e::DriverCommand mapDownload(QStringLiteral("mapatt-download"), QStringLiteral("mapatt-download <uid>"),
                                      [](const QString& line) {
     mapListen();
@@ -216,6 +219,7 @@ const e2e::DriverCommand mapDrained(QStringLiteral("mapatt-drained"), QStringLit
     (*check)();
 });
 
+// Left as is: the session's flags, the relations' statuses and the pending points show on no screen.
 const e2e::DriverCommand mapState(QStringLiteral("mapatt-state"), QStringLiteral("mapatt-state"), [](const QString&) {
     mapListen();
     mapReportState();

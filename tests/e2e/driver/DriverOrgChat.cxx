@@ -8,6 +8,10 @@
 //   orgchat-pick <name...>      a finger on the open chooser's row showing the name
 //   orgchat-send                presses the bar's send button
 //   orgchat-bar                 the bar's state
+//   orgchat-detail-switch <0|1> <row title...>
+//                               the open chat's detail button, the switch of the organisation
+//                               page's row showing the title pressed when it does not stand as
+//                               asked, then the page's back button to the chat
 //   orgsetting-switch <setting> <org name> <0|1>
 //                               "更多", "组织设置", the row showing the setting (such as
 //                               "屏蔽/接收组织消息"), and the switch on the organisation's row
@@ -16,7 +20,7 @@
 // names the chooser's rows show;
 // orgchat_bar {enabled, editable, text}, also after every change of an organisation's state;
 // orgchat_texts {texts: [text...]} after every message change the open screen hears of;
-// orgsetting_switched {ok}.
+// orgsetting_switched {ok}; orgchat_detail_switched {ok}.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -28,6 +32,7 @@
 #include "features/Contacts/ContactCells.h"
 #include "features/Contacts/ContactHeaderView.h"
 #include "features/Organization/OrganizationChatHooks.h"
+#include "features/Organization/OrganizationHooks.h"
 #include "features/Setting/Gengduo_VC.h"
 #include "uikit/PNSwitch.h"
 #include "ui/TableView.h"
@@ -35,6 +40,7 @@
 #include "features/Organization/OrganizationChat_View.h"
 #include "features/Organization/OrganizationSetting_ViewController.h"
 #include "features/Organization/OrganizationSwitch_VC.h"
+#include "features/Organization/Organization_Detail_VC.h"
 #include "features/Organization/Organization_SelectMember_VC.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_OrganizationUser.h"
@@ -107,6 +113,8 @@ void orgChatDriverWatch() {
 void orgChatDriverInstall() {
     static const bool installed = [] {
         OrganizationChatHooks::install();
+        // As the app's start wires it: the chat's detail button opens the organisation's page.
+        OrganizationHooks::install();
         return true;
     }();
     Q_UNUSED(installed);
@@ -215,6 +223,40 @@ void orgSettingSwitch(const QString& line) {
     switched(button->isOn() == on);
 }
 
+// On the open organisation chat, its detail button: the organisation's page comes over the
+// chat; once it shows the row `title`, the row's switch pressed when it does not stand as asked,
+// then the page's back button: the chat, never closed, is on top again.
+void orgChatDetailSwitch(const QString& line) {
+    orgChatDriverInstall();
+    const bool on = e2e::word(line, 1) == QLatin1String("1");
+    const QString title = e2e::rest(line, 2);
+    const auto switched = [](bool ok) { emitEvent(QStringLiteral("orgchat_detail_switched"), {{QStringLiteral("ok"), ok}}); };
+    OrganizationChat_VC* chat = orgChatDriverScreen();
+    if (!chat || !e2e::tapShown(chat->navigationItem()->rightItem())) return switched(false);
+    const auto rowSwitch = [title]() -> PNSwitch* {
+        e2e::screenNavigation().finishTransition();
+        auto* page = qobject_cast<Organization_Detail_VC*>(e2e::screenNavigation().topViewController());
+        const std::optional<platform::IndexPath> row = page ? e2e::rowShowing(page->tableView(), title) : std::nullopt;
+        platform::TableViewCell* cell = row ? page->tableView()->cellForRow(*row) : nullptr;
+        return cell ? cell->findChild<PNSwitch*>() : nullptr;
+    };
+    e2e::whenReady([rowSwitch] { return rowSwitch() != nullptr; }, [rowSwitch, on, title, switched](bool shown) {
+        if (!shown) {
+            e2e::emitError(QStringLiteral("the organisation's page shows no switch ") + title);
+            return switched(false);
+        }
+        if (rowSwitch()->isOn() != on && !e2e::tapShown(rowSwitch())) return switched(false);
+        // The change goes on without the page: the back button at once.
+        auto* page = e2e::screenNavigation().topViewController();
+        if (!page || !e2e::tapShown(page->navigationItem()->leftItem())) return switched(false);
+        e2e::screenNavigation().finishTransition();
+        switched(e2e::screenNavigation().topViewController() == orgChatDriverScreen().data());
+    });
+}
+
+const e2e::DriverCommand orgChatDetailSwitchCommand(QStringLiteral("orgchat-detail-switch"),
+                                                    QStringLiteral("orgchat-detail-switch <0|1> <row title...>"),
+                                                    orgChatDetailSwitch);
 const e2e::DriverCommand orgSettingSwitchCommand(QStringLiteral("orgsetting-switch"),
                                                  QStringLiteral("orgsetting-switch <setting> <org name> <0|1>"),
                                                  orgSettingSwitch);

@@ -1,7 +1,7 @@
 // Organisation creation and creator authorisation in the driver, through their screens as a
 // person uses them.
-//   orgcreate-tab                        the contacts tab's items and what the organisations
-//                                        page's "功能" menu offers
+//   orgcreate-tab                        the contacts tab's pages and what the organisations
+//                                        page's "功能" menu offers (the menu opened and put away)
 //   orgcreate-authorise <phone> <count>  the organisations page's "功能" menu, "授权组织创建员":
 //                                        the number typed, the count stepped to, done, and the
 //                                        confirmation accepted
@@ -9,14 +9,15 @@
 //                                        name row, the name typed, done, the form's done and the
 //                                        confirmation accepted
 //   orgcreate-ok                         "确定" on the newest alert
-//   orgcreate-form                       the creation form's scopes and quota line
-//   orgcreate-orgs                       the stored organisations with the user's level
-//   orgcreate-list                       the creators the user authorised (public scope)
-//   orgcreate-revoke <uid>               takes that creator's right away on the open list
+//   orgcreate-form                       "创建新组织": the form's scopes and quota line, then back
+//   orgcreate-list                       "授权组织创建员" and the public scope's row: the creators
+//                                        the user authorised there
+//   orgcreate-revoke <name...>           on the open list, the row showing the creator's name held
+//                                        down, "取消权限" and "确定"
 // Events: contacts_tab {items, menu}, also whenever the user's rights change; screen_alert
 // {text} for each message alert the screens show; authorise_confirm {sentence};
-// create_form {scopes, quota}; org_stored {orgs: [{org_id, name, level}]};
-// creators {uids}, once the opened list has loaded and again whenever a load shows others.
+// create_form {scopes, quota}; creators {uids}, once the opened list has loaded and again
+// whenever a load shows others.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -35,6 +36,7 @@
 #include "features/Organization/OrganizationCreateHooks.h"
 #include "features/Organization/OrganizationCreate_TVC.h"
 #include "features/Organization/OrganizationHooks.h"
+#include "features/Organization/Logic/SelectIndustryModel.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUser.h"
@@ -104,28 +106,32 @@ void orgCreateInstall() {
     orgCreateWatch();
 }
 
-QPointer<Contact_VC>& orgCreateTab() {
-    static QPointer<Contact_VC> tab;
-    return tab;
+bool& orgCreateTabWatched() {
+    static bool watched = false;
+    return watched;
 }
 
+// The contacts tab's page titles as its page bar shows them and, when it has the organisations
+// page, what that page's "功能" menu offers: the page pressed, the menu button pressed, the
+// menu read and put away by a tap outside it.
 void orgCreateReportTab() {
-    Contact_VC* tab = orgCreateTab();
+    auto* tab = qobject_cast<Contact_VC*>(e2e::tapHomeTab(QStringLiteral("通讯录")));
     if (!tab) return;
-    QStringList menu;
-    if (ContactORG_View* page = tab->orgView(); page && tab->itemTitles().contains(Contact_VC::kOrgTitle)) {
-        // What the page's menu offers, read without switching the tab to the page.
-        page->_handleRightMenu();
-        if (auto* choose = qobject_cast<AlertView_Choose*>(AlertView_Manager::shared().alertViews().value(
-                AlertView_Manager::shared().alertViews().size() - 1))) {
-            for (const QString& item : {QStringLiteral("快速找人"), QStringLiteral("创建新组织"),
-                                        QStringLiteral("授权组织创建员"), QStringLiteral("创建行业")}) {
-                if (choose->itemButtonWithItem(item)) menu << item;
-            }
-            choose->removeFromSuperview();
-        }
-    }
-    emitEvent(QStringLiteral("contacts_tab"), {{QStringLiteral("items"), tab->itemTitles()}, {QStringLiteral("menu"), menu}});
+    const QStringList items = tab->itemTitles();
+    if (!items.contains(Contact_VC::kOrgTitle))
+        return emitEvent(QStringLiteral("contacts_tab"), {{QStringLiteral("items"), items}, {QStringLiteral("menu"), QStringList()}});
+    e2e::whenContactsPageShown(Contact_VC::kOrgTitle, [](Contact_VC* shown) {
+        if (!shown || !e2e::tapShown(shown->navigationItem()->rightItem())) return;
+        const auto alerts = AlertView_Manager::shared().alertViews();
+        auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+        if (!menu) return e2e::emitError(QStringLiteral("the organisations page's menu button opened no menu"));
+        QStringList offered;
+        for (const QString& item : {QStringLiteral("快速找人"), QStringLiteral("创建新组织"),
+                                    QStringLiteral("授权组织创建员"), QStringLiteral("创建行业")})
+            if (menu->itemButtonWithItem(item)) offered << item;
+        e2e::tapAt(menu, QPoint(2, 2));
+        emitEvent(QStringLiteral("contacts_tab"), {{QStringLiteral("items"), shown->itemTitles()}, {QStringLiteral("menu"), offered}});
+    });
 }
 
 template <typename T>
@@ -136,10 +142,9 @@ T* orgCreateTop() {
 const e2e::DriverCommand orgCreateTabCommand(QStringLiteral("orgcreate-tab"), QStringLiteral("orgcreate-tab"),
                                              [](const QString&) {
     orgCreateInstall();
-    if (!orgCreateTab()) {
-        // A finger on the "通讯录" tab; reported again whenever the user's rights change.
-        orgCreateTab() = qobject_cast<Contact_VC*>(e2e::tapHomeTab(QStringLiteral("通讯录")));
-        if (!orgCreateTab()) return;
+    if (!orgCreateTabWatched()) {
+        // Reported again whenever the user's rights change.
+        orgCreateTabWatched() = true;
         static int tag;
         platform::NotificationCenter::defaultCenter().addObserver(&tag, kOrgCreateRightsChanged, [](const platform::Notification&) {
             QTimer::singleShot(0, [] { orgCreateReportTab(); });
@@ -212,31 +217,21 @@ const e2e::DriverCommand orgCreateOkCommand(QStringLiteral("orgcreate-ok"), QStr
     e2e::tapShown(ok);
 });
 
+// "创建新组织" of the organisations page's menu: the form's scopes and quota line once it shows
+// them, then its back button.
 const e2e::DriverCommand orgCreateFormCommand(QStringLiteral("orgcreate-form"), QStringLiteral("orgcreate-form"),
                                               [](const QString&) {
     orgCreateInstall();
-    auto* form = new OrganizationCreate_TVC;
-    e2e::screenNavigation().pushViewController(form, false);
-    QPointer<OrganizationCreate_TVC> ref = form;
-    QTimer::singleShot(kOrgCreateWatchMs, [ref] {
-        if (!ref) return;
-        QStringList scopes;
-        for (const auto& s : ref->industrys()) scopes << s.name;
-        emitEvent(QStringLiteral("create_form"), {{QStringLiteral("scopes"), scopes}, {QStringLiteral("quota"), ref->quotaText()}});
-        ref->back();
+    orgCreateFromMenu<OrganizationCreate_TVC>(OrganizationCreate_TVC::kTitle, [](OrganizationCreate_TVC* form) {
+        QPointer<OrganizationCreate_TVC> ref(form);
+        e2e::whenReady([ref] { return ref && !ref->quotaText().isEmpty(); }, [ref](bool) {
+            if (!ref) return;
+            QStringList scopes;
+            for (const auto& s : ref->industrys()) scopes << s.name;
+            emitEvent(QStringLiteral("create_form"), {{QStringLiteral("scopes"), scopes}, {QStringLiteral("quota"), ref->quotaText()}});
+            e2e::tapShown(ref->navigationItem()->leftItem());
+        });
     });
-});
-
-const e2e::DriverCommand orgCreateOrgsCommand(QStringLiteral("orgcreate-orgs"), QStringLiteral("orgcreate-orgs"),
-                                              [](const QString&) {
-    QVariantList orgs;
-    for (const auto& org : CD_OrganizationManager::getAllOrganizations()) {
-        const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(e2e::session().myUid(), org->org_id());
-        orgs << QVariantMap{{QStringLiteral("org_id"), org->org_id()},
-                            {QStringLiteral("name"), org->org_name()},
-                            {QStringLiteral("level"), mine ? int(mine->org_user_level()) : 0}};
-    }
-    emitEvent(QStringLiteral("org_stored"), {{QStringLiteral("orgs"), orgs}});
 });
 
 QPointer<LicenseMemberList_VC>& orgCreateList() {
@@ -270,28 +265,35 @@ OrgCreateListWatch& orgCreateListWatch() {
     return *w;
 }
 
+// "授权组织创建员" of the organisations page's menu, then the row of the public scope: the list
+// of the creators the user authorised, reported once loaded and at every change.
 const e2e::DriverCommand orgCreateListCommand(QStringLiteral("orgcreate-list"), QStringLiteral("orgcreate-list"),
                                               [](const QString&) {
     orgCreateInstall();
-    if (orgCreateList()) orgCreateList()->back();
-    orgCreateList() = new LicenseMemberList_VC;
-    orgCreateList()->setIndustryId(QStringLiteral(""));
-    e2e::screenNavigation().pushViewController(orgCreateList(), false);
-    // Reported once its first load has ended, then at every change.
-    QTimer::singleShot(0, [] { orgCreateListWatch().reported.reset(); });
+    orgCreateFromMenu<LicenseOrganization_VC>(QStringLiteral("授权组织创建员"), [](LicenseOrganization_VC* form) {
+        e2e::tapRowWhenShown(form->tableView(), SelectIndustryModel::kPublicName, [](bool tapped) {
+            if (!tapped) return e2e::emitError(QStringLiteral("no row of the public scope"));
+            e2e::screenNavigation().finishTransition();
+            orgCreateList() = orgCreateTop<LicenseMemberList_VC>();
+            if (!orgCreateList()) return e2e::emitError(QStringLiteral("the scope's row opened no creators list"));
+            // Reported once its first load has ended, then at every change.
+            orgCreateListWatch().reported.reset();
+        });
+    });
 });
 
+// On the open creators list: the row showing the person's name held down, "取消权限" and "确定".
 const e2e::DriverCommand orgCreateRevokeCommand(
-    QStringLiteral("orgcreate-revoke"), QStringLiteral("orgcreate-revoke <uid>"), [](const QString& line) {
+    QStringLiteral("orgcreate-revoke"), QStringLiteral("orgcreate-revoke <name...>"), [](const QString& line) {
         LicenseMemberList_VC* list = orgCreateList();
         if (!list) return e2e::emitError(QStringLiteral("no creators list"));
-        for (const auto& u : list->users()) {
-            if (u->uid() != e2e::word(line, 1)) continue;
-            // The list loads again once the server took it; the watch reports the new one.
-            list->takeCreationRight(u);
-            return;
-        }
-        e2e::emitError(QStringLiteral("no such creator"));
+        const QString name = e2e::rest(line, 1);
+        const std::optional<platform::IndexPath> row = e2e::rowShowing(list->tableView(), name);
+        platform::TableViewCell* cell = row ? list->tableView()->cellForRow(*row) : nullptr;
+        if (!cell) return e2e::emitError(QStringLiteral("the creators list shows no ") + name);
+        e2e::longPress(cell);
+        // The list loads again once the server took it; the watch reports the new one.
+        if (e2e::tapMenuItem(LicenseMemberList_VC::kTakeAll)) e2e::confirmWhenShown();
     });
 
 }  // namespace

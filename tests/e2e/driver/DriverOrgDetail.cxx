@@ -1,21 +1,25 @@
 // The organisation hierarchy in the driver, walked through the real screens where a person
 // walks it: the own organisation's detail page, its "寻找上级组织" search, a found
-// organisation's page and the application; the notice list's entries of applications; the
-// answer (also sent by hand, as a modified client could); the lists as the list screens ask
-// for them; and the dismissal from a subordinate's page.
+// organisation's page and the application; the notice list's entries and the answer; the
+// relation lists of the page; and the dismissal from a subordinate's page.
 //   orgd-find <own_org> <own name> <keyword>
 //                                        own page from its header's menu on the organisations
 //                                        page, "寻找上级组织", the keyword typed and searched
 //   orgd-apply <org_id> <org name> <reason...>
 //                                        from the search: the row showing the name, the page's
 //                                        "申请成为直属下级", the reason typed and sent
-//   orgd-notices                         the application entries (and again at every change)
-//   orgd-agree <belong> <opt> [hand]     accepts the application (hand: the bare request)
-//   orgd-lists <org_id>                  the organisation's direct superiors and subordinates
-//   orgd-dismiss <my_org> <lower_org>    the subordinate's page reached from the list, dismissed
+//   orgd-notices                         the conversation tab's row of the notices and the list
+//                                        it opens, read as shown
+//   orgd-agree <line...>                 the notice list's row showing the line, its verify
+//                                        button and "接受"
+//   orgd-lists <org name...>             own page from the header's menu: the names its
+//                                        "上级组织" and "下级组织" lists show
+//   orgd-dismiss <my org name> <lower org name> <lower_org>
+//                                        own page, "下级组织", the row showing the subordinate's
+//                                        name, its page's "解除直属下级关系" and both confirmations
 // Events: orgd_page {org, title, button}; orgd_found {ids}; orgd_applied {ok};
-// orgd_notices {entries: [{belong, opt, from, verify}], unread}; orgd_answer {code};
-// orgd_lists {org, superiors, subordinates}; orgd_dismissed {}.
+// orgd_notices {entries: [{title, text, verify}], unread: the notices' row badge};
+// orgd_lists {org, superiors, subordinates: [name]}; orgd_dismissed {}.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
@@ -32,6 +36,13 @@
 #include "features/Organization/OrganizationHooks.h"
 #include "features/Organization/Organization_ApplySubordinateViewController.h"
 #include "features/Organization/Organization_Detail_VC.h"
+#include "features/Organization/Organization_LowerList_VC.h"
+#include "features/Organization/Organization_UpperListViewController.h"
+#include "features/Conversation/ConversationCell.h"
+#include "features/Conversation/NotificationList_VC.h"
+#include "features/Home/Conversation_VC.h"
+#include "uikit/HomeNumberBadgeView.h"
+#include "uikit/UITableViewEx.h"
 #include "features/Organization/Organization_SearchSuperiorViewController.h"
 #include "stores/CD_Notice.h"
 #include "stores/CD_NoticeManager.h"
@@ -49,7 +60,6 @@ namespace {
 
 using e2e::emitEvent;
 
-constexpr int kOrgdApplyType = 45;
 constexpr int kOrgdPollMs = 20;
 constexpr int kOrgdPollTries = 750;
 
@@ -68,6 +78,7 @@ void orgdWhen(std::function<bool()> ready, std::function<void()> then, const QSt
 
 template <typename T>
 T* orgdTop() {
+    e2e::screenNavigation().finishTransition();
     return qobject_cast<T*>(e2e::screenNavigation().topViewController());
 }
 
@@ -123,23 +134,35 @@ void orgdOnPage(const QString& orgId, const QString& button, std::function<void(
         QStringLiteral("the page of ") + orgId);
 }
 
-QVariantList orgdApplications() {
-    QVariantList out;
-    for (const auto& n : CD_NoticeManager::getAllNotice()) {
-        if (n->msg_type() != kOrgdApplyType) continue;
-        out.append(QVariantMap{{QStringLiteral("belong"), n->belong_id()},
-                               {QStringLiteral("opt"), n->opt_id()},
-                               {QStringLiteral("from"), n->my_uid()},
-                               {QStringLiteral("verify"), n->is_need_verify()},
-                               {QStringLiteral("time"), n->time()}});
-    }
-    return out;
-}
-
+// The notice list as a person reads it: the conversation tab's row of the notices (its badge
+// the unread count), then the list it opens, each row's title, text and whether it offers its
+// verify button. No row of the notices: nothing to read.
 void orgdReportNotices() {
-    const auto row = MessageManage_New::getNoticeListModel();
-    emitEvent(QStringLiteral("orgd_notices"), {{QStringLiteral("entries"), orgdApplications()},
-                                               {QStringLiteral("unread"), row ? row->unreadCount : 0}});
+    auto* conversations = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(QStringLiteral("会话")));
+    if (!conversations) return;
+    UITableViewEx* table = conversations->messageTable();
+    const std::optional<platform::IndexPath> row = e2e::rowShowing(table, e2e::kNoticeListRowTitle);
+    auto* cell = row ? qobject_cast<ConversationCell*>(table->cellForRow(*row)) : nullptr;
+    if (!cell) {
+        return emitEvent(QStringLiteral("orgd_notices"), {{QStringLiteral("entries"), QVariantList()}, {QStringLiteral("unread"), 0}});
+    }
+    const int unread = cell->badgeView() && !cell->badgeView()->isHidden() ? cell->badgeView()->value().toInt() : 0;
+    if (!e2e::tapRow(table, *row)) return;
+    e2e::screenNavigation().finishTransition();
+    auto* list = orgdTop<NotificationList_VC>();
+    if (!list) return e2e::emitError(QStringLiteral("the notices' row opened no notice list"));
+    QVariantList entries;
+    platform::TableView* rows = list->tableView();
+    for (int r = 0; r < rows->numberOfRows(0); ++r) {
+        rows->scrollToRow({0, r}, platform::TableView::ScrollPosition::Middle, false);
+        QApplication::processEvents();
+        auto* notice = qobject_cast<NotificationList_Cell*>(rows->cellForRow({0, r}));
+        if (!notice) continue;
+        entries.append(QVariantMap{{QStringLiteral("title"), notice->nameLbl()->text()},
+                                   {QStringLiteral("text"), notice->descLbl()->text()},
+                                   {QStringLiteral("verify"), notice->verifyBtn() && notice->verifyBtn()->isVisible()}});
+    }
+    emitEvent(QStringLiteral("orgd_notices"), {{QStringLiteral("entries"), entries}, {QStringLiteral("unread"), unread}});
 }
 
 void orgdSetUp() {
@@ -148,11 +171,6 @@ void orgdSetUp() {
     if (done) return;
     done = true;
     OrganizationHooks::install();
-    static int tag;
-    platform::NotificationCenter::defaultCenter().addObserver(&tag, GetData::kNoticeListViewRefresh,
-                                                              [](const platform::Notification&) {
-                                                                  QTimer::singleShot(0, [] { orgdReportNotices(); });
-                                                              });
 }
 
 const e2e::DriverCommand orgdFind(
@@ -222,96 +240,124 @@ const e2e::DriverCommand orgdNotices(QStringLiteral("orgd-notices"), QStringLite
                                          orgdReportNotices();
                                      });
 
+// The notice list's row showing the line, its verify button and "接受".
 const e2e::DriverCommand orgdAgree(
-    QStringLiteral("orgd-agree"), QStringLiteral("orgd-agree <belong> <opt> [hand]"), [](const QString& line) {
+    QStringLiteral("orgd-agree"), QStringLiteral("orgd-agree <line...>"), [](const QString& line) {
         orgdSetUp();
-        const QString belong = e2e::word(line, 1), opt = e2e::word(line, 2);
-        const bool byHand = e2e::word(line, 3) == QLatin1String("hand");
-        for (const QVariant& v : orgdApplications()) {
-            const QVariantMap n = v.toMap();
-            if (n.value(QStringLiteral("belong")) != belong || n.value(QStringLiteral("opt")) != opt) continue;
-            const QString me = e2e::session().myUid(), from = n.value(QStringLiteral("from")).toString();
-            const double time = n.value(QStringLiteral("time")).toDouble();
-            const auto report = [](int code) { emitEvent(QStringLiteral("orgd_answer"), {{QStringLiteral("code"), code}}); };
-            if (!byHand) {
-                OrganizationNetManage::agreeApplySubordinate(me, from, belong, opt, time,
-                                                             [report](const QVariantMap&) { report(200); });
-                return;
-            }
-            e2e::session().request(
-                QStringLiteral("org2.orgHandler.agree_apply_to_become_a_subordinate_organization"),
-                {{QStringLiteral("my_uid"), me},
-                 {QStringLiteral("apply_uid"), from},
-                 {QStringLiteral("my_org_id"), belong},
-                 {QStringLiteral("opt_org_id"), opt},
-                 {QStringLiteral("apply_time"), time}},
-                RequestOptions{}, [report](const RequestAnswer& answer) { report(int(answer.code())); });
-            return;
-        }
-        e2e::emitError(QStringLiteral("no application from ") + belong);
+        e2e::answerNotice(e2e::rest(line, 1), QStringLiteral("接受"));
     });
 
+// The organisation's own page from its header's menu ("组织详情"), once it shows its rows of the
+// relation: then(the page), or nothing after an "error" event.
+void orgdOwnPage(const QString& name, std::function<void(Organization_Detail_VC*)> then) {
+    e2e::chooseOrganizationMenuItem(name, QStringLiteral("组织详情"), [then](bool chosen) {
+        if (!chosen) return;
+        orgdWhen(
+            [] {
+                auto* page = orgdTop<Organization_Detail_VC>();
+                return page && !page->rowSubtitle(Organization_Detail_VC::Row::Superiors).isEmpty() &&
+                       !page->rowSubtitle(Organization_Detail_VC::Row::Subordinates).isEmpty();
+            },
+            [then] { then(orgdTop<Organization_Detail_VC>()); }, QStringLiteral("the organisation's relation rows"));
+    });
+}
+
+// The names a relation list of the page shows: none when its row counts none (its tap only says
+// so), else the row tapped, the list's names once it shows them, and its back button.
+void orgdListOf(Organization_Detail_VC::Row row, std::function<void(QStringList)> then) {
+    auto* page = orgdTop<Organization_Detail_VC>();
+    if (!page) return e2e::emitError(QStringLiteral("no organisation page"));
+    if (page->rowSubtitle(row) == QStringLiteral("0个")) return then({});
+    if (!e2e::tapRowShowing(page->tableView(), Organization_Detail_VC::rowTitle(row)))
+        return e2e::emitError(QStringLiteral("the page shows no row ") + Organization_Detail_VC::rowTitle(row));
+    const auto names = [] {
+        QStringList out;
+        if (auto* upper = orgdTop<Organization_UpperListViewController>()) out = upper->shownNames();
+        if (auto* lower = orgdTop<Organization_LowerList_VC>())
+            for (const auto& org : lower->rows()) out << org->org_name();
+        return out;
+    };
+    orgdWhen([names] { return !names().isEmpty(); },
+             [names, then] {
+                 const QStringList shown = names();
+                 platform::ViewController* list = e2e::screenNavigation().topViewController();
+                 if (!e2e::tapShown(list->navigationItem()->leftItem())) return;
+                 e2e::screenNavigation().finishTransition();
+                 then(shown);
+             },
+             QStringLiteral("the names of ") + Organization_Detail_VC::rowTitle(row));
+}
+
+// The organisation's page, its "上级组织" list, back, its "下级组织" list.
 const e2e::DriverCommand orgdLists(
-    QStringLiteral("orgd-lists"), QStringLiteral("orgd-lists <org_id>"), [](const QString& line) {
+    QStringLiteral("orgd-lists"), QStringLiteral("orgd-lists <org name...>"), [](const QString& line) {
         orgdSetUp();
-        const QString orgId = e2e::word(line, 1), me = e2e::session().myUid();
-        auto result = std::make_shared<QVariantMap>(QVariantMap{{QStringLiteral("org"), orgId}});
-        const auto reportWhenBoth = [result] {
-            if (result->contains(QStringLiteral("superiors")) && result->contains(QStringLiteral("subordinates")))
-                emitEvent(QStringLiteral("orgd_lists"), *result);
-        };
-        OrganizationNetManage::getDirectorSuperior(orgId, me, [result, reportWhenBoth](const auto& orgs) {
-            QStringList ids;
-            for (const auto& o : orgs) ids << o->org_id();
-            result->insert(QStringLiteral("superiors"), ids);
-            reportWhenBoth();
-        });
-        OrganizationNetManage::getDirectorOrgListAndStatistics(me, orgId, [result, reportWhenBoth](const QVariant& data) {
-            QStringList ids;
-            for (const QVariant& o : data.toMap().value(QStringLiteral("direct_lower_orgs")).toList())
-                ids << o.toMap().value(QStringLiteral("org_id")).toString();
-            result->insert(QStringLiteral("subordinates"), ids);
-            reportWhenBoth();
+        const QString name = e2e::rest(line, 1);
+        orgdOwnPage(name, [name](Organization_Detail_VC*) {
+            orgdListOf(Organization_Detail_VC::Row::Superiors, [name](const QStringList& superiors) {
+                orgdListOf(Organization_Detail_VC::Row::Subordinates, [name, superiors](const QStringList& subordinates) {
+                    emitEvent(QStringLiteral("orgd_lists"), {{QStringLiteral("org"), name},
+                                                             {QStringLiteral("superiors"), superiors},
+                                                             {QStringLiteral("subordinates"), subordinates}});
+                });
+            });
         });
     });
+
+// On the subordinate's page (once its server answer shows its button), the button, then both
+// confirmations, each "确定" pressed once its alert shows and nothing fades.
+void orgdDismissOnPage(const QString& lower) {
+    orgdOnPage(lower, QStringLiteral("解除直属下级关系"), [](Organization_Detail_VC* page) {
+        static int tag;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &tag, Organization_Detail_VC::kLocalOrganizationUpdated, [](const platform::Notification&) {
+                platform::NotificationCenter::defaultCenter().removeObserver(&tag);
+                emitEvent(QStringLiteral("orgd_dismissed"));
+            });
+        if (!orgdPressButton(page)) return;
+        // Both confirmations, each "确定" pressed once its alert shows and nothing fades.
+        auto press = std::make_shared<std::function<void(int)>>();
+        *press = [press](int left) {
+            auto shownAlert = std::make_shared<QPointer<AlertView_Base>>();
+            orgdWhen(
+                [shownAlert] {
+                    const auto alerts = AlertView_Manager::shared().alertViews();
+                    for (AlertView_Base* a : alerts)
+                        if (a->isHiding()) return false;
+                    if (alerts.isEmpty() || !alerts.last()->buttonWithTitle(QStringLiteral("确定"))) return false;
+                    *shownAlert = alerts.last();
+                    return true;
+                },
+                [press, left, shownAlert] {
+                    orgdConfirm();
+                    if (left <= 1) return;
+                    // The next one is another alert than the one just answered.
+                    orgdWhen([shownAlert] { return shownAlert->isNull() || (*shownAlert)->isHiding(); },
+                             [press, left] { (*press)(left - 1); }, QStringLiteral("the confirmation to close"));
+                },
+                QStringLiteral("the confirmation"));
+        };
+        (*press)(2);
+    });
+}
 
 const e2e::DriverCommand orgdDismiss(
-    QStringLiteral("orgd-dismiss"), QStringLiteral("orgd-dismiss <my_org> <lower_org>"), [](const QString& line) {
+    QStringLiteral("orgd-dismiss"), QStringLiteral("orgd-dismiss <my org name> <lower org name> <lower_org>"), [](const QString& line) {
         orgdSetUp();
-        const QString mine = e2e::word(line, 1), lower = e2e::word(line, 2);
-        e2e::screenNavigation().popToRootViewController(false);
-        Organization_Detail_VC::openFromWalk(e2e::session().myUid(), mine, lower, 0, -1, 8);
-        orgdOnPage(lower, QStringLiteral("解除直属下级关系"), [](Organization_Detail_VC* page) {
-            static int tag;
-            platform::NotificationCenter::defaultCenter().addObserver(
-                &tag, Organization_Detail_VC::kLocalOrganizationUpdated, [](const platform::Notification&) {
-                    platform::NotificationCenter::defaultCenter().removeObserver(&tag);
-                    emitEvent(QStringLiteral("orgd_dismissed"));
-                });
-            if (!orgdPressButton(page)) return;
-            // Both confirmations, each "确定" pressed once its alert shows and nothing fades.
-            auto press = std::make_shared<std::function<void(int)>>();
-            *press = [press](int left) {
-                auto shownAlert = std::make_shared<QPointer<AlertView_Base>>();
-                orgdWhen(
-                    [shownAlert] {
-                        const auto alerts = AlertView_Manager::shared().alertViews();
-                        for (AlertView_Base* a : alerts)
-                            if (a->isHiding()) return false;
-                        if (alerts.isEmpty() || !alerts.last()->buttonWithTitle(QStringLiteral("确定"))) return false;
-                        *shownAlert = alerts.last();
-                        return true;
-                    },
-                    [press, left, shownAlert] {
-                        orgdConfirm();
-                        if (left <= 1) return;
-                        // The next one is another alert than the one just answered.
-                        orgdWhen([shownAlert] { return shownAlert->isNull() || (*shownAlert)->isHiding(); },
-                                 [press, left] { (*press)(left - 1); }, QStringLiteral("the confirmation to close"));
-                    },
-                    QStringLiteral("the confirmation"));
-            };
-            (*press)(2);
+        const QString mine = e2e::word(line, 1), lowerName = e2e::word(line, 2), lower = e2e::word(line, 3);
+        // The own page, its "下级组织" list, the row showing the subordinate's name.
+        orgdOwnPage(mine, [lowerName, lower](Organization_Detail_VC* own) {
+            if (!e2e::tapRowShowing(own->tableView(), Organization_Detail_VC::rowTitle(Organization_Detail_VC::Row::Subordinates)))
+                return e2e::emitError(QStringLiteral("the page shows no 下级组织"));
+            orgdWhen([lowerName] {
+                         auto* list = orgdTop<Organization_LowerList_VC>();
+                         return list && e2e::rowShowing(list->tableView(), lowerName);
+                     },
+                     [lowerName, lower] {
+                         e2e::tapRowShowing(orgdTop<Organization_LowerList_VC>()->tableView(), lowerName);
+                         orgdDismissOnPage(lower);
+                     },
+                     QStringLiteral("the row of ") + lowerName);
         });
     });
 

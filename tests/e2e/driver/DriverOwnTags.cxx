@@ -10,8 +10,10 @@
 //   owntags-hold <name>          long-presses the own chip: remove mode
 //   owntags-remove <name>        taps the own chip's remove button and confirms
 //   owntags-dismiss              closes the alerts on screen with "确定"
-//   owntags-disturb <type>       opens "防打扰设置" of the type
-//   owntags-volunteer            opens the volunteer switch
+//   owntags-disturb <type>       the hobbies' (1) switch from the hobby map's menu,
+//                                "防打扰设置"; the other types' switch screen pushed (no
+//                                screen opens it)
+//   owntags-volunteer            the volunteer switch from the volunteer map's menu
 //   owntags-flip                 taps the switch of the switch screen on top
 //   owntags-switch               reports that switch
 // Events: owntags_page (own, recommended: chip names in order; field; placeholder; removing:
@@ -28,6 +30,8 @@
 #include "features/Tag/TagManager_InputView.h"
 #include "features/Tag/TagManager_TagView.h"
 #include "features/Tag/TagManager_ViewController.h"
+#include "features/Tag/TagMap_ViewController.h"
+#include "foundation/TagKind.h"
 #include "features/Tag/TagVolunteer_ViewController.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Manager.h"
@@ -200,18 +204,43 @@ void reportSwitch() {
     emitEvent(QStringLiteral("owntags_switch"), {{QStringLiteral("on"), s->isOn()}, {QStringLiteral("stored"), stored}});
 }
 
+// The switch screen of a tag map's menu: the discover tab's row of the map (through the tag map
+// area's verb, with a position source that refuses: the menu needs no position), then, once the
+// map is on top, its menu's "防打扰设置"; reported once the switch screen is on top.
+void openSwitchFromMap(const QString& row) {
+    reportToasts();
+    e2e::runCommand(QStringLiteral("tagmap-discover none ") + row);
+    e2e::whenReady([] { return top<TagMap_ViewController>() != nullptr; }, [row](bool shown) {
+        auto* map = top<TagMap_ViewController>();
+        if (!shown || !map) return emitError(QStringLiteral("the discover row opened no tag map: ") + row);
+        if (!e2e::chooseMenuItem(map, TagMap_ViewController::kDisturbItem)) return;
+        e2e::whenReady(
+            [] {
+                e2e::screenNavigation().finishTransition();
+                bool stored = false;
+                return topSwitch(&stored) != nullptr;
+            },
+            [](bool opened) {
+                if (!opened) return emitError(QStringLiteral("the menu opened no switch screen"));
+                reportSwitch();
+            });
+    });
+}
+
 const e2e::DriverCommand disturbCommand(QStringLiteral("owntags-disturb"), QStringLiteral("owntags-disturb <type>"),
                                         [](const QString& line) {
+                                            const qint64 type = e2e::word(line, 1).toLongLong();
+                                            // The hobby map's menu opens the hobbies' switch.
+                                            if (type == tagTypeValue(TagType::Hobby)) return openSwitchFromMap(QStringLiteral("爱好地图"));
+                                            // No screen opens the switch of needs and skills (the
+                                            // volunteer map's menu opens the volunteer switch): pushed.
                                             auto* vc = new TagDisturb_ViewController;
-                                            vc->setTagType(e2e::word(line, 1).toLongLong());
+                                            vc->setTagType(type);
                                             showScreen(vc);
                                             reportSwitch();
                                         });
 const e2e::DriverCommand volunteerCommand(QStringLiteral("owntags-volunteer"), QStringLiteral("owntags-volunteer"),
-                                          [](const QString&) {
-                                              showScreen(new TagVolunteer_ViewController);
-                                              reportSwitch();
-                                          });
+                                          [](const QString&) { openSwitchFromMap(QStringLiteral("志愿者地图")); });
 const e2e::DriverCommand flipCommand(QStringLiteral("owntags-flip"), QStringLiteral("owntags-flip"), [](const QString&) {
     bool stored = false;
     PNSwitch* s = topSwitch(&stored);

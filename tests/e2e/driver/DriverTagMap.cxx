@@ -210,13 +210,8 @@ void tagMapRefresh() {
 void tagMapMenu(const QString& item) {
     auto* map = tagMapTop<TagMap_ViewController>();
     if (!map) return emitError(QStringLiteral("no tag map"));
-    testsupport::tap(map->navigationItem()->rightItem());
-    const auto alerts = AlertView_Manager::shared().alertViews();
-    auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
-    if (!menu || !menu->callback()) return emitError(QStringLiteral("no menu"));
-    if (!map->menuItems().contains(item)) return emitError(QStringLiteral("menu lacks ") + item);
-    menu->callback()(item, menu);
-    AlertView_Manager::shared().removeAllAlertViews();
+    // The menu button, then the item the menu shows.
+    if (!e2e::chooseMenuItem(map, item)) return;
     tagMapSettle();
     tagMapReport();
 }
@@ -307,12 +302,21 @@ void tagMapAlert() {
     auto* alert = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
     platform::Button* ok = alert ? alert->buttonWithTitle(QStringLiteral("确定")) : nullptr;
     if (!ok) return emitError(QStringLiteral("no alert"));
-    testsupport::tap(ok);
-    tagMapSettle();
-    QTimer::singleShot(600, [] {  // the pop's slide
-        tagMapSettle();
-        tagMapReport();
-    });
+    QPointer<platform::ViewController> before(e2e::screenNavigation().topViewController());
+    QPointer<AlertView_Alert> answered(alert);
+    if (!e2e::tapShown(ok)) return;
+    // Reported once the alert has gone and what its button does to the screens has been done:
+    // another screen on top, or the same one once nothing is left to slide.
+    e2e::whenReady(
+        [answered, before] {
+            if (answered && !answered->isHiding() && answered->isVisible()) return false;
+            platform::NavigationController& nav = e2e::screenNavigation();
+            return nav.topViewController() != before.data();
+        },
+        [](bool) {
+            tagMapSettle();
+            tagMapReport();
+        });
 }
 
 const e2e::DriverCommand tagMapDiscoverCommand(QStringLiteral("tagmap-discover"),

@@ -79,6 +79,8 @@ const QString kSessionReadyNotice = QStringLiteral("kNotificationConversationRel
 constexpr int kWatchIntervalMs = 20;
 // The longest home() waits for alerts that fade out (theirs takes AlertView_Base::kFadeOutMs).
 constexpr int kFadeWaitMs = 5000;
+// The longest openFriendsPage waits for the friends' page to slide in.
+constexpr int kPageSlideWaitMs = 15000;
 
 struct RegisteredCommand {
     QString usage;
@@ -181,10 +183,22 @@ Contact_View* openFriendsPage() {
     auto* tab = qobject_cast<Contact_VC*>(tapHomeTab(QStringLiteral("通讯录")));
     if (!tab) return nullptr;
     const int page = int(tab->itemTitles().indexOf(Contact_VC::kFriendsTitle));
-    if (page < 0 || !tab->pageBar() || !tapShown(tab->pageBar()->buttonAt(page))) {
+    if (page < 0 || !tab->pageBar()) {
         emitError(QStringLiteral("no friends' page in the contacts tab"));
         return nullptr;
     }
+    const bool shown = tab->pageBar()->selectedIndex() == page;
+    QPointer<QWidget> menuBefore = tab->navigationItem()->rightItem();
+    if (!tapShown(tab->pageBar()->buttonAt(page))) return nullptr;
+    // The page slides in; once it is in, it puts its own menu button on the bar (as
+    // whenContactsPageShown waits for it, here within the step).
+    QPointer<Contact_VC> held(tab);
+    if (!shown && !testsupport::waitUntil([held, menuBefore] { return !held || held->navigationItem()->rightItem() != menuBefore; },
+                                          kPageSlideWaitMs)) {
+        emitError(QStringLiteral("the friends' page did not come in"));
+        return nullptr;
+    }
+    if (!held) return nullptr;
     QApplication::processEvents();
     Contact_View* friends = tab->friendView();
     if (!friends || !friends->tableView()) {
@@ -734,6 +748,36 @@ void openMemberChat(const QString& orgName, const QString& name, std::function<v
         auto* chat = qobject_cast<UserChatEx_VC*>(screenNavigation().topViewController());
         if (!chat) emitError(QStringLiteral("the member row opened no chat"));
         then(chat);
+    });
+}
+
+}  // namespace e2e
+
+// --- The menu and the confirmation on top, as a finger answers them ---
+namespace e2e {
+
+bool tapMenuItem(const QString& item) {
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+    platform::Button* button = menu ? menu->itemButtonWithItem(item) : nullptr;
+    if (!button) {
+        emitError(QStringLiteral("the menu on top offers no ") + item);
+        return false;
+    }
+    return tapShown(button);
+}
+
+void confirmWhenShown(std::function<void(bool)> then) {
+    const auto sure = []() -> platform::Button* {
+        const auto alerts = AlertView_Manager::shared().alertViews();
+        for (AlertView_Base* a : alerts)
+            if (a->isHiding()) return nullptr;
+        return alerts.isEmpty() ? nullptr : alerts.last()->buttonWithTitle(QStringLiteral("确定"));
+    };
+    whenReady([sure] { return sure() != nullptr; }, [sure, then](bool shown) {
+        if (!shown) emitError(QStringLiteral("no confirmation came"));
+        const bool tapped = shown && tapShown(sure());
+        if (then) then(tapped);
     });
 }
 
