@@ -176,8 +176,6 @@ TEST_F(EndToEndCallsTest, TheCallLogAndTheNoticeLinesOutlastALogoutAndALoginByHa
 
     // "更多", "注销", "确定", and the phone and password typed again: both are still shown.
     ASSERT_TRUE(e2e::logOutAndInByHand(one, 1));
-    EXPECT_TRUE(one.ask(QStringLiteral("contacts-notice-screen"), QStringLiteral("notice_screen"), noticeShown))
-        << "the notice line of 4's agreement";
     // The log screen reports its rows (none: nothing) before the call-history row's state.
     const int logsBefore = one.count(QStringLiteral("call_log"));
     const int historyBefore = one.count(QStringLiteral("call_history"));
@@ -186,6 +184,10 @@ TEST_F(EndToEndCallsTest, TheCallLogAndTheNoticeLinesOutlastALogoutAndALoginByHa
     const auto log = one.waitForNth(QStringLiteral("call_log"), logsBefore, 0);
     EXPECT_TRUE(log && refusedLogged(*log)) << "the call log shows " << (log ? log->value(QStringLiteral("rows")).toList().size() : 0)
                                             << " rows";
+    // After the call log, whose step waits for the sign-in's SIP core (and what it may say over
+    // the screen when this machine has no microphone).
+    EXPECT_TRUE(one.ask(QStringLiteral("contacts-notice-screen"), QStringLiteral("notice_screen"), noticeShown))
+        << "the notice line of 4's agreement";
 }
 
 TEST_F(EndToEndCallsTest, TheFirstCallFindsBothCoresRegisteredAtTheSignInAndTheRegistrarLogsIt) {

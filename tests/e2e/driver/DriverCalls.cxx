@@ -129,29 +129,18 @@ public:
     // A finger on the conversations tab, then on its call-history row once the list shows it.
     void openLog() {
         watch();
-        // Whether the SIP core of a sign-in finds a capture device on this machine varies; when
-        // it finds none it says so once over the screen, and a person presses "Ok" first. The
-        // core of a sign-in starts once its library has loaded, after the sign-in's screens.
+        // The core of a sign-in starts once its library has loaded, after the sign-in's screens;
+        // when it finds no capture device it says so once over the screen, and the driver
+        // answers that alert as a person would (E2eDriver): the log is opened once it has gone.
         e2e::whenReady([] {
             const CallEngine* engine = CallEngine::currentIfLoaded();
-            return engine && engine->isReady();
-        }, [this](bool) { dismissNoMicrophoneThenTapLog(); });
+            return engine && engine->isReady() && !noMicrophoneAlert();
+        }, [this](bool) { tapLogRow(); });
     }
 
     void back() { e2e::screenNavigation().popViewController(false); }
 
 private:
-    void dismissNoMicrophoneThenTapLog() {
-        if (!noMicrophoneAlert()) return tapLogRow();
-        e2e::whenReady([] { return noMicrophoneAlert() && noMicrophoneAlert()->isVisible(); }, [this](bool shown) {
-            if (!shown) return emitError(QStringLiteral("the no-microphone alert does not come up"));
-            if (!e2e::tapShown(noMicrophoneAlert()->buttonWithTitle(QStringLiteral("Ok")))) return;
-            e2e::whenReady([] { return noMicrophoneAlert() == nullptr; }, [this](bool gone) {
-                if (!gone) return emitError(QStringLiteral("the no-microphone alert stays after its \"Ok\""));
-                tapLogRow();
-            });
-        });
-    }
     static AlertView_Alert* noMicrophoneAlert() {
         for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
             // One raised before there was a window is on none and covers nothing.

@@ -51,6 +51,7 @@
 #include "client/GetData/GetDataHooks.h"
 #include "foundation/RtData.h"
 #include "features/InputBar/UIChatToolbar.h"
+#include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/SNPageBar.h"
@@ -132,12 +133,21 @@ platform::NavigationController& screenNavigation() {
     return *navigation;
 }
 
+void answerNoMicrophoneAlert() {
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && alert->title() == QLatin1String("No microphone") &&
+                                                             alert->parentWidget() && alert->isVisible() && !alert->isHiding())
+            tapShown(alert->buttonWithTitle(QStringLiteral("Ok")));
+}
+
 HomeViewController& home() {
     platform::NavigationController& nav = screenNavigation();
     nav.finishTransition();
-    // A menu or alert still fading out covers the screen until it is gone, as it does for a finger.
+    // A menu or alert still fading out covers the screen until it is gone, as it does for a finger;
+    // the no-microphone alert, whenever it comes up meanwhile, is answered and waited out too.
     testsupport::waitUntil(
         [] {
+            answerNoMicrophoneAlert();
             for (AlertView_Base* alert : AlertView_Manager::shared().alertViews())
                 if (alert->isHiding()) return false;
             return true;
@@ -583,6 +593,23 @@ private:
 
 namespace {
 Driver* gDriver = nullptr;
+
+// Whether a sign-in's SIP core finds a capture device on this machine varies from run to run;
+// when it finds none the app says so once, over whatever screen is up, some time after the
+// sign-in. A person presses "Ok" and goes on; the driver does the same the moment that alert
+// shows, so that no step meets it at random.
+class NoMicrophoneAnswer : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* alert = qobject_cast<AlertView_Alert*>(watched);
+        if (!alert || alert->title() != QLatin1String("No microphone") || !alert->parentWidget()) return false;
+        // Pressed after the alert's own show has run to its end (a press inside it would be
+        // undone by the pop-in that follows); a step that starts sooner answers it first (home()).
+        QTimer::singleShot(0, qApp, [] { e2e::answerNoMicrophoneAlert(); });
+        return false;
+    }
+};
 }  // namespace
 
 void e2e::runCommand(const QString& line) {
@@ -595,6 +622,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("PellionE2eDriver"));
+    NoMicrophoneAnswer noMicrophone;
+    app.installEventFilter(&noMicrophone);
     Driver driver;
     gDriver = &driver;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
