@@ -78,7 +78,9 @@ protected:
         GetData& session = GetData::data();
         session.setDownContactListFlag(0);
         session.clearContactTables();
-        return session.rebuildContacts(reply());
+        const bool rebuilt = session.rebuildContacts(reply());
+        session.setDownContactListFlag(2);  // idle again, as the app's download leaves it
+        return rebuilt;
     }
     static void reopen() {
         store::ObjectStore::cleanUp();
