@@ -1,9 +1,10 @@
 // The contact download as the app takes it: a store holding the last download has the nine
 // tables of the contacts emptied and is rebuilt from the new reply (5,000 organisation members,
 // 200 quns of 25, 100 friends), against plain SQLite doing the same work on a file holding the
-// same rows: the nine deletes and the inserts of the same rows (the store file's tables and
-// indexes, one person with its parts per uid, one member row per entry, prepared statements in
-// one transaction with the store's journal settings). The goal (within 2x of plain SQLite) is
+// same rows: the deletes of the nine tables and of the people's part rows, and the inserts of
+// the same rows (the store file's tables and indexes, one person with its parts per uid, one
+// member row per entry, prepared statements in one transaction with the store's journal
+// settings). The goal (within 2x of plain SQLite) is
 // read from the two sides taken in turns, best of each, and both files are checked to hold the
 // same rows afterwards. Beside it, the rebuild alone into an empty file and the object store's
 // bare create-and-save of the same records, which shows what the store alone costs.
@@ -150,10 +151,14 @@ bool plainContainers(plainbench::PlainStore& db, const QVariant& list, const QSt
     return true;
 }
 
-// The tables a download empties before its rebuild.
-const QStringList kContactTables{"CD_FriendGroup", "CD_FriendGroupUser", "CD_Organization",
-                                 "CD_OrganizationUser", "CD_Qun", "CD_QunUser",
-                                 "CD_Activity", "CD_ActivityUser", "CD_User"};
+// The tables a download empties before its rebuild, and the parts of the people it deletes
+// (every person goes, and with him his six part rows).
+const QStringList kContactTables = [] {
+    QStringList tables{"CD_FriendGroup", "CD_FriendGroupUser", "CD_Organization", "CD_OrganizationUser", "CD_Qun",
+                       "CD_QunUser",     "CD_Activity",        "CD_ActivityUser", "CD_User"};
+    for (const auto& [table, column] : plainbench::personParts()) tables << table;
+    return tables;
+}();
 
 // The plain side's job: every row of the reply in one transaction, after emptying the
 // contacts' tables when `clearFirst` (those the file has: a table of a kind the replies never
@@ -322,7 +327,8 @@ int main(int argc, char** argv) {
     if (!plainDownloadStore()->ok()) return 1;
     const auto [downloaded, plainDownload] = bestInTurns(kGoalRounds, timeDownload, timePlainDownload);
     bool sameRows = downloaded >= 0 && plainDownload >= 0;
-    for (const QString& table : {QStringLiteral("CD_User"), QStringLiteral("CD_OrganizationUser"),
+    for (const QString& table : {QStringLiteral("CD_User"), QStringLiteral("CD_User_MapInfo"),
+                                 QStringLiteral("CD_User_ConfigInfo"), QStringLiteral("CD_OrganizationUser"),
                                  QStringLiteral("CD_QunUser"), QStringLiteral("CD_Organization")}) {
         const qint64 stored = rowsInFile(store::ObjectStore::defaultContext()->filePath(), table);
         const qint64 plainRows = plainDownloadStore()->count(table);

@@ -418,8 +418,9 @@ TEST_F(ObjectStoreTest, TableEmptiedAndRefilledKeepsOnlyTheNewRows) {
         EXPECT_EQ(store::countOf<CD_User>(), added);
         EXPECT_EQ(store::countOf<CD_User>(Attr("uid").beginsWith("old-")), 0);
         EXPECT_TRUE(CD_UserManager::getUserByUid("new-1"));
-        // The parts are rows of their own tables: emptying the people leaves them.
-        EXPECT_EQ(store::countOf<CD_User_MapInfo>(), oldParts + added);
+        // The old people's parts went with them; the new people have theirs.
+        EXPECT_EQ(store::countOf<CD_User_MapInfo>(), added);
+        EXPECT_EQ(oldParts, 5);
         EXPECT_TRUE(CD_UserManager::deleteAllModel());
     }
 }

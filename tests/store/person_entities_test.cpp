@@ -12,6 +12,7 @@
 #include "stores/CD_FriendGroupUserManager.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
+#include "stores/CD_User_AuthrizeManageInfo.h"
 #include "stores/CD_User_ConfigInfo.h"
 #include "stores/CD_User_ManageAuthority.h"
 #include "stores/CD_User_MapInfo.h"
@@ -236,3 +237,51 @@ TEST_F(EntityTest, WalletTradesWithPartsAndHistories) {
 }
 
 }  // namespace
+
+namespace {
+
+qint64 partRows() {
+    return store::countOf<CD_User_MapInfo>() + store::countOf<CD_User_ConfigInfo>() +
+           store::countOf<CD_User_ManageAuthority>() + store::countOf<CD_User_OrgManageInfo>() +
+           store::countOf<CD_User_UserCreateInfo>();
+}
+
+}  // namespace
+
+// A person's parts go with him in the same save, whichever way he is deleted; the parts of the
+// people who stay, and a part handed over to one of them, stay.
+TEST_F(EntityTest, DeletedPersonTakesHisPartsAlong) {
+    for (const char* uid : {"1", "2", "3", "4"})
+        ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", uid}, {"nickname", uid}}));
+    ASSERT_EQ(partRows(), 4 * 5);
+    auto one = CD_UserManager::getUserByUid("1");
+    auto two = CD_UserManager::getUserByUid("2");
+    auto three = CD_UserManager::getUserByUid("3");
+    const auto oneMap = one->mapInfo();
+    const auto threeMap = three->mapInfo();
+
+    one->deleteObject();
+    EXPECT_TRUE(oneMap->isDeleted());
+    EXPECT_EQ(partRows(), 3 * 5);
+    EXPECT_FALSE(store::findFirstByAttribute<CD_User_MapInfo>("uid", "1"));
+
+    // Three's map now belongs to two: deleting three leaves it, deleting two takes it.
+    const auto twoMap = two->mapInfo();
+    two->setMapInfo(threeMap);
+    store::ObjectStore::defaultContext()->deleteObject(twoMap);
+    ASSERT_TRUE(store::saveAndWait());
+    EXPECT_EQ(store::deleteAllMatching<CD_User>(Attr("uid") == "3"), 1);
+    ASSERT_TRUE(store::saveAndWait());
+    EXPECT_FALSE(threeMap->isDeleted());
+    EXPECT_EQ(two->mapInfo(), threeMap);
+    EXPECT_EQ(store::countOf<CD_User_MapInfo>(), 2);  // two's (three's old one) and four's
+    EXPECT_EQ(store::countOf<CD_User_ConfigInfo>(), 2);
+
+    EXPECT_EQ(store::deleteAllMatching<CD_User>(), 2);
+    ASSERT_TRUE(store::saveAndWait());
+    store::ObjectStore::cleanUp();
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+    EXPECT_EQ(store::countOf<CD_User>(), 0);
+    EXPECT_EQ(partRows(), 0);
+    EXPECT_EQ(store::countOf<CD_User_AuthrizeManageInfo>(), 0);
+}

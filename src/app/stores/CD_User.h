@@ -38,12 +38,12 @@ class CD_WalletAccount;
     F(Bool, is_org, Is_org)                                                           \
     F(Bool, is_volunteer, Is_volunteer)                                               \
     F(Text, modelName, ModelName)                                                     \
-    F(ToOne, authrizeManagInfo, AuthrizeManagInfo, CD_User_AuthrizeManageInfo, user)  \
-    F(ToOne, manageAuthority, ManageAuthority, CD_User_ManageAuthority, user)         \
-    F(ToOne, mapInfo, MapInfo, CD_User_MapInfo, user)                                 \
-    F(ToOne, orgManageInfo, OrgManageInfo, CD_User_OrgManageInfo, user)               \
-    F(ToOne, userCreateInfo, UserCreateInfo, CD_User_UserCreateInfo, user)            \
-    F(ToOne, userConfigInfo, UserConfigInfo, CD_User_ConfigInfo, user)
+    F(OwnsOne, authrizeManagInfo, AuthrizeManagInfo, CD_User_AuthrizeManageInfo, user) \
+    F(OwnsOne, manageAuthority, ManageAuthority, CD_User_ManageAuthority, user)       \
+    F(OwnsOne, mapInfo, MapInfo, CD_User_MapInfo, user)                               \
+    F(OwnsOne, orgManageInfo, OrgManageInfo, CD_User_OrgManageInfo, user)             \
+    F(OwnsOne, userCreateInfo, UserCreateInfo, CD_User_UserCreateInfo, user)          \
+    F(OwnsOne, userConfigInfo, UserConfigInfo, CD_User_ConfigInfo, user)
 
 class CD_User : public platform::store::ManagedObject, public CD_User_Protocol {
     PN_ENTITY(CD_User, CD_User_FIELDS)

@@ -11,6 +11,7 @@
 //       F(Bool, is_delete, Is_delete)
 //       F(List, item_ids, Item_ids)
 //       F(ToOne, owner, Owner, CD_Owner, things)
+//       F(OwnsOne, detail, Detail, CD_ThingDetail, thing)
 //       F(ToMany, parts, Parts, CD_Part, thing)
 //
 //   class CD_Thing : public platform::store::ManagedObject {
@@ -27,6 +28,9 @@
 // (`thing_id()`, `setThing_id()`); a to-one gets `owner()` / `setOwner()`, a to-many `parts()`,
 // `addPartsObject()` and `removePartsObject()`. The fourth and fifth arguments of a
 // relationship name the target entity and the inverse relationship on it (may be empty).
+// An OwnsOne is a to-one whose target is a part of the record: it is stored and read as a
+// ToOne, and when the record is deleted the part goes with it in the same save, unless another
+// record of the entity still links it through the same field.
 //
 // Kinds: Text (text), Int / Double / Bool (numbers: one stored kind, the getter converts),
 // List / Map (arrays and dictionaries, stored as JSON text), ToOne (stored as the target's
@@ -59,6 +63,7 @@ struct FieldInfo {
     Kind kind;
     EntityInfoFn target = nullptr;  // relationships only
     const char* inverse = "";       // relationships only; "" for none
+    bool owned = false;             // a to-one whose target is deleted with the record
 };
 
 // The description of one entity: its name, fields in declaration order and indexes. Built
@@ -266,6 +271,7 @@ private:
     void remove##Cap##Object(const std::shared_ptr<T>& v) {                \
         removeToManyAt(f_##name, v);                                       \
     }
+#define PN_DECL_OwnsOne(name, Cap, Target, Inverse) PN_DECL_ToOne(name, Cap, Target, Inverse)
 #define PN_FIELD_DECL(kind, ...) PN_DECL_##kind(__VA_ARGS__)
 
 #define PN_ENTITY(Class, FIELDS)                                                  \
@@ -287,6 +293,8 @@ private:
 #define PN_SPEC_Map(name, Cap) {#name, ::platform::store::Kind::Map},
 #define PN_SPEC_ToOne(name, Cap, Target, Inverse) \
     {#name, ::platform::store::Kind::ToOne, &Target::staticEntity, #Inverse},
+#define PN_SPEC_OwnsOne(name, Cap, Target, Inverse) \
+    {#name, ::platform::store::Kind::ToOne, &Target::staticEntity, #Inverse, true},
 #define PN_SPEC_ToMany(name, Cap, Target, Inverse) \
     {#name, ::platform::store::Kind::ToMany, &Target::staticEntity, #Inverse},
 #define PN_FIELD_SPEC(kind, ...) PN_SPEC_##kind(__VA_ARGS__)

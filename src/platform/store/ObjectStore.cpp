@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 #include "FileCheck.h"
@@ -579,6 +580,12 @@ void ContextPrivate::deleteObject(const ObjectPtr& o) {
     if (!o || o->context() != q) return;
     TableState* t = table(o->entity());
     if (!t) return;
+    // Its parts are found in the file, which must hold the record's links first.
+    const auto& fields = o->entity().fields;
+    const bool ownsParts = std::any_of(fields.begin(), fields.end(), [](const FieldInfo& f) { return f.owned; });
+    if (ownsParts && o->state_ != ManagedObject::State::Deleted && o->state_ != ManagedObject::State::Detached &&
+        flushForRead() && o->state_ == ManagedObject::State::Persisted)
+        deleteOwnedParts(*t, {o->pk_}, false);
     if (o->state_ == ManagedObject::State::Persisted) t->deleted.push_back(o->pk_);
     if (o->state_ != ManagedObject::State::Detached) o->state_ = ManagedObject::State::Deleted;
     if (t->flags) t->flags->set(o->pk_, 0xff, false);
@@ -1483,22 +1490,89 @@ int ContextPrivate::deleteAll(const EntityInfo& info, const Predicate& where) {
         while (sqlite3_step(st) == SQLITE_ROW) pks.push_back(sqlite3_column_int64(st, 0));
     }
     if (pks.empty()) return 0;
+    deleteRows(*t, pks, where.matchesAll());
+    return int(pks.size());
+}
+
+void ContextPrivate::deleteRows(TableState& t, const std::vector<qint64>& pks, bool wholeTable) {
+    deleteOwnedParts(t, pks, wholeTable);
     // All of the file's rows: the flush empties the table whole (nothing was written to it
-    // since the flush above).
-    if (where.matchesAll()) t->clearAll = true;
+    // since the caller's flush).
+    if (wholeTable) t.clearAll = true;
     for (qint64 pk : pks) {
-        if (t->flags) t->flags->set(pk, 0xff, false);
-        if (auto it = t->live.find(pk); it != t->live.end()) {
+        if (t.flags) t.flags->set(pk, 0xff, false);
+        if (auto it = t.live.find(pk); it != t.live.end()) {
             if (ObjectPtr o = it->second.lock()) {
                 o->state_ = ManagedObject::State::Deleted;
                 o->dirty_ = false;
             }
         }
-        t->deleted.push_back(pk);
+        t.deleted.push_back(pk);
     }
     pending_ = true;
     // The rows go at the next flush, by key, so that a failed save can put them back.
-    return int(pks.size());
+}
+
+// A part is linked through its owner's column: the keys in that column of the rows going are
+// the parts that go, less those a row that stays links as well. When the whole owner table
+// goes and every part row is linked from it, the part table is emptied whole too. A column
+// that cannot be read leaves its parts where they are: a part too many is kept rather than
+// one still in use lost.
+void ContextPrivate::deleteOwnedParts(TableState& t, const std::vector<qint64>& pks, bool wholeTable) {
+    if (pks.empty()) return;
+    const EntityInfo& info = *t.info;
+    for (int f = 0; f < int(info.fields.size()); ++f) {
+        if (info.fields[size_t(f)].kind != Kind::ToOne || !info.fields[size_t(f)].owned) continue;
+        TableState* part = table(info.target(f));
+        if (!part) continue;
+        const QByteArray column = quoted(info.fieldNames[f]);
+        std::vector<qint64> keys;
+        bool partsWhole = false;
+        if (wholeTable) {
+            sqlite3_stmt* st = prepare("SELECT DISTINCT " + column + " FROM " + t.table + " WHERE " + column +
+                                       " IS NOT NULL");
+            if (!st) continue;
+            Statement guard(st);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) keys.push_back(sqlite3_column_int64(st, 0));
+            if (rc != SQLITE_DONE) continue;
+            sqlite3_stmt* rest = prepare("SELECT count(*) FROM " + part->table + " WHERE \"_pk\" NOT IN (SELECT " +
+                                         column + " FROM " + t.table + " WHERE " + column + " IS NOT NULL)");
+            if (rest) {
+                Statement restGuard(rest);
+                partsWhole = sqlite3_step(rest) == SQLITE_ROW && sqlite3_column_int64(rest, 0) == 0;
+            }
+        } else {
+            const std::unordered_set<qint64> going(pks.begin(), pks.end());
+            std::unordered_set<qint64> seen;
+            sqlite3_stmt* linkOf = prepare("SELECT " + column + " FROM " + t.table + " WHERE \"_pk\" = ?");
+            sqlite3_stmt* owners = prepare("SELECT \"_pk\" FROM " + t.table + " WHERE " + column + " = ?");
+            if (!linkOf || !owners) continue;
+            for (qint64 pk : pks) {
+                qint64 key = 0;
+                {
+                    Statement guard(linkOf);
+                    sqlite3_bind_int64(linkOf, 1, pk);
+                    if (sqlite3_step(linkOf) == SQLITE_ROW && sqlite3_column_type(linkOf, 0) != SQLITE_NULL)
+                        key = sqlite3_column_int64(linkOf, 0);
+                }
+                if (key <= 0 || !seen.insert(key).second) continue;
+                bool kept = false;
+                {
+                    Statement guard(owners);
+                    sqlite3_bind_int64(owners, 1, key);
+                    int rc;
+                    while (!kept && (rc = sqlite3_step(owners)) == SQLITE_ROW)
+                        kept = !going.contains(sqlite3_column_int64(owners, 0));
+                    kept = kept || rc != SQLITE_DONE;
+                }
+                if (!kept) keys.push_back(key);
+            }
+        }
+        if (keys.empty()) continue;
+        std::sort(keys.begin(), keys.end());
+        deleteRows(*part, keys, partsWhole);
+    }
 }
 
 // ---------------------------------------------------------------- Context

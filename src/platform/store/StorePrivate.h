@@ -137,6 +137,9 @@ public:
                                                  const Predicate& among, bool* ok);
     int deleteAll(const EntityInfo& info, const Predicate& where);
     void deleteObject(const ObjectPtr& object);
+    // Deletes the rows of those keys (every row the file holds when `wholeTable`) with the
+    // parts they own; saved with the next save. The file must hold every change (flushed).
+    void deleteRows(TableState& t, const std::vector<qint64>& pks, bool wholeTable);
     ObjectPtr create(const EntityInfo& info);
     const FlagIndex* flagIndex(const EntityInfo& info, const QStringList& keys);
     // A flagged attribute of a live object changed: its bit follows at once, saved or not.
@@ -163,6 +166,8 @@ private:
     void recoverFromFailure();
     void restorePending();
     void dropChangeSet();
+    // The parts (owned to-ones) of those rows that no row staying links: deleted with them.
+    void deleteOwnedParts(TableState& t, const std::vector<qint64>& pks, bool wholeTable);
     // Reads the stored row back into a live object (its unsaved values are dropped).
     void reload(TableState& t, const ObjectPtr& o);
     // Fetches wait for no flush that only met a lock: false when changes are still pending.

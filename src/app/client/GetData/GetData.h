@@ -496,7 +496,8 @@ public:
     // a login visibly and does not call back.
     void getAllContactsList(GetDataCallback callback);
     // Rebuilds the object store from a contacts reply's "data" (main thread, store open).
-    // Answers false when stopped by downContactListFlag.
+    // Answers false when stopped by downContactListFlag, or when its save was dropped (the
+    // store then holds the contacts of the download before).
     bool rebuildContacts(const QVariantMap& data);
     // Empties the tables a contacts reply rebuilds (main thread, store open). Not saved here:
     // the rebuild's save writes the deletes and the new rows in one transaction, so that a

@@ -104,7 +104,17 @@ void GetData::getAllContactsList(GetDataCallback callback) {
             // (the user's own detail, answered meanwhile) is doubled by the new rows.
             platform::runOnMain([this, data, waiting] {
                 clearContactTables();
-                if (!rebuildContacts(data)) return;
+                if (!rebuildContacts(data)) {
+                    // A stop is ended by whoever asked for it.
+                    if (downContactListFlag() == kContactsStopAsked) return;
+                    // The save was dropped: the store keeps the contacts of the download before,
+                    // and the download stays due, as after a failed reply.
+                    setDownContactListFlag(kContactsIdle);
+                    contactListProgressView()->removeFromWindow();
+                    if (std::any_of(waiting.begin(), waiting.end(), [](const GetDataCallback& c) { return bool(c); }))
+                        loginFailed(kContactsFailText);
+                    return;
+                }
                 const QString uid = myUid();
                 getUserFromServerByUid(uid, {});
                 platform::UserDefaults& defaults = platform::UserDefaults::standard();
@@ -195,8 +205,14 @@ bool GetData::rebuildContacts(const QVariantMap& data) {
     PNNotificationCenter::postNotificationInMainName(QStringLiteral("kPostContactRefreshQunAll"));
 
     qCInfo(lcGetData) << "end core data model";
-    if (auto* context = platform::store::ObjectStore::defaultContext())
-        context->saveToPersistentStoreAndWait();
+    // The deletes and the new rows are one save (the people's parts go with them). One kept for
+    // a later save (a full disk, another writer's lock) is read back meanwhile; one dropped for
+    // good leaves the old contacts, and the download is not done.
+    auto* context = platform::store::ObjectStore::defaultContext();
+    if (!context || (!context->saveToPersistentStoreAndWait() && !context->hasChanges())) {
+        qCWarning(lcGetData) << "the contacts could not be saved";
+        return false;
+    }
     qCInfo(lcGetData) << "end save";
 
     qCInfo(lcGetData) << "begin activity";
