@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 
 #include "foundation/Paths.h"
@@ -149,4 +150,41 @@ TEST(UserDefaults, OnlyChangedValuesAreWritten) {
         EXPECT_EQ(reread.objectForKey("n").typeId(), int(c.type));
         EXPECT_EQ(reread.stringForKey("name").value_or(QString()), QStringLiteral("张三"));
     }
+}
+
+// While a hold lives, changes wait in memory: the file is written once the last hold ends,
+// while synchronize() and the store's end write at once whatever is held.
+TEST(UserDefaults, HeldChangesAreWrittenWhenTheLastHoldEnds) {
+    const QString path = Paths::preferences() + "/held.dat";
+    QFile::remove(path);
+    const auto onDisk = [&path](const char* key) { return UserDefaults(path).objectForKey(key); };
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    std::shared_ptr<UserDefaults::SaveHold> outlives;
+    {
+        UserDefaults d(path);
+        auto first = d.holdSaves();
+        auto second = d.holdSaves();
+        d.setObject(1, "a");
+        settle();
+        EXPECT_FALSE(onDisk("a").isValid());
+        first.reset();
+        settle();
+        EXPECT_FALSE(onDisk("a").isValid()) << "one hold still lives";
+        second.reset();
+        settle();
+        EXPECT_EQ(onDisk("a"), QVariant(1));
+
+        outlives = d.holdSaves();
+        d.setObject(2, "b");
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(onDisk("b"), QVariant(2));
+        d.setObject(3, "c");
+        settle();
+        EXPECT_FALSE(onDisk("c").isValid());
+        // The store ends before the hold: its end writes, and the hold's end is harmless.
+    }
+    EXPECT_EQ(onDisk("c"), QVariant(3));
+    outlives.reset();
 }

@@ -257,6 +257,46 @@ TEST_F(StartupFixture, RestoredLaunchClosedBeforeItsFirstPaintStartsNoLink) {
     EXPECT_EQ(downloads, 0);
 }
 
+// A launch syncs nothing to disk before its first screen has painted: a value set in the
+// defaults while the screens are built (the conversation tab stamps its activity ask as it
+// first appears) reaches the file once the screen has painted, not before.
+TEST_F(StartupFixture, DefaultsSetWhileTheFirstScreenIsBuiltReachTheFileAfterItPaints) {
+    ASSERT_NO_FATAL_FAILURE(storeSessionWithItsUser());
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    ASSERT_TRUE(defaults.synchronize());
+    const QString key = QStringLiteral("launchStamp");
+    const auto onDisk = [path = defaults.filePath(), key] { return platform::UserDefaults(path).objectForKey(key); };
+
+    // What the file holds when the window first paints.
+    struct PaintWatch : QObject {
+        QWidget* window = nullptr;
+        std::function<void()> atFirstPaint;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (e->type() == QEvent::Paint && atFirstPaint && watched->isWidgetType() &&
+                static_cast<QWidget*>(watched)->window() == window)
+                std::exchange(atFirstPaint, nullptr)();
+            return false;
+        }
+    } watch;
+    bool painted = false;
+    QVariant atPaint;
+    watch.atFirstPaint = [&] {
+        painted = true;
+        atPaint = onDisk();
+    };
+    qApp->installEventFilter(&watch);
+
+    launch();
+    ASSERT_EQ(stackClasses(delegate->rootNavController()), kLoginAndHome);
+    watch.window = delegate->window();
+    defaults.setObject(QStringLiteral("1"), key);
+    waitForFirstPaint();
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(painted);
+    EXPECT_FALSE(atPaint.isValid());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk() == QVariant(QStringLiteral("1")); }, 5000));
+}
+
 // The icon font is registered before the first screen measures any text: registering a font
 // drops every font already loaded (the database tells of it), which made the login screen
 // load its fonts twice. (In a process where an earlier case registered it, nothing changes.)

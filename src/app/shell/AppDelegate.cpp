@@ -152,6 +152,11 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     // Every screen is laid out for the phone's size: the window keeps it rather than stretching
     // some parts and not others.
     window_->setFixedSize(window_->size());
+    // What the screens store in the defaults as they are built (the conversation tab stamps its
+    // activity ask) is written once the first screen has painted: the write syncs the disk, and
+    // on a busy disk that sync took longer than building the screen. The hold ends with the
+    // task, also when the window goes before it paints.
+    window_->afterFirstPaint([hold = launchDefaults().holdSaves()] {});
 
     // The session, the base screens and the login chain find the app's screens through us.
     QPointer<AppDelegate> self(this);

@@ -93,15 +93,29 @@ bool UserDefaults::synchronize() {
 void UserDefaults::scheduleSave() {
     // Called with the mutex held: many writes in a row cost one file write on the main loop.
     dirty_ = true;
-    if (savePending_) return;
+    if (savePending_ || holds_ > 0) return;
     savePending_ = true;
     std::weak_ptr<bool> alive = alive_;
     runOnMain([this, alive] {
         if (alive.expired()) return;
         std::lock_guard lock(mutex_);
         savePending_ = false;
-        saveLocked();
+        // Asked for before a hold began: the hold's end asks again.
+        if (holds_ == 0) saveLocked();
     });
+}
+
+std::shared_ptr<UserDefaults::SaveHold> UserDefaults::holdSaves() {
+    std::lock_guard lock(mutex_);
+    ++holds_;
+    return std::make_shared<SaveHold>(this, alive_);
+}
+
+UserDefaults::SaveHold::~SaveHold() {
+    // The store may have been dropped meanwhile (its end wrote what was pending).
+    if (alive_.expired()) return;
+    std::lock_guard lock(defaults_->mutex_);
+    if (--defaults_->holds_ == 0 && defaults_->dirty_) defaults_->scheduleSave();
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const {

@@ -50,6 +50,13 @@ public:
     bool synchronize();
     QString filePath() const { return path_; }
 
+    // While a hold lives, changes stay in memory and the file is written once the last hold
+    // ends (a launch holds the writes until its first screen has painted: a write syncs the
+    // disk, which on a busy disk took longer than building the screen). synchronize(), the
+    // quit and the store's end still write at once.
+    class SaveHold;
+    [[nodiscard]] std::shared_ptr<SaveHold> holdSaves();
+
 private:
     void load();
     void scheduleSave();
@@ -60,7 +67,20 @@ private:
     QVariantMap values_;
     bool dirty_ = false;
     bool savePending_ = false;
+    int holds_ = 0;
     std::shared_ptr<bool> alive_;
+};
+
+class UserDefaults::SaveHold {
+public:
+    SaveHold(UserDefaults* defaults, std::weak_ptr<bool> alive) : defaults_(defaults), alive_(std::move(alive)) {}
+    ~SaveHold();
+    SaveHold(const SaveHold&) = delete;
+    SaveHold& operator=(const SaveHold&) = delete;
+
+private:
+    UserDefaults* defaults_;
+    std::weak_ptr<bool> alive_;
 };
 
 }  // namespace platform
