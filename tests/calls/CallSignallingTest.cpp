@@ -219,7 +219,7 @@ TEST_F(CallTest, AnUnknownCallersAlertComesWhileHisCallRingsOnly) {
         return nullptr;
     };
     // A look-up of 1009 is already out when his call rings: the ring waits for its answer.
-    session.getUserInfoFromServerBy(QStringLiteral("1009"), [](const QVariantMap&) {});
+    session.getUserInfoFromServerBy(QStringLiteral("1009"), [](const QVariantMap&) {}, FailurePolicy::silent());
     const auto asked = server.waitForFrame(route);
     ASSERT_TRUE(asked);
     session.doSomethingAfterGetCallStatus("api_call_invite", QStringLiteral("1009"), PNEnterInfo());
@@ -248,6 +248,36 @@ TEST_F(CallTest, AnUnknownCallersAlertComesWhileHisCallRingsOnly) {
     tick(1000);
     EXPECT_FALSE(visibleAlert(QStringLiteral("钱七")));
     EXPECT_FALSE(session.callPopView());
+}
+
+// A caller whom the server does not name still rings this phone: the call is offered under
+// his uid, so that it can be answered or refused, instead of ringing unseen until it gives up.
+TEST_F(CallTest, AnUnnamedCallersCallIsOfferedUnderHisUid) {
+    const QString route = QStringLiteral("api.userHandler.get_user_info");
+    struct Case {
+        const char* name;
+        QString caller;
+        QVariantMap reply;
+    };
+    const Case cases[] = {
+        {"refused", QStringLiteral("1011"), {{"code", 404}, {"error_string", QStringLiteral("用户不存在")}}},
+        {"no person in the reply", QStringLiteral("1012"), {{"code", 200}, {"data", QVariantMap()}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.replyTo(route, c.reply);
+        session.doSomethingAfterGetCallStatus("api_call_invite", c.caller, PNEnterInfo());
+        engine.remoteUser = c.caller;
+        sipCall(kIncoming);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return session.callPopView() != nullptr; }));
+        auto* alert = qobject_cast<AlertView_GetCall*>(session.callPopView().data());
+        ASSERT_TRUE(alert);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->callerText(), c.caller + QStringLiteral("请求与您通话"));
+        sipCall(kEnd);
+        EXPECT_FALSE(session.callPopView());
+        tick(1000);  // the alert fades out
+    }
 }
 
 TEST_F(CallTest, EndReplaysTheCallHistoryOnceUnlessTheAnswerDidAlready) {

@@ -13,6 +13,7 @@
 #include "features/Home/Conversation_VC.h"
 #include "stores/DiscussionModel.h"
 #include "uikit/AlertView_Choose.h"
+#include "uikit/UINotify.h"
 #include "uikit/UITableViewEx.h"
 #include "ui/Button.h"
 #include "foundation/UserDefaults.h"
@@ -364,6 +365,27 @@ TEST_F(ConversationList, TappingARowOpensItsScreenAndSettlesItsCount) {
 }  // namespace
 
 namespace {
+
+// A person's row the device cannot name asks the server for him; a look-up that fails (here
+// the session has no link at all) tells the user so, and no chat opens on nobody.
+TEST_F(ConversationList, TappingAnUnknownPersonsRowThatCannotBeFetchedSaysSo) {
+    QStringList opened;
+    ChatHandlerHooks hooks;
+    hooks.GoUserChatWithUser = [&](const std::shared_ptr<CD_User_Protocol>&, int, const QString&) { opened << "user"; };
+    ChatHandlerHooks::install(hooks);
+    QStringList toasts;
+    UINotify::setRecorder([&](const UINotifyRecord& r) { toasts << r.text; });
+    stored(row("u5", kUser, 50, 1));
+    Conversation_VC* vc = open();
+    const auto cells = vc->messageTable()->visibleCells();
+    ASSERT_EQ(cells.size(), 1);
+    testsupport::tap(cells.first());
+    const bool told = testsupport::waitUntil([&] { return !toasts.isEmpty(); });
+    UINotify::setRecorder({});
+    ASSERT_TRUE(told);
+    EXPECT_EQ(toasts, QStringList{GetData::kUserDetailFailText});
+    EXPECT_TRUE(opened.isEmpty());
+}
 
 TEST_F(ConversationList, RowsLieBelowTheBannerWithTheirTextsWhole) {
     MessageModel_New chat = row("u1", kUser, double(platform::nowMs()) - 3 * 3600 * 1000, 12);

@@ -52,7 +52,7 @@ TEST_F(ConversationFetchTest, LatestMessagesAreStoredByTheirNoticeTypes) {
     for (const Case& c : cases) list << c.entry;
     server.replyTo(kLatestRoute, ok(QVariantMap{{"msg_list", list}, {"time", 1700000001000.0}}));
     int answered = 0;
-    session.getMyOfflineMessage([&](const QVariant&) { ++answered; });
+    session.getMyOfflineMessage([&](const QVariant&) { ++answered; }, FailurePolicy::silent());
     ASSERT_TRUE(waitUntil([&] { return answered == 1; }));
 
     for (const Case& c : cases) {
@@ -87,10 +87,16 @@ TEST_F(ConversationFetchTest, ALogoutStopsTheLatestMessagesHalfway) {
                    ok(QVariantMap{{"msg_list", QVariantList{entry(2, "h1", {}), entry(2, "h2", {})}},
                                   {"time", 5.0}}));
     int answered = 0;
-    session.getMyOfflineMessage([&](const QVariant&) { ++answered; });
+    QList<RequestAnswer> failures;
+    session.getMyOfflineMessage([&](const QVariant&) { ++answered; },
+                                FailurePolicy::caller([&](const RequestAnswer& a) { failures << a; }));
     ASSERT_TRUE(server.waitForFrame(kLatestRoute));
     ASSERT_TRUE(waitUntil([&] { return session.downContactListFlag() == 1; }));
+    // The stopped walk still answers its caller, once, as a fetch whose link went.
+    ASSERT_TRUE(waitUntil([&] { return !failures.isEmpty(); }));
     testsupport::spin(20);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.first().outcome, RequestAnswer::Outcome::NoLink);
     NoticeHandlerRegistry::resetRegisteredHandlers();
     EXPECT_TRUE(UserChat::getUserMessageByMessageId("h1"));
     EXPECT_FALSE(UserChat::getUserMessageByMessageId("h2"));

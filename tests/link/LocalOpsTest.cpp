@@ -214,6 +214,15 @@ TEST_F(LocalOpsTest, IncomingCallInTheBackgroundRaisesANotification) {
         }
     }
     EXPECT_EQ(callLogRows().size(), cases.size());
+
+    // A caller the server cannot name (here there is no link to ask on) is named by his uid:
+    // the call is told all the same.
+    app.clearDeliveredNotifications();
+    GetDataHooks::update([](GetDataHooks& h) { h.isInBackground = [] { return true; }; });
+    session.saveCallLogIntoDBByUid("2009", 2, 0, 0, at + 100'000, false, QString(), PNEnterInfo());
+    clock.advance(1000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !app.deliveredNotifications().isEmpty(); }));
+    EXPECT_EQ(app.deliveredNotifications().first().body, "用户(2009)向您拨打Pellion电话");
     app.clearDeliveredNotifications();
 }
 

@@ -6,6 +6,8 @@
 
 #include "features/MapAttention/PNAttentionPaoPaoView.h"
 #include "client/GetData/GetData.h"
+#include "TestHelpers.h"
+#include "uikit/UINotify.h"
 #include "ui/Button.h"
 
 namespace {
@@ -54,6 +56,25 @@ TEST(MapMarks, APositionsMarkerAndItsPopUp) {
     popUp.setFrame(QRectF(200, 300, 0, 0));
     EXPECT_EQ(popUp.y() + popUp.height(), 300);
     EXPECT_NEAR(popUp.x(), 200 - (popUp.bubbleFrame().width() - 10) / 2, 1);
+}
+
+// The pop-up's chat button opens the chat once the server has named the position's owner; when
+// he cannot be fetched (here the session has no link) the press says so.
+TEST(MapMarks, AChatWithAnOwnerWhoCannotBeFetchedSaysSo) {
+    GetData::data().setMyUid("1001");
+    MapAttentionLocationInfoModel other;
+    other.ownerUid = "1003";
+    other.locationType = 1;
+    PNAttentionPaoPaoView popUp;
+    popUp.setModel(other);
+    popUp.show();
+    QStringList toasts;
+    UINotify::setRecorder([&](const UINotifyRecord& r) { toasts << r.text; });
+    testsupport::tap(popUp.messageButton());
+    const bool told = testsupport::waitUntil([&] { return !toasts.isEmpty(); });
+    UINotify::setRecorder({});
+    ASSERT_TRUE(told);
+    EXPECT_EQ(toasts, QStringList{GetData::kUserDetailFailText});
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(UserDetailFetchTest, FailuresAndForeignQunsCallNothing) {
            {{"code", 200}, {"data", QVariantMap{{"qun_list", QVariantList{QVariantMap{{"qid", "q1"}}}}}}});
     int calls = 0;
     session.getUserInfoInDetailFromServerByUid("2004", [&](std::shared_ptr<CD_User>) { ++calls; });
-    session.getQunInfoFromServerBy("q9", [&](std::shared_ptr<CD_Qun>) { ++calls; });
+    session.getQunInfoFromServerBy("q9", [&](std::shared_ptr<CD_Qun>) { ++calls; }, FailurePolicy::silent());
     ASSERT_TRUE(server.waitForFrame("api.userHandler.get_user_most_detail"));
     ASSERT_TRUE(server.waitForFrame("api.qunHandler.list_qun"));
     testsupport::spin(50);

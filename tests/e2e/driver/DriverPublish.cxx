@@ -49,9 +49,7 @@ const e2e::DriverCommand kAnnRelay(
         if (a.size() < 4) return e2e::emitError(QStringLiteral("ann-relay needs four arguments"));
         AnnouncementManager::shareInstance().relayAnnouncement(
             a[0], a[1], a[2].toInt(), a.value(4, QStringLiteral("")), 2, 0, publishLevels(a[3]),
-            [](const QVariantMap& reply) {
-                e2e::emitEvent(QStringLiteral("ann_relayed"), {{QStringLiteral("code"), reply.value(QStringLiteral("code"))}});
-            });
+            [](const RtData& r) { e2e::emitEvent(QStringLiteral("ann_relayed"), {{QStringLiteral("code"), r.code()}}); });
     });
 
 const e2e::DriverCommand kAnnCopies(QStringLiteral("ann-copies"), QStringLiteral("ann-copies"), [](const QString&) {

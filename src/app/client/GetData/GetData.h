@@ -364,10 +364,11 @@ public:
     // out or no link is there, so that a failed box never holds the login; the sync tag stays,
     // so the next connect asks for the box again.
     void getPushBox(const QString& userName, bool isReg, GetDataCallback callback);
-    // Fetches a person, stores it and calls back with the stored record (main thread, code
-    // 200 only). Sends nothing for an empty uid or before a user is signed in.
-    void getUserFromServerByUid(const QString& uid,
-                                std::function<void(std::shared_ptr<CD_User>)> callback);
+    // Fetches a person, stores it and calls back with the stored record (main thread); any
+    // other end goes to `onFailure` (GetData_Lookup.cpp, as the look-ups below). Sends nothing
+    // for an empty uid or before a user is signed in, and fails as without a link.
+    void getUserFromServerByUid(const QString& uid, std::function<void(std::shared_ptr<CD_User>)> callback,
+                                FailurePolicy onFailure);
     // Fetches a person with his tag lists and industries: stores the person, hands each tag
     // list to its tag logic and each industry (grouped by "industry_id") to the industry
     // store, then calls back once with the stored record (main thread, code 200 only).
@@ -389,8 +390,9 @@ public:
     // main thread) once, after any reply, a time-out or without a link.
     void getConversationMsg(GetDataCallback callback);
     // The latest messages of every conversation, stored by kind. Calls back after a reply
-    // with code 200 that was walked to its end; a logout stops the walk without a callback.
-    void getMyOfflineMessage(GetDataCallback callback);
+    // with code 200 that was walked to its end; any other end goes to `onFailure`, a logout
+    // that stops the walk as a request without a link.
+    void getMyOfflineMessage(GetDataCallback callback, FailurePolicy onFailure);
     // The newest message of one conversation (kind 1, 2 or 3), stored and maybe shown; with
     // isChatView it is marked read and the chat's first page is asked for.
     void getNewestMessageByU_org_qun_Id(const QString& id, int communicateType,
@@ -594,20 +596,26 @@ public:
     // The playing time of an AMR recording in seconds (20 ms a frame); 0 when there is none.
     static double voiceFileDuration(const QString& path);
 
-    // Look-ups (GetData_Lookup.cpp); callbacks run on the main thread, on success only.
-    void getOrgNameByOrgID(const QString& orgId, std::function<void(const QString&)> callback);
-    void getUserNameByUid(const QString& uid,
-                          std::function<void(std::shared_ptr<CD_User>)> callback);
+    // Look-ups (GetData_Lookup.cpp). Each answers once on the main thread: the record to its
+    // callback, or the failure to `onFailure` (a refusal, no reply in time, no link, a reply
+    // without the record asked for; a look-up that cannot be asked fails as without a link).
+    void getOrgNameByOrgID(const QString& orgId, std::function<void(const QString&)> callback,
+                           FailurePolicy onFailure);
+    void getUserNameByUid(const QString& uid, std::function<void(std::shared_ptr<CD_User>)> callback,
+                          FailurePolicy onFailure);
     // Stores the person, then "pushToMainView" opens the home screen and "receiveCall" shows
-    // the incoming-call alert (while that call rings). One request per uid at a time: asked
-    // while one is out, the action waits for that request's answer.
+    // the incoming-call alert (while that call rings). A failed look-up ends the login with
+    // its alert, or offers the call under the caller's uid. One request per uid at a time:
+    // asked while one is out, the action waits for that request's answer.
     void getUserInfoFromServerBy(const QString& uid, const QString& action);
     // The same with the stored person's data handed to `stored`.
-    void getUserInfoFromServerBy(const QString& uid, std::function<void(const QVariantMap&)> stored);
+    void getUserInfoFromServerBy(const QString& uid, std::function<void(const QVariantMap&)> stored,
+                                 FailurePolicy onFailure);
     void getOrgInfoFromServerBy(const QString& orgId,
-                                std::function<void(std::shared_ptr<CD_Organization>)> callback);
-    void getQunInfoFromServerBy(const QString& qid,
-                                std::function<void(std::shared_ptr<CD_Qun>)> callback);
+                                std::function<void(std::shared_ptr<CD_Organization>)> callback,
+                                FailurePolicy onFailure);
+    void getQunInfoFromServerBy(const QString& qid, std::function<void(std::shared_ptr<CD_Qun>)> callback,
+                                FailurePolicy onFailure);
     // Whether a user-info look-up of the uid is on its way.
     bool isUserInfoRequestInFlight(const QString& uid) const;
 
@@ -1062,9 +1070,13 @@ private:
     static void markAnnouncementFailed(const Message& message);
     // uid -> its look-up under way: the generation and who waits for the answer (main thread
     // only).
+    struct UserInfoWaiter {
+        std::function<void(const QVariantMap&)> stored;
+        FailurePolicy onFailure;
+    };
     struct UserInfoLookup {
         quint64 generation = 0;
-        QList<std::function<void(const QVariantMap&)>> waiting;
+        QList<UserInfoWaiter> waiting;
     };
     QHash<QString, UserInfoLookup> userInfoInFlight_;
     quint64 userInfoGeneration_ = 0;

@@ -116,7 +116,7 @@ void GetData::getAllContactsList(GetDataCallback callback) {
                     return;
                 }
                 const QString uid = myUid();
-                getUserFromServerByUid(uid, {});
+                getUserFromServerByUid(uid, {}, FailurePolicy::silent());
                 platform::UserDefaults& defaults = platform::UserDefaults::standard();
                 defaults.setBool(false, kNeedContactsKey + uid);
                 defaults.synchronize();

@@ -164,12 +164,12 @@ void GetData::takeInPushBox(const QVariantMap& data, const QString& uid, bool re
     defaults.synchronize();
 }
 
-void GetData::getMyOfflineMessage(GetDataCallback callback) {
+void GetData::getMyOfflineMessage(GetDataCallback callback, FailurePolicy onFailure) {
     const QString me = myUid();
     const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), me}};
     // Nothing is stored from a failed fetch and the flag that asks for it stays: the next
     // login fetches again.
-    request(kFetchLatestRoute, params, RequestOptions{}, [this, me, callback](const QVariantMap& reply) {
+    request(kFetchLatestRoute, params, RequestOptions{}, [this, me, callback, onFailure](const QVariantMap& reply) {
         const bool autoDownload =
             !PNServerReachability::isReachableViaWWAN() ||
             PNUserDefaults::boolForKey(QStringLiteral("allowAutoDownloadPictureAndAudioIn2G3G"),
@@ -178,8 +178,10 @@ void GetData::getMyOfflineMessage(GetDataCallback callback) {
         const QVariantList list = data.value(QStringLiteral("msg_list")).toList();
         const GetDataHooks hooks = GetDataHooks::current();
         for (const QVariant& item : list) {
-            // A logout during the walk: what is stored stays, the rest is not touched.
-            if (downContactListFlag() == kFetchStopAsked) return;
+            // A logout during the walk: what is stored stays, the rest is not touched, and the
+            // fetch ends as one whose link went (the logout takes it).
+            if (downContactListFlag() == kFetchStopAsked)
+                return onFailure.fail(RequestAnswer::failed(RequestAnswer::Outcome::NoLink));
             if (item.typeId() != QMetaType::QVariantMap) continue;
             const QVariantMap entry = item.toMap();
             const int type = intForKey(entry, QStringLiteral("type"));
@@ -229,7 +231,7 @@ void GetData::getMyOfflineMessage(GetDataCallback callback) {
         defaults.setBool(false, QStringLiteral("NeedGetOfflineMsg") + me);
         defaults.synchronize();
         if (callback) callback(QVariant());
-    }, FailurePolicy::silent());
+    }, onFailure);
 }
 
 void GetData::getNewestMessageByU_org_qun_Id(const QString& id, int communicateType,

@@ -171,9 +171,10 @@ void GetData::saveCallLogIntoDBByUid(const QString& uid, int callLogType, int ca
         localOpsNotifyIncomingCall(person->displayName(), callType);
         return;
     }
+    // A caller the server does not name is named by his uid: the call is told either way.
     getUserFromServerByUid(uid, [callType](std::shared_ptr<CD_User> user) {
         localOpsNotifyIncomingCall(user->displayName(), callType);
-    });
+    }, FailurePolicy::caller([uid, callType](const RequestAnswer&) { localOpsNotifyIncomingCall(uid, callType); }));
 }
 
 void GetData::distributeLastMsg(const QVariantMap& groups, bool beSave) {

@@ -1,7 +1,9 @@
 // Names, people, organisations and quns fetched from the server when the device lacks them.
+// Every look-up answers once: the record to its callback, or a failure to its policy.
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QWidget>
 
+#include "foundation/Dispatch.h"
 #include "foundation/PNDictionaryExtension.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
@@ -26,24 +28,49 @@ QVariantMap lookupData(const QVariant& reply) {
     return reply.toMap().value(QStringLiteral("data")).toMap();
 }
 
+// A look-up that cannot be asked (no key, nobody signed in, no link): nothing is sent, and the
+// failure is told after the call returns, as any answer.
+void failUnasked(FailurePolicy onFailure) {
+    platform::runOnMain([onFailure = std::move(onFailure)] {
+        onFailure.fail(RequestAnswer::failed(RequestAnswer::Outcome::NoLink));
+    });
+}
+
+// A reply the server accepted that does not hold what was asked for (no record that could be
+// stored, or not the qun asked about).
+RequestAnswer withoutRecord(const QVariantMap& reply) {
+    RequestAnswer answer = RequestAnswer::failed(RequestAnswer::Outcome::Malformed);
+    answer.body = reply;
+    return answer;
+}
+
 }  // namespace
 
-void GetData::getOrgNameByOrgID(const QString& orgId,
-                                std::function<void(const QString&)> callback) {
-    if (!callback) return;
+void GetData::getOrgNameByOrgID(const QString& orgId, std::function<void(const QString&)> callback,
+                                FailurePolicy onFailure) {
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
                              {QStringLiteral("my_org_id"), orgId},
                              {QStringLiteral("opt_org_id"), orgId}};
-    // Told the name only: a name that could not be fetched is simply not shown.
     request(kOrgInfoRoute, params, RequestOptions{}, [callback](const QVariantMap& reply) {
-        callback(PNDictionary::stringForKey(lookupData(reply), QStringLiteral("org_name")));
-    }, FailurePolicy::silent());
+        if (callback) callback(PNDictionary::stringForKey(lookupData(reply), QStringLiteral("org_name")));
+    }, std::move(onFailure));
 }
 
-void GetData::getUserNameByUid(const QString& uid,
-                               std::function<void(std::shared_ptr<CD_User>)> callback) {
-    if (!callback) return;
-    getUserFromServerByUid(uid, std::move(callback));
+void GetData::getUserNameByUid(const QString& uid, std::function<void(std::shared_ptr<CD_User>)> callback,
+                               FailurePolicy onFailure) {
+    getUserFromServerByUid(uid, std::move(callback), std::move(onFailure));
+}
+
+void GetData::getUserFromServerByUid(const QString& uid, std::function<void(std::shared_ptr<CD_User>)> callback,
+                                     FailurePolicy onFailure) {
+    const QString me = myUid();
+    if (uid.isEmpty() || me.isEmpty()) return failUnasked(std::move(onFailure));
+    const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}};
+    request(kLookupUserInfoRoute, params, RequestOptions{}, [callback, onFailure](const QVariantMap& reply) {
+        const std::shared_ptr<CD_User> user = CD_UserManager::saveWithDictionary(lookupData(reply));
+        if (!user) return onFailure.fail(withoutRecord(reply));
+        if (callback) callback(user);
+    }, onFailure);
 }
 
 bool GetData::isUserInfoRequestInFlight(const QString& uid) const {
@@ -59,13 +86,24 @@ void GetData::getUserInfoFromServerBy(const QString& uid, const QString& action)
         } else if (action == kReceiveCall) {
             showIncomingCallAlertFor(person);
         }
-    });
+    }, FailurePolicy::caller([this, uid, action](const RequestAnswer&) {
+        if (action == kPushToMainView) {
+            // The login ends where it stands: the panel goes and the user is told, as for any
+            // other failed login step.
+            loginFailed(kUserDetailFailText);
+        } else if (action == kReceiveCall) {
+            // The call rings all the same: it is offered under the caller's uid, so that it can
+            // be answered or refused.
+            showIncomingCallAlertFor({{QStringLiteral("uid"), uid}, {QStringLiteral("nickname"), uid}});
+        }
+    }));
 }
 
-void GetData::getUserInfoFromServerBy(const QString& uid, std::function<void(const QVariantMap&)> stored) {
-    if (uid.isEmpty() || !velaroInstance()) return;
+void GetData::getUserInfoFromServerBy(const QString& uid, std::function<void(const QVariantMap&)> stored,
+                                      FailurePolicy onFailure) {
+    if (uid.isEmpty() || !velaroInstance()) return failUnasked(std::move(onFailure));
     if (const auto it = userInfoInFlight_.find(uid); it != userInfoInFlight_.end()) {
-        if (stored) it->waiting.append(std::move(stored));
+        it->waiting.append({std::move(stored), std::move(onFailure)});
         return;
     }
     // The mark lives in memory only and the request's one answer (a reply, a refusal, no reply
@@ -73,11 +111,11 @@ void GetData::getUserInfoFromServerBy(const QString& uid, std::function<void(con
     const quint64 generation = ++userInfoGeneration_;
     UserInfoLookup lookup;
     lookup.generation = generation;
-    if (stored) lookup.waiting.append(std::move(stored));
+    lookup.waiting.append({std::move(stored), std::move(onFailure)});
     userInfoInFlight_.insert(uid, lookup);
     // Takes the mark (and those waiting on it) when it is still this request's.
     const auto takeMark = [this, uid, generation] {
-        QList<std::function<void(const QVariantMap&)>> waiting;
+        QList<UserInfoWaiter> waiting;
         const auto it = userInfoInFlight_.find(uid);
         if (it != userInfoInFlight_.end() && it->generation == generation) {
             waiting = it->waiting;
@@ -87,40 +125,52 @@ void GetData::getUserInfoFromServerBy(const QString& uid, std::function<void(con
     };
 
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("opt_uid"), uid}};
-    request(kLookupUserInfoRoute, params, RequestOptions{}, [takeMark](const QVariantMap& reply) {
+    request(kLookupUserInfoRoute, params, RequestOptions{}, [takeMark](const RequestAnswer& answer) {
         const auto waiting = takeMark();
-        const QVariantMap data = lookupData(reply);
-        if (!CD_UserManager::saveWithDictionary(data)) return;
-        for (const auto& done : waiting) done(data);
-    }, FailurePolicy::caller([takeMark](const RequestAnswer&) { takeMark(); }));
+        const QVariantMap data = lookupData(answer.reply());
+        const bool stored = answer.ok() && CD_UserManager::saveWithDictionary(data);
+        for (const UserInfoWaiter& waiter : waiting) {
+            if (!stored) waiter.onFailure.fail(answer.ok() ? withoutRecord(answer.reply()) : answer);
+            else if (waiter.stored) waiter.stored(data);
+        }
+    });
 }
 
 void GetData::getOrgInfoFromServerBy(const QString& orgId,
-                                     std::function<void(std::shared_ptr<CD_Organization>)> callback) {
-    if (orgId.isEmpty() || !callback) return;
+                                     std::function<void(std::shared_ptr<CD_Organization>)> callback,
+                                     FailurePolicy onFailure) {
+    if (orgId.isEmpty()) return failUnasked(std::move(onFailure));
     const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
                              {QStringLiteral("my_org_id"), orgId},
                              {QStringLiteral("opt_org_id"), orgId}};
-    // Told the stored organisation only; a failed fetch leaves the screen as it was.
-    request(kOrgInfoRoute, params, RequestOptions{}, [callback](const QVariantMap& reply) {
-        if (const auto org = CD_OrganizationManager::saveWithDictionary(lookupData(reply)))
-            callback(org);
-    }, FailurePolicy::silent());
+    request(kOrgInfoRoute, params, RequestOptions{}, [orgId, callback, onFailure](const QVariantMap& reply) {
+        const QVariantMap data = lookupData(reply);
+        // Only the organisation asked about is stored: the store would make a blank one of a
+        // reply without it.
+        if (PNDictionary::stringForKey(data, QStringLiteral("org_id")) != orgId)
+            return onFailure.fail(withoutRecord(reply));
+        const auto org = CD_OrganizationManager::saveWithDictionary(data);
+        if (!org) return onFailure.fail(withoutRecord(reply));
+        if (callback) callback(org);
+    }, onFailure);
 }
 
-void GetData::getQunInfoFromServerBy(const QString& qid,
-                                     std::function<void(std::shared_ptr<CD_Qun>)> callback) {
+void GetData::getQunInfoFromServerBy(const QString& qid, std::function<void(std::shared_ptr<CD_Qun>)> callback,
+                                     FailurePolicy onFailure) {
     const QString me = myUid();
-    if (qid.isEmpty() || me.isEmpty() || !callback) return;
+    if (qid.isEmpty() || me.isEmpty()) return failUnasked(std::move(onFailure));
     const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), me}};
-    // Told the stored qun only; a failed fetch leaves the screen as it was.
-    request(kQunListRoute, params, RequestOptions{}, [qid, callback](const QVariantMap& reply) {
+    request(kQunListRoute, params, RequestOptions{}, [qid, callback, onFailure](const QVariantMap& reply) {
         const QVariantList quns = lookupData(reply).value(QStringLiteral("qun_list")).toList();
         for (const QVariant& q : quns) {
             const QVariantMap qun = q.toMap();
             if (PNDictionary::stringForKey(qun, QStringLiteral("qid")) != qid) continue;
-            if (const auto saved = CD_QunManager::saveWithDictionary(qun)) callback(saved);
+            const auto saved = CD_QunManager::saveWithDictionary(qun);
+            if (!saved) break;
+            if (callback) callback(saved);
             return;
         }
-    }, FailurePolicy::silent());
+        // The user's quns do not hold it (he left, or it is gone), or it could not be stored.
+        onFailure.fail(withoutRecord(reply));
+    }, onFailure);
 }

@@ -112,7 +112,8 @@ void askUnknownSenderThenTell(GetData& data, const MessagePtr& message, const st
     if (message->communicateType != Message::kCommunicateUser) return;
     bool read = false;
     if (CD_UserManager::getUserByUid(message->u_org_qun_Id, &read) || !read) return;
-    data.getUserFromServerByUid(message->u_org_qun_Id, [tell](std::shared_ptr<CD_User>) { tell(); });
+    data.getUserFromServerByUid(message->u_org_qun_Id, [tell](std::shared_ptr<CD_User>) { tell(); },
+                                FailurePolicy::silent());
 }
 
 // Tells the chat screens of a pushed message the push entry has stored already, with the read

@@ -36,7 +36,6 @@ namespace {
 constexpr qint64 kMapPromptDelayMs = 3000;
 const QString kUserDetailRoute = QStringLiteral("api.systemHandler.getUserDetail");
 const QString kPushBoxRoute = QStringLiteral("api.systemHandler.getPushBox");
-const QString kUserInfoRoute = QStringLiteral("api.userHandler.get_user_info");
 const QString kUserMostDetailRoute = QStringLiteral("api.userHandler.get_user_most_detail");
 const QString kIndustryTagKey = QStringLiteral("user_tag_industry_relation");
 
@@ -162,19 +161,6 @@ void GetData::getPushBox(const QString&, bool, GetDataCallback callback) {
     });
 }
 
-void GetData::getUserFromServerByUid(const QString& uid,
-                                     std::function<void(std::shared_ptr<CD_User>)> callback) {
-    const QString me = myUid();
-    if (uid.isEmpty() || me.isEmpty()) return;
-    const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}};
-    // Told the stored person only: a failed fetch leaves what is shown as it was.
-    request(kUserInfoRoute, params, RequestOptions{}, [callback](const QVariantMap& reply) {
-        const std::shared_ptr<CD_User> user =
-            CD_UserManager::saveWithDictionary(reply.value(QStringLiteral("data")).toMap());
-        if (callback && user) callback(user);
-    }, FailurePolicy::silent());
-}
-
 void GetData::getUserInfoInDetailFromServerByUid(
     const QString& uid, std::function<void(std::shared_ptr<CD_User>)> callback) {
     const QString me = myUid();
@@ -207,9 +193,10 @@ void GetData::installPersonLookups() {
     avatar.localUser = [](const QString& uid) { return getUserInfoFromDBBy(uid); };
     avatar.userFromServer = [this](const QString& uid,
                                    std::function<void(std::shared_ptr<CD_User_Protocol>)> done) {
+        // The avatar keeps its placeholder when the person cannot be fetched.
         getUserFromServerByUid(uid, [done](std::shared_ptr<CD_User> user) {
             if (done) done(user);
-        });
+        }, FailurePolicy::silent());
     };
     PNAvatarViewEx::installHooks(avatar);
 
@@ -222,7 +209,7 @@ void GetData::installPersonLookups() {
     verify.fetchAvatarUrl = [this](const QString& uid, std::function<void(const QString&)> done) {
         getUserFromServerByUid(uid, [done](std::shared_ptr<CD_User> user) {
             if (done) done(user->avatar_url());
-        });
+        }, FailurePolicy::silent());
     };
     AlertView_NoticeVerifyHooks::install(verify);
 }

@@ -18,7 +18,7 @@ ShareMethodsSeams gShareSeamsInstalled;
 
 ShareMethodsSeams shareSeamsDefaults() {
     ShareMethodsSeams s;
-    s.getUserFromServerByUid = [](const QString& uid) { GetData::data().getUserFromServerByUid(uid, {}); };
+    s.getUserFromServerByUid = [](const QString& uid) { GetData::data().getUserFromServerByUid(uid, {}, FailurePolicy::silent()); };
     s.mapAttentionModelsByType = [](int type) {
         QVariantList out;
         for (const auto& r : MapAttentionUserListManager::shareInstance().getModelsByType(type))

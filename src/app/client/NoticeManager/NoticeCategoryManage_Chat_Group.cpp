@@ -160,12 +160,13 @@ void NoticeCategoryManage_Chat::handleGroupMessage(GroupKind group, const ChatKi
             write(person, *facts);
         } else if (qun) {
             GetData::data().getQunInfoFromServerBy(
-                groupId, [write, person](std::shared_ptr<CD_Qun> q) { write(person, qunFacts(*q)); });
+                groupId, [write, person](std::shared_ptr<CD_Qun> q) { write(person, qunFacts(*q)); },
+                FailurePolicy::silent());
         } else {
             GetData::data().getOrgInfoFromServerBy(
                 groupId, [write, person](std::shared_ptr<CD_Organization> o) {
                     write(person, orgFacts(*o));
-                });
+                }, FailurePolicy::silent());
         }
     };
     if (member) {
@@ -173,7 +174,7 @@ void NoticeCategoryManage_Chat::handleGroupMessage(GroupKind group, const ChatKi
     } else {
         GetData::data().getUserFromServerByUid(sender, [withGroup](std::shared_ptr<CD_User> user) {
             if (user) withGroup(user);
-        });
+        }, FailurePolicy::silent());
     }
 }
 

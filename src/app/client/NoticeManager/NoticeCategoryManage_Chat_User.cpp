@@ -69,7 +69,7 @@ void withPerson(const QString& uid, const std::shared_ptr<NoticeCategoryManageBa
     GetData::data().getUserFromServerByUid(
         uid, [keepAlive, go = std::move(go)](std::shared_ptr<CD_User> user) {
             if (user) go(*user);
-        });
+        }, FailurePolicy::silent());
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ void ActivityAddViewController::refreshData() {
         const QVariantMap reply = answer.reply();
         if (!remarkLabel_) return;
         const QVariantMap d = reply.value(QStringLiteral("data")).toMap();
-        const bool ok = RtData::isSuccessReply(reply);
+        const bool ok = answer.ok();
         const auto n = [&](const char* key) { return ok ? PNDictionary::intForKey(d, QLatin1String(key)) : 0; };
         remarkLabel_->setText(statisticsText(n("activities_count_by_org"), n("server_sms_count_by_org"),
                                                    n("activities_count_by_org_manager"),
@@ -348,15 +348,15 @@ void ActivityAddViewController::create(const QString& title, const QString& desc
                                        const QString& orderId) {
     sendState_ = SendState::Creating;
     ActivityManager::shareInstance().createActivityByOrgId(org_id_, title, chosenUids(), activityAll_, desc, lifecycle,
-                                                           orderId, platform::guard(this, [this](const QVariantMap& reply) {
-                                                               takeCreateReply(reply);
+                                                           orderId, platform::guard(this, [this](const RtData& result) {
+                                                               takeCreateReply(result);
                                                            }));
 }
 
-void ActivityAddViewController::takeCreateReply(const QVariantMap& reply) {
+void ActivityAddViewController::takeCreateReply(const RtData& result) {
     sendState_ = SendState::Idle;
-    const int code = PNDictionary::intForKey(reply, QStringLiteral("code"));
-    if (code == ActivityManager::kBalanceShortCode) {
+    // A short balance is the one refusal with its own way on: the charge screen.
+    if (result.code() == ActivityManager::kBalanceShortCode) {
         auto* shortAlert = AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"),
                                                            QString::fromUtf8(ShareMethods::kBalanceShortText),
                                                            QString::fromUtf8(ShareMethods::kChargeTitle),
@@ -366,12 +366,12 @@ void ActivityAddViewController::takeCreateReply(const QVariantMap& reply) {
             [orgId] { ShareMethodsSeams::current().openCharge(orgId, 2); });
         return;
     }
-    if (!RtData::isSuccessReply(reply)) {
+    if (!result.status()) {
         AlertView_Alert::alertWithTitle(QStringLiteral("发送失败"), QString(),
                                         {QStringLiteral("取消"), QStringLiteral("确定")});
         return;
     }
-    const QVariantMap info = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("activity_info")).toMap();
+    const QVariantMap info = result.data().toMap().value(QStringLiteral("activity_info")).toMap();
     if (const auto activity = CD_ActivityManager::saveWithDictionary(info)) {
         const QString activityId = activity->activity_id();
         for (const auto& m : chosedUsers_) CD_ActivityUserManager::saveWithOrgUser(m, activityId);

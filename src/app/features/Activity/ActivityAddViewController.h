@@ -16,6 +16,7 @@
 
 class CD_OrganizationUser;
 class QLabel;
+class RtData;
 
 class ActivityAddViewController : public BaseBar_ViewController, protected UITextFieldDelegate {
     Q_OBJECT
@@ -70,7 +71,7 @@ private:
     void refreshMembersRow();
     void showSmsChoice();
     void create(const QString& title, const QString& desc, int lifecycle, const QString& orderId);
-    void takeCreateReply(const QVariantMap& reply);
+    void takeCreateReply(const RtData& result);
     QStringList chosenUids() const;
 
     enum class SendState { Idle, Quoting, Creating };

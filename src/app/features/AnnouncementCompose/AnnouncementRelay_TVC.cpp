@@ -79,15 +79,15 @@ void AnnouncementRelay_TVC::relay() {
     QPointer<AnnouncementRelay_TVC> self(this);
     AnnouncementManager::shareInstance().relayAnnouncement(
         org_id, org_notice_board_id, d.org_notice_create_type, d.subordinate_immediate_org_ids, d.is_contain_this_org,
-        d.be_overdue_time, d.toLevels, [self, progress](const QVariantMap& reply) {
+        d.be_overdue_time, d.toLevels, [self, progress](const RtData& result) {
             if (progress) progress->removeFromSuperview();
             if (!self) return;
-            if (reply.value(QStringLiteral("code")).toInt() == 200) {
+            if (result.status()) {
                 platform::NavigationController* nav = rootNavController();
                 if (nav && nav->topViewController() == self) nav->popViewController(true);
                 return;
             }
-            UINotify::notifyBottomWithText(AnnouncementManager::relayFailureText(reply, kFailedText));
+            UINotify::notifyBottomWithText(AnnouncementManager::relayFailureText(result, kFailedText));
             // The choices stay, and the user may try again.
             if (self->publishButton_) self->publishButton_->setEnabled(true);
         });

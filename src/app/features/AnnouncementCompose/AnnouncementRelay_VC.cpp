@@ -330,12 +330,12 @@ void AnnouncementRelay_VC::confirm() {
     const QString ids = relay->ids;
     AnnouncementManager::shareInstance().relayAnnouncement(
         org_id, org_notice_board_id, relay->createType, relay->ids, relay->containThisOrg, relay->overdue,
-        relay->levels, [self, progress, ids](const QVariantMap& reply) {
+        relay->levels, [self, progress, ids](const RtData& result) {
             if (progress) progress->removeFromSuperview();
             if (!self) return;
             self->sending_ = false;
-            if (reply.value(QStringLiteral("code")).toInt() != 200) {
-                UINotify::notifyBottomWithText(AnnouncementManager::relayFailureText(reply, kFailedText));
+            if (!result.status()) {
+                UINotify::notifyBottomWithText(AnnouncementManager::relayFailureText(result, kFailedText));
                 return;
             }
             // Marked only once the server took the relay.

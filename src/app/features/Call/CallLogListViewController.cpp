@@ -280,7 +280,7 @@ platform::TableViewCell* CallLogListViewController::cellForRow(platform::TableVi
         asked_.insert(log.uid);
         GetData::data().getUserFromServerByUid(log.uid, platform::guard(this, [this](std::shared_ptr<CD_User>) {
             if (table_) table_->reloadData();
-        }));
+        }), FailurePolicy::silent());
     }
     cell->avatar->setUser(person);
     cell->avatar->setEnterInfo(std::make_shared<PNEnterInfo>(callLogEnterOf(log)));

@@ -154,7 +154,7 @@ void MsgBubbleTableViewCell::setupInternalData() {
         GetData::data().getUserFromServerByUid(uid, platform::guard(this, [this, asked](std::shared_ptr<CD_User> fetched) {
             // The cell may show another bubble by now.
             if (data_ == asked && fetched) _loadedUser(fetched);
-        }));
+        }), FailurePolicy::silent());
     }
 
     QWidget* content = data_->view();

@@ -156,7 +156,7 @@ void UserChatEx_VC::onLoadChatDataWithUser(const std::shared_ptr<CD_User_Protoco
             if (!fetched) return;
             isZeltaUser_ = this->decideZelta(fetched->uid());
             rebuildPanels();
-        }));
+        }), FailurePolicy::silent());
     }
 }
 

@@ -98,7 +98,7 @@ void UserChat_VC::viewDidLoad() {
         requestPage();
         GetData::data().getUserFromServerByUid(uid_, platform::guard(this, [this](std::shared_ptr<CD_User> fetched) {
             if (fetched) partnerKnown(fetched, true);
-        }));
+        }), FailurePolicy::silent());
     }
     attachRightMenuButtonWithTarget(platform::guard(this, [this] {
         onRightMenuEvent();

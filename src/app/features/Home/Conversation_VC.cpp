@@ -124,7 +124,7 @@ void Conversation_VC::viewDidLoad() {
     } else if (!myUid.isEmpty()) {
         GetData::data().getUserFromServerByUid(myUid, platform::guard(this, [this](std::shared_ptr<CD_User> user) {
             if (user) setTitle(user->displayName());
-        }));
+        }), FailurePolicy::silent());
     }
 
     if (ConversationSeams::installed().openScanner) {
@@ -452,10 +452,11 @@ void Conversation_VC::openUserChat(const QString& uid, quint64 enterType, const 
         ChatHandlerHooks::current().GoUserChatWithUser(user, int(enterType), enterId);
         return;
     }
-    // Not stored: the chat opens once the server has named the person (nothing on failure).
+    // Not stored: the chat opens once the server has named the person; a tap that cannot open
+    // it says so.
     GetData::data().getUserFromServerByUid(uid, [enterType, enterId](std::shared_ptr<CD_User> fetched) {
-        if (fetched) ChatHandlerHooks::current().GoUserChatWithUser(fetched, int(enterType), enterId);
-    });
+        ChatHandlerHooks::current().GoUserChatWithUser(fetched, int(enterType), enterId);
+    }, FailurePolicy::toast(GetData::kUserDetailFailText));
 }
 
 void Conversation_VC::openRow(int index) {

@@ -142,9 +142,10 @@ void PNAttentionPaoPaoView::setFrame(const QRectF& frame) {
 
 void PNAttentionPaoPaoView::_onMessageBtnClickEvent() {
     const QString owner = model_.ownerUid;
+    // The chat opens once the server has named the owner; a press that cannot open it says so.
     GetData::data().getUserFromServerByUid(owner, [](std::shared_ptr<CD_User> person) {
-        if (person) ChatHandler::GoUserChatWithUser(person, PNEnterInfo::MapAttention, QString());
-    });
+        ChatHandler::GoUserChatWithUser(person, PNEnterInfo::MapAttention, QString());
+    }, FailurePolicy::toast(GetData::kUserDetailFailText));
 }
 
 void PNAttentionPaoPaoView::paintEvent(QPaintEvent*) {

@@ -77,15 +77,18 @@ void ActivityManager::getSMSActivityDeductInfo(const QString& orgId, const QStri
 void ActivityManager::createActivityByOrgId(const QString& orgId, const QString& title,
                                             const QStringList& chosenUids, bool notifyAll, const QString& desc,
                                             int lifecycle, const QString& orderId,
-                                            std::function<void(const QVariantMap&)> callback) {
+                                            std::function<void(const RtData&)> callback) {
     QVariantMap body = requestBody(orgId, title, chosenUids, notifyAll, desc, lifecycle);
     body.insert(QStringLiteral("order_id"), orderId);
-    // The refusal's reply (its code says why) or an empty one when none came.
-    const auto answer = [callback](const QVariantMap& reply) {
-        if (callback) callback(reply);
-    };
-    activityAsk(kCreateRoute, body, kActivityWithPanel, answer,
-                FailurePolicy::caller([answer](const RequestAnswer& failed) { answer(failed.reply()); }));
+    // The form waits for the answer: a refusal (its code says why) is handed on as well.
+    activityAsk(
+        kCreateRoute, body, kActivityWithPanel,
+        [callback](const QVariantMap& reply) {
+            if (callback) callback(RtData::dataWithServerData(reply));
+        },
+        FailurePolicy::caller([callback](const RequestAnswer& answer) {
+            if (callback) callback(answer.rtData());
+        }));
 }
 
 bool ActivityManager::deleteModel(const QString& activityId, std::function<void(bool)> callback) {

@@ -35,10 +35,11 @@ public:
     void getSMSActivityDeductInfo(const QString& orgId, const QString& title, const QStringList& chosenUids,
                                   bool notifyAll, const QString& desc, int lifecycle,
                                   std::function<void(const RtData&)> callback);
-    // The callback gets the reply as it came; an empty one when none came in time.
+    // The callback gets the result once: the reply's code, text and data; code 0 when no reply
+    // came in time or there was no link.
     void createActivityByOrgId(const QString& orgId, const QString& title, const QStringList& chosenUids,
                                bool notifyAll, const QString& desc, int lifecycle, const QString& orderId,
-                               std::function<void(const QVariantMap&)> callback);
+                               std::function<void(const RtData&)> callback);
     // Disbands on the server; `callback` gets whether it was (also false after no answer).
     bool deleteModel(const QString& activityId, std::function<void(bool)> callback);
     // Deletes the stored activity and its member rows; false when that did not reach the file.

@@ -134,14 +134,16 @@ public:
                                    std::function<void(const RtData&)> callback);
     void eulogizeAnnouncementByAnnId(const QString& id, const QString& orgId,
                                      std::function<void(const RtData&)> callback);
+    // Calls back once: a result of status true when the server took the relay, else the
+    // refusal's code and text (code 0 when no reply came or the link was down).
     void relayAnnouncement(const QString& orgId, const QString& announcementId, int createType,
                            const QString& subordinateIds, int containThisOrg, double overdueTime,
-                           const QList<int>& levels, std::function<void(const QVariantMap&)> callback);
+                           const QList<int>& levels, std::function<void(const RtData&)> callback);
     // A relay every chosen organisation already held; its reply carries the text to show.
     static constexpr int kAlreadyRelayedCode = 409;
-    // What a relay screen shows for a refused relay: the server's reason for a repeated relay,
+    // What a relay screen shows for a failed relay: the server's reason for a repeated relay,
     // otherwise `failedText`.
-    static QString relayFailureText(const QVariantMap& reply, const QString& failedText);
+    static QString relayFailureText(const RtData& result, const QString& failedText);
     void setRelayFlag(const QString& id, bool relayFlag, int createType,
                       const QString& subordinateIds, int containThisOrg);
     void getAnnmentDeductInfoWithData(const AnnmentSubmitData& data,

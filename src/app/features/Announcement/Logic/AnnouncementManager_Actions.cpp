@@ -202,7 +202,7 @@ void AnnouncementManager::relayAnnouncement(const QString& orgId, const QString&
                                             int createType, const QString& subordinateIds,
                                             int containThisOrg, double overdueTime,
                                             const QList<int>& levels,
-                                            std::function<void(const QVariantMap&)> callback) {
+                                            std::function<void(const RtData&)> callback) {
     const QVariantMap p{{QStringLiteral("my_uid"), GetData::data().myUid()},
                         {QStringLiteral("org_id"), orgId},
                         {QStringLiteral("org_notice_board_id"), announcementId},
@@ -215,24 +215,19 @@ void AnnouncementManager::relayAnnouncement(const QString& orgId, const QString&
     const auto link = GetData::data().velaroInstance();
     if (!link || link->getSocketStatus() != Velaro::Open) {
         // The relay screen waits on its answer: a link that is down answers a failure now.
-        if (callback) callback(QVariantMap{{QStringLiteral("code"), 0}});
+        if (callback) callback(RtData::dataWithServerData({}));
         return;
     }
     annrequest::ask(
         QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40"), p, RequestOptions{},
         [callback](const QVariantMap& reply) {
-            if (callback) callback(reply);
+            if (callback) callback(RtData::dataWithServerData(reply));
         },
-        // The relay screens read the refusal's code and text; no reply reads as code 0.
-        FailurePolicy::caller([callback](const RequestAnswer& answer) {
-            const QVariantMap reply = answer.reply();
-            if (callback) callback(reply.isEmpty() ? QVariantMap{{QStringLiteral("code"), 0}} : reply);
-        }));
+        annrequest::resultTo(callback));
 }
 
-QString AnnouncementManager::relayFailureText(const QVariantMap& reply, const QString& failedText) {
-    const QString reason = reply.value(QStringLiteral("error_string")).toString();
-    return reply.value(QStringLiteral("code")).toInt() == kAlreadyRelayedCode && !reason.isEmpty() ? reason : failedText;
+QString AnnouncementManager::relayFailureText(const RtData& result, const QString& failedText) {
+    return result.code() == kAlreadyRelayedCode && !result.msg().isEmpty() ? result.msg() : failedText;
 }
 
 void AnnouncementManager::setRelayFlag(const QString& id, bool relayFlag, int createType,

@@ -62,7 +62,7 @@ GroupChatSeams GroupChatSeams::current() {
     groupSeamFill(s.getOrgNameByOrgID,
                   decltype(S::getOrgNameByOrgID)(
                       [](const QString& orgId, std::function<void(const QString&)> done) {
-                          GetData::data().getOrgNameByOrgID(orgId, std::move(done));
+                          GetData::data().getOrgNameByOrgID(orgId, std::move(done), FailurePolicy::silent());
                       }));
     groupSeamFill(s.sendActivityMessage,
                   decltype(S::sendActivityMessage)(
