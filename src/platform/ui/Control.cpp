@@ -76,9 +76,11 @@ void Control::mousePressEvent(QMouseEvent* e) {
 }
 
 void Control::mouseDoubleClickEvent(QMouseEvent* e) {
-    // A second press in quick succession: still a press, plus the repeat event.
+    // A second press in quick succession: still a press, plus the repeat event, unless the
+    // press's actions let the control go.
+    const Alive alive(this);
     mousePressEvent(e);
-    if (e->isAccepted()) sendActions(ControlEventFlag::TouchDownRepeat);
+    if (alive && e->isAccepted()) sendActions(ControlEventFlag::TouchDownRepeat);
 }
 
 void Control::mouseMoveEvent(QMouseEvent* e) {
