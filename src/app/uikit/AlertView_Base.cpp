@@ -373,7 +373,7 @@ void AlertView_Base::hide() {
     setGraphicsEffect(effect);
     fade_ = platform::Animation::start(
         this, kFadeOutMs,
-        platform::guard(this, [this, effect](double p) {
+        platform::guard(this, [effect](double p) {
             effect->setOpacity(1.0 - p);
         }),
         platform::guard(this, [this] {
