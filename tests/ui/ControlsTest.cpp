@@ -1,6 +1,8 @@
 // Buttons' per-state looks and actions, the small controls, and gesture recognition.
 #include <gtest/gtest.h>
 
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
@@ -74,6 +76,31 @@ TEST(ButtonTest, TouchEventsFollowThePointer) {
     events.clear();
     ptr.click({100, 70});
     EXPECT_TRUE(events.isEmpty());
+}
+
+TEST(ButtonTest, AButtonTheSecondPressOfADoubleClickRemovesSendsNothingMore) {
+    QWidget host;
+    host.resize(200, 200);
+    QPointer<Button> b = new Button(&host);
+    b->setGeometry(50, 50, 100, 40);
+    host.show();
+    int presses = 0;
+    QStringList events;
+    // A remove button: its row, and the button with it, go at once on the second press.
+    b->addAction(ControlEventFlag::TouchDown, [&](Control* c) {
+        if (++presses == 2) delete c;
+    });
+    b->addAction(ControlEventFlag::TouchDownRepeat, [&](Control*) { events << "repeat"; });
+    uitest::Pointer ptr(&host);
+    ptr.click({100, 70});
+    // The second press of a double click reaches the button as a double-click event.
+    const QPointF at(50, 20);
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, b->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(b, &second);
+    EXPECT_TRUE(b.isNull());
+    EXPECT_EQ(presses, 2);
+    EXPECT_TRUE(events.isEmpty()) << "a removed button sends no repeat";
 }
 
 TEST(ButtonTest, AButtonInAScrollViewIsCancelledWhenTheDragScrolls) {

@@ -159,15 +159,14 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     window_->afterFirstPaint([hold = launchDefaults().holdSaves()] {});
 
     // The session, the base screens and the login chain find the app's screens through us.
+    // The look-ups answer a value, so they check the delegate by hand.
     QPointer<AppDelegate> self(this);
-    GetDataHooks::update([self](GetDataHooks& h) {
+    GetDataHooks::update([self, gotoMain = platform::guard(this, [this] { gotoMainVC(); })](GetDataHooks& h) {
         h.rootNavController = [self]() -> platform::NavigationController* {
             return self ? self->rootNavController() : nullptr;
         };
         h.getConfigureVersionValue = [] { return ConfigureManager::getConfigureVersionValue(); };
-        h.gotoMainVC = [self] {
-            if (self) self->gotoMainVC();
-        };
+        h.gotoMainVC = gotoMain;
         h.isHomeViewController = [self] { return self && self->isHomeViewController(); };
         h.deviceToken = [self] { return self ? self->deviceToken() : QStringLiteral(""); };
         h.isValidNetwork = [self] { return self && self->isValidNetwork(); };

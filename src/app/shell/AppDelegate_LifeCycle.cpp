@@ -230,17 +230,16 @@ void AppDelegate::checkSystemPhone() {
     GetData::data().setIsSystemPhoneCalling(false);
     callCenter_ = std::make_unique<platform::SystemCallMonitor>();
     if (callCenter_->hasCurrentCalls()) GetData::data().setIsSystemPhoneCalling(true);
-    QPointer<AppDelegate> self(this);
-    callCenter_->setCallEventHandler([self](platform::SystemCallMonitor::CallState state) {
+    // Made here, checked on the main thread.
+    const auto popCallScreen = platform::guard(this, [this] { popCallScreenIfOnTop(); });
+    callCenter_->setCallEventHandler([popCallScreen](platform::SystemCallMonitor::CallState state) {
         using State = platform::SystemCallMonitor::CallState;
         GetData& session = GetData::data();
         switch (state) {
         case State::Disconnected:
         case State::Connected:
             session.setIsSystemPhoneCalling(state == State::Connected);
-            platform::runOnMainOrNow([self] {
-                if (self) self->popCallScreenIfOnTop();
-            });
+            platform::runOnMainOrNow(popCallScreen);
             break;
         case State::Incoming:
         case State::Dialing:

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/Alive.h"
 #include "foundation/Guard.h"
 #include "uikit/PNButtonExtension.h"
 #include "uikit/PNFrameTransform.h"
@@ -242,18 +243,17 @@ bool AlertView_Base::onButtonClickEvent(platform::Button*, int) { return false; 
 
 void AlertView_Base::onButtonClicked(platform::Button* button) {
     const QString title = button->title(platform::ControlStateFlag::Normal);
+    const platform::Alive alive(this);
     if (neverTriggerCbBtnTitles_.contains(title)) {
-        const QPointer<AlertView_Base> self(this);
         runCancelHandler();
-        if (self) hide();
+        if (alive) hide();
         return;
     }
-    const QPointer<AlertView_Base> self(this);
     if (!onButtonClickEvent(button, int(buttons_.indexOf(button)))) {
         if (delegate_) delegate_->alertView(this, title);
-        if (!self) return;
+        if (!alive) return;
         executeCallBackWithValue(title);
-        if (!self) return;
+        if (!alive) return;
     }
     if (autoHideWhenClickButton_) executeAutoHide();
 }
@@ -265,10 +265,10 @@ void AlertView_Base::onTapOutside(const QPointF& inPanel) {
 
 void AlertView_Base::closeFromOutside() {
     if (!autoHide_ || !autoHideWhenTouchOutside_) return;
-    const QPointer<AlertView_Base> self(this);
+    const platform::Alive alive(this);
     if (isCallbackAllEvent_) executeCallBackWithValue(kAlertEventCancel);
-    if (self) runCancelHandler();
-    if (self) hide();
+    if (alive) runCancelHandler();
+    if (alive) hide();
 }
 
 void AlertView_Base::runCancelHandler() {
@@ -349,20 +349,17 @@ void AlertView_Base::show() {
 void AlertView_Base::startPopIn() {
     // The desktop window is always upright, so the orientation transform is the identity.
     bgview_->setScale(0.001);
-    const QPointer<AlertView_Base> self(this);
-    auto phase = [self](double from, double to) {
-        return [self, from, to](double p) {
-            if (self) self->bgview_->setScale(p >= 1.0 ? to : from + (to - from) * p);
-        };
-    };
-    popIn_ = platform::Animation::start(this, kPopInPhase1Ms, phase(0.001, 1.1), [self, phase] {
-        if (!self) return;
-        self->popIn_ = platform::Animation::start(self, kPopInPhase2Ms, phase(1.1, 0.9), [self, phase] {
-            if (!self) return;
-            self->popIn_ = platform::Animation::start(self, kPopInPhase3Ms, phase(0.9, 1.0));
-            self->viewDidAppear();
+    const auto phase = [this](double from, double to) {
+        return platform::guard(this, [this, from, to](double p) {
+            bgview_->setScale(p >= 1.0 ? to : from + (to - from) * p);
         });
-    });
+    };
+    popIn_ = platform::Animation::start(this, kPopInPhase1Ms, phase(0.001, 1.1), platform::guard(this, [this, phase] {
+        popIn_ = platform::Animation::start(this, kPopInPhase2Ms, phase(1.1, 0.9), platform::guard(this, [this, phase] {
+            popIn_ = platform::Animation::start(this, kPopInPhase3Ms, phase(0.9, 1.0));
+            viewDidAppear();
+        }));
+    }));
 }
 
 void AlertView_Base::hide() {
@@ -374,15 +371,14 @@ void AlertView_Base::hide() {
     auto* effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(1.0);
     setGraphicsEffect(effect);
-    const QPointer<AlertView_Base> self(this);
     fade_ = platform::Animation::start(
         this, kFadeOutMs,
-        platform::guard(this, [this, effect](double p) {
+        platform::guard(this, [effect](double p) {
             effect->setOpacity(1.0 - p);
         }),
-        [self] {
-            if (self) AlertView_Manager::shared().removeAlertView(self);
-        });
+        platform::guard(this, [this] {
+            AlertView_Manager::shared().removeAlertView(this);
+        }));
 }
 
 void AlertView_Base::removeFromSuperview() {
@@ -416,17 +412,17 @@ void AlertView_Base::resizeEvent(QResizeEvent* e) {
 }
 
 void AlertView_Base::fireShown() {
-    const QPointer<AlertView_Base> self(this);
+    const platform::Alive alive(this);
     if (delegate_) delegate_->alertViewWillShow(this);
-    if (self && isCallbackAllEvent_) executeCallBackWithValue(kAlertEventShow);
+    if (alive && isCallbackAllEvent_) executeCallBackWithValue(kAlertEventShow);
 }
 
 void AlertView_Base::fireHidden() {
-    const QPointer<AlertView_Base> self(this);
+    const platform::Alive alive(this);
     if (delegate_) delegate_->alertViewWillHide(this);
-    if (!self) return;
+    if (!alive) return;
     if (isCallbackAllEvent_) executeCallBackWithValue(kAlertEventHide);
-    if (self && hideCallback_) {
+    if (alive && hideCallback_) {
         const HideCallback cb = hideCallback_;
         cb(this);
     }

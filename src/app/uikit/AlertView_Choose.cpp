@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "foundation/Alive.h"
 #include "uikit/PNButtonExtension.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNObjectExtension.h"
@@ -206,26 +207,26 @@ platform::Button* AlertView_Choose::makeItemButton(const QString& item, int inde
 
 void AlertView_Choose::onItem(platform::Button* button) {
     const QString title = button->title(platform::ControlStateFlag::Normal);
-    const QPointer<AlertView_Choose> self(this);
+    const platform::Alive alive(this);
     if (delegate()) delegate()->alertView(this, title);
-    if (!self) return;
+    if (!alive) return;
     selectedIdx_ = PNObject::userObj(button).toInt();
     executeCallBackWithValue(title);
-    if (self) executeAutoHide();
+    if (alive) executeAutoHide();
 }
 
 void AlertView_Choose::onTitleIcon() {
     if (isHiding()) return;
-    const QPointer<AlertView_Choose> self(this);
+    const platform::Alive alive(this);
     if (delegate()) delegate()->alertView(this, kEventNameTitleIcon);
-    if (!self) return;
+    if (!alive) return;
     executeCallBackWithValue(kEventNameTitleIcon);
-    if (!self) return;
+    if (!alive) return;
     if (titleIconHandler_) {
         // A copy: the handler may release the alert.
         const std::function<void()> handler = titleIconHandler_;
         handler();
-        if (!self) return;
+        if (!alive) return;
     }
     executeAutoHide();
 }

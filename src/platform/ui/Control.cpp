@@ -1,7 +1,8 @@
 #include "Control.h"
 
-#include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
+
+#include "foundation/Alive.h"
 
 namespace platform {
 
@@ -22,9 +23,9 @@ void Control::removeAllActions() { actions_.clear(); }
 void Control::sendActions(ControlEvents events) {
     // Copy first: an action may add or remove actions, or schedule the control's deletion.
     const auto bindings = actions_;
-    QPointer<Control> self(this);
+    const Alive alive(this);
     for (const auto& b : bindings) {
-        if (!self) return;
+        if (!alive) return;
         if (b.events & events) b.action(this);
     }
 }
@@ -67,7 +68,6 @@ void Control::mousePressEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    QPointer<Control> self(this);
     tracking_ = beginTracking(e->position().toPoint());
     wasInside_ = true;
     setHighlighted(true);
@@ -76,9 +76,11 @@ void Control::mousePressEvent(QMouseEvent* e) {
 }
 
 void Control::mouseDoubleClickEvent(QMouseEvent* e) {
-    // A second press in quick succession: still a press, plus the repeat event.
+    // A second press in quick succession: still a press, plus the repeat event, unless the
+    // press's actions let the control go.
+    const Alive alive(this);
     mousePressEvent(e);
-    if (e->isAccepted()) sendActions(ControlEventFlag::TouchDownRepeat);
+    if (alive && e->isAccepted()) sendActions(ControlEventFlag::TouchDownRepeat);
 }
 
 void Control::mouseMoveEvent(QMouseEvent* e) {
@@ -104,12 +106,12 @@ void Control::mouseReleaseEvent(QMouseEvent* e) {
     const bool inside = rect().contains(pos);
     // A release far outside is how a scroll view or gesture that took the drag cancels us.
     const bool cancelled = isCancelPosition(pos);
-    QPointer<Control> self(this);
+    const Alive alive(this);
     if (tracking_) {
         if (cancelled) cancelTracking();
         else endTracking(pos, inside);
     }
-    if (!self) return;
+    if (!alive) return;
     tracking_ = false;
     setHighlighted(false);
     if (cancelled) sendActions(ControlEventFlag::TouchCancel);

@@ -9,6 +9,7 @@
 
 #include "Animation.h"
 #include "Button.h"
+#include "foundation/Guard.h"
 
 namespace platform {
 
@@ -33,12 +34,10 @@ void ActivityIndicator::setStyle(Style s) {
 void ActivityIndicator::startAnimating() {
     if (timer_) return;
     show();
-    QPointer<ActivityIndicator> self(this);
-    timer_ = Timer::schedule(83, true, [self] {
-        if (!self) return;
-        self->step_ = (self->step_ + 1) % 12;
-        self->update();
-    });
+    timer_ = Timer::schedule(83, true, guard(this, [this] {
+        step_ = (step_ + 1) % 12;
+        update();
+    }));
 }
 
 void ActivityIndicator::stopAnimating() {
@@ -258,11 +257,10 @@ void Switch::setOn(bool on, bool animated) {
         update();
         return;
     }
-    QPointer<Switch> self(this);
-    Animation::start(this, 200, [self, from, to](double t) {
-        self->knob_ = from + (to - from) * t;
-        self->update();
-    });
+    Animation::start(this, 200, guard(this, [this, from, to](double t) {
+        knob_ = from + (to - from) * t;
+        update();
+    }));
 }
 
 void Switch::endTracking(const QPoint&, bool inside) {

@@ -7,7 +7,9 @@
 
 #include "Control.h"
 #include "TouchRouter.h"
+#include "foundation/Alive.h"
 #include "foundation/Clock.h"
+#include "foundation/Guard.h"
 
 namespace platform {
 
@@ -158,13 +160,14 @@ LongPressGestureRecognizer::~LongPressGestureRecognizer() {
 void LongPressGestureRecognizer::pressed(const QPointF& global) {
     start_ = global;
     if (timer_) timer_->invalidate();
-    QPointer<LongPressGestureRecognizer> self(this);
-    timer_ = runOnMainAfter(durationMs_, [self] {
-        if (!self || self->state() != State::Possible) return;
+    timer_ = runOnMainAfter(durationMs_, guard(this, [this] {
+        if (state() != State::Possible) return;
         // A press held this long is not also a tap on whatever lies under it (a row would
-        // otherwise open its next screen under the menu this gesture shows).
-        if (self->transition(State::Began) && self) self->cancelTouchesInView();
-    });
+        // otherwise open its next screen under the menu this gesture shows); the began handler
+        // may have let this recognizer go.
+        const Alive alive(this);
+        if (transition(State::Began) && alive) cancelTouchesInView();
+    }));
 }
 
 void LongPressGestureRecognizer::moved(const QPointF& global) {

@@ -12,6 +12,7 @@
 #include "TabBarController.h"
 #include "Window.h"
 #include "foundation/Clock.h"
+#include "foundation/Guard.h"
 #include "LabelElision.h"
 
 namespace platform {
@@ -312,10 +313,9 @@ void NavigationController::showBarFor(ViewController* vc) {
         if (back.isEmpty()) back = prev->navigationItem()->title();
         if (back.isEmpty() || back.size() > 6) back = QStringLiteral("返回");
     }
-    QPointer<NavigationController> self(this);
-    bar_->setItem(vc->navigationItem(), back, [self] {
-        if (self) self->popViewController(true);
-    });
+    bar_->setItem(vc->navigationItem(), back, guard(this, [this] {
+        popViewController(true);
+    }));
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
@@ -431,14 +431,12 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
     }
     showBarFor(to);
 
-    QPointer<NavigationController> self(this);
     QPointer<ViewController> pf(from), pt(to);
     QList<QPointer<ViewController>> pl;
     for (ViewController* l : leaving) pl << l;
-    auto done = [self, pf, pt, pl, change, vis, animated]() {
-        if (!self) return;
-        self->transition_.reset();
-        const QRect r = self->contentRect();
+    auto done = guard(this, [this, pf, pt, pl, change, vis, animated]() {
+        transition_.reset();
+        const QRect r = contentRect();
         if (pt) pt->view()->setGeometry(r);
         if (pf && change && pf->isViewLoaded()) {
             pf->view()->hide();
@@ -455,8 +453,8 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
             l->setParent(nullptr);
             l->deleteLater();
         }
-        if (change && vis && self->delegate_ && pt) self->delegate_->didShowViewController(self, pt, animated);
-    };
+        if (change && vis && delegate_ && pt) delegate_->didShowViewController(this, pt, animated);
+    });
 
     if (!animated || !from || !change || !from->isViewLoaded()) {
         done();
@@ -547,7 +545,6 @@ void NavigationController::dragEnded(const QPoint& globalPos) {
     const QRect r = contentRect();
     const bool complete = dragX_ > r.width() / 3 || dragVelocity_ > 0.5;
     QPointer<ViewController> top = dragTop_, below = dragBelow_;
-    QPointer<NavigationController> self(this);
     const int x0 = dragX_;
     QWidget* tv = top->view();
     QWidget* bv = below->view();
@@ -556,24 +553,23 @@ void NavigationController::dragEnded(const QPoint& globalPos) {
         tv->move(r.x() + x, r.y());
         bv->move(r.x() - int((r.width() - x) / 3.0), r.y());
     };
-    auto done = [self, top, below, complete]() {
-        if (!self) return;
-        self->transition_.reset();
-        self->dragTop_ = nullptr;
-        self->dragBelow_ = nullptr;
-        const QRect r = self->contentRect();
+    auto done = guard(this, [this, top, below, complete]() {
+        transition_.reset();
+        dragTop_ = nullptr;
+        dragBelow_ = nullptr;
+        const QRect r = contentRect();
         if (complete) {
-            self->stack_.removeAll(top);
+            stack_.removeAll(top);
             if (top) top->view()->hide();
             if (below) below->view()->setGeometry(r);
-            self->showBarFor(below);
+            showBarFor(below);
             if (top) top->endAppearanceTransition();
             if (below) below->endAppearanceTransition();
             if (top) {
                 top->setParent(nullptr);
                 top->deleteLater();
             }
-            if (self->delegate_ && below) self->delegate_->didShowViewController(self, below, true);
+            if (delegate_ && below) delegate_->didShowViewController(this, below, true);
         } else {
             // Cancelled: the top screen comes back, the one below goes away again.
             if (top) {
@@ -588,7 +584,7 @@ void NavigationController::dragEnded(const QPoint& globalPos) {
                 below->view()->hide();
             }
         }
-    };
+    });
     const int remaining = complete ? r.width() - x0 : x0;
     transition_ = std::make_unique<Transition>();
     transition_->animation = Animation::start(view(), std::max(1, kSlideMs * remaining / std::max(1, r.width())),

@@ -7,6 +7,7 @@
 
 #include "Animation.h"
 #include "foundation/Clock.h"
+#include "foundation/Guard.h"
 
 namespace platform {
 
@@ -133,18 +134,17 @@ void ScrollView::animateTo(const QPointF& target, int ms, bool userDriven) {
         decelerating_ = true;
         if (delegate_) delegate_->scrollViewWillBeginDecelerating(this);
     }
-    QPointer<ScrollView> self(this);
     animation_ = Animation::start(
-        this, ms, [self, start, target](double t) { self->applyOffset(start + (target - start) * t); },
-        [self, userDriven] {
-            self->animation_.reset();
+        this, ms, guard(this, [this, start, target](double t) { applyOffset(start + (target - start) * t); }),
+        guard(this, [this, userDriven] {
+            animation_.reset();
             if (userDriven) {
-                self->decelerating_ = false;
-                if (self->delegate_) self->delegate_->scrollViewDidEndDecelerating(self);
-            } else if (self->delegate_) {
-                self->delegate_->scrollViewDidEndScrollingAnimation(self);
+                decelerating_ = false;
+                if (delegate_) delegate_->scrollViewDidEndDecelerating(this);
+            } else if (delegate_) {
+                delegate_->scrollViewDidEndScrollingAnimation(this);
             }
-        },
+        }),
         Animation::Curve::EaseOut);
 }
 

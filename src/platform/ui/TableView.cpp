@@ -13,6 +13,8 @@
 #include "Button.h"
 #include "Control.h"
 #include "TableViewCell.h"
+#include "foundation/Alive.h"
+#include "foundation/Guard.h"
 
 Q_LOGGING_CATEGORY(lcTable, "pellion.ui.table")
 
@@ -756,7 +758,7 @@ void TableView::mouseReleaseEvent(QMouseEvent* e) {
     if (Control::isCancelPosition(e->position().toPoint())) return;
     const auto at = indexPathForRowAt(e->position() + contentOffset());
     if (!at || *at != ip) return;
-    QPointer<TableView> self(this);
+    const Alive alive(this);
     if (allowsMultiple_ && selected_.contains(ip)) {
         deselectRow(ip, false);
         if (delegate_) delegate_->didDeselectRow(this, ip);
@@ -768,7 +770,7 @@ void TableView::mouseReleaseEvent(QMouseEvent* e) {
             if (old != ip) {
                 deselectRow(old, false);
                 if (delegate_) delegate_->didDeselectRow(this, old);
-                if (!self) return;
+                if (!alive) return;
             }
     }
     if (!selected_.contains(ip)) selected_ << ip;
@@ -849,12 +851,11 @@ void TableView::dragEnded(const QPoint& globalPos) {
     swiped_ = ip;
     Button* b = c->deleteButton();
     b->removeAllActions();
-    QPointer<TableView> self(this);
-    b->onTouchUpInside([self, ip] {
-        if (!self || !self->dataSource_) return;
-        self->closeSwipedRow();
-        self->dataSource_->commitDelete(self, ip);
-    });
+    b->onTouchUpInside(guard(this, [this, ip] {
+        if (!dataSource_) return;
+        closeSwipedRow();
+        dataSource_->commitDelete(this, ip);
+    }));
 }
 
 void TableView::contextMenuEvent(QContextMenuEvent* e) {
@@ -864,11 +865,10 @@ void TableView::contextMenuEvent(QContextMenuEvent* e) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QString title = delegate_ ? delegate_->titleForDeleteConfirmation(this, *ip) : QStringLiteral("删除");
-    QPointer<TableView> self(this);
     const IndexPath row = *ip;
-    menu->addAction(title, [self, row] {
-        if (self && self->dataSource_) self->dataSource_->commitDelete(self, row);
-    });
+    menu->addAction(title, guard(this, [this, row] {
+        if (dataSource_) dataSource_->commitDelete(this, row);
+    }));
     menu->popup(e->globalPos());
     e->accept();
 }

@@ -8,6 +8,7 @@
 
 #include "Window.h"
 #include "foundation/Dispatch.h"
+#include "foundation/Guard.h"
 
 namespace platform {
 
@@ -82,13 +83,14 @@ void Toast::present() {
     if (auto* w = qobject_cast<Window*>(parentWidget())) w->addOverlay(this);
     QWidget::show();
     raise();
-    QPointer<Toast> self(this);
     QWidget* host = parentWidget();
-    runOnMainAfter(durationMs_, [self, host] {
-        if (self) {
-            self->hide();
-            self->deleteLater();
-        }
+    // The host's queue moves on even when this toast is already gone.
+    const auto leave = guard(this, [this] {
+        hide();
+        deleteLater();
+    });
+    runOnMainAfter(durationMs_, [leave, host] {
+        leave();
         HostQueue& q = queues()[host];
         q.current = nullptr;
         while (!q.waiting.empty()) {

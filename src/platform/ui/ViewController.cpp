@@ -9,6 +9,7 @@
 #include "NavigationController.h"
 #include "TabBarController.h"
 #include "Window.h"
+#include "foundation/Guard.h"
 
 #include <utility>
 
@@ -334,8 +335,8 @@ void ViewController::presentViewController(ViewController* vc, bool animated, st
     v->show();
     v->raise();
     if (host) host->restack();
-    QPointer<ViewController> self(this), m(vc), u(under);
-    auto done = [self, m, u, onScreen, completion = std::move(completion)]() {
+    QPointer<ViewController> m(vc), u(under);
+    auto done = [m, u, onScreen, completion = std::move(completion)]() {
         if (onScreen) {
             if (u) u->endAppearanceTransition();
             if (m) m->endAppearanceTransition();
@@ -374,8 +375,10 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         m->beginAppearanceTransition(false, animated);
         under->beginAppearanceTransition(true, animated);
     }
-    QPointer<ViewController> self(this), pm(m), u(under);
-    auto done = [self, pm, u, onScreen, completion = std::move(completion)]() {
+    QPointer<ViewController> pm(m), u(under);
+    // The presented screen goes and the completion runs even when this presenter is gone.
+    const auto forgetPresented = guard(this, [this] { presented_ = nullptr; });
+    auto done = [forgetPresented, pm, u, onScreen, completion = std::move(completion)]() {
         if (onScreen) {
             if (pm) pm->endAppearanceTransition();
             if (u) u->endAppearanceTransition();
@@ -386,7 +389,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
             pm->beingDismissed_ = false;
             pm->deleteLater();
         }
-        if (self) self->presented_ = nullptr;
+        forgetPresented();
         if (completion) completion();
     };
     QWidget* v = m->view();

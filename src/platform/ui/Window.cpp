@@ -14,6 +14,7 @@
 #include "Application.h"
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
+#include "foundation/Guard.h"
 #include "NavigationController.h"
 #include "ViewController.h"
 
@@ -70,10 +71,9 @@ private:
         update();
         constexpr qint64 kMinuteMs = 60 * 1000;
         const qint64 untilNextMinute = kMinuteMs - nowMs() % kMinuteMs;
-        QPointer<StatusBarStrip> self(this);
-        ticker_ = runOnMainAfter(untilNextMinute + 1, [self] {
-            if (self && self->isVisible()) self->tick();
-        });
+        ticker_ = runOnMainAfter(untilNextMinute + 1, guard(this, [this] {
+            if (isVisible()) tick();
+        }));
     }
     void stopTicking() {
         if (ticker_) ticker_->invalidate();

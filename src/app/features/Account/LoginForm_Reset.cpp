@@ -44,15 +44,15 @@ void LoginForm_View::_resetPasswordByVerify() {
     if (UITextFieldEx* field = input->firstTextField()) field->setInputMethodHints(Qt::ImhDigitsOnly);
     // The alert stays open while the number is wrong, so the user can correct it.
     input->setAutoHideWhenClickButton(false);
-    QPointer<LoginForm_View> self(this);
-    input->setConfirmHandler([self, input] {
+    const auto verify = platform::guard(this, [this](const QString& phone) { verifyPhoneNumber(phone); });
+    input->setConfirmHandler([verify, input] {
         const QString phone = input->firstText();
         if (phone.isEmpty() || !ShareMethods::isPhoneNumber(phone)) {
             ShareMethods::showAlertBy(kResetPhoneText);
             return;
         }
         input->hide();
-        if (self) self->verifyPhoneNumber(phone);
+        verify(phone);
     });
 }
 

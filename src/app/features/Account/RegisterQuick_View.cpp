@@ -1,5 +1,6 @@
 #include "RegisterQuick_View.h"
 
+#include "foundation/Guard.h"
 #include "AccountFormLogic.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/RtData.h"
@@ -38,9 +39,9 @@ void RegisterQuick_View::_handleQuickRegister() {
         UINotify::notifyBottomWithText(QStringLiteral("未获取到号码"));
         return;
     }
-    QPointer<RegisterQuick_View> self(this);
-    SMSPicker::shared().sendWithRecipients({number}, nickname, [self](const RtData& result) {
-        if (result.status() && self) self->nickTextField_->setText(QString());
+    const auto clearNickname = platform::guard(this, [this] { nickTextField_->setText(QString()); });
+    SMSPicker::shared().sendWithRecipients({number}, nickname, [clearNickname](const RtData& result) {
+        if (result.status()) clearNickname();
         AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), result.msg());
     });
 }

@@ -316,14 +316,12 @@ void ActivityAddViewController::_handleSendSms() {
     const QString title = txtActivityTitle_ ? txtActivityTitle_->text() : QString();
     QString desc = messageToolbar() ? messageToolbar()->text() : QString();
     if (desc.isEmpty()) desc = kDefaultDescription;
-    QPointer<ActivityAddViewController> self(this);
     const QString orgId = org_id_;
     ActivityManager::shareInstance().getSMSActivityDeductInfo(
         orgId, title, chosenUids(), activityAll_, desc, lifecycle,
-        [self, title, desc, lifecycle, orgId](const RtData& cost) {
-            if (!self) return;
+        platform::guard(this, [this, title, desc, lifecycle, orgId](const RtData& cost) {
             if (!cost.status()) {
-                self->sendState_ = SendState::Idle;
+                sendState_ = SendState::Idle;
                 AlertView_Alert::alertWithRtdata(cost);
                 return;
             }
@@ -331,17 +329,17 @@ void ActivityAddViewController::_handleSendSms() {
             const QString orderId = PNDictionary::stringForKey(data, QStringLiteral("_id"));
             auto* confirm = AlertView_SMSConfirm::alertWithData(data, orgId, AlertView_SMSConfirm::kActivity);
             if (!confirm) {
-                self->sendState_ = SendState::Idle;
+                sendState_ = SendState::Idle;
                 return;
             }
-            confirm->setConfirmHandler([self, title, desc, lifecycle, orderId] {
-                if (self) self->create(title, desc, lifecycle, orderId);
-            });
+            confirm->setConfirmHandler(platform::guard(this, [this, title, desc, lifecycle, orderId] {
+                create(title, desc, lifecycle, orderId);
+            }));
             // Closed without "确定": the form may send again.
-            confirm->setHideCallback([self](AlertView_Base*) {
-                if (self && self->sendState_ == SendState::Quoting) self->sendState_ = SendState::Idle;
-            });
-        });
+            confirm->setHideCallback(platform::guard(this, [this](AlertView_Base*) {
+                if (sendState_ == SendState::Quoting) sendState_ = SendState::Idle;
+            }));
+        }));
 }
 
 void ActivityAddViewController::create(const QString& title, const QString& desc, int lifecycle,

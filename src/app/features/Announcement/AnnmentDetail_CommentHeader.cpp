@@ -156,36 +156,33 @@ void AnnmentDetail_CommentHeader::loadMoreCommentListWithBlock(Done done) {
         if (done) done(this);
         return;
     }
-    QPointer<AnnmentDetail_CommentHeader> self(this);
     if (type == AnnCommentList::kByTime) {
         double timestamp = 0;
         if (!list->commentList().isEmpty()) {
             const CommentPtr last = list->commentList().last().value<CommentPtr>();
             if (last && last->message()) timestamp = last->message()->create_time();
         }
-        fetch(type, timestamp, kPageSize, [self, type, done](const RtData& result) {
-            if (!self) return;
-            AnnCommentList& l = self->lists_[size_t(indexOfTab(type))];
+        fetch(type, timestamp, kPageSize, platform::guard(this, [this, type, done](const RtData& result) {
+            AnnCommentList& l = lists_[size_t(indexOfTab(type))];
             if (result.status()) {
                 const QVariantList more = entriesOf(l, result.data());
                 if (more.isEmpty()) UINotify::notifyCenterWithText(kNoMoreText);
                 else l.commentList() += more;
             }
-            if (done) done(self);
-        });
+            if (done) done(this);
+        }));
         return;
     }
     const qsizetype held = list->commentList().size();
-    fetch(type, 0, held + kPageSize, [self, type, held, done](const RtData& result) {
-        if (!self) return;
-        AnnCommentList& l = self->lists_[size_t(indexOfTab(type))];
+    fetch(type, 0, held + kPageSize, platform::guard(this, [this, type, held, done](const RtData& result) {
+        AnnCommentList& l = lists_[size_t(indexOfTab(type))];
         if (result.status()) {
             const QVariantList all = entriesOf(l, result.data());
             if (all.size() == held) UINotify::notifyCenterWithText(kNoMoreText);
             l.setCommentList(all);
         }
-        if (done) done(self);
-    });
+        if (done) done(this);
+    }));
 }
 
 void AnnmentDetail_CommentHeader::resetAllRefreshStatus() {

@@ -5,6 +5,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "AnnouncementCommentDetail_VC.h"
 #include "basescreens/BaseViewController.h"
 #include "foundation/PNColor.h"
@@ -286,24 +287,23 @@ void AnnouncementComment_Cell::setPraisedLook(bool praised) {
 void AnnouncementComment_Cell::handleGoodButtonClickEvent() {
     if (!annComment_ || !goodBtn_) return;
     setPraisedLook(true);
-    QPointer<AnnouncementComment_Cell> self(this);
     const CommentPtr asked = annComment_;
     const bool wasPraised = annComment_->is_praise();
     AnnouncementCommentLogic::praiseAnnouncementCommentByAnnounceId(
-        annModel.org_notice_board_id, annComment_->msg_id(), [self, asked, wasPraised](const RtData& result) {
-            if (!self || self->annComment_ != asked) return;
+        annModel.org_notice_board_id, annComment_->msg_id(), platform::guard(this, [this, asked, wasPraised](const RtData& result) {
+            if (annComment_ != asked) return;
             if (result.status()) {
                 const auto updated = result.data().value<CommentPtr>();
-                if (updated && self->goodLbl_) {
-                    PNLabel::setText(self->goodLbl_, QString::number(updated->praise_count()));
-                    PNLabel::resize1Line(self->goodLbl_);
+                if (updated && goodLbl_) {
+                    PNLabel::setText(goodLbl_, QString::number(updated->praise_count()));
+                    PNLabel::resize1Line(goodLbl_);
                 }
-                if (self->goodBtn_) {
+                if (goodBtn_) {
                     // "+1" rises from the button and goes.
-                    QWidget* host = self->goodBtn_->parentWidget();
+                    QWidget* host = goodBtn_->parentWidget();
                     QLabel* plus = themedLabel(QStringLiteral("+1"), PNFont::font().pn_small(),
                                                PNColor::c()->pn_common(), host);
-                    plus->move(self->goodBtn_->geometry().center() - QPoint(plus->width() / 2, plus->height() / 2));
+                    plus->move(goodBtn_->geometry().center() - QPoint(plus->width() / 2, plus->height() / 2));
                     plus->show();
                     const QPoint end = plus->pos() - QPoint(0, 20);
                     QPointer<QLabel> label(plus);
@@ -317,7 +317,7 @@ void AnnouncementComment_Cell::handleGoodButtonClickEvent() {
                             });
                     });
                 }
-                if (self->didGoodEvent) self->didGoodEvent(self);
+                if (didGoodEvent) didGoodEvent(this);
                 return;
             }
             if (result.code() == kAlreadyPraisedCode) {
@@ -325,9 +325,9 @@ void AnnouncementComment_Cell::handleGoodButtonClickEvent() {
                 return;
             }
             // Any other failure: the praise did not happen, so the button shows what is so.
-            self->setPraisedLook(wasPraised);
+            setPraisedLook(wasPraised);
             AlertView_Alert::alertWithRtdata(result);
-        });
+        }));
 }
 
 void AnnouncementComment_Cell::_handleMoreEvent() {

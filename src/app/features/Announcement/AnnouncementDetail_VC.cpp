@@ -294,18 +294,17 @@ void AnnouncementDetail_VC::reloadView() {
         v->setPalette(pal);
         return v;
     }, nullptr);
-    QPointer<AnnouncementDetail_VC> self(this);
-    table_->addHeaderWithModel({}, [record, width, self](UIDynamicHeaderOBJ*, const QVariant&) -> QWidget* {
+    const auto reloadFromHeader = platform::guard(this, [this](AnnmentDetail_CView* view) {
+        if (view->annModel()) annModel = *view->annModel();
+        _handleHeaderFrefeshWithSender(false);
+    });
+    table_->addHeaderWithModel({}, [record, width, reloadFromHeader](UIDynamicHeaderOBJ*, const QVariant&) -> QWidget* {
         auto* v = new AnnmentDetail_CView(record, width);
         v->setAutoFillBackground(true);
         QPalette pal = v->palette();
         pal.setColor(QPalette::Window, theme(PNColor::c()->pn_cell_bg_n()));
         v->setPalette(pal);
-        v->needReloadDataAction = [self](AnnmentDetail_CView* view) {
-            if (!self) return;
-            if (view->annModel()) self->annModel = *view->annModel();
-            self->_handleHeaderFrefeshWithSender(false);
-        };
+        v->needReloadDataAction = reloadFromHeader;
         return v;
     }, nullptr);
 
@@ -337,7 +336,8 @@ void AnnouncementDetail_VC::reloadView() {
 
     UIChatToolbarBase* bar = messageToolbar();
     if (annModel.is_comment_not_display) {
-        table_->addHeaderWithModel({}, [width, self](UIDynamicHeaderOBJ*, const QVariant&) -> QWidget* {
+        const auto keepNotice = platform::guard(this, [this](QLabel* notice) { commentsNotice_ = notice; });
+        table_->addHeaderWithModel({}, [width, keepNotice](UIDynamicHeaderOBJ*, const QVariant&) -> QWidget* {
             auto* l = new QLabel(AnnouncementDetail_VC::kNotDisplayedText);
             l->setAlignment(Qt::AlignCenter);
             l->setFont(PNFont::font().pn_middle());
@@ -345,7 +345,7 @@ void AnnouncementDetail_VC::reloadView() {
             pal.setColor(QPalette::WindowText, QColor::fromRgbF(0.4, 0.4, 0.4));
             l->setPalette(pal);
             l->resize(int(width), 60);
-            if (self) self->commentsNotice_ = l;
+            keepNotice(l);
             return l;
         }, nullptr);
         if (footer_) footer_->hide();
@@ -366,9 +366,14 @@ void AnnouncementDetail_VC::placeFooter() {
 
 void AnnouncementDetail_VC::addPraiseStrip() {
     const double width = viewWidth();
-    QPointer<AnnouncementDetail_VC> self(this);
     const AnnouncementModel m = annModel;
-    table_->addHeaderWithModel({}, [self, m, width](UIDynamicHeaderOBJ*, const QVariant&) -> QWidget* {
+    const auto praise = platform::guard(this, [this] { handleGoodAction(); });
+    const auto explain = platform::guard(this, [this] { handleHelpAction(); });
+    const auto keepButtons = platform::guard(this, [this](platform::Button* good, platform::Button* help) {
+        praiseButton_ = good;
+        helpButton_ = help;
+    });
+    table_->addHeaderWithModel({}, [praise, explain, keepButtons, m, width](UIDynamicHeaderOBJ*, const QVariant&) -> QWidget* {
         QWidget* strip = plainRow(width, 35, PNColor::c()->pn_page_light_bg());
         PNView::attachBottomLine(strip);
         auto makeButton = [strip](double w) {
@@ -389,9 +394,7 @@ void AnnouncementDetail_VC::addPraiseStrip() {
         good->resize(good->sizeHint().width() + 16, 26);
         good->move(int(width - 8 - good->width()), (35 - 26) / 2);
         good->setEnabled(!m.is_overdue);
-        good->onTouchUpInside([self] {
-            if (self) self->handleGoodAction();
-        });
+        good->onTouchUpInside(praise);
         double leftmost = good->x();
         platform::Button* help = nullptr;
         if (!m.org_notice_board_explain.isEmpty()) {
@@ -399,19 +402,14 @@ void AnnouncementDetail_VC::addPraiseStrip() {
             help->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(QString(QChar(0xE878)),
                                                                             PNColor::c()->pn_common(), 18)));
             help->move(good->x() - 10 - help->width(), (35 - 26) / 2);
-            help->onTouchUpInside([self] {
-                if (self) self->handleHelpAction();
-            });
+            help->onTouchUpInside(explain);
             leftmost = help->x();
         }
         QLabel* name = label(m.org_text, PNFont::font().pn_small(), PNColor::c()->pn_text_gray1());
         name->setParent(strip);
         if (name->width() > leftmost - 25) name->resize(int(std::max(0.0, leftmost - 25)), name->height());
         name->move(15, (35 - name->height()) / 2);
-        if (self) {
-            self->praiseButton_ = good;
-            self->helpButton_ = help;
-        }
+        keepButtons(good, help);
         return strip;
     }, nullptr);
 }
@@ -419,7 +417,6 @@ void AnnouncementDetail_VC::addPraiseStrip() {
 void AnnouncementDetail_VC::addPollRows() {
     const double width = viewWidth();
     AnnouncementDetailSeams& seams = AnnouncementDetailSeams::current();
-    QPointer<AnnouncementDetail_VC> self(this);
     const auto changed = platform::guard(this, [this] {
         if (table_) table_->reloadData();
     });
@@ -446,20 +443,18 @@ void AnnouncementDetail_VC::addPollRows() {
             const QString count = QStringLiteral("%1人参与").arg(signUp ? signUp->signupusercount() : 0);
             table_->addCellWithModel({}, [count](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
                 return SNTableViewCell::newCellWithTitle(QStringLiteral("报名详情"), count, 50);
-            }, [self](UIDynamicCellOBJ*, platform::TableViewCell*) {
-                if (!self) return;
-                const auto s = CD_SignUpManager::getSignUpBySignUpId(self->annModel.signup_id);
+            }, platform::guard(this, [this](UIDynamicCellOBJ*, platform::TableViewCell*) {
+                const auto s = CD_SignUpManager::getSignUpBySignUpId(annModel.signup_id);
                 if (!s || s->signupusercount() == 0) {
                     UINotify::notifyCenterWithText(QStringLiteral("暂无人报名"));
                     return;
                 }
                 if (const auto& open = AnnouncementDetailSeams::current().openSignUpDetail)
-                    open(self->annModel, [self] {
-                        if (!self) return;
-                        if (self->signUpBlock_.update) self->signUpBlock_.update(self->annModel);
-                        self->reloadView();
-                    });
-            });
+                    open(annModel, platform::guard(this, [this] {
+                        if (signUpBlock_.update) signUpBlock_.update(annModel);
+                        reloadView();
+                    }));
+            }));
         }
     }
     if (annModel.type == 9) {
@@ -473,20 +468,18 @@ void AnnouncementDetail_VC::addPollRows() {
                                      .arg(score ? score->totalscoreusercount() : 0);
             table_->addCellWithModel({}, [text](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
                 return SNTableViewCell::newCellWithTitle(QStringLiteral("评分详情"), text, 50);
-            }, [self](UIDynamicCellOBJ*, platform::TableViewCell*) {
-                if (!self) return;
-                const auto s = CD_ScoreManager::getScoreByScoreId(self->annModel.score_id);
+            }, platform::guard(this, [this](UIDynamicCellOBJ*, platform::TableViewCell*) {
+                const auto s = CD_ScoreManager::getScoreByScoreId(annModel.score_id);
                 if (!s || s->totalscoreusercount() == 0) {
                     UINotify::notifyCenterWithText(QStringLiteral("暂无人评分"));
                     return;
                 }
                 if (const auto& open = AnnouncementDetailSeams::current().openScoreDetail)
-                    open(self->annModel, [self] {
-                        if (!self) return;
-                        if (self->scoreBlock_.update) self->scoreBlock_.update(self->annModel);
-                        self->reloadView();
-                    });
-            });
+                    open(annModel, platform::guard(this, [this] {
+                        if (scoreBlock_.update) scoreBlock_.update(annModel);
+                        reloadView();
+                    }));
+            }));
         }
     }
 }
@@ -508,10 +501,10 @@ void AnnouncementDetail_VC::addCommentArea() {
     QPointer<AnnouncementDetail_VC> self(this);
     AnnCommentList* list = commentHeader_->annCommentList();
     const QVariantList entries = list ? list->commentList() : QVariantList();
-    const auto open = [self](const CommentPtr& c) {
-        return [self, c](UIDynamicCellOBJ*, platform::TableViewCell*) {
-            if (self) self->didSelectedComment(c);
-        };
+    const auto open = [this](const CommentPtr& c) {
+        return platform::guard(this, [this, c](UIDynamicCellOBJ*, platform::TableViewCell*) {
+            didSelectedComment(c);
+        });
     };
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const bool last = i == entries.size() - 1;

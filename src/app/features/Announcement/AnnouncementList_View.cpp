@@ -143,27 +143,27 @@ void AnnouncementList_View::redraw(bool loadedAll, int position) {
     tableView_->tableItems().clear();
     const double cellWidth = tableView_->width();
     QPointer<AnnouncementList_View> self(this);
+    const auto reload = platform::guard(this, [this](AnnouncementList_Cell*) {
+        if (tableView_) tableView_->reloadData();
+    });
+    const auto longPress = platform::guard(this, [this](AnnouncementList_Cell* c) { _handleLongTouchEvent(c); });
+    const auto open = platform::guard(this, [this](AnnouncementList_Cell* c) {
+        AnnouncementListActions::openDetail(this, loader_.get(), c->annModel());
+    });
     for (int i = 0; i < loader_->items().size(); ++i) {
         tableView_->addCellWithModel(
             i,
-            [self, cellWidth](UIDynamicCellOBJ*, const QVariant& model) -> platform::TableViewCell* {
+            [self, reload, longPress, open, cellWidth](UIDynamicCellOBJ*, const QVariant& model) -> platform::TableViewCell* {
                 auto* cell = new AnnouncementList_Cell(QStringLiteral("cell"), cellWidth);
                 if (!self) return cell;
                 const auto& items = self->loader_->items();
                 const int index = model.toInt();
                 cell->setOmitMode(true);
                 if (index >= 0 && index < items.size()) cell->setAnnModel(items.at(index));
-                const auto reload = [self](AnnouncementList_Cell*) {
-                    if (self && self->tableView_) self->tableView_->reloadData();
-                };
                 cell->readCallbak = reload;
                 cell->needReloadEvent = reload;
-                cell->longPressEvent = [self](AnnouncementList_Cell* c) {
-                    if (self) self->_handleLongTouchEvent(c);
-                };
-                cell->touchUpCallback = [self](AnnouncementList_Cell* c) {
-                    if (self) AnnouncementListActions::openDetail(self, self->loader_.get(), c->annModel());
-                };
+                cell->longPressEvent = longPress;
+                cell->touchUpCallback = open;
                 return cell;
             },
             {});

@@ -165,35 +165,34 @@ void Annment_NewAudio_VC::stopTimers() {
 }
 
 void Annment_NewAudio_VC::recordStartAction() {
-    QPointer<Annment_NewAudio_VC> self(this);
-    ShareMethodsClient::checkMicrophonePermission([self](int granted) {
-        if (!self || !granted || self->audioStatus_ != kIdle) return;
-        if (self->recorder_) self->recorder_->setFinishedHandler({});
-        self->recorder_.reset();
-        self->recordName_ = QStringLiteral("%1_to_%2_%3").arg(GetData::data().myUid(), self->belongID(),
+    ShareMethodsClient::checkMicrophonePermission(platform::guard(this, [this](int granted) {
+        if (!granted || audioStatus_ != kIdle) return;
+        if (recorder_) recorder_->setFinishedHandler({});
+        recorder_.reset();
+        recordName_ = QStringLiteral("%1_to_%2_%3").arg(GetData::data().myUid(), belongID(),
                                                               RecordBase::getCurrentTimeString());
-        self->recorder_ = std::make_unique<platform::AudioRecorder>(
-            RecordBase::getPathByFileName(self->recordName_, QStringLiteral("wav")));
-        platform::AudioRecorder* made = self->recorder_.get();
-        self->recorder_->setFinishedHandler([self, made](bool) {
-            if (self && self->recorder_.get() == made) self->audioRecorderDidFinishRecording();
-        });
-        if (!self->recorder_->record()) {
-            self->recorder_.reset();
-            self->recordName_.clear();
+        recorder_ = std::make_unique<platform::AudioRecorder>(
+            RecordBase::getPathByFileName(recordName_, QStringLiteral("wav")));
+        platform::AudioRecorder* made = recorder_.get();
+        recorder_->setFinishedHandler(platform::guard(this, [this, made](bool) {
+            if (recorder_.get() == made) audioRecorderDidFinishRecording();
+        }));
+        if (!recorder_->record()) {
+            recorder_.reset();
+            recordName_.clear();
             ShareMethodsClient::showAlertBy(QString::fromUtf8(kRecordFailedText));
             return;
         }
-        self->stopTimers();
-        self->recordOrPlayTimer_ = platform::Timer::schedule(kTickMs, true, [self] {
-            if (self) self->handleRecordAudio();
-        });
-        self->updateMetersTimer_ = platform::Timer::schedule(kMeterMs, true, [self] {
-            if (self) self->handleUpdateVolume();
-        });
-        self->recordDuration_ = 0;
-        self->setAudioStatus(kRecording);
-    });
+        stopTimers();
+        recordOrPlayTimer_ = platform::Timer::schedule(kTickMs, true, platform::guard(this, [this] {
+            handleRecordAudio();
+        }));
+        updateMetersTimer_ = platform::Timer::schedule(kMeterMs, true, platform::guard(this, [this] {
+            handleUpdateVolume();
+        }));
+        recordDuration_ = 0;
+        setAudioStatus(kRecording);
+    }));
 }
 
 void Annment_NewAudio_VC::handleRecordAudio() {

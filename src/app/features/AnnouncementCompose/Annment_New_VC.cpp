@@ -170,36 +170,33 @@ void Annment_New_VC::runSmsNotice() {
     AlertView_EditSMS* edit =
         AlertView_EditSMS::alertWithContent(sms_content(), QString::fromUtf8(kSmsFrame).arg(sms_title()));
     if (!edit) return;
-    QPointer<Annment_New_VC> self(this);
-    edit->setConfirmHandler([self, editor = edit] {
-        if (!self) return;
-        AnnmentSubmitData& d = self->submitData();
-        d.sms_content = self->sms_title() + editor->sms_content();
+    edit->setConfirmHandler(platform::guard(this, [this, editor = edit] {
+        AnnmentSubmitData& d = submitData();
+        d.sms_content = sms_title() + editor->sms_content();
         GetData::data().setShowLoadingViewForNetAsk(true);
-        AnnouncementManager::shareInstance().getAnnmentDeductInfoWithData(d, [self](const RtData& reply) {
-            if (!self) return;
+        AnnouncementManager::shareInstance().getAnnmentDeductInfoWithData(d, platform::guard(this, [this](const RtData& reply) {
             if (!reply.status()) {
                 // A wallet too low to pay is told at the deduction already: the top-up is offered.
-                self->showPublishFailure(reply, true);
+                showPublishFailure(reply, true);
                 return;
             }
             const QVariantMap data = reply.data().toMap();
             // The order id comes as "_id"; some replies name it "id".
             const QString order = data.contains(QStringLiteral("_id")) ? data.value(QStringLiteral("_id")).toString()
                                                                         : data.value(QStringLiteral("id")).toString();
-            self->submitData().orderId = order;
+            submitData().orderId = order;
             auto* confirm =
-                AlertView_SMSConfirm::alertWithData(data, self->belongID(), AlertView_SMSConfirm::kAnnouncementNotice);
+                AlertView_SMSConfirm::alertWithData(data, belongID(), AlertView_SMSConfirm::kAnnouncementNotice);
             if (!confirm) {
-                self->setDisabledSubmit(false);
+                setDisabledSubmit(false);
                 return;
             }
-            confirm->setSms_content(QString::fromUtf8(kSmsFrame).arg(self->submitData().sms_content));
-            confirm->setConfirmHandler([self] {
-                if (self) self->publish(true);
-            });
-        });
-    });
+            confirm->setSms_content(QString::fromUtf8(kSmsFrame).arg(submitData().sms_content));
+            confirm->setConfirmHandler(platform::guard(this, [this] {
+                publish(true);
+            }));
+        }));
+    }));
 }
 
 void Annment_New_VC::publish(bool smsPath) {

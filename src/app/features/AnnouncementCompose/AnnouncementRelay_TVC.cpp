@@ -76,19 +76,20 @@ void AnnouncementRelay_TVC::relay() {
         progress = new SDProgressView(QRectF(QPointF(0, 0), host->size()), QStringLiteral("加载中..."));
         addScreenOverlay(progress);  // the screen's own: it goes with the screen, answered or not
     }
-    QPointer<AnnouncementRelay_TVC> self(this);
+    const auto answered = platform::guard(this, [this](const RtData& result) {
+        if (result.status()) {
+            platform::NavigationController* nav = rootNavController();
+            if (nav && nav->topViewController() == this) nav->popViewController(true);
+            return;
+        }
+        UINotify::notifyBottomWithText(AnnouncementManager::relayFailureText(result, kFailedText));
+        // The choices stay, and the user may try again.
+        if (publishButton_) publishButton_->setEnabled(true);
+    });
     AnnouncementManager::shareInstance().relayAnnouncement(
         org_id, org_notice_board_id, d.org_notice_create_type, d.subordinate_immediate_org_ids, d.is_contain_this_org,
-        d.be_overdue_time, d.toLevels, [self, progress](const RtData& result) {
+        d.be_overdue_time, d.toLevels, [answered, progress](const RtData& result) {
             if (progress) progress->removeFromSuperview();
-            if (!self) return;
-            if (result.status()) {
-                platform::NavigationController* nav = rootNavController();
-                if (nav && nav->topViewController() == self) nav->popViewController(true);
-                return;
-            }
-            UINotify::notifyBottomWithText(AnnouncementManager::relayFailureText(result, kFailedText));
-            // The choices stay, and the user may try again.
-            if (self->publishButton_) self->publishButton_->setEnabled(true);
+            answered(result);
         });
 }

@@ -326,20 +326,21 @@ void AnnouncementRelay_VC::confirm() {
         progress = new SDProgressView(QRectF(QPointF(0, 0), host->size()), QStringLiteral("加载中..."));
         addScreenOverlay(progress);  // the screen's own: it goes with the screen, answered or not
     }
-    QPointer<AnnouncementRelay_VC> self(this);
     const QString ids = relay->ids;
+    const auto answered = platform::guard(this, [this, ids](const RtData& result) {
+        sending_ = false;
+        if (!result.status()) {
+            UINotify::notifyBottomWithText(AnnouncementManager::relayFailureText(result, kFailedText));
+            return;
+        }
+        // Marked only once the server took the relay.
+        checks_.markRelayed(ids);
+        back();
+    });
     AnnouncementManager::shareInstance().relayAnnouncement(
         org_id, org_notice_board_id, relay->createType, relay->ids, relay->containThisOrg, relay->overdue,
-        relay->levels, [self, progress, ids](const RtData& result) {
+        relay->levels, [answered, progress](const RtData& result) {
             if (progress) progress->removeFromSuperview();
-            if (!self) return;
-            self->sending_ = false;
-            if (!result.status()) {
-                UINotify::notifyBottomWithText(AnnouncementManager::relayFailureText(result, kFailedText));
-                return;
-            }
-            // Marked only once the server took the relay.
-            self->checks_.markRelayed(ids);
-            self->back();
+            answered(result);
         });
 }

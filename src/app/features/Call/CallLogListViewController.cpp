@@ -315,15 +315,19 @@ void CallLogListViewController::commitDelete(platform::TableView* tv, const plat
 
 void CallLogListViewController::emptyAllCallLogs() {
     auto* alert = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), QStringLiteral("确定清空所有通话记录吗？"));
-    const QPointer<CallLogListViewController> self(this);
-    alert->setConfirmHandler([self] {
+    // The log is emptied even when the list is gone; the list then shows what is left, or goes.
+    const auto emptied = platform::guard(this, [this](bool all) {
+        if (all) BaseViewController::back();
+        else reload();
+    });
+    alert->setConfirmHandler([emptied] {
         // Calls still stored stay listed, and their conversation row stays.
         if (!CallLog::deleteAllCallLogs()) {
             qCWarning(lcDatabase) << "the call log could not be emptied";
-            if (self) self->reload();
+            emptied(false);
             return;
         }
-        if (self) self->BaseViewController::back();
+        emptied(true);
         if (auto row = MessageManage_New::getCallLogModel(kCallLogCategory)) {
             row->deleted = 1;
             if (MessageManage_New::updateModel(*row))

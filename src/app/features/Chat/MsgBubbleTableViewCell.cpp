@@ -341,16 +341,19 @@ void MsgBubbleTableViewCell::touchFailedButton() {
     if (!platform::Reachability::shared().isReachable()) return;
     if (!data_) return;
     AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(kNoticeTitle, kResendConfirmText);
-    QPointer<MsgBubbleTableViewCell> self(this);
     std::weak_ptr<MsgBubbleData> weak = data_;
-    alert->setConfirmHandler([self, weak] {
+    // Checked after the resend, which may reload the rows and let this cell go.
+    const auto showSending = platform::guard(this, [this](const std::shared_ptr<MsgBubbleData>& data) {
+        if (data_ != data) return;
+        if (failedButton_) failedButton_->hide();
+        _startIndicator();
+    });
+    alert->setConfirmHandler([showSending, weak] {
         auto data = weak.lock();
         if (!data || !data->nowMessage()) return;
         if (const auto& resend = ChatScreenServices::shared().resendMessage)
             resend(data->nowMessage());
-        if (!self || self->data_ != data) return;
-        if (self->failedButton_) self->failedButton_->hide();
-        self->_startIndicator();
+        showSending(data);
     });
 }
 

@@ -337,12 +337,11 @@ platform::TableViewCell* ContactQun_View::cellForRow(platform::TableView* tv, co
     auto* cell = qobject_cast<ContactCell_Qun*>(tv->dequeueReusableCell(kQunCellId));
     if (!cell) {
         cell = new ContactCell_Qun(platform::TableViewCell::Style::Default, kQunCellId);
-        QPointer<ContactQun_View> self(this);
-        attachRowLongPress(cell, [self](const platform::IndexPath& at) {
-            ContactHeaderView* header = self ? self->headerViewBySection(at.section) : nullptr;
+        attachRowLongPress(cell, platform::guard(this, [this](const platform::IndexPath& at) {
+            ContactHeaderView* header = headerViewBySection(at.section);
             if (!header || at.row >= header->users().size()) return;
             QunMenus::showMemberMenu(std::dynamic_pointer_cast<CD_QunUser>(header->users()[at.row]));
-        });
+        }));
     }
     ContactHeaderView* header = headerViewBySection(ip.section);
     if (header && ip.row < header->users().size()) {

@@ -55,17 +55,15 @@ void IPhoneContact_VC::viewDidLoad() {
     hListView_ = AddPeopleStripCell::makeStrip(
         QRectF(0, h - AddPeopleStripCell::kStripHeight, w, AddPeopleStripCell::kStripHeight), this, view());
 
-    QPointer<IPhoneContact_VC> self(this);
     searchBar_->onBeginEditing = platform::guard(this, [this] {
         searchBar_->setShowsCancelButton(true);
     });
-    searchBar_->onTextChanged = [self](const QString&) {
-        if (!self) return;
-        if (self->searchTimer_) self->searchTimer_->invalidate();
-        self->searchTimer_ = platform::runOnMainAfter(kSearchDelayMs, [self] {
-            if (self) self->_onSearchUsers();
-        });
-    };
+    searchBar_->onTextChanged = platform::guard(this, [this](const QString&) {
+        if (searchTimer_) searchTimer_->invalidate();
+        searchTimer_ = platform::runOnMainAfter(kSearchDelayMs, platform::guard(this, [this] {
+            _onSearchUsers();
+        }));
+    });
     searchBar_->onSearch = platform::guard(this, [this] {
         searchBar_->lineEdit()->clearFocus();
     });
@@ -212,18 +210,16 @@ PNHListViewCell* IPhoneContact_VC::listViewCellForColumn(PNHListView* list, quin
     if (!cell) cell = new IPhoneContact_HListCell(kContactStripId);
     const auto item = choseUsers_.value(qsizetype(column));
     cell->setItem(item);
-    QPointer<IPhoneContact_VC> self(this);
     std::weak_ptr<PNContactItem> weak = item;
-    cell->removeCallback = [self, weak](AddPeopleStripCell*) {
-        if (!self) return;
+    cell->removeCallback = platform::guard(this, [this, weak](AddPeopleStripCell*) {
         // Removing deletes the column: the work waits for the tap to end.
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, weak] {
-                if (const auto it = weak.lock(); self && it) self->_removeContactItem(it);
-            },
+            this,
+            platform::guard(this, [this, weak] {
+                if (const auto it = weak.lock()) _removeContactItem(it);
+            }),
             Qt::QueuedConnection);
-    };
+    });
     return cell;
 }
 

@@ -254,9 +254,10 @@ platform::TableViewCell* LocalSearchUserViewController::cellForRow(platform::Tab
     auto* cell = qobject_cast<ContactCell_User*>(tv->dequeueReusableCell(kSearchCellId));
     if (!cell) {
         cell = new ContactCell_User(platform::TableViewCell::Style::Default, kSearchCellId);
-        QPointer<LocalSearchUserViewController> self(this);
-        cell->avatarView()->setTouchAvatarEnterDetailAction([self](PNAvatarViewEx*) {
-            if (self) self->recordChoice();
+        // The avatar opens the person's details whether or not this screen still lives.
+        const auto record = platform::guard(this, [this] { recordChoice(); });
+        cell->avatarView()->setTouchAvatarEnterDetailAction([record](PNAvatarViewEx*) {
+            record();
             return true;
         });
     }

@@ -148,12 +148,11 @@ PNHListViewCell* PellionUserAdd_VC::listViewCellForColumn(PNHListView* list, qui
     if (!cell) cell = new PellionUser_HListViewCell(kStripCellId);
     const auto person = choice_->chosen().value(qsizetype(column));
     cell->setUser(person);
-    QPointer<PellionUserAdd_VC> self(this);
     const QString uid = person ? person->uid() : QString();
-    cell->removeCallback = [self, uid](AddPeopleStripCell*) {
+    cell->removeCallback = platform::guard(this, [this, uid](AddPeopleStripCell*) {
         // Removing may delete the column: the work waits for the tap to end.
-        if (self) QMetaObject::invokeMethod(self, [self, uid] { if (self) self->_removeUserFromHListView(uid); }, Qt::QueuedConnection);
-    };
+        QMetaObject::invokeMethod(this, platform::guard(this, [this, uid] { _removeUserFromHListView(uid); }), Qt::QueuedConnection);
+    });
     return cell;
 }
 

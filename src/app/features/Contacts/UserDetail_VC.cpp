@@ -360,12 +360,12 @@ AlertActions UserDetail_VC::menuActions() {
     const auto friendRow = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid_);
     if (friendRow && !friendRow->belongId().isEmpty()) {
         items.append({kDeleteFriend, [this, uid] {
-                          QPointer<UserDetail_VC> self(this);
+                          const auto leave = platform::guard(this, [this] { back(); });
                           AlertView_Alert::alertYesAndNoWithTitle(
                               user_ ? user_->displayName() : QString(),
-                              QStringLiteral("您确定删除该好友吗？"), [self, uid] {
+                              QStringLiteral("您确定删除该好友吗？"), [leave, uid] {
                                   GetData::data().deleteMyFriendByUid(uid, {});
-                                  if (self) self->back();
+                                  leave();
                               });
                       }});
     } else {

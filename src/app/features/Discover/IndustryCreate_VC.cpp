@@ -158,13 +158,13 @@ void IndustryCreate_VC::_handleDoneClick() {
 }
 
 void IndustryCreate_VC::_create() {
-    QPointer<IndustryCreate_VC> self(this);
-    IndustryLogic::createIndustryByName(industryName_, industryText_, industryLogo_, [self](const RtData& result) {
+    const auto leave = platform::guard(this, [this] { back(); });
+    IndustryLogic::createIndustryByName(industryName_, industryText_, industryLogo_, [leave](const RtData& result) {
         if (!result.status()) {
             AlertView_Alert::alertWithRtdata(result);
             return;
         }
-        if (self) self->back();
+        leave();
         AlertView_Alert::alertWithTitle(QString(), QStringLiteral("创建成功"));
     });
 }

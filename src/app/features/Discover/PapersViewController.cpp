@@ -197,9 +197,10 @@ void PapersViewController::btnApplicationClicked() {
     }
     auto* ask = AlertView_Alert::alertYesAndNoWithTitle(kPaperCancelTitle, kPaperCancelText);
     if (!ask) return;
-    QPointer<PapersViewController> self(this);
     const auto app = model_;
-    ask->setConfirmHandler([self, app] {
+    // The subscription ends even when this page is gone.
+    const auto leave = platform::guard(this, [this] { back(); });
+    ask->setConfirmHandler([leave, app] {
         if (app->is_default_subscriptions()) app->setIs_default_subscriptions(0);
         app->setUser_subscribe_the_aplication_already(2);
         app->save();
@@ -212,7 +213,7 @@ void PapersViewController::btnApplicationClicked() {
             static_cast<void>(MessageManage_New::updateModel(row));
         }
         PNNotificationCenter::postNotificationInMainName(QStringLiteral("kNotificationConversationReload"));
-        if (self) self->back();
+        leave();
     });
 }
 

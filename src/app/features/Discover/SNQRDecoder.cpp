@@ -138,17 +138,20 @@ std::optional<QString> SNQRDecoder::decodeImage(const QImage& image, const QRect
 
 void SNQRDecoder::decodeOnWorker(const QImage& image, const QRect& region) {
     if (!running_ || busy_->exchange(true)) return;
-    QPointer<SNQRDecoder> self(this);
     auto busy = busy_;
+    // Made here, checked on the main thread after the pool's work.
+    const auto found = platform::guard(this, [this](const QString& text) {
+        if (!running_) return;
+        qCInfo(lcScanner) << "code read," << text.size() << "characters";
+        stop();
+        if (outputScanResult_) outputScanResult_(text, this);
+    });
     // The picture is shared, not copied: the worker reads the window's part where it lies.
-    platform::runInPool([self, busy, image, region] {
+    platform::runInPool([found, busy, image, region] {
         const std::optional<QString> text = decodeImage(image, region);
-        platform::runOnMain([self, busy, text] {
+        platform::runOnMain([found, busy, text] {
             busy->store(false);
-            if (!self || !text || !self->running_) return;
-            qCInfo(lcScanner) << "code read," << text->size() << "characters";
-            self->stop();
-            if (self->outputScanResult_) self->outputScanResult_(*text, self);
+            if (text) found(*text);
         });
     });
 }

@@ -318,14 +318,12 @@ void AttentionListPage::goToFootprint(const QString& uid) {
 }
 
 AlertActions AttentionListPage::longPressActions(const QString& uid, const QString& title) {
-    QPointer<AttentionListPage> self(this);
     // An entry that asks first: its confirmation runs the step while the page lives.
-    const auto confirmed = [self, uid, title](const QString& message,
+    const auto confirmed = [this, uid, title](const QString& message,
                                               void (AttentionListPage::*step)(const QString&)) {
-        return [self, uid, title, message, step] {
-            AlertView_Alert::alertYesAndNoWithTitle(title, message, [self, uid, step] {
-                if (self) (self.data()->*step)(uid);
-            });
+        const auto run = platform::guard(this, [this, uid, step] { (this->*step)(uid); });
+        return [run, title, message] {
+            AlertView_Alert::alertYesAndNoWithTitle(title, message, run);
         };
     };
     const AlertAction end{
@@ -341,9 +339,9 @@ AlertActions AttentionListPage::longPressActions(const QString& uid, const QStri
                                   .has_value();
         if (attended) return {end};
         return {{kAttentionBackItem,
-                 [self, uid] {
-                     if (self) self->askAttention(uid);
-                 }},
+                 platform::guard(this, [this, uid] {
+                     askAttention(uid);
+                 })},
                 end};
     }
     case Disband: break;

@@ -53,21 +53,19 @@ void Organization_ApplySubordinateViewController::_handleSubmitClick() {
         UINotify::notifyBottomWithText(kOverLimitText);
         return;
     }
-    QPointer<Organization_ApplySubordinateViewController> self(this);
+    // The answer is told even when this page is gone; leaving it needs the page.
+    const auto leave = platform::guard(this, [this](const RtData& outcome) {
+        if (!outcome.status() && outcome.code() == kAlreadySubordinateCode) {
+            if (auto* nav = rootNavController())
+                PNNavigationController::popToViewControllerAscendingByClass<Organization_Detail_VC>(nav, true);
+        } else {
+            back();
+        }
+    });
     OrganizationNetManage::applySubordinateOrganization(
-        uid(), orgId(), opt_org_id(), introText()->text(), [self](const RtData& outcome) {
-            if (outcome.status()) {
-                AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("发送申请成功"));
-                if (self) self->back();
-                return;
-            }
-            AlertView_Alert::alertWithRtdata(outcome);
-            if (!self) return;
-            if (outcome.code() == kAlreadySubordinateCode) {
-                if (auto* nav = rootNavController())
-                    PNNavigationController::popToViewControllerAscendingByClass<Organization_Detail_VC>(nav, true);
-            } else {
-                self->back();
-            }
+        uid(), orgId(), opt_org_id(), introText()->text(), [leave](const RtData& outcome) {
+            if (outcome.status()) AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("发送申请成功"));
+            else AlertView_Alert::alertWithRtdata(outcome);
+            leave(outcome);
         });
 }

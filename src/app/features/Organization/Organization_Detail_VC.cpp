@@ -695,30 +695,28 @@ void Organization_Detail_VC::_deleteChatMessage() {
 }
 
 void Organization_Detail_VC::_onDismissSubOrganization() {
-    QPointer<Organization_Detail_VC> self(this);
     const QString message = QStringLiteral("确定解除组织关系?");
     AlertView_Alert::alertYesAndNoWithTitle(
-        kDetailNotice, message, [self, message] {
-            if (!self) return;
+        kDetailNotice, message, platform::guard(this, [this, message] {
             // Asked twice, the second time with the confirming button on the right.
-            const auto dismiss = [self] {
-                if (!self) return;
+            const auto dismiss = platform::guard(this, [this] {
                 // The page waits for the answer: a refusal keeps it with the server's text, so
                 // that the member never believes in a dismissal that did not happen.
+                const auto showDetail = platform::guard(this, [this] { gotoDetailView(); });
                 OrganizationNetManage::dismissSubordinateOrganiztion(
-                    self->uid_, self->orgId_, self->orgIdOpt_, [self](const RtData& outcome) {
+                    uid_, orgId_, orgIdOpt_, [showDetail](const RtData& outcome) {
                         if (!outcome.status()) {
                             AlertView_Alert::alertWithRtdata(outcome);
                             return;
                         }
                         platform::NotificationCenter::defaultCenter().post(kLocalOrganizationUpdated);
-                        if (self) self->gotoDetailView();
+                        showDetail();
                     });
-            };
+            });
             AlertView_Alert::alertWithTitle(
                 kDetailNotice, message,
                 {{QStringLiteral("取消"), {}}, {QStringLiteral("确定"), dismiss}}, nullptr);
-        });
+        }));
 }
 
 void Organization_Detail_VC::_onApplySubOrganization() {

@@ -1,6 +1,7 @@
 // The switch rows of the organisation detail page: what a change sends, and the switch put
 // back to the stored value when the server refuses it.
 #include "foundation/RtData.h"
+#include "foundation/Guard.h"
 #include "stores/ConversationCategory.h"
 #include "Logic/OrganizationNetManage.h"
 #include "Organization_Detail_VC.h"
@@ -26,11 +27,10 @@ constexpr int kSwitchOrgAnnouncementCategory = categoryValue(ConversationCategor
 void Organization_Detail_VC::switchChanged(Row row, bool on) {
     if (!orgObjOpt_) return;
     const std::weak_ptr<int> alive = life_;
-    QPointer<Organization_Detail_VC> self(this);
     // Every refusal puts the switch back to what is stored.
-    const auto restoreOnFailure = [self, alive, row](bool ok) {
-        if (!ok && self && alive.lock()) self->restoreSwitch(row);
-    };
+    const auto restoreOnFailure = platform::guard(this, [this, alive, row](bool ok) {
+        if (!ok && alive.lock()) restoreSwitch(row);
+    });
     GetData& data = GetData::data();
     const QString shownId = orgObjOpt_->org_id();
     switch (row) {
@@ -59,11 +59,10 @@ void Organization_Detail_VC::switchChanged(Row row, bool on) {
 
 void Organization_Detail_VC::modifyPrivilegeBySwitch(int kind, bool on, Row row) {
     const std::weak_ptr<int> alive = life_;
-    QPointer<Organization_Detail_VC> self(this);
     const QString orgId = orgIdOpt_;
-    const auto restore = [self, alive, row](const RtData& outcome) {
-        if (!outcome.status() && self && alive.lock()) self->restoreSwitch(row);
-    };
+    const auto restore = platform::guard(this, [this, alive, row](const RtData& outcome) {
+        if (!outcome.status() && alive.lock()) restoreSwitch(row);
+    });
     GetData& data = GetData::data();
     switch (kind) {
     case kPrivilegeMeeting:

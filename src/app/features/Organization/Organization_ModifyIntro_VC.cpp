@@ -64,8 +64,11 @@ void Organization_ModifyIntro_VC::_handleSubmitClick() {
     }
     const QString text = introText_->text();
     const QString orgId = organization_ ? organization_->org_id() : editedOrgId();
-    QPointer<Organization_ModifyIntro_VC> self(this);
-    OrganizationNetManage::modifyOrganizationIntroduce(orgId, uid(), text, [self, orgId, text](const QVariantMap&) {
+    const auto done = platform::guard(this, [this](const QString& introduction) {
+        if (modifyCallback_) modifyCallback_(introduction);
+        back();
+    });
+    OrganizationNetManage::modifyOrganizationIntroduce(orgId, uid(), text, [done, orgId, text](const QVariantMap&) {
         // Stored only now that the server has taken it.
         const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
         if (org) {
@@ -73,8 +76,6 @@ void Organization_ModifyIntro_VC::_handleSubmitClick() {
             org->setOrg_introduction(text);
             org->save();
         }
-        if (!self) return;
-        if (self->modifyCallback_) self->modifyCallback_(org ? org->org_introduction() : text);
-        self->back();
+        done(org ? org->org_introduction() : text);
     });
 }

@@ -186,11 +186,10 @@ void PicturePicker_View::viewLoaded() {
     reload();
 
     std::weak_ptr<bool> alive = alive_;
-    QPointer<PicturePicker_View> self(this);
-    PNFileCache::getPhotoLibPictures([self, alive](const PNFileData& record) {
-        if (alive.expired() || !self) return;
-        self->appendItem(record);
-    });
+    PNFileCache::getPhotoLibPictures(platform::guard(this, [this, alive](const PNFileData& record) {
+        if (alive.expired()) return;
+        appendItem(record);
+    }));
 }
 
 void PicturePicker_View::appendItem(const PNFileData& record) {

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "foundation/Alive.h"
 #include "client/GetData/GetData.h"
 #include "client/PNFileCache/PNFileCache.h"
 #include "client/PNFileCache/Photo.h"
@@ -243,29 +244,27 @@ void PicturePreviewView::handleSingleTap() {
     // Zoom back to 1 first, then shrink into the thumbnail.
     const double startZoom = zoom_.zoom;
     const QPointF startOffset = zoom_.offset;
-    QPointer<PicturePreviewView> self(this);
     animation_ = platform::Animation::start(this, kZoomBackMs, platform::guard(this, [this, startZoom, startOffset](double t) {
         zoom_.zoom = startZoom + (1 - startZoom) * t;
         zoom_.offset = startOffset * (1 - t);
         update();
-    }), [self] {
-        if (!self) return;
-        self->zoom_.reset();
-        self->shown_ = self->thumbnailImage_;
-        const QRectF from = self->zoom_.baseFrame;
-        const QRectF to = self->thumbnailImageFrame();
-        self->animation_ = platform::Animation::start(self, kCloseMs, [self, from, to](double t) {
-            if (!self) return;
-            self->backgroundAlpha_ = 1 - t;
-            self->zoom_.baseFrame = previewLerp(from, to, t);
-            self->update();
-        }, [self] {
-            if (!self) return;
-            self->hide();
-            if (self->hidden_) self->hidden_(self);
-            PicturePreviewViewManager::shared().popPicturePreviewView(self);
-        });
-    });
+    }), platform::guard(this, [this] {
+        zoom_.reset();
+        shown_ = thumbnailImage_;
+        const QRectF from = zoom_.baseFrame;
+        const QRectF to = thumbnailImageFrame();
+        animation_ = platform::Animation::start(this, kCloseMs, platform::guard(this, [this, from, to](double t) {
+            backgroundAlpha_ = 1 - t;
+            zoom_.baseFrame = previewLerp(from, to, t);
+            update();
+        }), platform::guard(this, [this] {
+            hide();
+            // The handler may let this view go; the manager then only drops its empty entry.
+            const platform::Alive alive(this);
+            if (hidden_) hidden_(this);
+            PicturePreviewViewManager::shared().popPicturePreviewView(alive ? this : nullptr);
+        }));
+    }));
 }
 
 void PicturePreviewView::handleDoubleTap(QPointF at) {

@@ -102,11 +102,14 @@ void AnnmentDetail_ScoreView::reloadVoteViewWithCallback(std::function<void()> d
         if (done) done();
         return;
     }
-    QPointer<AnnmentDetail_ScoreView> self(this);
-    ScoreLogic::getScoreDetailByScoreId(annModel_.score_id, [self, done](const RtData& r) {
+    // The caller hears back even when this view is gone.
+    const auto show = platform::guard(this, [this](const RtData& r) {
+        if (!r.status()) return;
+        if (const auto score = r.data().value<std::shared_ptr<CD_Score>>()) setScore(score);
+    });
+    ScoreLogic::getScoreDetailByScoreId(annModel_.score_id, [show, done](const RtData& r) {
         if (done) done();
-        if (!self || !r.status()) return;
-        if (const auto score = r.data().value<std::shared_ptr<CD_Score>>()) self->setScore(score);
+        show(r);
     });
 }
 
@@ -207,11 +210,13 @@ void AnnmentDetail_ScoreView::handleSelectedItemAction(int i) {
     if (!editor) {
         editor = new AnnmentScore_EditScore(row->width(), row);
         editor->move(0, row->contentHeight());
-        QPointer<AnnmentDetail_ScoreView> self(this);
         QPointer<pollblock::PollOptionRow> r(row);
-        editor->validScoreAction = [self, r](AnnmentScore_EditScore*) {
+        const auto enableSubmit = platform::guard(this, [this] {
+            if (submitBtn_) submitBtn_->setEnabled(true);
+        });
+        editor->validScoreAction = [enableSubmit, r](AnnmentScore_EditScore*) {
             if (r) r->setMark(scoreIcon(0xE88B, PNColor::c()->pn_common()));
-            if (self && self->submitBtn_) self->submitBtn_->setEnabled(true);
+            enableSubmit();
         };
     }
     row->setSelected(!row->isSelected());
@@ -267,20 +272,20 @@ void AnnmentDetail_ScoreView::handleSubmitVoteAction() {
     const bool anonymous = anonymityBtn_ && anonymityBtn_->isSelected();
     QPointer<platform::Button> button(submitBtn_);
     button->setEnabled(false);
-    QPointer<AnnmentDetail_ScoreView> self(this);
     const QString scoreId = annModel_.score_id;
+    const auto scored = platform::guard(this, [this, scoreId](const RtData& r) {
+        if (!r.status()) {
+            UINotify::notifyBottomWithText(r.msg());
+            return;
+        }
+        ScoreLogic::getScoreDetailByScoreId(scoreId, platform::guard(this, [this](const RtData& detail) {
+            if (!detail.status()) return;
+            if (const auto s = detail.data().value<std::shared_ptr<CD_Score>>()) setScore(s);
+        }));
+    });
     ScoreLogic::doScoreByScoreId(scoreId, scoredItems(), anonymous, annModel_.to_org_id,
-                                 [self, button, scoreId](const RtData& r) {
+                                 [button, scored](const RtData& r) {
                                      if (button) button->setEnabled(true);
-                                     if (!self) return;
-                                     if (!r.status()) {
-                                         UINotify::notifyBottomWithText(r.msg());
-                                         return;
-                                     }
-                                     ScoreLogic::getScoreDetailByScoreId(scoreId, [self](const RtData& detail) {
-                                         if (!self || !detail.status()) return;
-                                         if (const auto s = detail.data().value<std::shared_ptr<CD_Score>>())
-                                             self->setScore(s);
-                                     });
+                                     scored(r);
                                  });
 }

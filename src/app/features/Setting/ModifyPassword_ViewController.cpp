@@ -118,7 +118,6 @@ void ModifyPassword_ViewController::_onUpdatePassword() {
     if (doneButton_) doneButton_->setEnabled(false);
     const quint64 request = ++lastRequest_;
     request_ = request;
-    QPointer<ModifyPassword_ViewController> self(this);
     // The link's time-out answers nothing: without a reply the button comes back by itself.
     if (waitTimer_) waitTimer_->invalidate();
     waitTimer_ = platform::runOnMainAfter(kReplyWaitMs, platform::guard(this, [this, request] {
@@ -126,8 +125,9 @@ void ModifyPassword_ViewController::_onUpdatePassword() {
         request_ = 0;
         if (doneButton_) doneButton_->setEnabled(true);
     }));
-    GetData::data().updateUserPasswordByOld_pwd(oldPassword, newPassword, [self, request](const RtData& result) {
-        if (self) self->finishRequest(request, result);
+    const auto finish = platform::guard(this, [this, request](const RtData& result) { finishRequest(request, result); });
+    GetData::data().updateUserPasswordByOld_pwd(oldPassword, newPassword, [finish](const RtData& result) {
+        if (finish.alive()) finish(result);
         else tellResult(result);  // the screen is gone: the user is told all the same
     });
 }

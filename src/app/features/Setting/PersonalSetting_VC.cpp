@@ -84,7 +84,6 @@ void PersonalSetting_VC::_loadPersonalSettingView() {
     tableItems().clear();
     headers_.clear();
     if (tableView()) tableView()->setTableHeaderView(buildHeaderView());
-    QPointer<PersonalSetting_VC> self(this);
     const double width = viewWidth();
 
     addHeader(kBasicHeader);
@@ -98,10 +97,9 @@ void PersonalSetting_VC::_loadPersonalSettingView() {
             aSwitch->setTextOff(QStringLiteral("男"));
             aSwitch->setOn(!myUser_ || myUser_->sex() != 1);
             PNView::setPosition_1_m(aSwitch, QPointF(width - 15, SettingCells::kRowHeight / 2));
-            QPointer<PersonalSetting_VC> owner(this);
-            aSwitch->onValueChanged([owner] {
-                if (owner) owner->_handleSexSwitch();
-            });
+            aSwitch->onValueChanged(platform::guard(this, [this] {
+                _handleSexSwitch();
+            }));
             aSwitch->show();
             sexSwitch_ = aSwitch;
             return cell;
@@ -128,18 +126,17 @@ void PersonalSetting_VC::_loadPersonalSettingView() {
         tagCell->setUid(session.myUid(), tagTypeValue(TagType::Hobby));
         tagCell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
         QPointer<PersonalSetting_TagCell> weakCell(tagCell);
-        addStaticCell(tagCell, [self, weakCell](StaticCellOBJ*, QObject*) {
-            if (!self || !weakCell) return;
+        addStaticCell(tagCell, platform::guard(this, [this, weakCell](StaticCellOBJ*, QObject*) {
+            if (!weakCell) return;
             auto* manager = new TagManager_ViewController;
             manager->setTagType(weakCell->tagType());
             manager->setIsVolunteerMode(false);
-            QPointer<PersonalSetting_VC> back(self);
-            manager->setBackCallback([back](BaseViewController*) {
-                if (back) back->_loadPersonalSettingView();
-            });
+            manager->setBackCallback(platform::guard(this, [this](BaseViewController*) {
+                _loadPersonalSettingView();
+            }));
             const QString title = (weakCell->titleLbl() ? weakCell->titleLbl()->text() : QString()) + kTagsHeader;
             BaseViewController::pushViewController(manager, title);
-        });
+        }));
     }
 
     addHeader(kPrivacyHeader);

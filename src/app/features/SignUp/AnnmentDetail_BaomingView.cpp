@@ -64,17 +64,18 @@ void AnnmentDetail_BaomingView::buildSubmitButton() {
 void AnnmentDetail_BaomingView::handleSubmitBaomingAction() {
     QPointer<platform::Button> button(submitBtn_);
     button->setEnabled(false);
-    QPointer<AnnmentDetail_BaomingView> self(this);
-    SignUpLogic::signUpBySignUpId(annModel_.signup_id, annModel_.to_org_id, [self, button](const RtData& r) {
-        if (button) button->setEnabled(true);
-        if (!self) return;
+    const auto signedUp = platform::guard(this, [this](const RtData& r) {
         if (!r.status()) {
             AlertView_Alert::alertWithRtdata(r);
             return;
         }
         UINotify::notifyBottomWithText(QStringLiteral("报名成功"));
-        self->reloadBaomingView();
-        if (self->needReloadAction) self->needReloadAction(self);
+        reloadBaomingView();
+        if (needReloadAction) needReloadAction(this);
+    });
+    SignUpLogic::signUpBySignUpId(annModel_.signup_id, annModel_.to_org_id, [button, signedUp](const RtData& r) {
+        if (button) button->setEnabled(true);
+        signedUp(r);
     });
 }
 
@@ -83,9 +84,10 @@ void AnnmentDetail_BaomingView::reloadBaomingWithCallback(std::function<void()> 
         if (done) done();
         return;
     }
-    QPointer<AnnmentDetail_BaomingView> self(this);
-    SignUpLogic::getSignUpDetalBySignUpId(annModel_.signup_id, [self, done](const RtData& r) {
+    // The caller hears back even when this view is gone.
+    const auto reload = platform::guard(this, [this] { reloadBaomingView(); });
+    SignUpLogic::getSignUpDetalBySignUpId(annModel_.signup_id, [reload, done](const RtData& r) {
         if (done) done();
-        if (self && r.status()) self->reloadBaomingView();
+        if (r.status()) reload();
     });
 }

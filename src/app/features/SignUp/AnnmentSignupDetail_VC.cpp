@@ -162,7 +162,6 @@ void AnnmentSignupDetail_View::reloadData() {
 
     list_->tableItems().clear();
     const int w = width();
-    QPointer<AnnmentSignupDetail_View> self(this);
     const auto addRow = [&](int index) {
         const SignUpUserModel& m = users_[index];
         auto* cell = new ContactCell_User;
@@ -177,12 +176,12 @@ void AnnmentSignupDetail_View::reloadData() {
         pollblock::closeToTouches(right);
         cell->setRightView(right);
         cell->showPerson(nullptr, m.org_remark);
-        new platform::LongPressGestureRecognizer(cell, [self, index](platform::GestureRecognizer& g) {
-            if (self && g.state() == platform::GestureRecognizer::State::Began) self->handleMoveGroup(index);
-        });
-        list_->addStaticCell(cell, [self, index](StaticCellOBJ*, QObject*) {
-            if (self) self->toggleMember(index);
-        });
+        new platform::LongPressGestureRecognizer(cell, platform::guard(this, [this, index](platform::GestureRecognizer& g) {
+            if (g.state() == platform::GestureRecognizer::State::Began) handleMoveGroup(index);
+        }));
+        list_->addStaticCell(cell, platform::guard(this, [this, index](StaticCellOBJ*, QObject*) {
+            toggleMember(index);
+        }));
     };
     if (sortType_ == signuplists::kByOrganisation) {
         for (int g = 0; g < groups.size(); ++g) {
@@ -247,24 +246,26 @@ void AnnmentSignupDetail_View::handleAllSelectedAction() {
 void AnnmentSignupDetail_View::handleMoveGroup(int index) {
     const QStringList targets = signuplists::tabRule(tab_).moveTargets;
     if (targets.isEmpty() || index < 0 || index >= users_.size()) return;
-    QPointer<AnnmentSignupDetail_View> self(this);
     const QString uid = users_[index].my_uid;
+    // The move is told even when this list is gone; only the list's own update needs it.
+    const auto updated = platform::guard(this, [this] {
+        if (needUpdateData) needUpdateData(this);
+    });
     AlertActions entries;
     for (const QString& t : targets) {
         const int status = signuplists::statusForMoveChoice(t);
-        entries.append({QStringLiteral("标记为%1").arg(t), [self, uid, status] {
-                            if (!self) return;
+        entries.append({QStringLiteral("标记为%1").arg(t), platform::guard(this, [this, updated, uid, status] {
                             SignUpLogic::modifySignUpUsersStatusBySignUpId(
-                                self->annModel_.signup_id, self->annModel_.to_org_id, {uid}, status,
-                                [self](const RtData& r) {
+                                annModel_.signup_id, annModel_.to_org_id, {uid}, status,
+                                [updated](const RtData& r) {
                                     if (!r.status()) {
                                         UINotify::notifyCenterWithText(r.msg());
                                         return;
                                     }
-                                    if (self && self->needUpdateData) self->needUpdateData(self);
+                                    updated();
                                     UINotify::notifyBottomWithText(QStringLiteral("移动分组成功"));
                                 });
-                        }});
+                        })});
     }
     AlertView_Choose::alertWithTitle(users_[index].org_remark, entries, nullptr);
 }
@@ -382,13 +383,13 @@ void AnnmentSignupDetail_VC::setSortType(unsigned sortType) {
 }
 
 void AnnmentSignupDetail_VC::updateNetData() {
-    QPointer<AnnmentSignupDetail_VC> self(this);
-    SignUpLogic::getSignUpUserListBySignUpId(annModel.signup_id, [self](const RtData& r) {
+    const auto show = platform::guard(this, [this](const QList<SignUpUserModel>& users) { separateUsers(users); });
+    SignUpLogic::getSignUpUserListBySignUpId(annModel.signup_id, [show](const RtData& r) {
         if (!r.status()) {
             UINotify::notifyCenterWithText(r.msg());
             return;
         }
-        if (self) self->separateUsers(r.data().value<QList<SignUpUserModel>>());
+        show(r.data().value<QList<SignUpUserModel>>());
     });
 }
 

@@ -154,13 +154,12 @@ void TagManager_TagView::initDataComponents() {
         return;
     }
     const std::weak_ptr<int> alive = life_;
-    QPointer<TagManager_TagView> self(this);
-    tagLogic_->getTagListBy(GetData::data().myUid(), [alive, self](const QList<HobbyAndInterestModelBase>& list) {
-        if (!alive.lock() || !self) return;
-        self->myTags_ = shared(list);
-        if (self->recommendTags_.isEmpty()) self->getRecommendTagListWithExistTags(self->myTags_);
-        self->later([self] { self->refreshMyTags(); });
-    });
+    tagLogic_->getTagListBy(GetData::data().myUid(), platform::guard(this, [this, alive](const QList<HobbyAndInterestModelBase>& list) {
+        if (!alive.lock()) return;
+        myTags_ = shared(list);
+        if (recommendTags_.isEmpty()) getRecommendTagListWithExistTags(myTags_);
+        later([this] { refreshMyTags(); });
+    }));
 }
 
 void TagManager_TagView::getRecommendTagListWithExistTags(const QList<ModelPtr>& tags) {
@@ -168,18 +167,17 @@ void TagManager_TagView::getRecommendTagListWithExistTags(const QList<ModelPtr>&
     QStringList ids;
     for (const auto& t : tags) ids << t->strTagId;
     const std::weak_ptr<int> alive = life_;
-    QPointer<TagManager_TagView> self(this);
-    tagLogic_->getRecommendTagListBy(recommendCountFor(tagType_), ids, [alive, self](const QStringList& names) {
-        if (!alive.lock() || !self) return;
-        self->recommendTags_.clear();
+    tagLogic_->getRecommendTagListBy(recommendCountFor(tagType_), ids, platform::guard(this, [this, alive](const QStringList& names) {
+        if (!alive.lock()) return;
+        recommendTags_.clear();
         for (const QString& name : names.mid(0, kMaxRecommendShown)) {
             auto r = std::make_shared<HobbyAndInterestModelBase>();
             r->strTagName = name;
-            r->tagType = self->tagType_;
-            self->recommendTags_ << r;
+            r->tagType = tagType_;
+            recommendTags_ << r;
         }
-        self->later([self] { self->refreshRecommendTags(); });
-    });
+        later([this] { refreshRecommendTags(); });
+    }));
 }
 
 void TagManager_TagView::refreshMyTags() {
@@ -286,19 +284,25 @@ void TagManager_TagView::layoutButtons(const QList<QPointer<TagButton>>& chips, 
         ++*pending;
         ++animating_;
         QPointer<TagButton> weak(chip);
-        QPointer<TagManager_TagView> self(this);
-        auto finish = [alive, self, placed] {
-            if (alive.lock() && self) --self->animating_;
+        // Every chip counts as placed, whether its move ran or the page or chip went first.
+        const auto settle = platform::guard(this, [this, alive] {
+            if (alive.lock()) --animating_;
+        });
+        auto finish = [settle, placed] {
+            settle();
             placed();
         };
-        platform::runOnMainAfter(delayMs, [self, weak, from, target, finish] {
-            if (!self || !weak) return finish();
+        const auto move = platform::guard(this, [this, weak, from, target, finish] {
             platform::Animation::start(
-                self, kMoveMs,
+                this, kMoveMs,
                 [weak, from, target](double t) {
                     if (weak) weak->move(from + (target - from) * t);
                 },
                 finish);
+        });
+        platform::runOnMainAfter(delayMs, [move, weak, finish] {
+            if (!move.alive() || !weak) return finish();
+            move();
         });
         delayMs += kFollowMs;
     }
@@ -315,24 +319,23 @@ void TagManager_TagView::removeMyTagButton(TagButton* chip) {
     ++animating_;
     const QRect start = chip->geometry();
     const std::weak_ptr<int> alive = life_;
-    QPointer<TagManager_TagView> self(this);
     QPointer<TagButton> weak(chip);
-    auto shrunk = [alive, self, weak] {
-        if (!alive.lock() || !self) return;
-        --self->animating_;
+    auto shrunk = platform::guard(this, [this, alive, weak] {
+        if (!alive.lock()) return;
+        --animating_;
         if (weak) {
             weak->hide();
             weak->deleteLater();
         }
-        if (self->myTags_.isEmpty()) {
-            self->buildButtons(self->myTagView_, self->myTags_, false);
-            self->reloadTable();
+        if (myTags_.isEmpty()) {
+            buildButtons(myTagView_, myTags_, false);
+            reloadTable();
             return;
         }
-        self->layoutButtons(self->myButtons_, self->myTagView_, true, [alive, self] {
-            if (alive.lock() && self) self->reloadTable();
-        });
-    };
+        layoutButtons(myButtons_, myTagView_, true, platform::guard(this, [this, alive] {
+            if (alive.lock()) reloadTable();
+        }));
+    });
     // The page owns the animation, so the others close up even when the chip goes first.
     platform::Animation::start(
         this, kShrinkMs,

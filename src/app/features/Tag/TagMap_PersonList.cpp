@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "foundation/Guard.h"
 #include "basescreens/ShareMethods.h"
 #include "foundation/PNArrayExtension.h"
 #include "Logic/TagManagerHandler.h"
@@ -204,8 +205,8 @@ void TagMap_PersonListView::reloadData() {
     const qint64 paired = TagManagerHandler::oppositeTagTypeWithTagType(tagType_);
     const bool volunteer = isVolunteer_;
     const QList<HobbyAndInterestModelBase> searched = searched_;
-    QPointer<TagMap_PersonListView> self(this);
     for (int row = 0; row < users_.size(); ++row) {
+        const auto select = platform::guard(this, [this, row] { didSelectRow(row); });
         table_->addCellWithModel(
             QVariant::fromValue(users_[row]),
             [w, paired, volunteer, searched](UIDynamicCellOBJ*, const QVariant& model) -> platform::TableViewCell* {
@@ -215,9 +216,9 @@ void TagMap_PersonListView::reloadData() {
                 cell->setUser(model.value<std::shared_ptr<CD_User>>(), paired, w);
                 return cell;
             },
-            [self, row](UIDynamicCellOBJ*, platform::TableViewCell* cell) {
+            [select](UIDynamicCellOBJ*, platform::TableViewCell* cell) {
                 if (cell) cell->setSelected(false, true);
-                if (self) self->didSelectRow(row);
+                select();
             });
     }
     table_->reloadData();

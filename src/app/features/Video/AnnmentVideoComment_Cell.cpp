@@ -109,13 +109,16 @@ void AnnmentVideoComment_Cell::setAnnComment(std::shared_ptr<VideoCommentModel> 
 
 void AnnmentVideoComment_Cell::handleGoodAction() {
     if (!annComment_ || !annModel) return;
-    QPointer<AnnmentVideoComment_Cell> self(this);
     std::shared_ptr<VideoCommentModel> comment = annComment_;
+    // The comment is marked liked even when this cell is gone or shows another by then.
+    const auto showLiked = platform::guard(this, [this, comment] {
+        if (annComment_ == comment) this->showLiked();
+    });
     AnnouncementCommentLogic::praiseAnnouncementCommentByAnnounceId(
-        annModel->org_notice_board_id, comment->id, [self, comment](const RtData& r) {
+        annModel->org_notice_board_id, comment->id, [showLiked, comment](const RtData& r) {
             if (r.status()) {
                 comment->is_praise = true;
-                if (self && self->annComment_ == comment) self->showLiked();
+                showLiked();
                 return;
             }
             if (r.code() == AnnouncementCommentLogic::kAlreadyPraisedCode)

@@ -57,17 +57,15 @@ QList<VideoCommentPtr> AnnmentVideo_AllView::rows() const {
 }
 
 UIDynamicCellOBJ::Builder AnnmentVideo_AllView::builder() {
-    QPointer<AnnmentVideo_AllView> self(this);
     const AnnouncementModel ann = annModel;
-    return [self, ann](UIDynamicCellOBJ*, const QVariant& m) -> platform::TableViewCell* {
+    const auto longPress = platform::guard(this, [this](const VideoCommentPtr& comment) { handleLongPress(comment); });
+    return [longPress, ann](UIDynamicCellOBJ*, const QVariant& m) -> platform::TableViewCell* {
         auto* cell = new AnnmentVideoComment_Cell(AnnmentVideoComment_Cell::kReuseIdentifier,
                                                   AnnmentVideoComment_Cell::kAll);
         cell->annModel = ann;
         const VideoCommentPtr comment = m.value<VideoCommentPtr>();
         cell->setAnnComment(comment);
-        cell->longPressEvent = [self, comment](AnnmentVideoComment_Cell*) {
-            if (self) self->handleLongPress(comment);
-        };
+        cell->longPressEvent = [longPress, comment](AnnmentVideoComment_Cell*) { longPress(comment); };
         return cell;
     };
 }
@@ -256,39 +254,38 @@ void AnnmentVideo_AllView::onTimerFired() {
 }
 
 void AnnmentVideo_AllView::sendCommentText(const QString& text) {
-    QPointer<AnnmentVideo_AllView> self(this);
     AnnouncementCommentLogic::sendTextCommentByOrgId(
-        orgid_, myLevel_, oriAnnId_, QString(), false, text, [self](AnnouncementCommentLogic::CommentPtr sent) {
-            if (!self || !sent) return;
+        orgid_, myLevel_, oriAnnId_, QString(), false, text, platform::guard(this, [this](AnnouncementCommentLogic::CommentPtr sent) {
+            if (!sent) return;
             auto model = std::make_shared<VideoCommentModel>();
             model->id = sent->msg_id();
             model->uid = sent->my_uid();
             model->text = sent->message() ? sent->message()->text_content() : QString();
             model->name = sent->display_name();
-            if (self->toolBar) {
-                self->toolBar->setText(QString());
-                self->toolBar->close();
+            if (toolBar) {
+                toolBar->setText(QString());
+                toolBar->close();
             }
-            if (self->header) self->header->addOneComment();
-            self->_loadCommentListWithModels({model}, true);
-            self->myComments_ << model;
+            if (header) header->addOneComment();
+            _loadCommentListWithModels({model}, true);
+            myComments_ << model;
             // The refresh after a send asks from the newest row that is not the user's own.
             QString after;
-            const QList<VideoCommentPtr> shown = self->rows();
+            const QList<VideoCommentPtr> shown = rows();
             for (auto it = shown.crbegin(); it != shown.crend(); ++it) {
-                const bool own = std::any_of(self->myComments_.cbegin(), self->myComments_.cend(),
+                const bool own = std::any_of(myComments_.cbegin(), myComments_.cend(),
                                              [&it](const VideoCommentPtr& mine) { return mine->id == (*it)->id; });
                 if (!own) {
                     after = (*it)->id;
                     break;
                 }
             }
-            self->isRefreshing_ = true;
-            self->askNewer(after, true, [self] {
-                if (self) self->isRefreshing_ = false;
-            });
-            if (self->yinyongCallback) self->yinyongCallback(self, *model);
-        });
+            isRefreshing_ = true;
+            askNewer(after, true, platform::guard(this, [this] {
+                isRefreshing_ = false;
+            }));
+            if (yinyongCallback) yinyongCallback(this, *model);
+        }));
 }
 
 void AnnmentVideo_AllView::handleLongPress(const VideoCommentPtr& comment) {

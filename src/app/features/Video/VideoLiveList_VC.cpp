@@ -91,16 +91,14 @@ void VideoLiveList_VC::handleFooterRefresh() {
 }
 
 void VideoLiveList_VC::handleNewVideoLiveLists(const QList<VideoLiveModel>& models) {
-    QPointer<VideoLiveList_VC> self(this);
+    const auto play = platform::guard(this, [this](VideoLiveList_Cell* c) { handlePlayVideoWithModel(c->model()); });
     for (const VideoLiveModel& m : models) {
         tableView_->addCellWithModel(
             QVariant::fromValue(m),
-            [self](UIDynamicCellOBJ*, const QVariant& model) -> platform::TableViewCell* {
+            [play](UIDynamicCellOBJ*, const QVariant& model) -> platform::TableViewCell* {
                 auto* cell = new VideoLiveList_Cell(kCellIdentifier);
                 cell->setModel(model.value<VideoLiveModel>());
-                cell->touchUpCallback = [self](VideoLiveList_Cell* c) {
-                    if (self) self->handlePlayVideoWithModel(c->model());
-                };
+                cell->touchUpCallback = play;
                 return cell;
             },
             nullptr);

@@ -429,20 +429,17 @@ void VideoView_New::setHiddenFrontView(bool hidden) {
     const double from = fade->opacity();
     const double to = hidden ? 0.0 : 1.0;
     if (frontAnimation_) frontAnimation_->stop();
-    QPointer<VideoView_New> self(this);
     frontAnimation_ = platform::Animation::start(
         this, kOverlayFadeMs, [fade, from, to](double t) { fade->setOpacity(from + (to - from) * t); },
-        [self, hidden] {
-            if (!self) return;
-            self->frontView_->setHidden(hidden);
+        platform::guard(this, [this, hidden] {
+            frontView_->setHidden(hidden);
             if (hidden) return;
-            if (self->frontTimer_) self->frontTimer_->invalidate();
-            self->frontTimer_ = platform::Timer::schedule(kFrontHideMs, false, [self] {
-                if (!self) return;
-                self->frontTimer_.reset();
-                self->setHiddenFrontView(true);
-            });
-        });
+            if (frontTimer_) frontTimer_->invalidate();
+            frontTimer_ = platform::Timer::schedule(kFrontHideMs, false, platform::guard(this, [this] {
+                frontTimer_.reset();
+                setHiddenFrontView(true);
+            }));
+        }));
 }
 
 void VideoView_New::handleTap(const QPointF& pos) {

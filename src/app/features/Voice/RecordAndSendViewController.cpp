@@ -275,19 +275,14 @@ void RecordAndSendViewController::audioRecorderDidFinishRecording() {
     const QString wav = RecordBase::getPathByFileName(name, QStringLiteral("wav"));
     const QString amr = RecordBase::getPathByFileName(name, QStringLiteral("amr"));
     const quint64 generation = generation_;
-    QPointer<RecordAndSendViewController> self(this);
+    // Made here, checked on the main thread after the pool's work.
+    const auto done = platform::guard(this, [this, generation](bool ok) { conversionDone(ok, generation); });
     // Off the main thread: five minutes take a while to encode.
-    platform::runInPool([self, wav, amr, generation] {
+    platform::runInPool([done, wav, amr] {
         const bool ok = AudioConverter::wavToAmr(wav, amr) && QFileInfo(amr).size() > voicefile::kAmrMagic.size();
         QFile::remove(wav);
         if (!ok) QFile::remove(amr);
-        platform::runOnMain([self, ok, generation, amr] {
-            if (self) {
-                self->conversionDone(ok, generation);
-            } else if (!ok) {
-                QFile::remove(amr);
-            }
-        });
+        platform::runOnMain([done, ok] { done(ok); });
     });
 }
 

@@ -53,14 +53,17 @@ void AnnmentDetail_VoteView::reloadVoteViewWithCallback(std::function<void()> do
         if (done) done();
         return;
     }
-    QPointer<AnnmentDetail_VoteView> self(this);
+    // The caller hears back even when this view is gone.
+    const auto show = platform::guard(this, [this](const RtData& r) {
+        if (!r.status()) return;
+        const auto votes = r.data().value<QList<std::shared_ptr<CD_Vote>>>();
+        vote_ = votes.isEmpty() ? nullptr : votes.first();
+        if (vote_) loadView();
+    });
     VoteLogic::getVotesByAnnounceOriId(
-        annModel_.ori_notice_id, annModel_.org_notice_board_id, annModel_.to_org_id, [self, done](const RtData& r) {
+        annModel_.ori_notice_id, annModel_.org_notice_board_id, annModel_.to_org_id, [show, done](const RtData& r) {
             if (done) done();
-            if (!self || !r.status()) return;
-            const auto votes = r.data().value<QList<std::shared_ptr<CD_Vote>>>();
-            self->vote_ = votes.isEmpty() ? nullptr : votes.first();
-            if (self->vote_) self->loadView();
+            show(r);
         });
 }
 
@@ -233,20 +236,21 @@ void AnnmentDetail_VoteView::handleSubmitVoteAction() {
     const bool anonymous = anonymityBtn_ && anonymityBtn_->isSelected();
     QPointer<platform::Button> button(submitBtn_);
     button->setEnabled(false);
-    QPointer<AnnmentDetail_VoteView> self(this);
     const QString voteId = vote_->vote_id();
+    const auto voted = platform::guard(this, [this, voteId](const RtData& r) {
+        if (!r.status()) {
+            UINotify::notifyBottomWithText(r.msg());
+            return;
+        }
+        VoteLogic::getVoteDetailByVoteId(voteId, platform::guard(this, [this](const RtData& detail) {
+            if (!detail.status()) return;
+            if (const auto fresh = detail.data().value<std::shared_ptr<CD_Vote>>()) setVote(fresh);
+        }));
+    });
     VoteLogic::announceVotingByVoteId(
         voteId, ids, anonymous, CD_OrganizationManager::getOrganizationByOrgId(annModel_.to_org_id),
-        [self, button, voteId](const RtData& r) {
+        [button, voted](const RtData& r) {
             if (button) button->setEnabled(true);
-            if (!self) return;
-            if (!r.status()) {
-                UINotify::notifyBottomWithText(r.msg());
-                return;
-            }
-            VoteLogic::getVoteDetailByVoteId(voteId, [self](const RtData& detail) {
-                if (!self || !detail.status()) return;
-                if (const auto fresh = detail.data().value<std::shared_ptr<CD_Vote>>()) self->setVote(fresh);
-            });
+            voted(r);
         });
 }

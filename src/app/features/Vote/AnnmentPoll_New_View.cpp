@@ -115,9 +115,9 @@ void AnnmentPoll_New_View::initVoteOptions() {
         if (options_ == Options::Text) addTextOptionRow(qobject_cast<UITextFieldEx*>(optionViews_[i].data()), i, removable);
         else addImageOptionRow(qobject_cast<VoteImageItemView*>(optionViews_[i].data()), i, removable);
     }
-    QPointer<AnnmentPoll_New_View> self(this);
+    // The list is this view's own: it builds its rows only while the view lives.
     staticView()->addStaticCellWithBlock(
-        [self](QObject*) -> platform::TableViewCell* { return self->newViewIconCellWithText(kAddOptionText); },
+        [this](QObject*) -> platform::TableViewCell* { return newViewIconCellWithText(kAddOptionText); },
         platform::guard(this, [this](StaticCellOBJ*, QObject*) {
             addOption();
         }));

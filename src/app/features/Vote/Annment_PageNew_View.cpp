@@ -211,21 +211,20 @@ void Annment_PageNew_View::setMainImage(const QImage& image) {
 }
 
 void Annment_PageNew_View::initMainImage() {
-    QPointer<Annment_PageNew_View> self(this);
     if (!mainImageView_) {
+        // The list is this view's own: it builds its rows only while the view lives.
         staticView_->addStaticCellWithBlock(
-            [self](QObject*) -> platform::TableViewCell* { return self->newViewIconCellWithText(kAddMainImageText); },
-            [self](StaticCellOBJ*, QObject*) {
-                if (!self) return;
+            [this](QObject*) -> platform::TableViewCell* { return newViewIconCellWithText(kAddMainImageText); },
+            platform::guard(this, [this](StaticCellOBJ*, QObject*) {
                 PicturePicker& picker = PicturePicker::shared();
                 picker.setPickerItems(
                     {PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, false, QString::fromUtf8(PicturePicker::kAlbumTitle)),
                      PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, true, QString::fromUtf8(PicturePicker::kAlbumEditTitle))});
                 picker.setSourceTypeTitle(kAddMainImageText);
-                picker.setPickCallback([self](const QImage& picture, PicturePicker*) {
-                    if (self) self->setMainImage(picture);
-                });
-            });
+                picker.setPickCallback(platform::guard(this, [this](const QImage& picture, PicturePicker*) {
+                    setMainImage(picture);
+                }));
+            }));
         return;
     }
     UITableViewCellEx* cell = newViewCell();

@@ -107,14 +107,13 @@ void GetTransferWallet_VC::rebuild() {
     rowTitles_.clear();
     rowActions_.clear();
     shownHistory_.clear();
-    QPointer<GetTransferWallet_VC> self(this);
-    auto addRow = [this, self](platform::TableViewCell* cell, const QString& title, std::function<void()> action) {
+    auto addRow = [this](platform::TableViewCell* cell, const QString& title, std::function<void()> action) {
         rowTitles_ << title;
         rowActions_ << action;
         const int index = int(rowActions_.size()) - 1;
-        addStaticCell(cell, [self, index](StaticCellOBJ*, QObject*) {
-            if (self) self->tapRow(index);
-        });
+        addStaticCell(cell, platform::guard(this, [this, index](StaticCellOBJ*, QObject*) {
+            tapRow(index);
+        }));
     };
     addRow(buildCellWithIcon(firstRowImage(), firstRowTitle()), firstRowTitle(), platform::guard(this, [this] {
         pickFirst();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/Alive.h"
 #include "VelaroCodecQueue.h"
 #include "VelaroFrameCodec.h"
 #include "VelaroHooks.h"
@@ -153,13 +154,10 @@ void Velaro::disconnectWithCallback(VelaroCallback callback) {
         return;
     }
     const quint64 gen = generation_.load();
-    QPointer<Velaro> self(this);
-    sendQueue_->enqueue([self, gen]() -> platform::Task {
-        return [self, gen] {
-            if (self && gen == self->generation_.load() && self->webSocket_)
-                self->webSocket_->close(QWebSocketProtocol::CloseCodeNormal);
-        };
+    const auto close = platform::guard(this, [this, gen] {
+        if (gen == generation_.load() && webSocket_) webSocket_->close(QWebSocketProtocol::CloseCodeNormal);
     });
+    sendQueue_->enqueue([close]() -> platform::Task { return close; });
 }
 
 void Velaro::onOpened(quint64 gen) {
@@ -181,12 +179,8 @@ void Velaro::scheduleEnd(quint64 gen) {
     // Messages that arrived before the end are still being decoded: the end is reported
     // after them, as it happened.
     if (receiveQueue_->pending() > 0) {
-        QPointer<Velaro> self(this);
-        receiveQueue_->enqueue([self, gen]() -> platform::Task {
-            return [self, gen] {
-                if (self) self->onEnded(gen);
-            };
-        });
+        const auto end = platform::guard(this, [this, gen] { onEnded(gen); });
+        receiveQueue_->enqueue([end]() -> platform::Task { return end; });
         return;
     }
     QMetaObject::invokeMethod(
@@ -264,16 +258,17 @@ bool Velaro::sendMessageWithReqId(qint64 reqId, const QString& route, const QVar
         return route != kConnectRoute;
     }
     const quint64 gen = generation_.load();
-    QPointer<Velaro> self(this);
-    auto sendTask = [self, gen](VelaroMessage message) -> platform::Task {
-        return [self, gen, message = std::move(message)] {
-            if (!self || gen != self->generation_.load() || !self->webSocket_) return;
-            if (message.binary) {
-                self->webSocket_->sendBinaryMessage(message.data);
-            } else {
-                self->webSocket_->sendTextMessage(QString::fromUtf8(message.data));
-            }
-        };
+    // Made on the calling thread: the tasks are made on the pool and run on the main thread.
+    const auto send = platform::guard(this, [this, gen](const VelaroMessage& message) {
+        if (gen != generation_.load() || !webSocket_) return;
+        if (message.binary) {
+            webSocket_->sendBinaryMessage(message.data);
+        } else {
+            webSocket_->sendTextMessage(QString::fromUtf8(message.data));
+        }
+    });
+    auto sendTask = [send](VelaroMessage message) -> platform::Task {
+        return [send, message = std::move(message)] { send(message); };
     };
     if (platform::isMainThread() && !VelaroFrameCodec::surelyCompressed(route, msg)) {
         QByteArray json = VelaroFrameCodec::frameJson(reqId, route, msg);
@@ -308,16 +303,16 @@ void Velaro::onMessage(quint64 gen, const QString& text, const QByteArray& data)
     // cap) and parsed on the receive queue's pool threads; a text one needs no inflating and is
     // parsed here, taking its turn behind any binary one still on its way, unless it is so long
     // that parsing it would hold up the screen.
-    QPointer<Velaro> self(this);
-    auto dispatchTask = [self, gen](std::optional<QVariantMap> frame,
-                                    qsizetype units) -> platform::Task {
+    // Made here: the tasks are made on the pool and run on the main thread.
+    const auto dispatch = platform::guard(this, [this, gen](const QVariantMap& frame) {
+        if (gen == generation_.load()) dispatchFrame(frame);
+    });
+    auto dispatchTask = [dispatch](std::optional<QVariantMap> frame, qsizetype units) -> platform::Task {
         if (!frame) {
             qCDebug(lcPushLink) << "undecodable message dropped," << units << "units";
             return {};
         }
-        return [self, gen, frame = std::move(*frame)] {
-            if (self && gen == self->generation_.load()) self->dispatchFrame(frame);
-        };
+        return [dispatch, frame = std::move(*frame)] { dispatch(frame); };
     };
     if (!text.isNull() && text.size() <= kMainThreadTextUnits) {
         if (platform::Task task = dispatchTask(VelaroFrameCodec::decodeText(text), text.size()))
@@ -399,9 +394,9 @@ void Velaro::expireRequests() {
         if (!deadlines_.empty()) armTimeoutLocked(deadlines_.front().first);
     }
     dropped.clear();
-    QPointer<Velaro> self(this);
+    const platform::Alive alive(this);
     for (const QString& route : std::as_const(routes)) {
-        if (!self) return;  // a delegate let the client go
+        if (!alive) return;  // a delegate let the client go
         qCDebug(lcPushLink) << "request timed out:" << route;
         if (delegate_) delegate_->VelaroWithTimeout(this, route);
     }

@@ -531,12 +531,14 @@ void ChatViewController::buildActivityHeader() {
             headerOrgName_ = org->org_name();
         } else if (!orgId.isEmpty()) {
             // Not stored: the server names it, and the header takes the name when it comes.
-            QPointer<ChatViewController> self(this);
-            GroupChatSeams::current().getOrgNameByOrgID(orgId, [self](const QString& name) {
-                platform::runOnMainOrNow([self, name] {
-                    if (!self || name.isEmpty()) return;
-                    self->headerOrgName_ = name;
-                    self->refreshActivityHeaderText();
+            // Made here, checked on the main thread where the name is taken.
+            const auto showName = platform::guard(this, [this](const QString& name) {
+                headerOrgName_ = name;
+                refreshActivityHeaderText();
+            });
+            GroupChatSeams::current().getOrgNameByOrgID(orgId, [showName](const QString& name) {
+                platform::runOnMainOrNow([showName, name] {
+                    if (!name.isEmpty()) showName(name);
                 });
             });
         }
@@ -571,9 +573,10 @@ void ChatViewController::removeInvalidActivity() {
     // Only a real lifetime that has run out removes the activity; a record without one is
     // left as it is and the screen just closes.
     const bool expired = activity_->lifecycle() > 0 && !activityId.isEmpty();
-    QPointer<ChatViewController> self(this);
     AlertView_Alert* alert = AlertView_Alert::alertWithTitle(kChatConfirmTitle, kActivityExpiredAlert);
-    alert->setConfirmHandler([self, activityId, expired] {
+    // The expired activity goes even when the screen is gone.
+    const auto leave = platform::guard(this, [this] { BaseViewController::backAnimated(true); });
+    alert->setConfirmHandler([leave, activityId, expired] {
         if (expired) {
             const int category = chatKind(kKindActivity).categoryId;
             if (!MessageManage_New::deleteModelByMessOptId(activityId, category))
@@ -584,7 +587,7 @@ void ChatViewController::removeInvalidActivity() {
             seams.deleteActivityChatRows(activityId);
             chatVcCenter().post(QStringLiteral("kPostContactRefreshActivityAll"));
         }
-        if (self) self->BaseViewController::backAnimated(true);
+        leave();
     });
 }
 
@@ -676,7 +679,6 @@ void ChatViewController::_onMenuClickEvent() {
 
 void ChatViewController::menuItemChosen(MenuItem item) {
     const auto seams = GroupChatSeams::current();
-    QPointer<ChatViewController> self(this);
     const QString id = toId_;
     const int kind = communicateType_;
     const auto postContactsRefresh = [kind, id] {
@@ -767,15 +769,17 @@ void ChatViewController::menuItemChosen(MenuItem item) {
         AlertView_Alert* a = AlertView_Alert::alertYesAndNoWithTitle(
             kChatConfirmTitle,
             QStringLiteral("确定解散【%1】活动").arg(activity_ ? activity_->title() : QString()));
-        a->setConfirmHandler([self, id] {
-            GroupChatSeams::current().disbandActivity(id, [self, id](bool done) {
+        // The disbanded activity goes even when the screen is gone.
+        const auto leave = platform::guard(this, [this] { backAnimated(true); });
+        a->setConfirmHandler([leave, id] {
+            GroupChatSeams::current().disbandActivity(id, [leave, id](bool done) {
                 if (!done) {
                     AlertView_Alert::alertWithTitle(QString(), QStringLiteral("删除失败"));
                     return;
                 }
                 GroupChatSeams::current().deleteActivity(id);
                 chatVcCenter().post(QStringLiteral("kPostContactRefreshActivityAll"));
-                if (self) self->backAnimated(true);
+                leave();
             });
         });
     }
