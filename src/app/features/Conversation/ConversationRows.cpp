@@ -62,16 +62,19 @@ int findIndex(const QList<MessageModel_New>& rows, const MessageModel_New& row) 
     return int(rows.size());
 }
 
-QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> newestFirst) {
-    QList<MessageModel_New> chosen;
-    chosen.reserve(newestFirst.size());
+QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> rows) {
+    // Chosen in place: the rows kept move forward over the ones left out, so a list of
+    // thousands of rows is not copied into a second one.
     struct OrgSlot {
-        int index = -1;
+        qsizetype index = -1;
         int count = 0;
     };
     QHash<QString, OrgSlot> organizations;
     QHash<QString, bool> hiddenById;
-    for (MessageModel_New& row : newestFirst) {
+    bool channelLeftOut = false;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        MessageModel_New& row = rows[i];
         if ((row.categoryId == kUser || row.categoryId == kQun) && !isCallLog(row)) {
             auto it = hiddenById.find(row.opt_id);
             if (it == hiddenById.end()) it = hiddenById.insert(row.opt_id, isHidden(row));
@@ -81,18 +84,22 @@ QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> newestFirst) {
             OrgSlot& slot = organizations[row.opt_id];
             if (slot.count == 1) {
                 // The newer row stays and shows both counts.
-                chosen[slot.index].unreadCount += row.unreadCount;
+                rows[slot.index].unreadCount += row.unreadCount;
                 continue;
             }
-            slot.index = int(chosen.size());
+            slot.index = kept;
             ++slot.count;
         }
-        chosen.append(std::move(row));
+        // The newest channel row is not listed (no other rule leaves a channel row out).
+        if (row.categoryId == kChannel && !channelLeftOut) {
+            channelLeftOut = true;
+            continue;
+        }
+        if (kept != i) rows[kept] = std::move(row);
+        ++kept;
     }
-    const auto channel = std::find_if(chosen.begin(), chosen.end(),
-                                      [](const MessageModel_New& r) { return r.categoryId == kChannel; });
-    if (channel != chosen.end()) chosen.erase(channel);
-    return chosen;
+    rows.resize(kept);
+    return rows;
 }
 
 void sortNewestFirst(QList<MessageModel_New>& rows) {
