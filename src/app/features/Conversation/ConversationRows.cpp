@@ -104,8 +104,13 @@ QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> rows) {
 
 void sortNewestFirst(QList<MessageModel_New>& rows) {
     const auto newer = [](const MessageModel_New& a, const MessageModel_New& b) { return a.time > b.time; };
-    // The store reads the list newest first already: the common case costs one pass.
-    if (!std::is_sorted(rows.cbegin(), rows.cend(), newer)) std::stable_sort(rows.begin(), rows.end(), newer);
+    // The store reads the list newest first, and a notice appends its row to an ordered list:
+    // only the rows after the ordered start are sorted, then merged into it (stable, as a
+    // sort of the whole list would be), so a notice costs one pass rather than a full sort.
+    const auto unordered = std::is_sorted_until(rows.begin(), rows.end(), newer);
+    if (unordered == rows.end()) return;
+    std::stable_sort(unordered, rows.end(), newer);
+    std::inplace_merge(rows.begin(), unordered, rows.end(), newer);
 }
 
 qint64 unreadTotal(const QList<MessageModel_New>& rows) {
