@@ -70,16 +70,13 @@ QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> rows) {
         int count = 0;
     };
     QHash<QString, OrgSlot> organizations;
-    QHash<QString, bool> hiddenById;
     bool channelLeftOut = false;
     qsizetype kept = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         MessageModel_New& row = rows[i];
-        if ((row.categoryId == kUser || row.categoryId == kQun) && !isCallLog(row)) {
-            auto it = hiddenById.find(row.opt_id);
-            if (it == hiddenById.end()) it = hiddenById.insert(row.opt_id, isHidden(row));
-            if (*it) continue;
-        }
+        // Asked once per row: a conversation has one row, so a table of the answers by id
+        // found nearly nothing and grew by a row each time.
+        if (isHidden(row)) continue;
         if (isOrganizationFamily(row.categoryId)) {
             OrgSlot& slot = organizations[row.opt_id];
             if (slot.count == 1) {
