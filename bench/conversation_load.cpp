@@ -230,8 +230,12 @@ int main(int argc, char** argv) {
                     "less)\n",
                     rows, double(f.list) / 1e6, double(f.plain) / 1e6, double(f.list) / double(f.plain));
     const double perRowSmall = double(small.list) / 1000, perRowLarge = double(large.list) / kConversationRows;
-    std::printf("list load per row: %.2f us at 1,000, %.2f us at %d, ratio %.2f (goal 1.2 or less), load %s\n",
-                perRowSmall / 1e3, perRowLarge / 1e3, kConversationRows, perRowLarge / perRowSmall,
+    // The plain SELECT's own growth, from the same moments: on a shared machine the two sizes
+    // are timed at different moments, and 20,000 rows of texts cost any reader more per row.
+    const double plainGrowth = (double(large.plain) / kConversationRows) / (double(small.plain) / 1000);
+    std::printf("list load per row: %.2f us at 1,000, %.2f us at %d, ratio %.2f (goal 1.2 or less; the plain "
+                "SELECT's ratio %.2f), load %s\n",
+                perRowSmall / 1e3, perRowLarge / 1e3, kConversationRows, perRowLarge / perRowSmall, plainGrowth,
                 qPrintable(machineLoad()));
     if (reload.wholeAfterNotice < 0 || reload.changedAfterNotice < 0 || reload.wholeOnAppear < 0 ||
         reload.changedOnAppear < 0) {

@@ -155,13 +155,16 @@ int main(int argc, char** argv) {
         return good ? t.nsecsElapsed() : -1;
     };
 
-    const auto [exported, bare] = bestInTurns(5, exportRound, bareRound);
+    // Fifteen rounds, as the other benches take: the best of five on a shared machine swung
+    // from under 1x to 3x between runs.
+    const auto [exported, bare] = bestInTurns(15, exportRound, bareRound);
     if (exported < 0 || bare < 0) {
         std::printf("a round failed\n");
         return 1;
     }
     std::printf("voter export of %d voters, request to reply: %.1f ms\n", kVoters, double(exported) / 1e6);
     std::printf("the same cells written with libxlsxwriter directly: %.1f ms\n", double(bare) / 1e6);
-    std::printf("export ratio: %.2f (goal 1.5 or less)\n", double(exported) / double(bare));
+    std::printf("export ratio: %.2f (goal 1.5 or less), load %s\n", double(exported) / double(bare),
+                qPrintable(machineLoad()));
     return 0;
 }

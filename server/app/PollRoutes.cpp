@@ -41,6 +41,9 @@ CREATE TABLE IF NOT EXISTS poll_answers(row_id INTEGER PRIMARY KEY AUTOINCREMENT
   time INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS poll_answers_by_item ON poll_answers(item_id, uid);
 CREATE INDEX IF NOT EXISTS poll_answers_by_poll ON poll_answers(poll_id, uid);
+-- An option's answers in the order they came (the row id follows the option in the index): the
+-- export reads them so without sorting.
+CREATE INDEX IF NOT EXISTS poll_answers_in_order ON poll_answers(item_id);
 CREATE TABLE IF NOT EXISTS signup_users(signup_id TEXT NOT NULL, uid TEXT NOT NULL, org_id TEXT NOT NULL,
   org_name TEXT NOT NULL, org_remark TEXT NOT NULL, reconfirm_status INTEGER NOT NULL, time INTEGER NOT NULL,
   PRIMARY KEY(signup_id, uid));
@@ -831,18 +834,24 @@ Reply PollModule::modifyStatus(const QString& me, const QVariantMap& body) {
 
 namespace {
 
-// What an export writes: its header, and for a vote or a score each option's label by its
-// number. Made on the loop; the rows are read from it off the loop.
+// What an export writes: its header, and for a vote or a score its options in order, each by
+// its id with its label. Made on the loop; the rows are read from it off the loop.
 struct PollSheetPlan {
+    struct Option {
+        QByteArray itemId;
+        QByteArray label;
+    };
     QString kind;  // "vote", "score", "signup"
     QString pollId;
     QStringList header;
-    QHash<int, QByteArray> labelOfSeq;
+    QList<Option> options;
 };
 
 // The export's rows, options in order and each option's answers in the order they came, or the
 // sign-ups in the order they came, handed to `put` in batches; false when the database could
-// not be read to the end.
+// not be read to the end. An option's answers are read in their order from the index by option
+// (poll_answers_in_order): read for the whole poll at once, they went through a sort of every
+// row, which cost as much as writing the sheet.
 bool readPollRows(const QString& dbPath, const PollSheetPlan& plan, const std::function<bool(SheetRows&&)>& put) {
     const bool signUp = plan.kind == QLatin1String("signup");
     const int cellsPerRow = int(plan.header.size());
@@ -855,13 +864,11 @@ bool readPollRows(const QString& dbPath, const PollSheetPlan& plan, const std::f
                    db,
                    signUp ? "SELECT org_name, org_remark, reconfirm_status, time FROM signup_users WHERE signup_id = ? "
                             "ORDER BY time, uid"
-                          : "SELECT i.seq, a.anonymous, a.org_name, a.org_remark, a.number, a.time FROM poll_answers a "
-                            "JOIN poll_items i ON i.item_id = a.item_id AND i.poll_id = a.poll_id WHERE a.poll_id = ? "
-                            "ORDER BY i.seq, a.row_id",
+                          : "SELECT anonymous, org_name, org_remark, number, time FROM poll_answers "
+                            "WHERE item_id = ? AND poll_id = ? ORDER BY row_id",
                    -1, &st, nullptr) == SQLITE_OK;
     }
     const QByteArray id = plan.pollId.toUtf8();
-    if (good) sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
     static const QByteArray kStatus[] = {QStringLiteral("未确认").toUtf8(), QStringLiteral("未确认").toUtf8(),
                                          QStringLiteral("已确认").toUtf8(), QStringLiteral("确认为否").toUtf8()};
     const QByteArray anonymous = kAnonymousName.toUtf8();
@@ -869,8 +876,9 @@ bool readPollRows(const QString& dbPath, const PollSheetPlan& plan, const std::f
     SheetRowBatcher rows(cellsPerRow, put);
     int step = SQLITE_DONE;
     const auto text = [&st](int c) { return reinterpret_cast<const char*>(sqlite3_column_text(st, c)); };
-    while (good && (step = sqlite3_step(st)) == SQLITE_ROW) {
-        if (signUp) {
+    if (good && signUp) {
+        sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+        while (good && (step = sqlite3_step(st)) == SQLITE_ROW) {
             const int status = sqlite3_column_int(st, 2);
             const QByteArray& statusText = status >= 0 && status < 4 ? kStatus[status] : kStatus[0];
             const QByteArray time = clock.text(sqlite3_column_int64(st, 3));
@@ -878,19 +886,24 @@ bool readPollRows(const QString& dbPath, const PollSheetPlan& plan, const std::f
             const int lengths[] = {sqlite3_column_bytes(st, 0), sqlite3_column_bytes(st, 1), int(statusText.size()),
                                    int(time.size())};
             good = rows.add(cells, lengths);
-        } else {
-            const auto label = plan.labelOfSeq.constFind(sqlite3_column_int(st, 0));
-            if (label == plan.labelOfSeq.constEnd()) continue;
-            const bool hidden = sqlite3_column_int(st, 1) == 1;
-            const QByteArray number = QByteArray::number(sqlite3_column_int(st, 4));
-            const QByteArray time = clock.text(sqlite3_column_int64(st, 5));
-            const char* org = hidden ? anonymous.constData() : text(2);
-            const char* name = hidden ? anonymous.constData() : text(3);
-            const int orgLength = hidden ? int(anonymous.size()) : sqlite3_column_bytes(st, 2);
-            const int nameLength = hidden ? int(anonymous.size()) : sqlite3_column_bytes(st, 3);
+        }
+    }
+    for (qsizetype o = 0; good && !signUp && o < plan.options.size(); ++o) {
+        const PollSheetPlan::Option& option = plan.options[o];
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, option.itemId.constData(), int(option.itemId.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, id.constData(), int(id.size()), SQLITE_STATIC);
+        while (good && (step = sqlite3_step(st)) == SQLITE_ROW) {
+            const bool hidden = sqlite3_column_int(st, 0) == 1;
+            const QByteArray number = QByteArray::number(sqlite3_column_int(st, 3));
+            const QByteArray time = clock.text(sqlite3_column_int64(st, 4));
+            const char* org = hidden ? anonymous.constData() : text(1);
+            const char* name = hidden ? anonymous.constData() : text(2);
+            const int orgLength = hidden ? int(anonymous.size()) : sqlite3_column_bytes(st, 1);
+            const int nameLength = hidden ? int(anonymous.size()) : sqlite3_column_bytes(st, 2);
             // A score's rows carry the number given before the time.
-            const char* cells[] = {label->constData(), org, name, number.constData(), time.constData()};
-            const int lengths[] = {int(label->size()), orgLength, nameLength, int(number.size()), int(time.size())};
+            const char* cells[] = {option.label.constData(), org, name, number.constData(), time.constData()};
+            const int lengths[] = {int(option.label.size()), orgLength, nameLength, int(number.size()), int(time.size())};
             if (cellsPerRow == 4) {
                 cells[3] = time.constData();
                 const int voteLengths[] = {lengths[0], lengths[1], lengths[2], lengths[4]};
@@ -899,6 +912,7 @@ bool readPollRows(const QString& dbPath, const PollSheetPlan& plan, const std::f
                 good = rows.add(cells, lengths);
             }
         }
+        good = good && step == SQLITE_DONE;
     }
     good = good && step == SQLITE_DONE && rows.finish();
     sqlite3_finalize(st);
@@ -939,14 +953,14 @@ void PollModule::exportSheet(const QString& me, const QVariantMap& body, const Q
                                         QStringLiteral("投票时间")}
                           : QStringList{QStringLiteral("选项"), QStringLiteral("组织"), QStringLiteral("姓名"),
                                         QStringLiteral("分数"), QStringLiteral("评分时间")};
-        for (const auto& r : db.rows(QStringLiteral("SELECT seq, fields FROM poll_items WHERE poll_id = ? ORDER BY seq"),
+        for (const auto& r : db.rows(QStringLiteral("SELECT seq, fields, item_id FROM poll_items WHERE poll_id = ? ORDER BY seq"),
                                      {poll.id})) {
             const QVariantMap item = pollMap(r[1]);
-            plan.labelOfSeq.insert(r[0].toInt(), QStringLiteral("选项%1：%2")
-                                                     .arg(r[0].toInt())
-                                                     .arg(item.value(QStringLiteral("t_text")).toString() +
-                                                          item.value(QStringLiteral("p_text")).toString())
-                                                     .toUtf8());
+            plan.options.append({r[2].toString().toUtf8(), QStringLiteral("选项%1：%2")
+                                                               .arg(r[0].toInt())
+                                                               .arg(item.value(QStringLiteral("t_text")).toString() +
+                                                                    item.value(QStringLiteral("p_text")).toString())
+                                                               .toUtf8()});
         }
     }
     const QString key = kind == QLatin1String("vote")    ? QStringLiteral("voted_users_excel")

@@ -38,6 +38,10 @@ TEST_F(ConversationRules, LoadFoldsOrganisationsSkipsHiddenAndTheFirstChannel) {
         {"the call log of a hidden caller stays",
          {row("hid", kUser, 50, 1, MessageModel_New::kReservedCallLog)},
          {"hid/2:1"}},
+        {"rows left out before an organisation leave its counts on its own listed row",
+         {row("hid", kUser, 60, 1), row("c1", kChannel, 55), row("o1", kAnnouncement, 50, 2), row("a", kUser, 45),
+          row("o1", kOrganization, 40, 3)},
+         {"o1/128:5", "a/2:0"}},
         {"only the first channel row is left out",
          {row("c1", kChannel, 50), row("a", kUser, 40), row("c2", kChannel, 30)},
          {"a/2:0", "c2/16:0"}},
@@ -47,10 +51,30 @@ TEST_F(ConversationRules, LoadFoldsOrganisationsSkipsHiddenAndTheFirstChannel) {
 }
 
 TEST_F(ConversationRules, SortingIsNewestFirstAndKeepsTiesInOrder) {
-    QList<MessageModel_New> rows = {row("a", kUser, 10), row("b", kUser, 30), row("c", kQun, 10),
-                                    row("d", kQun, 30), row("e", kActivity, 20)};
-    sortNewestFirst(rows);
-    EXPECT_EQ(idsOf(rows), QStringList({"b/2:0", "d/8:0", "e/32:0", "a/2:0", "c/8:0"}));
+    struct Case {
+        const char* what;
+        QList<MessageModel_New> rows;
+        QStringList sorted;
+    };
+    const QList<Case> cases = {
+        {"an unordered list",
+         {row("a", kUser, 10), row("b", kUser, 30), row("c", kQun, 10), row("d", kQun, 30), row("e", kActivity, 20)},
+         {"b/2:0", "d/8:0", "e/32:0", "a/2:0", "c/8:0"}},
+        {"a row appended to an ordered list goes after the rows of its time",
+         {row("d", kUser, 40), row("b", kUser, 30), row("a", kQun, 30), row("c", kQun, 10), row("x", kUser, 30)},
+         {"d/2:0", "b/2:0", "a/8:0", "x/2:0", "c/8:0"}},
+        {"rows appended to an ordered list, newest and oldest",
+         {row("b", kUser, 30), row("c", kQun, 10), row("y", kUser, 5), row("z", kUser, 50), row("w", kQun, 10)},
+         {"z/2:0", "b/2:0", "c/8:0", "w/8:0", "y/2:0"}},
+        {"an ordered list stays as it is",
+         {row("b", kUser, 30), row("a", kQun, 30), row("c", kQun, 10)},
+         {"b/2:0", "a/8:0", "c/8:0"}},
+    };
+    for (const Case& c : cases) {
+        QList<MessageModel_New> rows = c.rows;
+        sortNewestFirst(rows);
+        EXPECT_EQ(idsOf(rows), c.sorted) << c.what;
+    }
 }
 
 TEST_F(ConversationRules, ANotifiedRowMatchesItsOwnConversationOnly) {

@@ -244,4 +244,38 @@ TEST_F(ConversationTable, FailedWritesAnswerNoAndABatchStopsWhole) {
     EXPECT_EQ(MessageManage_New::getModelByMid(good.mid)->unreadCount, 6);
 }
 
+// The listed rows come newest first: equal times in the order the rows were stored, a row
+// whose time is missing after every other, deleted rows left out; the queued read agrees.
+TEST_F(ConversationTable, TheListedRowsComeNewestFirstWithTiesInStoredOrder) {
+    const struct {
+        const char* optId;
+        double time;
+        bool deleted;
+    } stored[] = {{"tie-a", 20, false}, {"old", 5, false}, {"none", 0, false}, {"new", 40, false},
+                  {"tie-b", 20, false}, {"gone", 30, true}, {"negative", -3, false}, {"tie-c", 20, false}};
+    for (const auto& s : stored) {
+        MessageModel_New m = conversation(s.optId, 2, s.time);
+        m.deleted = s.deleted ? 1 : 0;
+        ASSERT_TRUE(MessageManage_New::insertModel(m));
+    }
+    ASSERT_TRUE(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
+        "UPDATE Message SET time=NULL WHERE opt_id=?", {"none"}));
+    const auto ids = [](const QList<MessageModel_New>& rows) {
+        QStringList out;
+        for (const MessageModel_New& m : rows) out << m.opt_id;
+        return out;
+    };
+    const QStringList expected = {"new", "tie-a", "tie-b", "tie-c", "old", "negative", "none"};
+    EXPECT_EQ(ids(MessageManage_New::getAllUndeletedModels()), expected);
+
+    std::atomic<bool> answered{false};
+    QList<MessageModel_New> queued;
+    MessageManage_New::getAllUndeletedModels([&](QList<MessageModel_New> rows) {
+        queued = std::move(rows);
+        answered = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answered.load(); }));
+    EXPECT_EQ(ids(queued), expected);
+}
+
 }  // namespace

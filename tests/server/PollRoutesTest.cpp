@@ -211,7 +211,12 @@ TEST_F(PollRoutes, ScoresTakeEvenPointsOncePerOptionWithAveragesAsText) {
         exportOf(head, "api.scoreHandler.export_org_notice_score_users_to_excel", {{"score_id", id}, {"score_title", "食堂"}})
             .json().value("data").toMap().value("score_users_excel").toByteArray()));
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[1].value(3), "4");
+    // Options in order, each option's answers in the order they came: east's price comes after
+    // the member's later taste.
+    QStringList numbers;
+    for (qsizetype r = 1; r < rows.size(); ++r) numbers << rows[r].value(3);
+    EXPECT_EQ(numbers, (QStringList{"4", "8", "10"}));
+    EXPECT_EQ(rows[2].value(2), "匿名");
 }
 
 TEST_F(PollRoutes, SignUpsHoldTheirLimitAndRunTheReconfirmation) {

@@ -43,4 +43,7 @@ public:
     QString reserved;
 };
 
+// Its fields move by plain copy of their bytes (texts are implicitly shared handles): lists of
+// thousands of rows grow and reorder without a move per row.
+Q_DECLARE_TYPEINFO(MessageModel_New, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(MessageModel_New)

@@ -62,43 +62,52 @@ int findIndex(const QList<MessageModel_New>& rows, const MessageModel_New& row) 
     return int(rows.size());
 }
 
-QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> newestFirst) {
-    QList<MessageModel_New> chosen;
-    chosen.reserve(newestFirst.size());
+QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> rows) {
+    // Chosen in place: the rows kept move forward over the ones left out, so a list of
+    // thousands of rows is not copied into a second one.
     struct OrgSlot {
-        int index = -1;
+        qsizetype index = -1;
         int count = 0;
     };
     QHash<QString, OrgSlot> organizations;
-    QHash<QString, bool> hiddenById;
-    for (MessageModel_New& row : newestFirst) {
-        if ((row.categoryId == kUser || row.categoryId == kQun) && !isCallLog(row)) {
-            auto it = hiddenById.find(row.opt_id);
-            if (it == hiddenById.end()) it = hiddenById.insert(row.opt_id, isHidden(row));
-            if (*it) continue;
-        }
+    bool channelLeftOut = false;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        MessageModel_New& row = rows[i];
+        // Asked once per row: a conversation has one row, so a table of the answers by id
+        // found nearly nothing and grew by a row each time.
+        if (isHidden(row)) continue;
         if (isOrganizationFamily(row.categoryId)) {
             OrgSlot& slot = organizations[row.opt_id];
             if (slot.count == 1) {
                 // The newer row stays and shows both counts.
-                chosen[slot.index].unreadCount += row.unreadCount;
+                rows[slot.index].unreadCount += row.unreadCount;
                 continue;
             }
-            slot.index = int(chosen.size());
+            slot.index = kept;
             ++slot.count;
         }
-        chosen.append(std::move(row));
+        // The newest channel row is not listed (no other rule leaves a channel row out).
+        if (row.categoryId == kChannel && !channelLeftOut) {
+            channelLeftOut = true;
+            continue;
+        }
+        if (kept != i) rows[kept] = std::move(row);
+        ++kept;
     }
-    const auto channel = std::find_if(chosen.begin(), chosen.end(),
-                                      [](const MessageModel_New& r) { return r.categoryId == kChannel; });
-    if (channel != chosen.end()) chosen.erase(channel);
-    return chosen;
+    rows.resize(kept);
+    return rows;
 }
 
 void sortNewestFirst(QList<MessageModel_New>& rows) {
     const auto newer = [](const MessageModel_New& a, const MessageModel_New& b) { return a.time > b.time; };
-    // The store reads the list newest first already: the common case costs one pass.
-    if (!std::is_sorted(rows.cbegin(), rows.cend(), newer)) std::stable_sort(rows.begin(), rows.end(), newer);
+    // The store reads the list newest first, and a notice appends its row to an ordered list:
+    // only the rows after the ordered start are sorted, then merged into it (stable, as a
+    // sort of the whole list would be), so a notice costs one pass rather than a full sort.
+    const auto unordered = std::is_sorted_until(rows.begin(), rows.end(), newer);
+    if (unordered == rows.end()) return;
+    std::stable_sort(unordered, rows.end(), newer);
+    std::inplace_merge(rows.begin(), unordered, rows.end(), newer);
 }
 
 qint64 unreadTotal(const QList<MessageModel_New>& rows) {
