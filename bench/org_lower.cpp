@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         screen->takeStatistics(reply);
         QCoreApplication::processEvents();
         const qint64 ns = t.nsecsElapsed();
-        return screen->rows().size() == kLowerOrgs ? ns : -1;
+        return screen->rowCount() == kLowerOrgs ? ns : -1;
     };
 
     // The store file holds the organisation tables once a screen has taken a reply; the later
