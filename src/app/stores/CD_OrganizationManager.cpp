@@ -286,17 +286,20 @@ bool findRecordsHeld(const QList<QVariantMap>& records, const QStringList& ids, 
             placeOf.insert(f, at >= 0 ? at : keys.size());
             if (at < 0) keys << it.key();
         }
-    // The stored values of each id, the first organisation of an id as a look-up answers it.
-    QHash<QString, QVariantList> stored;
+    // The stored values of each id (where they start in `flat`), the first organisation of an id
+    // as a look-up answers it.
+    QVariantList flat;
+    QHash<QString, qsizetype> stored;
+    stored.reserve(ids.size());
     constexpr qsizetype kIdsPerQuery = 500;
     for (qsizetype at = 0; at < ids.size(); at += kIdsPerQuery) {
         bool ok = false;
-        const QVariantList flat =
-            store::findValues<CD_Organization>(Attr(kOrgId).in(ids.mid(at, kIdsPerQuery)), {}, keys, &ok);
+        const qsizetype before = flat.size();
+        flat += store::findValues<CD_Organization>(Attr(kOrgId).in(ids.mid(at, kIdsPerQuery)), {}, keys, &ok);
         if (!ok) return false;
-        for (qsizetype row = 0; row + keys.size() <= flat.size(); row += keys.size()) {
+        for (qsizetype row = before; row + keys.size() <= flat.size(); row += keys.size()) {
             const QString id = flat[row].toString();
-            if (!stored.contains(id)) stored.insert(id, flat.mid(row, keys.size()));
+            if (!stored.contains(id)) stored.insert(id, row);
         }
     }
     QHash<QString, int> named;
@@ -309,12 +312,12 @@ bool findRecordsHeld(const QList<QVariantMap>& records, const QStringList& ids, 
         const QVariantMap& record = records[i];
         const auto row = stored.constFind(ids[i]);
         if (row == stored.constEnd() || named.value(ids[i]) != 1) continue;
+        const QVariant* values = flat.constData() + *row;
         const QString rightsKey = rightsKeyOf(record);
         if (rightsKey.isEmpty() ||
             CoreDataModelManagerBase::isValidSubDictionary(record, QStringLiteral("org_user_status")) ||
             CoreDataModelManagerBase::isValidSubDictionary(record, QStringLiteral("pos")))
             continue;
-        const QVariantList& values = *row;
         const qint64 rights = store::integerOf(values[3]), place = store::integerOf(values[4]);
         if (!rights || !place) continue;
         bool same = true;
@@ -349,7 +352,7 @@ bool findRecordsHeld(const QList<QVariantMap>& records, const QStringList& ids, 
         const auto [rights, place] = it.value();
         if (shared.value(rights) == 1 && shared.value(-place) == 1 && rightsAsGiven.contains(rights) &&
             placesThere.contains(place))
-            held.insert(it.key(), stored.value(ids[it.key()])[2].toString());
+            held.insert(it.key(), flat[stored.value(ids[it.key()]) + 2].toString());
     }
     return true;
 }
