@@ -4,10 +4,12 @@
 // first visit (none of them stored yet) and on a later one (all stored as the reply has them).
 // Beside each, in turns, plain SQLite and Qt doing the same job: each organisation looked up by
 // prepared statements in the store file's tables and, on a first visit, written with its parts,
-// on a later one left as it is when the stored row holds the reply's values, in one
-// transaction; then the rows sorted by pinyin. Prints the ratios (goal: within 2x), and the
-// object store's bare save beside them.
+// on a later one left as it is when the stored row holds the reply's values and its rights row
+// the reply's whole set of rights (those it leaves out at 0), in one transaction; then the rows
+// sorted by the sort key stored. Prints the ratios (goal: within 2x), and the object store's
+// bare save beside them.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
@@ -24,6 +26,7 @@
 #include "features/Organization/Organization_LowerList_VC.h"
 #include "stores/CoreDataModelManagerBase.h"
 #include "stores/CD_OrganizationManager.h"
+#include "stores/CD_Org_OrgAuthority.h"
 #include "store/ObjectStore.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
         screen->takeStatistics(reply);
         QCoreApplication::processEvents();
         const qint64 ns = t.nsecsElapsed();
-        return screen->rows().size() == kLowerOrgs ? ns : -1;
+        return screen->rowCount() == kLowerOrgs ? ns : -1;
     };
 
     // The store file holds the organisation tables once a screen has taken a reply; the later
@@ -100,25 +103,79 @@ int main(int argc, char** argv) {
         QString pinyin, name;
         qint64 members;
     };
+    // The rights a record gives are the whole set: every flag the store keeps, those the record
+    // leaves out at 0.
+    QStringList flags;
+    for (const QString& name : CD_Org_OrgAuthority().propertyNames())
+        if (name != QLatin1String("organization")) flags << name;
+    const QStringList orgKeys{"org_id", "org_name", "pinyin", "org_user_count_all", "lower_org_count_all",
+                              "org_administration_name"};
+    // An organisation stored as the reply has it, with its rights row holding the whole set, in
+    // one look-up.
+    QStringList held;
+    for (const QString& k : orgKeys) held << QStringLiteral("o.\"%1\" = ?").arg(k);
+    for (const QString& f : std::as_const(flags)) held << QStringLiteral("a.\"%1\" = ?").arg(f);
+    sqlite3_stmt* storedAsGiven = plain.prepareOwn(
+        QStringLiteral("SELECT o.\"_pk\" FROM \"CD_Organization\" o CROSS JOIN \"CD_Org_OrgAuthority\" a ON a.\"_pk\" = "
+                       "o.\"orgAuthority\" WHERE %1")
+            .arg(held.join(QStringLiteral(" AND "))));
+    if (!storedAsGiven) return 1;
     // Plain SQLite taking a reply: on a later visit an organisation whose stored row holds the
-    // reply's values is not written again (the store leaves an unchanged record too).
+    // reply's values, and whose rights row holds the reply's set, is not written again (the store
+    // leaves an unchanged record too); otherwise its row and its rights row are written, or it is
+    // inserted with its parts.
     const auto plainTake = [&](const QVariantList& orgs) -> qint64 {
         QElapsedTimer t;
         t.start();
         std::vector<PlainRow> rows;
         rows.reserve(size_t(orgs.size()));
+        // The whole set of the last rights given, made again only when a record gives another.
+        QVariantMap givenRights, wholeSet;
+        std::vector<qint64> flagValues;
         bool ok = plain.begin();
         for (const QVariant& entry : orgs) {
             const QVariantMap org = entry.toMap();
             const QString name = org.value(QStringLiteral("org_name")).toString();
-            qint64 pk = plain.find(QStringLiteral("CD_Organization"),
-                                   {"org_id", "org_name", "pinyin", "org_user_count_all", "lower_org_count_all",
-                                    "org_administration_name"},
-                                   org, {{"pinyin", CoreDataModelManagerBase::pinyinOf(name)}});
-            if (pk == -1) pk = plainbench::putOrganisation(plain, org, true);
+            const QString pinyin = CoreDataModelManagerBase::pinyinOf(name);
+            const QVariantMap rights = org.value(QStringLiteral("org_authority")).toMap();
+            if (flagValues.empty() || rights != givenRights) {
+                givenRights = rights;
+                wholeSet = {};
+                flagValues.clear();
+                for (const QString& f : std::as_const(flags)) {
+                    flagValues.push_back(rights.value(f, 0).toLongLong());
+                    wholeSet.insert(f, flagValues.back());
+                }
+            }
+            int place = 1;
+            std::vector<QByteArray> texts;
+            for (const QString& k : orgKeys) {
+                const QVariant v = k == QLatin1String("pinyin") ? QVariant(pinyin) : org.value(k);
+                if (v.typeId() == QMetaType::QString) {
+                    texts.push_back(v.toString().toUtf8());
+                    sqlite3_bind_text(storedAsGiven, place++, texts.back().constData(), int(texts.back().size()),
+                                      SQLITE_TRANSIENT);
+                } else {
+                    sqlite3_bind_int64(storedAsGiven, place++, v.toLongLong());
+                }
+            }
+            for (const qint64 v : flagValues) sqlite3_bind_int64(storedAsGiven, place++, v);
+            const int code = sqlite3_step(storedAsGiven);
+            qint64 pk = code == SQLITE_ROW ? sqlite3_column_int64(storedAsGiven, 0) : code == SQLITE_DONE ? -1 : -2;
+            sqlite3_reset(storedAsGiven);
+            if (pk == -1 && (pk = plain.find(QStringLiteral("CD_Organization"), {"org_id"}, org)) >= 0) {
+                // Stored otherwise: its row and its rights written.
+                pk = plain.put(QStringLiteral("CD_Organization"), {"org_id"}, org, {{"pinyin", pinyin}});
+                if (pk >= 0 &&
+                    plain.put(QStringLiteral("CD_Org_OrgAuthority"), {"organization"}, wholeSet, {{"organization", pk}}) < 0)
+                    pk = -2;
+            } else if (pk == -1) {
+                QVariantMap record = org;
+                record.insert(wholeSet);
+                pk = plainbench::putOrganisation(plain, record, false);
+            }
             ok = pk >= 0 && ok;
-            rows.push_back({pk, org.value(QStringLiteral("pinyin")).toString(), name,
-                            org.value(QStringLiteral("org_user_count_all")).toLongLong()});
+            rows.push_back({pk, pinyin, name, org.value(QStringLiteral("org_user_count_all")).toLongLong()});
         }
         ok = plain.commit() && ok;
         std::stable_sort(rows.begin(), rows.end(), [](const PlainRow& a, const PlainRow& b) {
@@ -162,6 +219,7 @@ int main(int argc, char** argv) {
                 double(again) / 1e6, double(plainAgain) / 1e6, double(again) / double(plainAgain));
     std::printf("object store's bare save of the same organisations: %.2f ms (later visit / save %.2f)\n",
                 double(saved) / 1e6, double(againToo) / double(saved));
+    sqlite3_finalize(storedAsGiven);
     window.setRootViewController(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;

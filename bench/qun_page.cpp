@@ -5,8 +5,8 @@
 // plain SQLite storing the same qun, people and member rows (each looked up by key and written
 // by prepared statements into the store file's tables, in one transaction; a person already
 // stored with the same values left unwritten, as the store leaves an unchanged record; the
-// notice of the answer aside), with the store's bare create-and-save of the same records beside
-// them.
+// notice of the answer aside), the two taken in turns, with the store's bare create-and-save of
+// the same records beside them.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -18,6 +18,7 @@
 
 #include "support/RequireOk.h"
 #include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "features/Contacts/ContactGroupPages.h"
 #include "features/Contacts/Logic/UserHelper.h"
 #include "support/MeanTimeReporter.h"
@@ -116,16 +117,15 @@ QVariantMap bigAcceptance(int round) {
             {"time", 1700000000000.0}};
 }
 
-void BM_AcceptIntoBigQun(benchmark::State& state) {
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QVariantMap data = bigAcceptance(round++);
-        const QString qid = data.value("qun_info").toMap().value("qid").toString();
-        state.ResumeTiming();
+// The app taking in one acceptance (a qun new to the store each round): its time in
+// nanoseconds.
+qint64 acceptIntoBigQun(int round) {
+    const QVariantMap data = bigAcceptance(round);
+    const QString qid = data.value("qun_info").toMap().value("qid").toString();
+    return timedUnchecked([&] {
         GetData::data().takeInQunAcceptance(qid, data);
         platform::store::saveAndWait();
-    }
+    });
 }
 
 void BM_BareCreateAndSave(benchmark::State& state) {
@@ -148,13 +148,14 @@ std::unique_ptr<plainbench::PlainStore>& qunPlain() {
     return db;
 }
 
-void BM_PlainSqliteAcceptance(benchmark::State& state) {
+// Plain SQLite storing the same acceptance (its own qun each round): its time in nanoseconds,
+// or -1 when a write failed.
+qint64 plainSqliteAcceptance(int round) {
     plainbench::PlainStore& db = *qunPlain();
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QVariantMap data = bigAcceptance(200000 + round++);
-        state.ResumeTiming();
+    const QVariantMap data = bigAcceptance(200000 + round);
+    QElapsedTimer t;
+    t.start();
+    {
         const QVariantMap qun = data.value("qun_info").toMap();
         const QString qid = qun.value("qid").toString();
         bool ok = db.begin();
@@ -174,15 +175,14 @@ void BM_PlainSqliteAcceptance(benchmark::State& state) {
                 {"pinyin", pinyin}};
             ok = person >= 0 && db.put("CD_QunUser", {"uid", "qid"}, row, links) >= 0 && ok;
         }
-        if (!db.commit() || !ok) return state.SkipWithError("a plain write failed");
+        if (!db.commit() || !ok) return -1;
     }
+    return t.nsecsElapsed();
 }
 
 BENCHMARK(BM_GroupsPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupsPageData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AcceptIntoBigQun)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainSqliteAcceptance)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareCreateAndSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
@@ -208,12 +208,22 @@ int main(int argc, char** argv) {
     if (t.count("BM_GroupsPage") && t.count("BM_BareSortedSelect"))
         std::printf("groups page of %d quns x %d members / bare sorted SELECT: %.2fx\n", kPageQuns, kPageMembers,
                     t.at("BM_GroupsPage") / t.at("BM_BareSortedSelect"));
-    if (t.count("BM_AcceptIntoBigQun") && t.count("BM_PlainSqliteAcceptance"))
-        std::printf("acceptance into a %d-member qun / plain SQLite of the same rows: %.2fx (goal 2x)\n",
-                    kBigQunMembers, t.at("BM_AcceptIntoBigQun") / t.at("BM_PlainSqliteAcceptance"));
-    if (t.count("BM_BareCreateAndSave") && t.count("BM_PlainSqliteAcceptance"))
-        std::printf("the store's bare create-and-save / plain SQLite: %.2fx\n",
-                    t.at("BM_BareCreateAndSave") / t.at("BM_PlainSqliteAcceptance"));
+    // The goal's two sides in turns, each round a qun new to its file, so that neither gets the
+    // quieter machine; the best of each kept.
+    int round = 0;
+    const auto [accepted, plainAccepted] =
+        bestInTurns(7, [&] { return acceptIntoBigQun(round); }, [&] { return plainSqliteAcceptance(round++); });
+    if (accepted < 0 || plainAccepted < 0) {
+        std::printf("a plain write failed\n");
+        return 1;
+    }
+    std::printf("acceptance into a %d-member qun: app %.2f ms, plain SQLite of the same rows %.2f ms, best of 7 in "
+                "turns, load %s\n",
+                kBigQunMembers, double(accepted) / 1e6, double(plainAccepted) / 1e6, qPrintable(machineLoad()));
+    std::printf("acceptance / plain SQLite: %.2fx (goal 2x)\n", double(accepted) / double(plainAccepted));
+    if (t.count("BM_BareCreateAndSave"))
+        std::printf("the store's bare create-and-save: %.2f ms (/ plain SQLite %.2fx)\n", t.at("BM_BareCreateAndSave"),
+                    t.at("BM_BareCreateAndSave") * 1e6 / double(plainAccepted));
     qunPlain().reset();
     platform::store::ObjectStore::cleanUp();
     DBDataAccess_New::shareInstance()->close();

@@ -249,6 +249,11 @@ private:
     sqlite3* db_ = nullptr;
     bool ok_ = false;
     QHash<QString, Table> tables_;
+
+public:
+    // A statement of the caller's own on the file, for a look-up the helpers above do not make
+    // (one joining two tables); the caller finalizes it. nullptr when it does not prepare.
+    sqlite3_stmt* prepareOwn(const QString& sql) { return prepare(sql); }
 };
 
 }  // namespace plainbench

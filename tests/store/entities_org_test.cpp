@@ -313,6 +313,97 @@ TEST_F(Entities, OrganisationPositionsRefilledAsAListEndAsAlone) {
     EXPECT_EQ(placeOf("LgonePos").value("address"), "二号");
 }
 
+// A list taken in as rows ends every organisation as a refill of the list does, and leaves
+// unbuilt exactly those whose row, rights and position already hold all their record gives.
+// The same story is told to two sets of organisations, one taken in as rows, one refilled as a
+// list; each case names what its second record changes and whether its row comes unbuilt.
+TEST_F(Entities, OrganisationListTakenAsRowsEndsAsARefill) {
+    namespace store = platform::store;
+    const QVariantMap see{{"see_org_info", 1}}, kick{{"kick_user", 1}};
+    const QVariantMap here{{"city_id", "c1"}, {"address", "一号"}};
+    struct Case {
+        const char* id;
+        QVariantMap change;  // merged into the stored record for the second reply
+        bool held;
+        bool dropRights = false;
+    };
+    const Case cases[] = {
+        {"same", {}, true},
+        {"countAsDouble", {{"org_user_count_all", 21.0}}, true},
+        {"nameNull", {{"org_name", QVariant::fromValue(nullptr)}}, true},
+        {"renamed", {{"org_name", "乙组"}}, false},
+        {"caseOnly", {{"org_name", "abc"}}, false},
+        {"countChanged", {{"org_user_count_all", 22.0}}, false},
+        {"countFraction", {{"org_user_count_all", 21.5}}, false},
+        {"countAsText", {{"org_user_count_all", "21"}}, false},
+        {"nameAsNumber", {{"org_name", 5}}, false},
+        {"rights", {{"org_authority", kick}}, false},
+        {"rightsOtherKey", {{"org_user_authority", see}}, true},
+        {"rightsGone", {}, false, true},
+        {"place", {{"pos", here}}, false},
+        {"introduced", {{"org_introduction", "新"}}, false},
+        {"list", {{"org_sys_org_ids", QVariantList{"x"}}}, false},
+    };
+    auto stored = [&](const QString& id) {
+        return QVariantMap{{"org_id", id}, {"org_name", "ABC"}, {"org_user_count_all", 21}, {"org_authority", see}};
+    };
+    QVariantList second[2];
+    for (int side = 0; side < 2; ++side) {
+        const QString p = side ? "S" : "L";
+        QVariantList first;
+        for (const Case& c : cases) first << stored(p + c.id);
+        first << stored(p + "twice");
+        ASSERT_EQ(CD_OrganizationManager::saveWithDictionaries(first).size(), first.size());
+        for (const Case& c : cases) {
+            if (c.dropRights) CD_OrganizationManager::getOrganizationByOrgId(p + c.id)->orgAuthority()->deleteObject();
+            QVariantMap record = stored(p + c.id);
+            for (auto it = c.change.cbegin(); it != c.change.cend(); ++it) record.insert(it.key(), it.value());
+            if (record.contains("org_user_authority")) record.remove("org_authority");
+            second[side] << record;
+        }
+        second[side] << stored(p + "twice") << stored(p + "twice") << stored(p + "new");
+    }
+    store::saveAndWait();
+    reopen();
+    const auto rows = CD_OrganizationManager::saveListWithDictionaries(second[0]);
+    ASSERT_EQ(CD_OrganizationManager::saveWithDictionaries(second[1]).size(), second[1].size());
+    ASSERT_EQ(rows.size(), second[0].size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString id = second[0][i].toMap().value("org_id").toString();
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(rows[i].orgId, id);
+        const bool held = i < qsizetype(std::size(cases)) && cases[i].held;
+        EXPECT_EQ(!rows[i].org, held);
+        if (rows[i].org) {
+            EXPECT_EQ(rows[i].org->org_id(), id);
+        }
+    }
+    reopen();
+    auto shown = [](const QString& id) -> QVariantMap {
+        const auto org = CD_OrganizationManager::getOrganizationByOrgId(id);
+        if (!org) return {{"missing", true}};
+        const auto rights = org->orgAuthority();
+        return {{"name", org->org_name()},
+                {"pinyin", org->pinyin()},
+                {"count", org->org_user_count_all()},
+                {"introduction", org->org_introduction()},
+                {"ids", org->org_sys_org_ids()},
+                {"see", rights ? QVariant(rights->see_org_info()) : QVariant("none")},
+                {"kick", rights ? QVariant(rights->kick_user()) : QVariant("none")},
+                {"place", org->mapInfo() ? org->mapInfo()->address() : QStringLiteral("none")}};
+    };
+    for (const Case& c : cases) EXPECT_EQ(shown(QStringLiteral("L") + c.id), shown(QStringLiteral("S") + c.id)) << c.id;
+    for (const char* id : {"twice", "new"}) EXPECT_EQ(shown(QStringLiteral("L") + id), shown(QStringLiteral("S") + id)) << id;
+    for (const auto& row : rows)
+        EXPECT_EQ(row.pinyin, CD_OrganizationManager::getOrganizationByOrgId(row.orgId)->pinyin()) << row.orgId.toStdString();
+    EXPECT_EQ(shown("Lrenamed").value("name"), "乙组");
+    EXPECT_EQ(shown("LcountChanged").value("count"), 22);
+    EXPECT_EQ(shown("Lrights").value("kick"), true);
+    EXPECT_EQ(shown("Lrights").value("see"), false);
+    EXPECT_EQ(shown("LrightsGone").value("see"), true);
+    EXPECT_EQ(shown("Lplace").value("place"), "一号");
+}
+
 // The watermark avatars, drawn once per mark and colour and then shared, against a drawing
 // made afresh for each name (as the avatar was drawn before it was remembered): names that
 // begin alike, a mark outside the basic plane, an empty name, a lone high surrogate, the

@@ -4,6 +4,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <cmath>
 
 #include "CD_Org_MapInfo.h"
 #include "CD_Org_OrgAuthority.h"
@@ -208,12 +209,161 @@ CD_OrganizationManager::OrganizationPtr CD_OrganizationManager::saveWithDictiona
     });
 }
 
+namespace {
+
+// Refills (or creates) the organisation of each record, as createWithDictionary does for each
+// alone, reading the stored ones and their parts together: the organisations in the records'
+// order, nullptr where none could be made. Saves nothing.
+QList<CD_OrganizationManager::OrganizationPtr> refillRecords(const QList<QVariantMap>& records, const QStringList& ids) {
+    QList<CD_OrganizationManager::OrganizationPtr> orgs;
+    orgs.reserve(records.size());
+    StoredOrganizations stored;
+    if (!readOrganizations(ids, records, stored)) {
+        // The store could not be read at once: each record looks itself up, as alone.
+        for (const QVariantMap& dic : records) orgs.append(CD_OrganizationManager::createWithDictionary(dic));
+        return orgs;
+    }
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        CD_OrganizationManager::OrganizationPtr& org = stored.byId[ids[i]];
+        bool rightsStored = false;
+        if (org) {
+            rightsStored = stored.rightsAsGiven.contains(store::integerOf(org->value(CD_Organization::f_orgAuthority)));
+            ensureParts(*org, rightsStored,
+                        stored.placesLeft.contains(store::integerOf(org->value(CD_Organization::f_mapInfo))));
+        } else {
+            org = createWithParts();
+        }
+        if (org) fill(org, records[i], true, rightsStored);
+        orgs.append(org);
+    }
+    return orgs;
+}
+
+// Whether filling a stored value `held` of an attribute of that kind from a record's value
+// `given` would leave it as it is. Only the plain cases are answered yes (a text given as text,
+// a whole number or flag given as such); every other one is taken as a change, and its record
+// is refilled as usual.
+bool fillKeeps(store::Kind kind, const QVariant& given, const QVariant& held) {
+    if (!given.isValid() || given.typeId() == QMetaType::Nullptr) return true;  // the fill skips it
+    if (!held.isValid()) return false;
+    switch (kind) {
+    case store::Kind::Text:
+        return given.typeId() == QMetaType::QString && held.typeId() == QMetaType::QString &&
+               given.toString() == held.toString();
+    case store::Kind::Int:
+    case store::Kind::Bool:
+        // A whole number, as a reply's numbers come (doubles included); the row holds it whole.
+        switch (given.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool: return held.typeId() == QMetaType::LongLong && given.toLongLong() == held.toLongLong();
+        case QMetaType::Double: {
+            const double d = given.toDouble();
+            return held.typeId() == QMetaType::LongLong && std::trunc(d) == d && std::abs(d) < 9e15 &&
+                   qint64(d) == held.toLongLong();
+        }
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
+// The records among `records` that their stored organisation already holds whole: its row holds
+// every attribute value the record gives and the sort key of its name, its rights row the whole
+// set the record gives, its position row is there and the record gives no position nor member
+// record. Answers their indexes with the stored sort key; false when the store could not be read.
+bool findRecordsHeld(const QList<QVariantMap>& records, const QStringList& ids, QHash<qsizetype, QString>& held) {
+    const store::EntityInfo& entity = CD_Organization::staticEntity();
+    // The attributes the records give, besides those every check reads.
+    QStringList keys{kOrgId, QStringLiteral("org_name"), QStringLiteral("pinyin"), QStringLiteral("orgAuthority"),
+                     QStringLiteral("mapInfo")};
+    QHash<int, qsizetype> placeOf;  // attribute field -> its place among the keys
+    for (const QVariantMap& record : records)
+        for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+            const int f = entity.fieldIndex(it.key());
+            if (f < 0 || !entity.isAttribute(f) || placeOf.contains(f)) continue;
+            const qsizetype at = keys.indexOf(it.key());
+            placeOf.insert(f, at >= 0 ? at : keys.size());
+            if (at < 0) keys << it.key();
+        }
+    // The stored values of each id (where they start in `flat`), the first organisation of an id
+    // as a look-up answers it.
+    QVariantList flat;
+    QHash<QString, qsizetype> stored;
+    stored.reserve(ids.size());
+    constexpr qsizetype kIdsPerQuery = 500;
+    for (qsizetype at = 0; at < ids.size(); at += kIdsPerQuery) {
+        bool ok = false;
+        const qsizetype before = flat.size();
+        flat += store::findValues<CD_Organization>(Attr(kOrgId).in(ids.mid(at, kIdsPerQuery)), {}, keys, &ok);
+        if (!ok) return false;
+        for (qsizetype row = before; row + keys.size() <= flat.size(); row += keys.size()) {
+            const QString id = flat[row].toString();
+            if (!stored.contains(id)) stored.insert(id, row);
+        }
+    }
+    QHash<QString, int> named;
+    for (const QString& id : ids) ++named[id];
+    // Candidates: the row holds the record's values; their rights and positions checked below.
+    QList<std::pair<qint64, QVariantMap>> rightsGiven;
+    QList<qint64> places;
+    QHash<qsizetype, std::pair<qint64, qint64>> partsOf;  // record -> rights key, position key
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QVariantMap& record = records[i];
+        const auto row = stored.constFind(ids[i]);
+        if (row == stored.constEnd() || named.value(ids[i]) != 1) continue;
+        const QVariant* values = flat.constData() + *row;
+        const QString rightsKey = rightsKeyOf(record);
+        if (rightsKey.isEmpty() ||
+            CoreDataModelManagerBase::isValidSubDictionary(record, QStringLiteral("org_user_status")) ||
+            CoreDataModelManagerBase::isValidSubDictionary(record, QStringLiteral("pos")))
+            continue;
+        const qint64 rights = store::integerOf(values[3]), place = store::integerOf(values[4]);
+        if (!rights || !place) continue;
+        bool same = true;
+        for (auto it = record.constBegin(); same && it != record.constEnd(); ++it) {
+            const int f = entity.fieldIndex(it.key());
+            if (f < 0 || !entity.isAttribute(f) || it.key() == kOrgId || it.key() == QLatin1String("pinyin")) continue;
+            same = fillKeeps(entity.fields[size_t(f)].kind, it.value(), values[placeOf.value(f)]);
+        }
+        if (!same) continue;
+        // The sort key is worked out again from the name the fill leaves.
+        const QVariant name = record.value(QStringLiteral("org_name"));
+        const QVariant nameAfter = name.isValid() && name.typeId() != QMetaType::Nullptr ? name : values[1];
+        if (nameAfter.typeId() != QMetaType::QString || values[2].typeId() != QMetaType::QString ||
+            CoreDataModelManagerBase::pinyinOf(nameAfter.toString()) != values[2].toString())
+            continue;
+        rightsGiven.append({rights, record.value(rightsKey).toMap()});
+        places << place;
+        partsOf.insert(i, {rights, place});
+    }
+    // A rights or position row shared by two organisations is refilled as usual.
+    QHash<qint64, int> shared;
+    for (const auto& [rights, place] : std::as_const(partsOf)) {
+        ++shared[rights];
+        ++shared[-place];
+    }
+    QSet<qint64> rightsAsGiven;
+    if (!findRightsAsGiven(rightsGiven, rightsAsGiven)) return false;
+    bool ok = false;
+    const QSet<qint64> placesThere = store::idsHoldingValues(places, CD_Org_MapInfo(), &ok);
+    if (!ok) return false;
+    for (auto it = partsOf.constBegin(); it != partsOf.constEnd(); ++it) {
+        const auto [rights, place] = it.value();
+        if (shared.value(rights) == 1 && shared.value(-place) == 1 && rightsAsGiven.contains(rights) &&
+            placesThere.contains(place))
+            held.insert(it.key(), flat[stored.value(ids[it.key()]) + 2].toString());
+    }
+    return true;
+}
+
+}  // namespace
+
 QList<CD_OrganizationManager::OrganizationPtr> CD_OrganizationManager::saveWithDictionaries(const QVariantList& dics) {
     return platform::store::ObjectStore::onStoreThread([&]() -> QList<OrganizationPtr> {
         QList<OrganizationPtr> orgs;
         store::ObjectStore::performAndWait([&] {
             if (!store::ObjectStore::defaultContext()) return;
-            orgs.reserve(dics.size());
             QList<QVariantMap> records;
             QStringList ids;
             records.reserve(dics.size());
@@ -221,30 +371,51 @@ QList<CD_OrganizationManager::OrganizationPtr> CD_OrganizationManager::saveWithD
                 records << dic.toMap();
                 ids << textOf(records.last().value(kOrgId));
             }
-            StoredOrganizations stored;
-            if (!readOrganizations(ids, records, stored)) {
-                // The store could not be read at once: each record looks itself up, as alone.
-                for (const QVariantMap& dic : std::as_const(records))
-                    if (auto org = createWithDictionary(dic)) orgs.append(std::move(org));
-            } else {
-                for (qsizetype i = 0; i < records.size(); ++i) {
-                    OrganizationPtr& org = stored.byId[ids[i]];
-                    bool rightsStored = false;
-                    if (org) {
-                        rightsStored = stored.rightsAsGiven.contains(
-                            store::integerOf(org->value(CD_Organization::f_orgAuthority)));
-                        ensureParts(*org, rightsStored,
-                                    stored.placesLeft.contains(store::integerOf(org->value(CD_Organization::f_mapInfo))));
-                    } else if (!(org = createWithParts())) {
-                        continue;
-                    }
-                    fill(org, records[i], true, rightsStored);
-                    orgs.append(org);
-                }
-            }
+            orgs = refillRecords(records, ids);
+            orgs.removeAll(nullptr);
             if (!orgs.isEmpty()) orgs.first()->save();
         });
         return orgs;
+    });
+}
+
+QList<CD_OrganizationManager::ListedOrganization> CD_OrganizationManager::saveListWithDictionaries(
+    const QVariantList& dics) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<ListedOrganization> {
+        QList<ListedOrganization> rows;
+        store::ObjectStore::performAndWait([&] {
+            if (!store::ObjectStore::defaultContext()) return;
+            QList<QVariantMap> records;
+            QStringList ids;
+            records.reserve(dics.size());
+            for (const QVariant& dic : dics) {
+                records << dic.toMap();
+                ids << textOf(records.last().value(kOrgId));
+            }
+            QHash<qsizetype, QString> held;
+            if (!findRecordsHeld(records, ids, held)) held.clear();
+            QList<QVariantMap> changed;
+            QStringList changedIds;
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                if (held.contains(i)) continue;
+                changed << records[i];
+                changedIds << ids[i];
+            }
+            const QList<OrganizationPtr> refilled = refillRecords(changed, changedIds);
+            rows.reserve(records.size());
+            for (qsizetype i = 0, next = 0; i < records.size(); ++i) {
+                if (const auto it = held.constFind(i); it != held.constEnd()) {
+                    rows.append({ids[i], *it, nullptr});
+                    continue;
+                }
+                const OrganizationPtr& org = refilled[next++];
+                if (!org) continue;
+                rows.append({org->org_id(), org->pinyin(), org});
+            }
+            // Saved as a refill of the whole list saves (what else is unsaved goes with it).
+            if (!rows.isEmpty()) store::saveAndWait();
+        });
+        return rows;
     });
 }
 

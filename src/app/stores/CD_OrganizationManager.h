@@ -27,6 +27,20 @@ public:
     // an organisation skipped).
     static QList<OrganizationPtr> saveWithDictionaries(const QVariantList& dics);
 
+    // A row of a list of organisations as a screen shows it: the organisation's id, its sort key
+    // as stored, and the organisation when it was built (see saveListWithDictionaries).
+    struct ListedOrganization {
+        QString orgId;
+        QString pinyin;
+        OrganizationPtr org;
+    };
+    // saveWithDictionaries for a list shown as rows, in the list's order (entries without an
+    // organisation skipped), stored as that leaves them: an organisation whose stored row,
+    // rights and position already hold everything its record gives is left as it is and not
+    // built (`org` empty: look it up by its id when it is shown), so that a list taken in again
+    // costs its look-ups rather than its objects.
+    static QList<ListedOrganization> saveListWithDictionaries(const QVariantList& dics);
+
     static OrganizationPtr getOrganizationByOrgId(const QString& orgId);
     // The organisations that have the signed-in user among their members, unordered.
     static QList<OrganizationPtr> getAllOrganizations();

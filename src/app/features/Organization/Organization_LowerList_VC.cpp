@@ -7,7 +7,6 @@
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "Logic/OrganizationNetManage.h"
-#include "features/Contacts/Logic/UserHelper.h"
 #include "OrganizationListCell.h"
 #include "Organization_Detail_VC.h"
 #include "Organization_SearchLower_VC.h"
@@ -99,12 +98,13 @@ AlertView_Choose* Organization_LowerList_VC::handleSearchBtn() {
 
 void Organization_LowerList_VC::takeStatistics(const QVariantMap& data) {
     // Bad input (no list, or not a list) is an empty list. The rows shown so far stay held
-    // while the reply is stored: they are the live objects the save refills, so it need not
-    // make them again from the file.
-    const Orgs orgs =
-        CD_OrganizationManager::saveWithDictionaries(data.value(QStringLiteral("direct_lower_orgs")).toList());
+    // while the reply is stored: the objects they hold are the live ones the save refills, so
+    // it need not make them again from the file; organisations stored as the reply has them
+    // are not made at all until their rows are shown.
+    auto rows =
+        CD_OrganizationManager::saveListWithDictionaries(data.value(QStringLiteral("direct_lower_orgs")).toList());
     parseStatistic(data);
-    _loadOrganizationCells(orgs);
+    _loadOrganizationCells(std::move(rows));
 }
 
 // The headers are made anew; the table is reloaded once the rows are in.
@@ -135,9 +135,31 @@ QWidget* Organization_LowerList_VC::_buildHeaderViewWithTitle(const QString& tit
     return header;
 }
 
-void Organization_LowerList_VC::_loadOrganizationCells(const Orgs& orgs) {
-    rows_ = UserHelper::sortedOrganizationsWithOrganizations(orgs, Qt::CaseInsensitive);
+// By pinyin without regard to case, as UserHelper::sortedOrganizationsWithOrganizations orders
+// organisations, here by the sort keys the rows carry.
+void Organization_LowerList_VC::_loadOrganizationCells(QList<CD_OrganizationManager::ListedOrganization> rows) {
+    QList<std::pair<QString, qsizetype>> keyed;
+    keyed.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) keyed.append({rows[i].pinyin.toLower(), i});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    rows_.clear();
+    rows_.reserve(rows.size());
+    for (const auto& entry : std::as_const(keyed)) rows_.append(std::move(rows[entry.second]));
     if (tableView()) tableView()->reloadData();
+}
+
+std::shared_ptr<CD_Organization> Organization_LowerList_VC::rowAt(int row) const {
+    if (row < 0 || row >= rows_.size()) return nullptr;
+    auto& entry = rows_[row];
+    if (!entry.org) entry.org = CD_OrganizationManager::getOrganizationByOrgId(entry.orgId);
+    return entry.org;
+}
+
+Organization_LowerList_VC::Orgs Organization_LowerList_VC::rows() const {
+    Orgs out;
+    out.reserve(rows_.size());
+    for (int i = 0; i < int(rows_.size()); ++i) out.append(rowAt(i));
+    return out;
 }
 
 namespace {
@@ -160,7 +182,7 @@ platform::TableViewCell* Organization_LowerList_VC::cellForRow(platform::TableVi
         cell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
         cell->setShowLowerCount(true);
     }
-    cell->setModel(rows_.value(ip.row));
+    cell->setModel(rowAt(ip.row));
     PNView::setSize(cell, QSizeF(viewWidth(), kRowHeight));
     return cell;
 }
@@ -177,6 +199,6 @@ void Organization_LowerList_VC::didSelectRow(platform::TableView* tv, const plat
 }
 
 void Organization_LowerList_VC::selectRow(int row) {
-    const auto org = rows_.value(row);
+    const auto org = rowAt(row);
     if (org) Organization_Detail_VC::openFromWalk(uid_, orgId_, org->org_id(), level_, direct_, orgRelation_);
 }

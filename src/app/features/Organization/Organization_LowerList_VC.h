@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "basescreens/BaseStaticTable_VC.h"
+#include "stores/CD_OrganizationManager.h"
 #include "uikit/AlertAction.h"
 
 class AlertView_Choose;
@@ -46,9 +47,12 @@ public:
     AlertView_Choose* handleSearchBtn();
     // Takes in a statistics reply: headers, stored subordinates, rows.
     void takeStatistics(const QVariantMap& data);
-    // What is shown: the two headers' descriptions and the rows' organisations in order.
+    // What is shown: the two headers' descriptions and the rows' organisations in order (each
+    // looked up when its row has none yet).
     QStringList headerTexts() const { return headerTexts_; }
-    const Orgs& rows() const { return rows_; }
+    Orgs rows() const;
+    int rowCount() const { return int(rows_.size()); }
+    std::shared_ptr<CD_Organization> rowAt(int row) const;
     void selectRow(int row);
 
     // The rows under "直属下级组织" are made as they come on screen, so that a list of
@@ -63,7 +67,7 @@ protected:
 
 private:
     void parseStatistic(const QVariantMap& data);
-    void _loadOrganizationCells(const Orgs& orgs);
+    void _loadOrganizationCells(QList<CD_OrganizationManager::ListedOrganization> rows);
     QWidget* _buildHeaderViewWithTitle(const QString& title, const QString& desc);
 
     bool isNoRepeat_ = false;
@@ -72,6 +76,8 @@ private:
     qint32 level_ = 0;
     QString uid_, orgId_, optOrgId_;
     QStringList headerTexts_;
-    Orgs rows_;
+    // The rows in order: an organisation the reply left as stored is looked up only when its
+    // row is shown.
+    mutable QList<CD_OrganizationManager::ListedOrganization> rows_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
