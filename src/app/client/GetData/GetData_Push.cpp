@@ -18,6 +18,7 @@
 #include "client/NoticeManager/DistributeNotice.h"
 #include "client/NoticeManager/PlayNoticeSound.h"
 #include "PNEnterInfo.h"
+#include "PushPassPeople.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUserManager.h"
 #include "stores/CD_User.h"
@@ -111,7 +112,7 @@ void adoptStoredReadMarkOfPush(GetData& data, const MessagePtr& message) {
 void askUnknownSenderThenTell(GetData& data, const MessagePtr& message, const std::function<void()>& tell) {
     if (message->communicateType != Message::kCommunicateUser) return;
     bool read = false;
-    if (CD_UserManager::getUserByUid(message->u_org_qun_Id, &read) || !read) return;
+    if (pushpass::storedUserOf(message->u_org_qun_Id, &read) || !read) return;
     data.getUserFromServerByUid(message->u_org_qun_Id, [tell](std::shared_ptr<CD_User>) { tell(); });
 }
 
@@ -163,6 +164,8 @@ private:
             const QList<MessagePtr> messages = std::exchange(messages_, {});
             const QStringList orgs = std::exchange(orgs_, {});
             for (const MessagePtr& m : messages) showStoredPushMessage(GetData::data(), m);
+            // The pass is over once its messages are told: the people it kept are let go.
+            pushpass::close();
             for (const QString& orgId : orgs) GetDataHooks::current().refreshAnnouncementForRecieve(orgId, true);
         });
     }
@@ -216,6 +219,8 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
                                       isOffline || boolForKey(body, QStringLiteral("offline")),
                                       distribute);
         } else {
+            // A notice of another kind may change people: the pass's kept ones are let go.
+            pushpass::close();
             distribute();
             if (type == QStringLiteral("notify_system_config")) getSysConfig();
             else if (type == QStringLiteral("notify_app_force_sync")) ForceSyncUserAndContact();
@@ -330,6 +335,8 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
         return ChatTables::upsertMessage(*message);
     });
     if (!stored) return false;
+    // The pass the message joins ends once the screens are told of it (queued right after).
+    pushpass::open();
     distribute();
     getDataPushTold().message(message);
     if (sound) PlayNoticeSound::playNoticeAudio();
