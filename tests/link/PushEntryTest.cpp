@@ -8,6 +8,7 @@
 #include "LinkServerTest.h"
 #include "basescreens/ShareMethods.h"
 #include "client/NoticeManager/NoticeHandlerRegistry.h"
+#include "stores/CD_FriendGroupUserManager.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUserManager.h"
@@ -144,6 +145,63 @@ TEST_F(PushEntryTest, TellingTheScreensWritesNoMessageBack) {
     ASSERT_TRUE(waitUntil([&] { return !posts.posts.isEmpty(); }));
     EXPECT_EQ(posts.posts.first().object.value<MessagePtr>()->messageId, "m9");
     EXPECT_FALSE(UserChat::getUserMessageByMessageId("m9"));
+}
+
+// A pass of chat pushes keeps the people it found, but never past what may have changed them: a
+// person stored during the pass (the server's answer about an unknown sender) is found by the
+// next push, a member notice between two messages lets the kept ones go, and so does the end of
+// the pass. The conversation row's title shows the person each push found.
+TEST_F(PushEntryTest, APassKeepsItsPeopleOnlyUntilSomethingMayHaveChangedThem) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "协会"}});
+    const auto push = [&](const QString& msgId, const QString& from) {
+        session.didReceivePushBody(link.get(), {{"type", "notify_text_msg"}, {"content", textContent(msgId, from)}},
+                                   false);
+    };
+    const auto titleOf = [](const QString& uid) {
+        const auto row = MessageManage_New::getModelByOptId(uid, categoryValue(ConversationCategory::User));
+        return row ? row->title : QStringLiteral("<no row>");
+    };
+    struct Case {
+        const char* about;
+        QString sender;
+        std::function<void()> between;  // after the first push
+        QString expected;               // the title the second push writes
+    };
+    const Case cases[] = {
+        {"stored during the pass", "2003",
+         [] { ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2003"}, {"nickname", "小李"}})); }, "小李"},
+        {"a member notice in the same pass", "2002",
+         [&] {
+             session.didReceivePushBody(link.get(),
+                                        {{"type", "notify_org_user_visible_changed"},
+                                         {"content", QVariantMap{{"org_id", "o1"},
+                                                                 {"my_uid", "2002"},
+                                                                 {"org_remark", "王经理"}}}},
+                                        false);
+         },
+         "王经理"},
+        {"the pass over", "2002",
+         [&] {
+             // The screens told of the first message end its pass.
+             PostRecorder posts({GetData::kPostChatMessageForReceived});
+             openChatScreen();
+             ASSERT_TRUE(waitUntil([&] { return !posts.posts.isEmpty(); }));
+             ASSERT_TRUE(CD_FriendGroupUserManager::saveWithDictionary(
+                 {{"uid", "2002"}, {"remark", "王哥"}}, "g1"));
+         },
+         "王哥"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        push(QStringLiteral("keep%1a").arg(n), c.sender);
+        c.between();
+        push(QStringLiteral("keep%1b").arg(n), c.sender);
+        // Written at once, before the event loop turns.
+        EXPECT_EQ(titleOf(c.sender).toStdString(), c.expected.toStdString());
+        ++n;
+    }
 }
 
 // Frames read together (a burst, a push box replay) are each stored and counted as they come,

@@ -176,7 +176,19 @@ bool ChatTableStore<Kind>::updateMessage(const Message& m) {
 
 template <class Kind>
 bool ChatTableStore<Kind>::upsertMessage(const Message& m) {
-    const bool ok = getMessageByMessageId(m.messageId) ? updateMessage(m) : insertMessage(m);
+    return writeOver(m, getMessageByMessageId(m.messageId) != nullptr);
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::upsertReceivedMessage(Message& m) {
+    const MessagePtr stored = getMessageByMessageId(m.messageId);
+    if (stored && !m.isRead) m.isRead = stored->isRead;
+    return writeOver(m, stored != nullptr);
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::writeOver(const Message& m, bool stored) {
+    const bool ok = stored ? updateMessage(m) : insertMessage(m);
     if (ok && m.fileIsDownloaded) return setMsgFileIsDownload(true, m.messageId);
     return ok;
 }
@@ -358,17 +370,31 @@ bool QunMemberChat::insertQunMemberMessageIntoDBWithMessageId(
 
 namespace ChatTables {
 
-bool upsertMessage(const Message& m) {
-    switch (m.communicateType) {
+namespace {
+
+// `write` with the table of the communicateType (1, 2 or 3) as its argument; NO for other kinds.
+template <class Write>
+bool inTableOf(int communicateType, Write write) {
+    switch (communicateType) {
     case Message::kCommunicateUser:
-        return UserChat::upsertMessage(m);
+        return write(UserChat{});
     case Message::kCommunicateOrganization:
-        return OrgMemberChat::upsertMessage(m);
+        return write(OrgMemberChat{});
     case Message::kCommunicateQun:
-        return QunMemberChat::upsertMessage(m);
+        return write(QunMemberChat{});
     default:
         return false;
     }
+}
+
+}  // namespace
+
+bool upsertMessage(const Message& m) {
+    return inTableOf(m.communicateType, [&m](auto table) { return decltype(table)::upsertMessage(m); });
+}
+
+bool upsertReceivedMessage(Message& m) {
+    return inTableOf(m.communicateType, [&m](auto table) { return decltype(table)::upsertReceivedMessage(m); });
 }
 
 }  // namespace ChatTables

@@ -330,9 +330,8 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
     // The look-up and the write of the copy are one change: a copy written half (its row without
     // its download mark) is never committed, and a failed one leaves the push to its resend.
     const std::shared_ptr<DBConnection> db = DBDataAccess::shareInstance()->database();
-    const bool stored = db && db->transaction([this, &message](DBConnection&) {
-        adoptStoredReadMarkOfPush(*this, message);
-        return ChatTables::upsertMessage(*message);
+    const bool stored = db && db->transaction([&message](DBConnection&) {
+        return ChatTables::upsertReceivedMessage(*message);
     });
     if (!stored) return false;
     // The pass the message joins ends once the screens are told of it (queued right after).
