@@ -126,6 +126,46 @@ TEST_F(PushEntryTest, MessageReadBeforeTheScreensAreToldStaysRead) {
     EXPECT_TRUE(posts.posts.last().object.value<MessagePtr>()->isRead);
 }
 
+// However the stored row is marked read between the push and the telling of the screens (its mark
+// set, a read copy written over it, or updated), the screens are shown it read; a message left
+// alone is shown unread.
+TEST_F(PushEntryTest, EveryWayOfMarkingAPushedMessageReadReachesTheScreens) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
+    openChatScreen();
+    const auto readCopyOf = [](const QString& msgId) {
+        const MessagePtr m = UserChat::getUserMessageByMessageId(msgId);
+        if (m) m->isRead = true;
+        return m;
+    };
+    struct Case {
+        const char* about;
+        std::function<bool(const QString&)> mark;
+        bool shownRead;
+    };
+    const Case cases[] = {
+        {"left alone", [](const QString&) { return true; }, false},
+        {"its mark set", [](const QString& id) { return UserChat::setMessageIsReadByMsgId(id); }, true},
+        {"a read copy written over it",
+         [&](const QString& id) { const auto m = readCopyOf(id); return m && ChatTables::upsertMessage(*m); }, true},
+        {"a read copy updated",
+         [&](const QString& id) { const auto m = readCopyOf(id); return m && UserChat::updateMessage(*m); }, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        const QString msgId = QStringLiteral("marked%1").arg(n++);
+        PostRecorder posts({GetData::kPostChatMessageForReceived});
+        session.didReceivePushBody(link.get(), {{"type", "notify_text_msg"}, {"content", textContent(msgId, "2002")}},
+                                   false);
+        // In the same pass, before the screens hear of it.
+        ASSERT_TRUE(c.mark(msgId));
+        ASSERT_TRUE(waitUntil([&] { return !posts.posts.isEmpty(); }));
+        const MessagePtr shown = posts.posts.first().object.value<MessagePtr>();
+        EXPECT_EQ(shown->messageId, msgId);
+        EXPECT_EQ(shown->isRead, c.shownRead);
+    }
+}
+
 // The screens are told of the copy the push entry stored, without writing it again: a chat the
 // user cleared before they were told stays cleared (the pushed copy written again came back).
 TEST_F(PushEntryTest, TellingTheScreensWritesNoMessageBack) {

@@ -76,6 +76,9 @@ private:
     static MessagePtr messageFromRow(const DBRow& row);
     // Update when `stored`, insert otherwise; then the download flag when the record has it.
     [[nodiscard]] static bool writeOver(const Message& m, bool stored);
+    // insertMessage and updateMessage without the count of ChatTables::readMarkWrites.
+    [[nodiscard]] static bool insertRow(const Message& m);
+    [[nodiscard]] static bool updateRow(const Message& m);
 };
 
 extern template class ChatTableStore<UserChatKind>;
@@ -186,4 +189,9 @@ namespace ChatTables {
 // The received copy's upsert (ChatTableStore::upsertReceivedMessage) in its table; NO for
 // other kinds.
 [[nodiscard]] bool upsertReceivedMessage(Message& m);
+// A count that grows before every write of the three tables that may change a stored read mark
+// (every write of a message or of its mark but a received copy's, which keeps the mark it
+// finds): a reader that took it after storing a message and finds it unchanged knows the
+// stored mark is still the one it wrote, without reading the row again.
+quint64 readMarkWrites();
 }  // namespace ChatTables
