@@ -52,6 +52,13 @@ std::shared_ptr<CD_User> storedUserOf(const QString& uid, bool* read) {
             if (read) *read = true;
             return *it;
         }
+        // A person the pass found as himself (no friend or member row names him) is the stored
+        // person this look-up finds.
+        if (auto user = std::dynamic_pointer_cast<CD_User>(kept->people.value(uid))) {
+            kept->storedUsers.insert(uid, user);
+            if (read) *read = true;
+            return user;
+        }
     }
     auto user = CD_UserManager::getUserByUid(uid, read);
     if (kept && user) kept->storedUsers.insert(uid, user);
