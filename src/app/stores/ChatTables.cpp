@@ -199,8 +199,9 @@ bool ChatTableStore<Kind>::upsertMessage(const Message& m) {
 template <class Kind>
 bool ChatTableStore<Kind>::upsertReceivedMessage(Message& m) {
     const MessagePtr stored = getMessageByMessageId(m.messageId);
-    // The row keeps the mark it had (or gets the copy's when it is new): no read mark changes.
+    // The row keeps the mark it had; only a copy that comes read (pushed ones never do) marks it.
     if (stored && !m.isRead) m.isRead = stored->isRead;
+    if (m.isRead && !(stored && stored->isRead)) ++gReadMarkWrites;
     return writeOver(m, stored != nullptr);
 }
 

@@ -190,8 +190,8 @@ namespace ChatTables {
 // other kinds.
 [[nodiscard]] bool upsertReceivedMessage(Message& m);
 // A count that grows before every write of the three tables that may change a stored read mark
-// (every write of a message or of its mark but a received copy's, which keeps the mark it
-// finds): a reader that took it after storing a message and finds it unchanged knows the
-// stored mark is still the one it wrote, without reading the row again.
+// (every write of a message or of its mark but a received copy's that comes unread, which keeps
+// the mark it finds): a reader that took it after storing a message and finds it unchanged knows
+// the stored mark is still the one it wrote, without reading the row again.
 quint64 readMarkWrites();
 }  // namespace ChatTables
