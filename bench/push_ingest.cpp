@@ -276,6 +276,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     PlainFiles plainFiles(home.filePath(QStringLiteral("plain.sqlite")), home.filePath(QStringLiteral("plain-conversations.sqlite")));
+    // The plain side starts with the senders' conversations listed; the app lists them (and
+    // stores each sender's first sign of life) in its first round, which is not timed, so that
+    // both sides are timed from the same state.
+    if (timeIngest(session, kSenders) < 0) {
+        std::printf("the first round was not stored\n");
+        return 1;
+    }
     std::printf("load %s\n", qPrintable(machineLoad()));
     std::printf("pushes of one-to-one texts, each stored, counted in its conversation, acknowledged and shown\n");
     double ratios[2] = {0, 0};
