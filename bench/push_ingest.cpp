@@ -21,6 +21,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -65,11 +67,14 @@ struct LinkedSession {
     platform::VirtualClock clock;
     std::shared_ptr<Velaro> link;
     int acks = 0;
+    // The loop that waits for `awaited` acknowledgements, ended by the one that completes them.
+    QEventLoop* waiting = nullptr;
+    int awaited = 0;
 
     bool open() {
         platform::UserDefaults::standard().setObject(QStringLiteral("13800000000"), QStringLiteral("username"));
         server.onRoute(GetData::kPushAckRoute, [this](const testsupport::WsFrame&) -> std::optional<QVariantMap> {
-            ++acks;
+            if (++acks >= awaited && waiting) waiting->quit();
             return std::nullopt;
         });
         link = linktest::openSignedInLink(GetData::data(), server, kIngestMe);
@@ -93,9 +98,20 @@ qint64 timeIngest(LinkedSession& s, int count) {
     for (int i = 0; i < count; ++i)
         s.server.push(QStringLiteral("notify_text_msg"), textContent(round, i),
                       {{QStringLiteral("ack_id"), QStringLiteral("a%1").arg(i)}});
+    // Waits on the acknowledgements themselves: a wait that polls and sleeps between its looks
+    // (as the tests' waitUntil does, a millisecond at a time) would count its sleeps as the app's.
+    QEventLoop loop;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    s.awaited = count;
+    s.waiting = &loop;
     QElapsedTimer t;
     t.start();
-    if (!testsupport::waitUntil([&] { return s.acks >= count; }, 600000)) return -1;
+    giveUp.start(600000);
+    if (s.acks < count) loop.exec();
+    s.waiting = nullptr;
+    if (s.acks < count) return -1;
     // The refresh of each message once the frames are taken in (written again, then offered to
     // an open chat screen).
     QCoreApplication::sendPostedEvents();
@@ -260,6 +276,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     PlainFiles plainFiles(home.filePath(QStringLiteral("plain.sqlite")), home.filePath(QStringLiteral("plain-conversations.sqlite")));
+    // The plain side starts with the senders' conversations listed; the app lists them (and
+    // stores each sender's first sign of life) in its first round, which is not timed, so that
+    // both sides are timed from the same state.
+    if (timeIngest(session, kSenders) < 0) {
+        std::printf("the first round was not stored\n");
+        return 1;
+    }
     std::printf("load %s\n", qPrintable(machineLoad()));
     std::printf("pushes of one-to-one texts, each stored, counted in its conversation, acknowledged and shown\n");
     double ratios[2] = {0, 0};

@@ -8,6 +8,7 @@
 #include "LinkServerTest.h"
 #include "basescreens/ShareMethods.h"
 #include "client/NoticeManager/NoticeHandlerRegistry.h"
+#include "stores/CD_FriendGroupUserManager.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUserManager.h"
@@ -125,6 +126,46 @@ TEST_F(PushEntryTest, MessageReadBeforeTheScreensAreToldStaysRead) {
     EXPECT_TRUE(posts.posts.last().object.value<MessagePtr>()->isRead);
 }
 
+// However the stored row is marked read between the push and the telling of the screens (its mark
+// set, a read copy written over it, or updated), the screens are shown it read; a message left
+// alone is shown unread.
+TEST_F(PushEntryTest, EveryWayOfMarkingAPushedMessageReadReachesTheScreens) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
+    openChatScreen();
+    const auto readCopyOf = [](const QString& msgId) {
+        const MessagePtr m = UserChat::getUserMessageByMessageId(msgId);
+        if (m) m->isRead = true;
+        return m;
+    };
+    struct Case {
+        const char* about;
+        std::function<bool(const QString&)> mark;
+        bool shownRead;
+    };
+    const Case cases[] = {
+        {"left alone", [](const QString&) { return true; }, false},
+        {"its mark set", [](const QString& id) { return UserChat::setMessageIsReadByMsgId(id); }, true},
+        {"a read copy written over it",
+         [&](const QString& id) { const auto m = readCopyOf(id); return m && ChatTables::upsertMessage(*m); }, true},
+        {"a read copy updated",
+         [&](const QString& id) { const auto m = readCopyOf(id); return m && UserChat::updateMessage(*m); }, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        const QString msgId = QStringLiteral("marked%1").arg(n++);
+        PostRecorder posts({GetData::kPostChatMessageForReceived});
+        session.didReceivePushBody(link.get(), {{"type", "notify_text_msg"}, {"content", textContent(msgId, "2002")}},
+                                   false);
+        // In the same pass, before the screens hear of it.
+        ASSERT_TRUE(c.mark(msgId));
+        ASSERT_TRUE(waitUntil([&] { return !posts.posts.isEmpty(); }));
+        const MessagePtr shown = posts.posts.first().object.value<MessagePtr>();
+        EXPECT_EQ(shown->messageId, msgId);
+        EXPECT_EQ(shown->isRead, c.shownRead);
+    }
+}
+
 // The screens are told of the copy the push entry stored, without writing it again: a chat the
 // user cleared before they were told stays cleared (the pushed copy written again came back).
 TEST_F(PushEntryTest, TellingTheScreensWritesNoMessageBack) {
@@ -144,6 +185,63 @@ TEST_F(PushEntryTest, TellingTheScreensWritesNoMessageBack) {
     ASSERT_TRUE(waitUntil([&] { return !posts.posts.isEmpty(); }));
     EXPECT_EQ(posts.posts.first().object.value<MessagePtr>()->messageId, "m9");
     EXPECT_FALSE(UserChat::getUserMessageByMessageId("m9"));
+}
+
+// A pass of chat pushes keeps the people it found, but never past what may have changed them: a
+// person stored during the pass (the server's answer about an unknown sender) is found by the
+// next push, a member notice between two messages lets the kept ones go, and so does the end of
+// the pass. The conversation row's title shows the person each push found.
+TEST_F(PushEntryTest, APassKeepsItsPeopleOnlyUntilSomethingMayHaveChangedThem) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "协会"}});
+    const auto push = [&](const QString& msgId, const QString& from) {
+        session.didReceivePushBody(link.get(), {{"type", "notify_text_msg"}, {"content", textContent(msgId, from)}},
+                                   false);
+    };
+    const auto titleOf = [](const QString& uid) {
+        const auto row = MessageManage_New::getModelByOptId(uid, categoryValue(ConversationCategory::User));
+        return row ? row->title : QStringLiteral("<no row>");
+    };
+    struct Case {
+        const char* about;
+        QString sender;
+        std::function<void()> between;  // after the first push
+        QString expected;               // the title the second push writes
+    };
+    const Case cases[] = {
+        {"stored during the pass", "2003",
+         [] { ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2003"}, {"nickname", "小李"}})); }, "小李"},
+        {"a member notice in the same pass", "2002",
+         [&] {
+             session.didReceivePushBody(link.get(),
+                                        {{"type", "notify_org_user_visible_changed"},
+                                         {"content", QVariantMap{{"org_id", "o1"},
+                                                                 {"my_uid", "2002"},
+                                                                 {"org_remark", "王经理"}}}},
+                                        false);
+         },
+         "王经理"},
+        {"the pass over", "2002",
+         [&] {
+             // The screens told of the first message end its pass.
+             PostRecorder posts({GetData::kPostChatMessageForReceived});
+             openChatScreen();
+             ASSERT_TRUE(waitUntil([&] { return !posts.posts.isEmpty(); }));
+             ASSERT_TRUE(CD_FriendGroupUserManager::saveWithDictionary(
+                 {{"uid", "2002"}, {"remark", "王哥"}}, "g1"));
+         },
+         "王哥"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        push(QStringLiteral("keep%1a").arg(n), c.sender);
+        c.between();
+        push(QStringLiteral("keep%1b").arg(n), c.sender);
+        // Written at once, before the event loop turns.
+        EXPECT_EQ(titleOf(c.sender).toStdString(), c.expected.toStdString());
+        ++n;
+    }
 }
 
 // Frames read together (a burst, a push box replay) are each stored and counted as they come,

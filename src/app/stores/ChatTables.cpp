@@ -3,6 +3,7 @@
 #include <QtCore/QLoggingCategory>
 
 #include <algorithm>
+#include <atomic>
 
 #include "DBConnection.h"
 #include "DBDataAccess.h"
@@ -142,10 +143,19 @@ constexpr qint64 kChatPageReserveCap = 64;
 
 QVariant chatText(const QString& text) { return text.isNull() ? QVariant() : QVariant(text); }
 
+// Grows before every write that may change a stored read mark (see ChatTables::readMarkWrites).
+std::atomic<quint64> gReadMarkWrites{0};
+
 }  // namespace
 
 template <class Kind>
 bool ChatTableStore<Kind>::insertMessage(const Message& m) {
+    ++gReadMarkWrites;
+    return insertRow(m);
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::insertRow(const Message& m) {
     QVariantList params{m.messageId, m.messageSeq, chatText(m.u_org_qun_Id)};
     if (Kind::hasMemberColumn) params.append(chatText(m.memberUid));
     params << int(m.isMyMessage) << qint64(qint32(m.contentType)) << chatText(m.textContent)
@@ -161,6 +171,12 @@ bool ChatTableStore<Kind>::insertMessage(const Message& m) {
 
 template <class Kind>
 bool ChatTableStore<Kind>::updateMessage(const Message& m) {
+    ++gReadMarkWrites;
+    return updateRow(m);
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::updateRow(const Message& m) {
     QVariantList params{m.messageSeq, chatText(m.u_org_qun_Id)};
     if (Kind::hasMemberColumn) params.append(chatText(m.memberUid));
     params << int(m.isMyMessage) << qint64(qint32(m.contentType)) << chatText(m.textContent)
@@ -176,7 +192,22 @@ bool ChatTableStore<Kind>::updateMessage(const Message& m) {
 
 template <class Kind>
 bool ChatTableStore<Kind>::upsertMessage(const Message& m) {
-    const bool ok = getMessageByMessageId(m.messageId) ? updateMessage(m) : insertMessage(m);
+    ++gReadMarkWrites;
+    return writeOver(m, getMessageByMessageId(m.messageId) != nullptr);
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::upsertReceivedMessage(Message& m) {
+    const MessagePtr stored = getMessageByMessageId(m.messageId);
+    // The row keeps the mark it had; only a copy that comes read (pushed ones never do) marks it.
+    if (stored && !m.isRead) m.isRead = stored->isRead;
+    if (m.isRead && !(stored && stored->isRead)) ++gReadMarkWrites;
+    return writeOver(m, stored != nullptr);
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::writeOver(const Message& m, bool stored) {
+    const bool ok = stored ? updateRow(m) : insertRow(m);
     if (ok && m.fileIsDownloaded) return setMsgFileIsDownload(true, m.messageId);
     return ok;
 }
@@ -190,6 +221,7 @@ bool ChatTableStore<Kind>::setMsgFileIsDownload(bool downloaded, const QString& 
 
 template <class Kind>
 bool ChatTableStore<Kind>::setMessageIsReadByMsgId(const QString& messageId) {
+    ++gReadMarkWrites;
     return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
         chatTableStatements<Kind>().setRead, {messageId, StorageSession::myUid()});
 }
@@ -358,17 +390,33 @@ bool QunMemberChat::insertQunMemberMessageIntoDBWithMessageId(
 
 namespace ChatTables {
 
-bool upsertMessage(const Message& m) {
-    switch (m.communicateType) {
+quint64 readMarkWrites() { return gReadMarkWrites.load(); }
+
+namespace {
+
+// `write` with the table of the communicateType (1, 2 or 3) as its argument; NO for other kinds.
+template <class Write>
+bool inTableOf(int communicateType, Write write) {
+    switch (communicateType) {
     case Message::kCommunicateUser:
-        return UserChat::upsertMessage(m);
+        return write(UserChat{});
     case Message::kCommunicateOrganization:
-        return OrgMemberChat::upsertMessage(m);
+        return write(OrgMemberChat{});
     case Message::kCommunicateQun:
-        return QunMemberChat::upsertMessage(m);
+        return write(QunMemberChat{});
     default:
         return false;
     }
+}
+
+}  // namespace
+
+bool upsertMessage(const Message& m) {
+    return inTableOf(m.communicateType, [&m](auto table) { return decltype(table)::upsertMessage(m); });
+}
+
+bool upsertReceivedMessage(Message& m) {
+    return inTableOf(m.communicateType, [&m](auto table) { return decltype(table)::upsertReceivedMessage(m); });
 }
 
 }  // namespace ChatTables

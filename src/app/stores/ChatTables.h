@@ -51,6 +51,9 @@ public:
     // The stored form of a received or sent message: update when the id is stored, insert
     // otherwise; then the download flag when the record has it (the other two leave it).
     [[nodiscard]] static bool upsertMessage(const Message& m);
+    // The same for a received copy of a message, looked up once: a read mark stored (the user
+    // read it or heard it) outlives the copy, which takes it on before it is written.
+    [[nodiscard]] static bool upsertReceivedMessage(Message& m);
     [[nodiscard]] static bool setMsgFileIsDownload(bool downloaded, const QString& messageId);
     [[nodiscard]] static bool setMessageIsReadByMsgId(const QString& messageId);
     [[nodiscard]] static bool deleteMessageByMessageId(const QString& messageId);
@@ -71,6 +74,11 @@ private:
     // One record from a row of the record columns, read in place (opening a chat reads a page
     // of these every time, so no dictionary is built per row).
     static MessagePtr messageFromRow(const DBRow& row);
+    // Update when `stored`, insert otherwise; then the download flag when the record has it.
+    [[nodiscard]] static bool writeOver(const Message& m, bool stored);
+    // insertMessage and updateMessage without the count of ChatTables::readMarkWrites.
+    [[nodiscard]] static bool insertRow(const Message& m);
+    [[nodiscard]] static bool updateRow(const Message& m);
 };
 
 extern template class ChatTableStore<UserChatKind>;
@@ -178,4 +186,12 @@ public:
 namespace ChatTables {
 // The upsert in the table of the message's communicateType (1, 2 or 3); NO for other kinds.
 [[nodiscard]] bool upsertMessage(const Message& m);
+// The received copy's upsert (ChatTableStore::upsertReceivedMessage) in its table; NO for
+// other kinds.
+[[nodiscard]] bool upsertReceivedMessage(Message& m);
+// A count that grows before every write of the three tables that may change a stored read mark
+// (every write of a message or of its mark but a received copy's that comes unread, which keeps
+// the mark it finds): a reader that took it after storing a message and finds it unchanged knows
+// the stored mark is still the one it wrote, without reading the row again.
+quint64 readMarkWrites();
 }  // namespace ChatTables

@@ -18,6 +18,7 @@
 #include "client/NoticeManager/DistributeNotice.h"
 #include "client/NoticeManager/PlayNoticeSound.h"
 #include "PNEnterInfo.h"
+#include "PushPassPeople.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUserManager.h"
 #include "stores/CD_User.h"
@@ -111,7 +112,7 @@ void adoptStoredReadMarkOfPush(GetData& data, const MessagePtr& message) {
 void askUnknownSenderThenTell(GetData& data, const MessagePtr& message, const std::function<void()>& tell) {
     if (message->communicateType != Message::kCommunicateUser) return;
     bool read = false;
-    if (CD_UserManager::getUserByUid(message->u_org_qun_Id, &read) || !read) return;
+    if (pushpass::storedUserOf(message->u_org_qun_Id, &read) || !read) return;
     data.getUserFromServerByUid(message->u_org_qun_Id, [tell](std::shared_ptr<CD_User>) { tell(); },
                                 FailurePolicy::silent());
 }
@@ -119,13 +120,16 @@ void askUnknownSenderThenTell(GetData& data, const MessagePtr& message, const st
 // Tells the chat screens of a pushed message the push entry has stored already, with the read
 // mark stored now. It is not written again: that would cost a look-up and a commit per message,
 // and would put the pushed copy back over any change made to the row since (a chat cleared).
-void showStoredPushMessage(GetData& data, const MessagePtr& message) {
+// `markWritesAtStore` is ChatTables::readMarkWrites() once it was stored: while it is unchanged
+// no read mark was written since, and the row need not be read again for it.
+void showStoredPushMessage(GetData& data, const MessagePtr& message, quint64 markWritesAtStore) {
     if (!message) return;
     const auto tell = [&data, message] {
         adoptStoredReadMarkOfPush(data, message);
         getdata::tellChatScreens(message, GetData::RefreshReceived);
     };
-    tell();
+    if (markWritesAtStore == ChatTables::readMarkWrites()) getdata::tellChatScreens(message, GetData::RefreshReceived);
+    else tell();
     askUnknownSenderThenTell(data, message, tell);
 }
 
@@ -142,9 +146,10 @@ namespace {
 // drops a bubble it already shows.)
 class GetDataPushTold {
 public:
-    void message(const MessagePtr& message) {
-        platform::runOnMainOrNow([this, message] {
-            messages_.append(message);
+    // `markWrites`: ChatTables::readMarkWrites() taken once the message was stored.
+    void message(const MessagePtr& message, quint64 markWrites) {
+        platform::runOnMainOrNow([this, message, markWrites] {
+            messages_.append({message, markWrites});
             queue();
         });
     }
@@ -161,14 +166,20 @@ private:
         queued_ = true;
         platform::runOnMain([this] {
             queued_ = false;
-            const QList<MessagePtr> messages = std::exchange(messages_, {});
+            const QList<StoredMessage> messages = std::exchange(messages_, {});
             const QStringList orgs = std::exchange(orgs_, {});
-            for (const MessagePtr& m : messages) showStoredPushMessage(GetData::data(), m);
+            for (const StoredMessage& m : messages) showStoredPushMessage(GetData::data(), m.message, m.markWrites);
+            // The pass is over once its messages are told: the people it kept are let go.
+            pushpass::close();
             for (const QString& orgId : orgs) GetDataHooks::current().refreshAnnouncementForRecieve(orgId, true);
         });
     }
 
-    QList<MessagePtr> messages_;
+    struct StoredMessage {
+        MessagePtr message;
+        quint64 markWrites = 0;  // ChatTables::readMarkWrites() once it was stored
+    };
+    QList<StoredMessage> messages_;
     QStringList orgs_;
     bool queued_ = false;
 };
@@ -217,6 +228,8 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
                                       isOffline || boolForKey(body, QStringLiteral("offline")),
                                       distribute);
         } else {
+            // A notice of another kind may change people: the pass's kept ones are let go.
+            pushpass::close();
             distribute();
             if (type == QStringLiteral("notify_system_config")) getSysConfig();
             else if (type == QStringLiteral("notify_app_force_sync")) ForceSyncUserAndContact();
@@ -326,13 +339,15 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
     // The look-up and the write of the copy are one change: a copy written half (its row without
     // its download mark) is never committed, and a failed one leaves the push to its resend.
     const std::shared_ptr<DBConnection> db = DBDataAccess::shareInstance()->database();
-    const bool stored = db && db->transaction([this, &message](DBConnection&) {
-        adoptStoredReadMarkOfPush(*this, message);
-        return ChatTables::upsertMessage(*message);
+    const bool stored = db && db->transaction([&message](DBConnection&) {
+        return ChatTables::upsertReceivedMessage(*message);
     });
     if (!stored) return false;
+    const quint64 markWrites = ChatTables::readMarkWrites();
+    // The pass the message joins ends once the screens are told of it (queued right after).
+    pushpass::open();
     distribute();
-    getDataPushTold().message(message);
+    getDataPushTold().message(message, markWrites);
     if (sound) PlayNoticeSound::playNoticeAudio();
     return true;
 }

@@ -107,6 +107,10 @@ private:
     void writeUserRow(const ChatKind& kind, const QVariantMap& content,
                       const NoticeCategory_New& category, const QString& partner,
                       const CD_User_Protocol& person);
+    // The same inside the transaction writeUserRow opens.
+    void writeUserRowNow(const ChatKind& kind, const QVariantMap& content,
+                         const NoticeCategory_New& category, const QString& partner,
+                         const CD_User_Protocol& person);
     // The call-history row, timed by the content's timeKey; own notices never count.
     void writeCallRow(const QVariantMap& content, const NoticeCategory_New& category,
                       const CD_User_Protocol& person, const QString& timeKey, bool own);

@@ -12,9 +12,13 @@
 #include "stores/CD_MessageManager.h"
 #include "stores/CallLog.h"
 #include "stores/CD_User.h"
+#include "stores/ConversationChanges.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess_New.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/PNEnterInfo.h"
+#include "client/GetData/PushPassPeople.h"
 #include "uikit/AlertView_Alert.h"
 #include "foundation/Json.h"
 
@@ -57,12 +61,12 @@ QString avatarOf(const CD_User_Protocol& person) {
     return url.isEmpty() ? kDefaultAvatar : url;
 }
 
-// The person, from the device or else from the server; `go` runs once it is at hand and
-// never when the look-up fails.
+// The person, from the device (kept for the rest of a pass of pushes) or else from the server;
+// `go` runs once it is at hand and never when the look-up fails.
 void withPerson(const QString& uid, const std::shared_ptr<NoticeCategoryManageBase>& keepAlive,
                 std::function<void(const CD_User_Protocol&)> go) {
     if (uid.isEmpty()) return;
-    if (const auto local = GetData::getUserInfoFromDBBy(uid)) {
+    if (const auto local = pushpass::personOf(uid)) {
         go(*local);
         return;
     }
@@ -123,6 +127,30 @@ void NoticeCategoryManage_Chat::writeUserRow(const ChatKind& kind, const QVarian
                                              const NoticeCategory_New& category,
                                              const QString& partner,
                                              const CD_User_Protocol& person) {
+    // The row is read and written in one transaction that holds the file's write lock from the
+    // start: no other write lands between the read and the write, and the two cost one lock of
+    // the file instead of one each.
+    const std::shared_ptr<DBConnection> db = DBDataAccess_New::shareInstance()->database();
+    bool written = false;
+    const auto write = [&] {
+        written = true;
+        writeUserRowNow(kind, content, category, partner, person);
+    };
+    if (db && !db->transaction([&](DBConnection&) { write(); return true; }, DBConnection::Begin::Immediate) &&
+        written)
+        qCWarning(lcChatNotice) << "conversation row of" << partner << "not committed";
+    // A transaction that could not begin (another writer held the lock too long) leaves the
+    // row to be written statement by statement, as the file allows.
+    if (!written) write();
+    // The write noted the row before its commit; a list reading on another connection in
+    // between saw the row as it was, so it is noted again now that it has landed.
+    ConversationChanges::noteConversation(partner, category.categoryId);
+}
+
+void NoticeCategoryManage_Chat::writeUserRowNow(const ChatKind& kind, const QVariantMap& content,
+                                                const NoticeCategory_New& category,
+                                                const QString& partner,
+                                                const CD_User_Protocol& person) {
     using PNDictionary::stringForKey;
     auto [row, isUpdate] = noticechat::rowNow(
         MessageManage_New::getModelByOptIdExceptCallLog(partner, category.categoryId));
