@@ -76,23 +76,23 @@ void PellionActivityLogic::_askActivityWithLimit(int limit, double timestamp, un
         Velaro::requestHttpNonePNWithHost(
             session.activityHttpHost(), int(session.activityHttpPort()), kActivityRoute, body,
             [timestamp, done](const QVariant& reply) {
-            const RtData result = RtData::dataWithServerData(reply.toMap());
-            if (result.status()) {
-                if (timestamp == 0 && !CD_PellionActivityManager::deleteAllModel())
-                    qCWarning(lcDatabase) << "the stored activity list was not emptied before the first page";
-                const QVariantList list =
-                    result.data().toMap().value(QStringLiteral("activityList")).toList();
-                for (const QVariant& entry : list) {
-                    const QVariantMap dic = entry.toMap();
-                    const QVariant id = dic.value(QStringLiteral("id"));
-                    if (id.typeId() != QMetaType::QString && id.typeId() != QMetaType::Double &&
-                        id.typeId() != QMetaType::LongLong && id.typeId() != QMetaType::Int)
-                        continue;
-                    if (id.toString().isEmpty()) continue;
-                    CD_PellionActivityManager::saveWithDictionary(dic);
+                const RtData result = RtData::dataWithServerData(reply.toMap());
+                if (result.status()) {
+                    if (timestamp == 0 && !CD_PellionActivityManager::deleteAllModel())
+                        qCWarning(lcDatabase) << "the stored activity list was not emptied before the first page";
+                    const QVariantList list =
+                        result.data().toMap().value(QStringLiteral("activityList")).toList();
+                    for (const QVariant& entry : list) {
+                        const QVariantMap dic = entry.toMap();
+                        const QVariant id = dic.value(QStringLiteral("id"));
+                        if (id.typeId() != QMetaType::QString && id.typeId() != QMetaType::Double &&
+                            id.typeId() != QMetaType::LongLong && id.typeId() != QMetaType::Int)
+                            continue;
+                        if (id.toString().isEmpty()) continue;
+                        CD_PellionActivityManager::saveWithDictionary(dic);
+                    }
                 }
-            }
-            if (done) platform::runOnMainOrNow([done, ok = result.status()] { done(ok); });
+                if (done) platform::runOnMainOrNow([done, ok = result.status()] { done(ok); });
             });
     });
 }
@@ -124,7 +124,8 @@ void PellionActivityLogic::askConversationActivityWithLimit(int limit, Action ac
         int limit;
         Action action;
     };
-    static QList<Waiting> waiting;
+    static QList<Waiting> waiting;  // main thread
+    Q_ASSERT(platform::isMainThread());
     const bool onItsWay = !waiting.isEmpty();
     waiting.append({limit, action});
     if (onItsWay) return;
