@@ -3,6 +3,7 @@
 // server is the resource host too), virtual time, recorded toasts, and the screens on a real
 // navigation stack.
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 
 #include "AlertChecks.h"
@@ -41,8 +42,9 @@ protected:
     void SetUp() override {
         ChatTest::SetUp();
         clockFor_ = &clock;
-        session.setResourceHttpHost(server.host());
-        session.setResourceHttpPort(server.httpPort());
+        // As every start does: the bootstrap document names the resource host (this server).
+        ASSERT_EQ(session.takeBootstrapBody(QJsonDocument::fromVariant(server.bootstrap()).toJson()),
+                  GetData::BootstrapBody::Stored);
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
         // The direct lower organisations never arrive: only the own organisation is offered.
         Announce_SettingView::setSubordinateLookup([](const QString&, const QString&, auto) {});

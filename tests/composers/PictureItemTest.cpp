@@ -1,9 +1,11 @@
 // The picture item and the temporary resource upload against the test server's upload route.
+#include <QtCore/QUrl>
 #include <QtTest/QTest>
 
 #include "ComposerTestSupport.h"
 #include "features/AnnouncementCompose/AnnmentVoteBottomBoardView.h"
 #include "features/AnnouncementCompose/VoteImageItemView.h"
+#include "client/GetData/PNServerHelper.h"
 #include "client/Media/RecordBase.h"
 #include "uikit/PNAvatarView.h"
 #include "uikit/PNImageCache.h"
@@ -133,6 +135,54 @@ TEST_F(PictureItem, UploadSendsNothingWithoutContent) {
     const auto sent = server.httpRequests(kUpload).value(0);
     EXPECT_FALSE(sent.hasHeader("content-encoding"));
     EXPECT_EQ(sent.params().value("content"), QString::fromLatin1(QByteArray("#!AMR\n").toBase64()));
+}
+
+// A returning start uploads before the bootstrap document has named the resource host: the
+// upload waits for it and goes there, or fails as a refused connection would when the download
+// ends without a document; nothing goes to the placeholder meanwhile.
+TEST_F(PictureItem, UploadWaitsForTheResourceHostOfTheBootstrapDocument) {
+    PNServerHelper& servers = PNServerHelper::shared();
+    const QString bootstrapBefore = servers.serverHostPort();
+    servers.setServerHostPort(server.bootstrapUrl());
+    const QString bootstrapRoute = QUrl(server.bootstrapUrl()).path().mid(1);
+    const struct {
+        const char* name;
+        QList<testsupport::BootstrapStep> script;
+        bool uploaded;
+    } cases[] = {
+        {"document", {}, true},
+        {"no document", {testsupport::BootstrapStep::Fail, testsupport::BootstrapStep::Fail, testsupport::BootstrapStep::Fail}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.scriptBootstrap(c.script);
+        session.forgetAddressesForTesting();
+        session.setResourceHttpPort(0);
+        ASSERT_TRUE(chattest::writeFile(RecordBase::getPathByFileName("early.amr"), "#!AMR\n"));
+        const qsizetype uploads = server.httpRequests(kUpload).size();
+        const qsizetype downloads = server.httpRequests(bootstrapRoute).size();
+        std::optional<RtData> result;
+        session.uploadResourceByFileName("early.amr", GetData::kResourceVoice, [&](const RtData& r) { result = r; }, {});
+        testsupport::spin(50);
+        EXPECT_FALSE(result.has_value());
+        EXPECT_EQ(server.httpRequests(kUpload).size(), uploads);
+
+        session.downloadBBConfigure({});
+        // The tries of a failing download go out 3 s apart.
+        for (qsizetype i = 1; i < c.script.size(); ++i) {
+            ASSERT_TRUE(waitUntil([&] { return server.httpRequests(bootstrapRoute).size() >= downloads + i; }));
+            clock.advance(GetData::kBootstrapRetryMs);
+        }
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->status(), c.uploaded);
+        EXPECT_EQ(server.httpRequests(kUpload).size(), uploads + (c.uploaded ? 1 : 0));
+        if (c.uploaded) {
+            EXPECT_TRUE(result->data().toString().startsWith("sid-"));
+        } else {
+            EXPECT_EQ(result->msg(), GetData::kNetFailText);
+        }
+    }
+    servers.setServerHostPort(bootstrapBefore);
 }
 
 TEST_F(PictureItem, BottomBoardButtonsAndOutsideTap) {

@@ -2,9 +2,15 @@
 // and in what order, the once-per-user list request, the subscription switches, the newspaper
 // channel's pages and read marks, the industry list's replacement, and the promoted
 // activities' store answers, banner schedule and page addresses.
+#include <QtCore/QCoreApplication>
+#include <QtCore/QJsonDocument>
 #include <QtWidgets/QLabel>
 
 #include "AlertChecks.h"
+#include "client/GetData/PNServerHelper.h"
+#include "features/Conversation/ConversationEvent_View.h"
+#include "features/Conversation/ConversationSeams.h"
+#include "features/Discover/DiscoverHooks.h"
 #include "features/Discover/DiscoverSetting_VC.h"
 #include "features/Discover/Discover_VC.h"
 #include "features/Discover/Discover_ViewCell.h"
@@ -427,6 +433,12 @@ TEST_F(Discover, ALogoGoesOutBoundedAndReencoded) {
 
 class DiscoverActivities : public Discover {
 protected:
+    void SetUp() override {
+        Discover::SetUp();
+        // As every start does: the bootstrap document names the activity host (this server).
+        ASSERT_EQ(session.takeBootstrapBody(QJsonDocument::fromVariant(server.bootstrap()).toJson()),
+                  GetData::BootstrapBody::Stored);
+    }
     void storeActivity(const QString& id, qint64 published, int valid = 1) {
         CD_PellionActivityManager::saveWithDictionary(
             {{"id", id}, {"title", "活动" + id}, {"publishTime", published}, {"isValidActivity", valid}});
@@ -457,8 +469,6 @@ TEST_F(DiscoverActivities, TheStoreAnswersNewestWindowsOldestFirst) {
 }
 
 TEST_F(DiscoverActivities, TheServersListReplacesTheStoreOnlyWhenItIsGood) {
-    session.setActivityHttpHost(server.host());
-    session.setActivityHttpPort(server.httpPort());
     EXPECT_TRUE(CD_PellionActivityManager::deleteAllModel());
     storeActivity("kept", 1000);
     server.onHttp(PellionActivityLogic::kActivityRoute, QVariant(QVariantMap{{"code", 500}}));
@@ -499,6 +509,73 @@ TEST_F(DiscoverActivities, TheBannerAsksAtMostEveryEightHoursWhileActivitiesAreS
     EXPECT_TRUE(PellionActivityLogic::isNeedRequestConversationActivity());
     defaults.setObject("2026013 12:00", key);
     EXPECT_TRUE(PellionActivityLogic::isNeedRequestConversationActivity());
+}
+
+// A returning start: the conversation tab's banner asks as it first appears, before the
+// bootstrap document has named the activity host. The ask waits for the host and goes out once
+// however often the tab appears meanwhile; only an answered ask holds off the next for 8 hours.
+TEST_F(DiscoverActivities, TheBannerOfAReturningStartAsksOnceTheActivityHostIsKnown) {
+    DiscoverHooks::install();
+    PNServerHelper& servers = PNServerHelper::shared();
+    const QString bootstrapBefore = servers.serverHostPort();
+    servers.setServerHostPort(server.bootstrapUrl());
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const QString key = PellionActivityLogic::kAskDateKey.arg(kMe);
+    const QString route = PellionActivityLogic::kActivityRoute;
+    const struct {
+        const char* name;
+        int code;
+        bool answered;
+    } cases[] = {{"answered", 200, true}, {"failed", 500, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setObject(QVariant(), key);
+        EXPECT_TRUE(CD_PellionActivityManager::deleteAllModel());
+        server.onHttp(route, QVariant(QVariantMap{
+                                 {"code", c.code},
+                                 {"data", QVariantMap{{"activityList", QVariantList{QVariantMap{
+                                                          {"id", "a1"}, {"publishTime", 5000}, {"isValidActivity", 1}}}}}}}));
+        // What the session holds before this run's document: the start's placeholders.
+        session.forgetAddressesForTesting();
+        session.setActivityHttpHost(servers.serverHost());
+        session.setActivityHttpPort(0);
+        const qsizetype asked = server.httpRequests(route).size();
+
+        ConversationEvent_View banner(QRectF(0, 0, 375, 150));
+        banner.show();
+        banner.reaskActivityList();
+        banner.reaskActivityList();  // the tab shown again before the document came
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(banner.tableItems().isEmpty());
+        EXPECT_FALSE(defaults.stringForKey(key).has_value()) << "nothing was asked yet";
+
+        session.downloadBBConfigure({});
+        ASSERT_TRUE(waitUntil([&] { return server.httpRequests(route).size() > asked; }));
+        if (c.answered) {
+            ASSERT_TRUE(waitUntil([&] { return banner.tableItems().size() == 1; }));
+            EXPECT_EQ(banner.tableItems().first()->x_id(), "a1");
+            EXPECT_TRUE(defaults.stringForKey(key).has_value());
+            // Shown again within the 8 hours: the stored list, no new ask.
+            banner.reaskActivityList();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(banner.tableItems().size(), 1);
+        } else {
+            // Not marked: the next appearance asks again once the failed one has come back.
+            ASSERT_TRUE(waitUntil([&] {
+                banner.reaskActivityList();
+                return server.httpRequests(route).size() > asked + 1;
+            }));
+            EXPECT_TRUE(banner.tableItems().isEmpty());
+        }
+        // The ask reached the activity host the document named, with the banner's own type.
+        EXPECT_EQ(session.activityHttpPort(), server.httpPort());
+        EXPECT_EQ(server.httpRequests(route).at(asked).params().value("type").toInt(), 1);
+        if (c.answered) {
+            EXPECT_EQ(server.httpRequests(route).size(), asked + 1);
+        }
+    }
+    servers.setServerHostPort(bootstrapBefore);
+    ConversationSeams::reset();
 }
 
 TEST(DiscoverActivityPages, PnidIsEncodedAndOnlyForWebPages) {

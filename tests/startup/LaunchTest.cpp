@@ -7,7 +7,14 @@
 
 #include "basescreens/ShareMethods.h"
 #include "StartupFixture.h"
+#include "TestServer.h"
+#include "client/GetData/PNServerHelper.h"
+#include "features/Conversation/ConversationEvent_View.h"
+#include "features/Conversation/ConversationSeams.h"
+#include "features/Discover/DiscoverHooks.h"
+#include "features/Discover/Logic/PellionActivityLogic.h"
 #include "features/Home/Conversation_VC.h"
+#include "stores/CD_PellionActivity.h"
 #include "features/Home/HomeViewController.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CoreDataModelManagerBase.h"
@@ -233,6 +240,49 @@ TEST_F(StartupFixture, RestoredSessionShowsTheStoredUserBeforeTheLinkIsBack) {
     waitForFirstPaint();
     EXPECT_EQ(downloads, 1);
     EXPECT_EQ(linkChecks, 1);
+}
+
+// A returning start: the conversation tab's banner asks for the promoted activities as the tab
+// first shows, before the launch's own bootstrap download (after the first paint) has named the
+// activity host. Once the document has come the banner shows the server's activity, from one
+// ask, and only then is the ask marked for the next 8 hours.
+TEST_F(StartupFixture, ReturningStartShowsTheBannerOnceTheActivityHostIsKnown) {
+    testsupport::TestServer server;
+    const QString route = PellionActivityLogic::kActivityRoute;
+    server.onHttp(route, QVariant(QVariantMap{
+                             {"code", 200},
+                             {"data", QVariantMap{{"activityList", QVariantList{QVariantMap{
+                                                      {"id", "a1"}, {"publishTime", 5000}, {"isValidActivity", 1}}}}}}}));
+    PNServerHelper& servers = PNServerHelper::shared();
+    const QString bootstrapBefore = servers.serverHostPort();
+    servers.setServerHostPort(server.bootstrapUrl());
+    GetData& session = GetData::data();
+    session.forgetAddressesForTesting();
+    session.setActivityHttpPort(0);
+    DiscoverHooks::install();
+    delegate->setBootstrapDownloader([this] {
+        ++downloads;
+        GetData::data().downloadBBConfigure({});
+    });
+    ASSERT_NO_FATAL_FAILURE(storeSessionWithItsUser());
+    const QString askedKey = PellionActivityLogic::kAskDateKey.arg(QStringLiteral("1001"));
+
+    launch();
+    auto* home = qobject_cast<HomeViewController*>(delegate->rootNavController()->topViewController());
+    ASSERT_TRUE(home);
+    Conversation_VC* conversations = home->conversationVC();
+    ASSERT_TRUE(conversations && conversations->eventView());
+    EXPECT_TRUE(conversations->eventView()->tableItems().isEmpty());
+    EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(askedKey).has_value());
+    waitForFirstPaint();
+    EXPECT_EQ(downloads, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return conversations->eventView()->tableItems().size() == 1; }, 5000));
+    EXPECT_EQ(conversations->eventView()->tableItems().first()->x_id(), QStringLiteral("a1"));
+    EXPECT_EQ(server.httpRequests(route).size(), 1);
+    EXPECT_TRUE(platform::UserDefaults::standard().stringForKey(askedKey).has_value());
+
+    servers.setServerHostPort(bootstrapBefore);
+    ConversationSeams::reset();
 }
 
 // What the launch puts off until its first screen has painted goes with a launch closed before

@@ -146,7 +146,9 @@ public:
     // Uploads the picture the image cache keeps on disk under the name (type 2) or the
     // recording of that name in the voice cache (type 3) to the resource host. Nothing is sent
     // and neither callback runs for another type or when there is nothing to read. Progress
-    // ends at 1; the result (main thread) carries the reply's "sid" as its data.
+    // ends at 1; the result (main thread) carries the reply's "sid" as its data. The upload
+    // goes out once the bootstrap document has named the resource host (whenAddressesKnown);
+    // when the download ends without it the result is a failure with kNetFailText.
     void uploadResourceByFileName(const QString& fileName, int type,
                                   std::function<void(const RtData&)> callback,
                                   std::function<void(double)> progress);
@@ -166,6 +168,18 @@ public:
     // thread, when a document without maintenance has been read; never on failure or
     // maintenance, which are reported to the user once.
     void downloadBBConfigure(GetDataCallback callback);
+    // Whether a bootstrap document has been stored in this run: until then the activity and
+    // resource hosts hold placeholders (a returning start restores only the API and push
+    // hosts) and a request to them cannot reach anybody.
+    bool addressesKnown() const;
+    // The one way to send to a host the bootstrap document names: `then(true)` runs on the main
+    // thread at once when the document is stored, else when the next one is; `then(false)` when
+    // the download running ends without one (the ask fails as a refused connection would, and
+    // nothing is marked as asked). Each `then` runs exactly once. Waiting starts no download
+    // of its own: the launch, a network change and the login each start one.
+    void whenAddressesKnown(std::function<void(bool known)> then);
+    // Back to a start that has not yet stored a document (tests of a returning start).
+    void forgetAddressesForTesting();
     // What one received bootstrap body did: not a configuration document (nothing stored),
     // maintenance (only the maintenance flag set; its text in *maintenanceText), or stored.
     enum class BootstrapBody { NotADocument, Maintenance, Stored };
@@ -1015,6 +1029,13 @@ private:
     void bootstrapReport(const std::shared_ptr<BootstrapDownload>& download,
                          const QString& text, bool final = false);
     void storeBootstrapDocument(const QVariantMap& data);
+    // Ends one download run: the waiting asks go out when it stored a document, or fail
+    // when it was the last run going and none is stored.
+    void bootstrapRunEnded(bool stored);
+    void answerWaitingForAddresses(bool known);
+    std::atomic<bool> addressesKnown_{false};
+    int bootstrapRuns_ = 0;                                  // download runs not yet ended
+    QList<std::function<void(bool)>> waitingForAddresses_;  // main thread
     void storeSystemConfig(const QVariantMap& reply);
 
     void loginFailed(const QString& alert);

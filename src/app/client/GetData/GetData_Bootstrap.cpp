@@ -1,6 +1,7 @@
 // The bootstrap download, the gate route and the system configuration: where the servers
 // are before login, and the server-driven switches after it.
 #include <QtCore/QCoreApplication>
+#include <utility>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
@@ -136,7 +137,43 @@ void GetData::downloadBBConfigure(GetDataCallback callback) {
     download->url = QUrl(PNServerHelper::shared().serverHostPort());
     download->callback = std::move(callback);
     download->panel = loadingView();
-    platform::runOnMain([this, download] { bootstrapStep(download); });
+    platform::runOnMain([this, download] {
+        ++bootstrapRuns_;
+        bootstrapStep(download);
+    });
+}
+
+bool GetData::addressesKnown() const { return addressesKnown_; }
+
+void GetData::whenAddressesKnown(std::function<void(bool known)> then) {
+    if (!then) return;
+    platform::runOnMainOrNow([this, then = std::move(then)] {
+        if (addressesKnown_) {
+            then(true);
+            return;
+        }
+        waitingForAddresses_.append(then);
+    });
+}
+
+void GetData::forgetAddressesForTesting() {
+    platform::runOnMainOrNow([this] {
+        addressesKnown_ = false;
+        answerWaitingForAddresses(false);
+    });
+}
+
+void GetData::answerWaitingForAddresses(bool known) {
+    // Taken first: an answer may wait again (a failed ask tried once more) and must land in
+    // the next round, not this one.
+    const QList<std::function<void(bool)>> waiting = std::exchange(waitingForAddresses_, {});
+    for (const auto& then : waiting) then(known);
+}
+
+void GetData::bootstrapRunEnded(bool stored) {
+    if (bootstrapRuns_ > 0) --bootstrapRuns_;
+    if (stored || addressesKnown_ || bootstrapRuns_ > 0) return;
+    answerWaitingForAddresses(false);
 }
 
 // Sends one try, then after the pause either stops (a document was read, or the last try is
@@ -178,6 +215,7 @@ void GetData::bootstrapReply(const std::shared_ptr<BootstrapDownload>& download,
         break;
     }
     download->done = true;
+    bootstrapRunEnded(true);
     if (download->callback) {
         platform::runOnMainOrNow([callback = download->callback] { callback(QVariant()); });
     }
@@ -222,6 +260,7 @@ void GetData::bootstrapReport(const std::shared_ptr<BootstrapDownload>& download
     if (download->done) return;
     if (!final && (download->sent < kBootstrapTries || download->outstanding > 0)) return;
     download->done = true;
+    bootstrapRunEnded(false);
     platform::runOnMainOrNow([this, panel = download->panel, text] {
         if (panel) panel->setHidden(true);
         setIsLogin_ing(false);
@@ -249,6 +288,10 @@ void GetData::storeBootstrapDocument(const QVariantMap& data) {
     setActivityHttpPort(integerForKey(systemConfig, QStringLiteral("indexActivityAPIProt")));
     setResourceHttpHost(stringForKey(systemConfig, QStringLiteral("resourceHost")));
     setResourceHttpPort(integerForKey(systemConfig, QStringLiteral("resourcePort")));
+    platform::runOnMainOrNow([this] {
+        addressesKnown_ = true;
+        answerWaitingForAddresses(true);
+    });
 }
 
 QString GetData::unitTypeText() {

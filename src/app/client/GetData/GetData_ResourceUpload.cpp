@@ -39,16 +39,26 @@ void GetData::uploadResourceByFileName(const QString& fileName, int type,
         const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
                                {QStringLiteral("content"), content},
                                {QStringLiteral("token"), strHttpToken()}};
-        auto request = std::make_shared<PNRequestWithProgress>();
-        setRequestWithProgress(request);
-        request->requestUploadResourceWithHttp(
-            resourceHttpHost(), int(resourceHttpPort()), kResourceUploadRoute, body,
-            [callback](const QVariant& reply) {
-                RtData result = RtData::dataWithServerData(reply.toMap());
-                const QVariant sid = reply.toMap().value(QStringLiteral("data")).toMap().value(QStringLiteral("sid"));
-                result.setData(sid.isNull() ? QVariant() : QVariant(sid.toString()));
-                if (callback) platform::runOnMainOrNow([callback, result] { callback(result); });
-            },
-            progress);
+        // The resource host comes with the bootstrap document, which a returning start may
+        // not have yet.
+        whenAddressesKnown([this, body, callback, progress](bool known) {
+            if (!known) {
+                if (progress) progress(1.0);
+                if (callback) callback(RtData::data(QVariant(), 0, kNetFailText));
+                return;
+            }
+            auto request = std::make_shared<PNRequestWithProgress>();
+            setRequestWithProgress(request);
+            request->requestUploadResourceWithHttp(
+                resourceHttpHost(), int(resourceHttpPort()), kResourceUploadRoute, body,
+                [callback](const QVariant& reply) {
+                    RtData result = RtData::dataWithServerData(reply.toMap());
+                    const QVariant sid =
+                        reply.toMap().value(QStringLiteral("data")).toMap().value(QStringLiteral("sid"));
+                    result.setData(sid.isNull() ? QVariant() : QVariant(sid.toString()));
+                    if (callback) platform::runOnMainOrNow([callback, result] { callback(result); });
+                },
+                progress);
+        });
     });
 }

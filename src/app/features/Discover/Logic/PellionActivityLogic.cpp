@@ -6,6 +6,7 @@
 #include <QtCore/QUrlQuery>
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/RtData.h"
 #include "stores/CD_ActivityManager.h"
@@ -62,30 +63,38 @@ void PellionActivityLogic::_askActivityWithLimit(int limit, double timestamp, un
     const QVariantMap body{{QStringLiteral("limit"), limit},
                            {QStringLiteral("timestamp"), timestamp},
                            {QStringLiteral("type"), type}};
-    GetData& session = GetData::data();
-    // The stored list is replaced only by a good answer: emptied first, a failed request left
-    // the banner and the list with nothing.
-    Velaro::requestHttpNonePNWithHost(
-        session.activityHttpHost(), int(session.activityHttpPort()), kActivityRoute, body,
-        [timestamp, done](const QVariant& reply) {
-            const RtData result = RtData::dataWithServerData(reply.toMap());
-            if (result.status()) {
-                if (timestamp == 0 && !CD_PellionActivityManager::deleteAllModel())
-                    qCWarning(lcDatabase) << "the stored activity list was not emptied before the first page";
-                const QVariantList list =
-                    result.data().toMap().value(QStringLiteral("activityList")).toList();
-                for (const QVariant& entry : list) {
-                    const QVariantMap dic = entry.toMap();
-                    const QVariant id = dic.value(QStringLiteral("id"));
-                    if (id.typeId() != QMetaType::QString && id.typeId() != QMetaType::Double &&
-                        id.typeId() != QMetaType::LongLong && id.typeId() != QMetaType::Int)
-                        continue;
-                    if (id.toString().isEmpty()) continue;
-                    CD_PellionActivityManager::saveWithDictionary(dic);
+    // The activity host comes with the bootstrap document: on a returning start the banner
+    // asks before it is there, and the ask waits for it rather than going nowhere.
+    GetData::data().whenAddressesKnown([body, timestamp, done](bool known) {
+        if (!known) {
+            if (done) done(false);
+            return;
+        }
+        GetData& session = GetData::data();
+        // The stored list is replaced only by a good answer: emptied first, a failed request
+        // left the banner and the list with nothing.
+        Velaro::requestHttpNonePNWithHost(
+            session.activityHttpHost(), int(session.activityHttpPort()), kActivityRoute, body,
+            [timestamp, done](const QVariant& reply) {
+                const RtData result = RtData::dataWithServerData(reply.toMap());
+                if (result.status()) {
+                    if (timestamp == 0 && !CD_PellionActivityManager::deleteAllModel())
+                        qCWarning(lcDatabase) << "the stored activity list was not emptied before the first page";
+                    const QVariantList list =
+                        result.data().toMap().value(QStringLiteral("activityList")).toList();
+                    for (const QVariant& entry : list) {
+                        const QVariantMap dic = entry.toMap();
+                        const QVariant id = dic.value(QStringLiteral("id"));
+                        if (id.typeId() != QMetaType::QString && id.typeId() != QMetaType::Double &&
+                            id.typeId() != QMetaType::LongLong && id.typeId() != QMetaType::Int)
+                            continue;
+                        if (id.toString().isEmpty()) continue;
+                        CD_PellionActivityManager::saveWithDictionary(dic);
+                    }
                 }
-            }
-            if (done) platform::runOnMainOrNow([done, ok = result.status()] { done(ok); });
-        });
+                if (done) platform::runOnMainOrNow([done, ok = result.status()] { done(ok); });
+            });
+    });
 }
 
 void PellionActivityLogic::askActivityWithLimit(int limit, double timestamp, Action action) {
@@ -109,11 +118,26 @@ bool PellionActivityLogic::isNeedRequestConversationActivity() {
 void PellionActivityLogic::askConversationActivityWithLimit(int limit, Action action) {
     const bool counted = handleReturnActionWithLimit(limit, 0, 1, action);
     if (counted && !isNeedRequestConversationActivity()) return;
-    platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    // Written with the defaults' next save on the main loop: the conversation tab asks as it
-    // first appears, and a disk sync there would hold up the start's first screen.
-    defaults.setObject(platform::now().toString(kAskDateFormat), activityAskKey());
-    _askActivityWithLimit(limit, 0, 1, [limit, action](bool) { handleReturnActionWithLimit(limit, 0, 1, action); });
+    // One ask at a time: the tab appearing again while one waits for the server's address or
+    // its answer joins it and gets the same refreshed list.
+    struct Waiting {
+        int limit;
+        Action action;
+    };
+    static QList<Waiting> waiting;  // main thread
+    Q_ASSERT(platform::isMainThread());
+    const bool onItsWay = !waiting.isEmpty();
+    waiting.append({limit, action});
+    if (onItsWay) return;
+    const QString key = activityAskKey();
+    _askActivityWithLimit(limit, 0, 1, [key](bool answered) {
+        // Marked only once the server answered: an ask that failed or could not go out is
+        // made again the next time the tab appears. Written with the defaults' next save:
+        // nothing of the start's is written before its first paint.
+        if (answered) platform::UserDefaults::standard().setObject(platform::now().toString(kAskDateFormat), key);
+        const QList<Waiting> answering = std::exchange(waiting, {});
+        for (const Waiting& w : answering) handleReturnActionWithLimit(w.limit, 0, 1, w.action);
+    });
 }
 
 QString PellionActivityLogic::pageAddress(const QString& visitUrl, bool needPellionID, const QString& userName) {
