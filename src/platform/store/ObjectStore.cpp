@@ -621,7 +621,7 @@ bool ContextPrivate::bindRow(sqlite3_stmt* st, TableState& t, const ManagedObjec
 // Binds one stored column of an object as the file keeps it.
 void ContextPrivate::bindField(sqlite3_stmt* st, int i, Kind kind, const ManagedObject& o, int f,
                                std::vector<QByteArray>& scratch) {
-    const QVariant& v = o.values_[size_t(f)];
+    const QVariant& v = o.held(f);
     if (isNullValue(v)) {
         sqlite3_bind_null(st, i);
         return;
@@ -1059,7 +1059,7 @@ void ContextPrivate::reload(TableState& t, const ObjectPtr& o) {
     // Materialised into a stand-in, whose values the live object takes over.
     t.live.erase(o->pk_);
     ObjectPtr fresh = materialize(t, st);
-    o->values_ = fresh->values_;
+    o->swapValues(*fresh);
     ++o->revision_;
     o->state_ = ManagedObject::State::Persisted;
     t.live[o->pk_] = o;
@@ -1076,14 +1076,18 @@ ObjectPtr ContextPrivate::materialize(TableState& t, sqlite3_stmt* st) {
     o->context_ = handle;
     o->pk_ = pk;
     o->state_ = ManagedObject::State::Persisted;
+    // Room for the row's values at once: only a column that holds one takes a slot.
+    int present = 0;
+    for (int col = 1; col <= int(t.stored.size()); ++col) present += sqlite3_column_type(st, col) != SQLITE_NULL;
+    o->reserveValues(present);
     int col = 1;
     for (int f : t.stored) {
-        QVariant& v = o->values_[size_t(f)];
         const int type = sqlite3_column_type(st, col);
         if (type == SQLITE_NULL) {
             ++col;
             continue;
         }
+        QVariant& v = o->slotFor(f);
         switch (t.info->fields[size_t(f)].kind) {
         case Kind::Text:
             if (type == SQLITE_INTEGER) v = QString::number(sqlite3_column_int64(st, col));
@@ -1204,7 +1208,7 @@ QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QLis
     std::vector<int> compared;
     QByteArray condition;
     for (int f : t->stored) {
-        if (!info.isAttribute(f) || isNullValue(values.values_[size_t(f)])) continue;
+        if (!info.isAttribute(f) || isNullValue(values.held(f))) continue;
         const Kind kind = info.fields[size_t(f)].kind;
         if (kind == Kind::List || kind == Kind::Map) {
             if (ok) *ok = true;
@@ -1257,7 +1261,7 @@ QSet<qint64> ContextPrivate::idsHoldingTheirValues(const EntityInfo& info,
         std::vector<int> compared;
         bool never = false;
         for (int f : t->stored) {
-            if (!info.isAttribute(f) || isNullValue(values->values_[size_t(f)])) continue;
+            if (!info.isAttribute(f) || isNullValue(values->held(f))) continue;
             const Kind kind = info.fields[size_t(f)].kind;
             never = never || kind == Kind::List || kind == Kind::Map;
             compared.push_back(f);
