@@ -672,6 +672,15 @@ bool ContextPrivate::flush() {
     scratch.reserve(64);
     bool ok = true;
     std::vector<TableState*> clearedNow;
+    // A written record moves to the journal rather than being copied there: a copy and the
+    // clearing of the list touch every record's count once more, in a large save a cache miss
+    // each. The journal takes room for every table's records at once: grown table by table it
+    // was moved and given fresh pages several times in a large save.
+    {
+        size_t needed = jInserted_.size();
+        for (const TableState* t : order_) needed += t->inserted.size();
+        if (needed > jInserted_.capacity()) jInserted_.reserve(std::max(needed, 2 * jInserted_.capacity()));
+    }
     for (TableState* t : order_) {
         if (!t->ensured && !ensureTable(*t)) {
             ok = false;
@@ -689,11 +698,6 @@ bool ContextPrivate::flush() {
             jCleared_.push_back(t);
             clearedNow.push_back(t);
         }
-        // A written record moves to the journal rather than being copied there: a copy and the
-        // clearing of the list touch every record's count once more, in a large save a cache
-        // miss each.
-        if (const size_t needed = jInserted_.size() + t->inserted.size(); needed > jInserted_.capacity())
-            jInserted_.reserve(std::max(needed, 2 * jInserted_.capacity()));
         for (ObjectPtr& o : t->inserted) {
             if (o->state_ != ManagedObject::State::Inserted) continue;
             sqlite3_bind_int64(t->insertStmt, 1, o->pk_);
