@@ -452,6 +452,37 @@ TEST_F(ObjectStoreTest, IdentityMapGivesOneObjectPerKeyWhileItLives) {
     EXPECT_EQ(c->nickname(), "changed in memory");
 }
 
+// The identity map forgets the records nobody holds once it grows large, and the ones still held
+// stay the objects every read answers, while the forgotten ones are read afresh from the file.
+TEST_F(ObjectStoreTest, IdentityMapSweepKeepsTheRecordsStillHeld) {
+    // Made in two goes: the second takes the map past the size at which it is swept, while two
+    // thirds of the first go are held by nobody.
+    constexpr int kFirst = 6000, kRecords = 9000;
+    std::vector<CD_FriendGroup::Ptr> held;
+    std::vector<qint64> ids;
+    for (int i = 0; i < kRecords; ++i) {
+        auto g = store::create<CD_FriendGroup>();
+        ASSERT_TRUE(g);
+        g->setGid(QString::number(i));
+        ids.push_back(g->objectId());
+        if (i % 3 == 0 || i >= kFirst) held.push_back(g);
+        if (i == kFirst - 1) {
+            ASSERT_TRUE(store::saveAndWait());
+        }
+    }
+    ASSERT_TRUE(store::saveAndWait());
+    const QList<qint64> all(ids.begin(), ids.end());
+    const auto read = store::ObjectStore::defaultContext()->objectsWithIds(CD_FriendGroup::staticEntity(), all);
+    ASSERT_EQ(read.size(), kRecords);
+    for (const auto& o : read) {
+        const int i = o->value(CD_FriendGroup::f_gid).toString().toInt();
+        ASSERT_EQ(o->objectId(), ids[size_t(i)]);
+    }
+    for (const auto& g : held)
+        EXPECT_EQ(store::ObjectStore::defaultContext()->objectWithId(CD_FriendGroup::staticEntity(), g->objectId()), g)
+            << g->gid().toStdString();
+}
+
 TEST_F(ObjectStoreTest, DeleteMatchingRemovesOnlyMatchesAndKeysAreNeverReused) {
     for (int i = 0; i < 6; ++i)
         CD_UserManager::createNoProtectWithDictionary({{"uid", QString::number(i)}, {"sex", i % 2}});

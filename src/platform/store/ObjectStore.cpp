@@ -538,10 +538,10 @@ bool ContextPrivate::ensureLinkTable(const EntityInfo& owner, int field) {
 }
 
 void ContextPrivate::registerLive(TableState& t, const ObjectPtr& o) {
-    if (t.live.size() >= t.sweepAt) {
+    if (size_t(t.live.size()) >= t.sweepAt) {
         for (auto it = t.live.begin(); it != t.live.end();)
-            it = it->second.expired() ? t.live.erase(it) : std::next(it);
-        t.sweepAt = std::max<size_t>(4096, t.live.size() * 2);
+            it = it.value().expired() ? t.live.erase(it) : std::next(it);
+        t.sweepAt = std::max<size_t>(4096, size_t(t.live.size()) * 2);
     }
     t.live[o->pk_] = o;
 }
@@ -948,7 +948,7 @@ void ContextPrivate::dropChangeSet() {
     auto forget = [](TableState& t, const ObjectPtr& o) {
         o->state_ = ManagedObject::State::Detached;
         o->dirty_ = false;
-        if (auto it = t.live.find(o->pk_); it != t.live.end() && it->second.lock() == o)
+        if (auto it = t.live.find(o->pk_); it != t.live.end() && it.value().lock() == o)
             t.live.erase(it);
     };
     std::vector<std::pair<TableState*, ObjectPtr>> reread;
@@ -956,7 +956,7 @@ void ContextPrivate::dropChangeSet() {
     for (const ObjectPtr& o : jUpdated_) reread.emplace_back(tables_[&o->entity()].get(), o);
     for (const auto& [t, pk] : jDeleted_) {
         if (auto it = t->live.find(pk); it != t->live.end())
-            if (ObjectPtr o = it->second.lock()) reread.emplace_back(t, o);
+            if (ObjectPtr o = it.value().lock()) reread.emplace_back(t, o);
     }
     for (TableState* t : order_) {
         for (const ObjectPtr& o : t->inserted)
@@ -964,7 +964,7 @@ void ContextPrivate::dropChangeSet() {
         for (const ObjectPtr& o : t->updated) reread.emplace_back(t, o);
         for (qint64 pk : t->deleted) {
             if (auto it = t->live.find(pk); it != t->live.end())
-                if (ObjectPtr o = it->second.lock()) reread.emplace_back(t, o);
+                if (ObjectPtr o = it.value().lock()) reread.emplace_back(t, o);
         }
         t->inserted.clear();
         t->updated.clear();
@@ -1061,7 +1061,7 @@ void ContextPrivate::reload(TableState& t, const ObjectPtr& o) {
         return;
     }
     // Materialised into a stand-in, whose values the live object takes over.
-    t.live.erase(o->pk_);
+    t.live.remove(o->pk_);
     ObjectPtr fresh = materialize(t, st);
     o->swapValues(*fresh);
     ++o->revision_;
@@ -1074,7 +1074,7 @@ bool ContextPrivate::flushForRead() { return flush() || !pending_; }
 ObjectPtr ContextPrivate::materialize(TableState& t, sqlite3_stmt* st) {
     const qint64 pk = sqlite3_column_int64(st, 0);
     if (auto it = t.live.find(pk); it != t.live.end()) {
-        if (ObjectPtr o = it->second.lock()) return o;
+        if (ObjectPtr o = it.value().lock()) return o;
     }
     ObjectPtr o = t.info->make();
     o->context_ = handle;
@@ -1122,7 +1122,7 @@ ObjectPtr ContextPrivate::materialize(TableState& t, sqlite3_stmt* st) {
 ObjectPtr ContextPrivate::objectWithId(TableState& t, qint64 pk, bool* ok) {
     if (ok) *ok = true;
     if (auto it = t.live.find(pk); it != t.live.end()) {
-        if (ObjectPtr o = it->second.lock()) return o->isDeleted() ? nullptr : o;
+        if (ObjectPtr o = it.value().lock()) return o->isDeleted() ? nullptr : o;
     }
     if (ok) *ok = false;
     if (!flushForRead()) {
@@ -1510,7 +1510,7 @@ void ContextPrivate::deleteRows(TableState& t, const std::vector<qint64>& pks, b
     for (qint64 pk : pks) {
         if (t.flags) t.flags->set(pk, 0xff, false);
         if (auto it = t.live.find(pk); it != t.live.end()) {
-            if (ObjectPtr o = it->second.lock()) {
+            if (ObjectPtr o = it.value().lock()) {
                 o->state_ = ManagedObject::State::Deleted;
                 o->dirty_ = false;
             }
