@@ -16,6 +16,7 @@
 #include "stores/CD_FriendGroup.h"
 #include "stores/CD_FriendGroupManager.h"
 #include "stores/CD_FriendGroupUser.h"
+#include "stores/CD_Message.h"
 #include "stores/CD_Org_MapInfo.h"
 #include "stores/CD_Org_OrgAuthority.h"
 #include "stores/CD_Organization.h"
@@ -140,6 +141,85 @@ TEST_F(ObjectStoreTest, RefillsThatBringTheStoredValuesWriteNoRow) {
 // swaps one for the other writes no row (and leaves the record unchanged for the next save),
 // though the record holds the text as given; a change of the text itself still writes, and so
 // does a first text where the row holds none. After reopening, the text reads as set.
+// A record holds only the fields set on it, in the order they were set: whatever that order and
+// however many, each field reads back the value set on it (at once, after more are set, and from
+// the file), and a field never set reads back as no value.
+TEST_F(ObjectStoreTest, RecordReadsBackEachFieldSetWhateverTheOrderAndNumber) {
+    using store::Kind;
+    const auto valueFor = [](const store::EntityInfo& e, int f) -> QVariant {
+        switch (e.fields[size_t(f)].kind) {
+        case Kind::Text: return QStringLiteral("%1 值 %2").arg(e.fieldNames[f]).arg(f);
+        case Kind::Int: return qint64(1000003) * (f + 1);
+        case Kind::Double: return f + 0.25;
+        case Kind::Bool: return qint64(f % 2);
+        case Kind::List: return QVariantList{f, QStringLiteral("l%1").arg(f)};
+        case Kind::Map: return QVariantMap{{QStringLiteral("k"), f}};
+        default: return {};
+        }
+    };
+    const auto expectHeld = [&](const store::ManagedObject& o, const std::vector<int>& set) {
+        const store::EntityInfo& e = o.entity();
+        for (int f = 0; f < int(e.fields.size()); ++f) {
+            if (!e.isAttribute(f)) continue;
+            SCOPED_TRACE(e.fieldNames[f].toStdString());
+            const QVariant got = o.value(f);
+            if (std::find(set.begin(), set.end(), f) == set.end()) {
+                EXPECT_FALSE(got.isValid());
+                continue;
+            }
+            const QVariant want = valueFor(e, f);
+            switch (e.fields[size_t(f)].kind) {
+            case Kind::Text: EXPECT_EQ(got.toString(), want.toString()); break;
+            case Kind::Double: EXPECT_DOUBLE_EQ(got.toDouble(), want.toDouble()); break;
+            case Kind::List:
+            case Kind::Map: EXPECT_EQ(got, want); break;
+            default: EXPECT_EQ(store::integerOf(got), store::integerOf(want)); break;
+            }
+        }
+    };
+    struct Order {
+        const char* name;
+        std::function<std::vector<int>(const std::vector<int>&)> pick;  // from the attributes
+    };
+    const Order orders[] = {
+        {"one field", [](const std::vector<int>& a) { return std::vector<int>{a.back()}; }},
+        {"every field, forward", [](const std::vector<int>& a) { return a; }},
+        {"every field, backward", [](const std::vector<int>& a) { return std::vector<int>(a.rbegin(), a.rend()); }},
+        {"every third, backward",
+         [](const std::vector<int>& a) {
+             std::vector<int> out;
+             for (size_t i = a.size(); i-- > 0;)
+                 if (i % 3 == 0) out.push_back(a[i]);
+             return out;
+         }},
+    };
+    for (const store::EntityInfo* e :
+         {&CD_User::staticEntity(), &CD_Message::staticEntity(), &CD_Org_OrgAuthority::staticEntity()}) {
+        std::vector<int> attributes;
+        for (int f = 0; f < int(e->fields.size()); ++f)
+            if (e->isAttribute(f)) attributes.push_back(f);
+        for (const Order& order : orders) {
+            SCOPED_TRACE(e->name.toStdString() + ", " + order.name);
+            const std::vector<int> set = order.pick(attributes);
+            auto o = store::ObjectStore::defaultContext()->create(*e);
+            ASSERT_TRUE(o);
+            std::vector<int> done;
+            for (int f : set) {
+                o->setValue(f, valueFor(*e, f));
+                done.push_back(f);
+                expectHeld(*o, done);
+            }
+            ASSERT_TRUE(store::saveAndWait());
+            const qint64 pk = o->objectId();
+            o.reset();
+            reopen();
+            const auto read = store::ObjectStore::defaultContext()->objectsWithIds(*e, {pk});
+            ASSERT_EQ(read.size(), 1);
+            expectHeld(*read.first(), set);
+        }
+    }
+}
+
 TEST_F(ObjectStoreTest, NullAndEmptyTextAreOneValueToTheFile) {
     const QString null;
     const QString empty = QStringLiteral("");
@@ -370,6 +450,37 @@ TEST_F(ObjectStoreTest, IdentityMapGivesOneObjectPerKeyWhileItLives) {
     auto c = CD_UserManager::getUserByUid("5");
     EXPECT_EQ(c->objectId(), id);
     EXPECT_EQ(c->nickname(), "changed in memory");
+}
+
+// The identity map forgets the records nobody holds once it grows large, and the ones still held
+// stay the objects every read answers, while the forgotten ones are read afresh from the file.
+TEST_F(ObjectStoreTest, IdentityMapSweepKeepsTheRecordsStillHeld) {
+    // Made in two goes: the second takes the map past the size at which it is swept, while two
+    // thirds of the first go are held by nobody.
+    constexpr int kFirst = 6000, kRecords = 9000;
+    std::vector<CD_FriendGroup::Ptr> held;
+    std::vector<qint64> ids;
+    for (int i = 0; i < kRecords; ++i) {
+        auto g = store::create<CD_FriendGroup>();
+        ASSERT_TRUE(g);
+        g->setGid(QString::number(i));
+        ids.push_back(g->objectId());
+        if (i % 3 == 0 || i >= kFirst) held.push_back(g);
+        if (i == kFirst - 1) {
+            ASSERT_TRUE(store::saveAndWait());
+        }
+    }
+    ASSERT_TRUE(store::saveAndWait());
+    const QList<qint64> all(ids.begin(), ids.end());
+    const auto read = store::ObjectStore::defaultContext()->objectsWithIds(CD_FriendGroup::staticEntity(), all);
+    ASSERT_EQ(read.size(), kRecords);
+    for (const auto& o : read) {
+        const int i = o->value(CD_FriendGroup::f_gid).toString().toInt();
+        ASSERT_EQ(o->objectId(), ids[size_t(i)]);
+    }
+    for (const auto& g : held)
+        EXPECT_EQ(store::ObjectStore::defaultContext()->objectWithId(CD_FriendGroup::staticEntity(), g->objectId()), g)
+            << g->gid().toStdString();
 }
 
 TEST_F(ObjectStoreTest, DeleteMatchingRemovesOnlyMatchesAndKeysAreNeverReused) {

@@ -113,6 +113,10 @@ EntityInfo::EntityInfo(const char* entityName, std::initializer_list<FieldInfo> 
     }
     for (const char* ix : indexList) indexes << QString::fromUtf8(ix);
     flagBits_.assign(fields.size(), 0);
+    linkSlots_.assign(fields.size(), -1);
+    qint8 links = 0;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].kind == Kind::ToOne) linkSlots_[i] = links++;
 }
 
 EntityInfo::~EntityInfo() { closeStoreAtExit(); }
@@ -153,10 +157,74 @@ QString typeText(const EntityInfo& e, int field) {
 
 // ---------------------------------------------------------------- ManagedObject
 
-ManagedObject::~ManagedObject() = default;
+ManagedObject::~ManagedObject() {
+    std::destroy_n(values_, valueCount_);
+    ::operator delete(values_);
+}
 
-void ManagedObject::initFields(int count) {
-    values_.resize(size_t(count));
+void ManagedObject::bindSlots(quint8* valueAt, std::weak_ptr<ManagedObject>* links, int fieldCount) {
+    valueAt_ = valueAt;
+    links_ = links;
+    fieldCount_ = quint8(fieldCount);
+    std::memset(valueAt_, kNoValue, size_t(fieldCount));
+}
+
+const QVariant& ManagedObject::noValue() {
+    static const QVariant none;
+    return none;
+}
+
+void ManagedObject::reserveValues(int count) {
+    if (count <= valueRoom_) return;
+    count = std::min(count, int(fieldCount_));
+    auto* room = static_cast<QVariant*>(::operator new(sizeof(QVariant) * size_t(count)));
+    std::uninitialized_move_n(values_, valueCount_, room);
+    std::destroy_n(values_, valueCount_);
+    ::operator delete(values_);
+    values_ = room;
+    valueRoom_ = quint8(count);
+}
+
+QVariant& ManagedObject::slotFor(int field) {
+    quint8& at = valueAt_[field];
+    if (at != kNoValue) return values_[at];
+    if (valueCount_ == valueRoom_) {
+        // The first value takes the room the entity's records came to need; later growth
+        // doubles it. What a record came to need is what the next ones are given.
+        std::atomic<int>& hint = entity().valuesHint_;
+        const int needed = valueCount_ + 1;
+        if (hint.load(std::memory_order_relaxed) < needed) hint.store(needed, std::memory_order_relaxed);
+        reserveValues(valueRoom_ ? std::max(needed, 2 * valueRoom_)
+                                 : std::max(needed, hint.load(std::memory_order_relaxed)));
+    }
+    new (values_ + valueCount_) QVariant();
+    at = valueCount_++;
+    return values_[at];
+}
+
+void ManagedObject::hold(int field, const QVariant& v) {
+    if (valueAt_[field] == kNoValue) {
+        if (!v.isValid()) return;
+        // `v` may be another of this record's values, which making a slot may move.
+        if (&v >= values_ && &v < values_ + valueCount_) {
+            const QVariant copy = v;
+            slotFor(field) = copy;
+            return;
+        }
+    }
+    slotFor(field) = v;
+}
+
+void ManagedObject::swapValues(ManagedObject& other) {
+    std::swap(values_, other.values_);
+    std::swap(valueCount_, other.valueCount_);
+    std::swap(valueRoom_, other.valueRoom_);
+    const size_t n = std::min(fieldCount_, other.fieldCount_);
+    for (size_t i = 0; i < n; ++i) std::swap(valueAt_[i], other.valueAt_[i]);
+}
+
+std::weak_ptr<ManagedObject>& ManagedObject::linkCache(int field) const {
+    return links_[entity().linkSlot(field)];
 }
 
 Context* ManagedObject::context() const {
@@ -165,33 +233,33 @@ Context* ManagedObject::context() const {
 }
 
 QVariant ManagedObject::value(int field) const {
-    return field >= 0 && size_t(field) < values_.size() ? values_[size_t(field)] : QVariant();
+    return held(field);
 }
 
 void ManagedObject::setValue(int field, const QVariant& v) {
-    if (field < 0 || size_t(field) >= values_.size() || !entity().isAttribute(field)) return;
+    if (field < 0 || field >= fieldCount_ || !entity().isAttribute(field)) return;
     // Setting the value already held changes nothing: the row is not written again for it
     // (refills from the server mostly bring what is stored). A null text over an empty one, or
     // the reverse, is held as given, for callers that tell them apart, but leaves the row as it
     // is: a record read back from the file holds '' where a fill sets null text.
-    QVariant& held = values_[size_t(field)];
-    if (sameValue(held, v, entity().fields[size_t(field)].kind)) {
-        if (nullTextSwapped(held, v)) {
+    const QVariant& was = held(field);
+    if (sameValue(was, v, entity().fields[size_t(field)].kind)) {
+        if (nullTextSwapped(was, v)) {
             if (gChangeJournal && gChangeJournal->owner == this) gChangeJournal->textSwapped = true;
-            held = v;
+            hold(field, v);
             ++revision_;
         }
         return;
     }
-    if (gChangeJournal && gChangeJournal->owner == this) gChangeJournal->note(field, held);
-    held = v;
+    if (gChangeJournal && gChangeJournal->owner == this) gChangeJournal->note(field, was);
+    hold(field, v);
     ++revision_;
     if (const quint8 bit = entity().flagBit(field)) noteFlag(field, bit);
     markChanged();
 }
 
 void ManagedObject::noteFlag(int field, quint8 bit) {
-    if (Context* c = context()) c->d()->noteFlag(*this, bit, integerOf(values_[size_t(field)]) != 0);
+    if (Context* c = context()) c->d()->noteFlag(*this, bit, integerOf(held(field)) != 0);
 }
 
 QVariant ManagedObject::valueForKey(QStringView name) const {
@@ -215,14 +283,14 @@ void ManagedObject::markChanged() {
 }
 
 QString ManagedObject::textAt(int f) const {
-    const QVariant& v = values_[size_t(f)];
+    const QVariant& v = held(f);
     // The common case, read in place: long lists read a few attributes of every row.
     if (const QString* held = heldAs<QString>(v)) return *held;
     if (isNullValue(v)) return {};
     return textOf(v);
 }
 
-qint64 ManagedObject::intAt(int f) const { return integerOf(values_[size_t(f)]); }
+qint64 ManagedObject::intAt(int f) const { return integerOf(held(f)); }
 
 qint64 integerOf(const QVariant& v) {
     switch (v.typeId()) {
@@ -244,14 +312,14 @@ qint64 integerOf(const QVariant& v) {
 }
 
 double ManagedObject::doubleAt(int f) const {
-    const QVariant& v = values_[size_t(f)];
+    const QVariant& v = held(f);
     if (isNullValue(v)) return 0.0;
     if (v.typeId() == QMetaType::QString) return TextValue::doubleValue(v.toString());
     return v.toDouble();
 }
 
 bool ManagedObject::boolAt(int f) const {
-    const QVariant& v = values_[size_t(f)];
+    const QVariant& v = held(f);
     if (isNullValue(v)) return false;
     if (v.typeId() == QMetaType::QString) return TextValue::boolValue(v.toString());
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) return v.toDouble() != 0.0;
@@ -259,63 +327,58 @@ bool ManagedObject::boolAt(int f) const {
 }
 
 QVariantList ManagedObject::listAt(int f) const {
-    const QVariant& v = values_[size_t(f)];
+    const QVariant& v = held(f);
     return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList
                ? v.toList()
                : QVariantList();
 }
 
 QVariantMap ManagedObject::mapAt(int f) const {
-    const QVariant& v = values_[size_t(f)];
+    const QVariant& v = held(f);
     return v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantHash
                ? v.toMap()
                : QVariantMap();
 }
 
 qint64 ManagedObject::linkKeyAt(int f) const {
-    const QVariant& v = values_[size_t(f)];
+    const QVariant& v = held(f);
     if (const qlonglong* heldPk = heldAs<qlonglong>(v)) return *heldPk;
     return isNullValue(v) ? 0 : v.toLongLong();
 }
 
 ObjectPtr ManagedObject::toOneAt(int f) const {
-    const QVariant& v = values_[size_t(f)];
+    const QVariant& v = held(f);
     const qlonglong* heldPk = heldAs<qlonglong>(v);
     if (!heldPk && isNullValue(v)) return nullptr;
     const qint64 pk = heldPk ? *heldPk : v.toLongLong();
-    if (toOneCache_.size() < values_.size()) toOneCache_.resize(values_.size());
-    if (ObjectPtr cached = toOneCache_[size_t(f)].lock(); cached && cached->pk_ == pk)
+    std::weak_ptr<ManagedObject>& cache = linkCache(f);
+    if (ObjectPtr cached = cache.lock(); cached && cached->pk_ == pk)
         return cached->isDeleted() ? nullptr : cached;
     Context* c = context();
     if (!c) return nullptr;
     TableState* t = c->d()->table(entity().target(f));
     ObjectPtr o = t ? c->d()->objectWithId(*t, pk) : nullptr;
-    toOneCache_[size_t(f)] = o;
+    cache = o;
     return o;
 }
 
 // Sets a to-one link; a one-to-one inverse follows (a to-many inverse is read through this
 // very key, so it follows by itself).
 void ManagedObject::setToOneAt(int f, const ObjectPtr& target) {
-    if (size_t(f) >= values_.size() || entity().fields[size_t(f)].kind != Kind::ToOne) return;
-    // The target is remembered for the next read only in a record that has been read through
-    // its links before: a record made and linked in a large save is never read that way, and
-    // a cache for each would be thousands of allocations (a read finds the target by its key
-    // all the same).
-    const auto remember = [&] {
-        if (toOneCache_.size() >= values_.size()) toOneCache_[size_t(f)] = target;
-    };
+    if (f < 0 || f >= fieldCount_ || entity().fields[size_t(f)].kind != Kind::ToOne) return;
+    // The target is remembered for the next read (a read checks that it still has the key).
+    const auto remember = [&] { linkCache(f) = target; };
     const int inv = entity().inverseIndex(f);
     const bool oneToOne = inv >= 0 && entity().target(f).fields[size_t(inv)].kind == Kind::ToOne;
     ObjectPtr old = oneToOne ? toOneAt(f) : nullptr;
-    if (old == target && (target || isNullValue(values_[size_t(f)]))) return;
+    if (old == target && (target || isNullValue(held(f)))) return;
     // A link whose inverse is a list is its key alone: the same target again changes nothing
     // (refills set the links they read).
     if (!oneToOne && target && target->pk_ && linkKeyAt(f) == target->pk_) {
         remember();
         return;
     }
-    values_[size_t(f)] = target ? QVariant(target->pk_) : QVariant();
+    hold(f, target ? QVariant(target->pk_) : QVariant());
     ++revision_;
     remember();
     markChanged();
@@ -360,7 +423,7 @@ void ManagedObject::removeToManyAt(int f, const ObjectPtr& target) {
     const EntityInfo& e = entity();
     const int inv = e.inverseIndex(f);
     if (e.isInverseToMany(f)) {
-        if (target->value(inv).toLongLong() == pk_ && !isNullValue(target->values_[size_t(inv)]))
+        if (target->value(inv).toLongLong() == pk_ && !isNullValue(target->held(inv)))
             target->setToOneAt(inv, nullptr);
         return;
     }
@@ -462,10 +525,10 @@ void ManagedObject::changeAsOne(const std::function<void()>& change) {
     }
     if (!dirty_ || state_ != State::Persisted) return;
     bool asBefore = !journal.textSwapped;
-    for (const auto& [field, held] : journal.before) {
-        const QVariant& now = values_[size_t(field)];
-        if (!sameValue(held, now, entity().fields[size_t(field)].kind)) return;
-        asBefore = asBefore && !nullTextSwapped(held, now);
+    for (const auto& [field, was] : journal.before) {
+        const QVariant& now = held(field);
+        if (!sameValue(was, now, entity().fields[size_t(field)].kind)) return;
+        asBefore = asBefore && !nullTextSwapped(was, now);
     }
     // Back on the values held: unchanged. The flags followed each step and end on them too;
     // a text back as null where it was empty (or the reverse) still counts for the revision.

@@ -42,6 +42,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,11 +97,20 @@ struct EntityInfo {
     // The field's bit in the open store's flag index of the entity (see Context::flagIndex);
     // 0 when the field is in none.
     quint8 flagBit(int field) const { return flagBits_[size_t(field)]; }
+    // The place of a to-one field among the entity's to-ones, in declaration order (where a
+    // record remembers the target it last read); -1 for any other field.
+    int linkSlot(int field) const { return linkSlots_[size_t(field)]; }
 
 private:
     friend class ContextPrivate;
+    friend class ManagedObject;
     QHash<QString, int> index_;
     mutable std::vector<quint8> flagBits_;
+    std::vector<qint8> linkSlots_;
+    // How many values a record of the entity came to hold: a new record's values take this
+    // much room at once, as records made by one fill hold the same fields (see
+    // ManagedObject::slotFor).
+    mutable std::atomic<int> valuesHint_{0};
 };
 
 // The type text of a field as the fill rules read it: "NSString", "NSNumber", "NSArray",
@@ -182,7 +193,11 @@ public:
     void saveWithBlock(std::function<void(const QVariant&)> block);
 
 protected:
-    void initFields(int count);
+    // Hands the object the slots its class holds for it: for each field the place of its value
+    // (kNoValue for none yet), and for each to-one the target last read through it. Every
+    // slot is made empty.
+    static constexpr quint8 kNoValue = 0xff;
+    void bindSlots(quint8* valueAt, std::weak_ptr<ManagedObject>* links, int fieldCount);
     QString textAt(int field) const;
     qint64 intAt(int field) const;
     // The key of the object a to-one field links to, read without looking the object up; 0
@@ -213,8 +228,32 @@ private:
     void noteFlag(int field, quint8 bit);
     void fillField(int field, const QVariant& v, bool asText);
 
-    std::vector<QVariant> values_;
-    mutable std::vector<std::weak_ptr<ManagedObject>> toOneCache_;
+    // The values are held densely, in the order the fields were first set: only a field that
+    // was set takes room. A record holds a slot for each field of its entity only as one byte
+    // (valueAt_); a person and its parts set a small share of their fields, and memory touched
+    // for each field of each record made the first large save of a process slow.
+    const QVariant& held(int field) const {
+        const quint8 at = size_t(field) < fieldCount_ ? valueAt_[field] : kNoValue;
+        return at == kNoValue ? noValue() : values_[at];
+    }
+    static const QVariant& noValue();
+    // The field's value slot, made when the field has none (references to slots stay valid
+    // until the next slot is made).
+    QVariant& slotFor(int field);
+    // Sets a field's raw value; a null value where none is held takes no room.
+    void hold(int field, const QVariant& v);
+    // Room for `count` values at least.
+    void reserveValues(int count);
+    // Takes over the values of another object of the same entity (the other gets these).
+    void swapValues(ManagedObject& other);
+    std::weak_ptr<ManagedObject>& linkCache(int field) const;
+
+    quint8* valueAt_ = nullptr;
+    std::weak_ptr<ManagedObject>* links_ = nullptr;
+    QVariant* values_ = nullptr;
+    quint8 fieldCount_ = 0;
+    quint8 valueCount_ = 0;
+    quint8 valueRoom_ = 0;
     std::weak_ptr<ContextHandle> context_;
     qint64 pk_ = 0;
     quint32 revision_ = 0;
@@ -227,6 +266,16 @@ private:
 // ---- Field-table macros (see the top of this file) ----
 
 #define PN_FIELD_ENUM(kind, name, ...) f_##name,
+#define PN_LINKS_Text 0
+#define PN_LINKS_Int 0
+#define PN_LINKS_Double 0
+#define PN_LINKS_Bool 0
+#define PN_LINKS_List 0
+#define PN_LINKS_Map 0
+#define PN_LINKS_ToOne 1
+#define PN_LINKS_OwnsOne 1
+#define PN_LINKS_ToMany 0
+#define PN_LINK_COUNT(kind, ...) +PN_LINKS_##kind
 
 #define PN_DECL_Text(name, Cap)                                \
     QString name() const { return textAt(f_##name); }          \
@@ -277,11 +326,17 @@ private:
 #define PN_ENTITY(Class, FIELDS)                                                  \
 public:                                                                           \
     enum Field { FIELDS(PN_FIELD_ENUM) kFieldCount };                             \
+    static constexpr int kLinkCount = 0 FIELDS(PN_LINK_COUNT);                    \
+    static_assert(kFieldCount < kNoValue, "too many fields for a record's slots"); \
     using Ptr = std::shared_ptr<Class>;                                           \
-    Class() { initFields(kFieldCount); }                                          \
+    Class() { bindSlots(pnValueAt_.data(), pnLinks_.data(), kFieldCount); }       \
     static const ::platform::store::EntityInfo& staticEntity();                   \
     const ::platform::store::EntityInfo& entity() const override { return staticEntity(); } \
     FIELDS(PN_FIELD_DECL)                                                         \
+                                                                                  \
+private:                                                                          \
+    std::array<quint8, kFieldCount> pnValueAt_;                                   \
+    std::array<std::weak_ptr<::platform::store::ManagedObject>, kLinkCount> pnLinks_;         \
                                                                                   \
 private:
 

@@ -538,10 +538,10 @@ bool ContextPrivate::ensureLinkTable(const EntityInfo& owner, int field) {
 }
 
 void ContextPrivate::registerLive(TableState& t, const ObjectPtr& o) {
-    if (t.live.size() >= t.sweepAt) {
+    if (size_t(t.live.size()) >= t.sweepAt) {
         for (auto it = t.live.begin(); it != t.live.end();)
-            it = it->second.expired() ? t.live.erase(it) : std::next(it);
-        t.sweepAt = std::max<size_t>(4096, t.live.size() * 2);
+            it = it.value().expired() ? t.live.erase(it) : std::next(it);
+        t.sweepAt = std::max<size_t>(4096, size_t(t.live.size()) * 2);
     }
     t.live[o->pk_] = o;
 }
@@ -621,7 +621,7 @@ bool ContextPrivate::bindRow(sqlite3_stmt* st, TableState& t, const ManagedObjec
 // Binds one stored column of an object as the file keeps it.
 void ContextPrivate::bindField(sqlite3_stmt* st, int i, Kind kind, const ManagedObject& o, int f,
                                std::vector<QByteArray>& scratch) {
-    const QVariant& v = o.values_[size_t(f)];
+    const QVariant& v = o.held(f);
     if (isNullValue(v)) {
         sqlite3_bind_null(st, i);
         return;
@@ -672,6 +672,15 @@ bool ContextPrivate::flush() {
     scratch.reserve(64);
     bool ok = true;
     std::vector<TableState*> clearedNow;
+    // A written record moves to the journal rather than being copied there: a copy and the
+    // clearing of the list touch every record's count once more, in a large save a cache miss
+    // each. The journal takes room for every table's records at once: grown table by table it
+    // was moved and given fresh pages several times in a large save.
+    {
+        size_t needed = jInserted_.size();
+        for (const TableState* t : order_) needed += t->inserted.size();
+        if (needed > jInserted_.capacity()) jInserted_.reserve(std::max(needed, 2 * jInserted_.capacity()));
+    }
     for (TableState* t : order_) {
         if (!t->ensured && !ensureTable(*t)) {
             ok = false;
@@ -689,11 +698,6 @@ bool ContextPrivate::flush() {
             jCleared_.push_back(t);
             clearedNow.push_back(t);
         }
-        // A written record moves to the journal rather than being copied there: a copy and the
-        // clearing of the list touch every record's count once more, in a large save a cache
-        // miss each.
-        if (const size_t needed = jInserted_.size() + t->inserted.size(); needed > jInserted_.capacity())
-            jInserted_.reserve(std::max(needed, 2 * jInserted_.capacity()));
         for (ObjectPtr& o : t->inserted) {
             if (o->state_ != ManagedObject::State::Inserted) continue;
             sqlite3_bind_int64(t->insertStmt, 1, o->pk_);
@@ -944,7 +948,7 @@ void ContextPrivate::dropChangeSet() {
     auto forget = [](TableState& t, const ObjectPtr& o) {
         o->state_ = ManagedObject::State::Detached;
         o->dirty_ = false;
-        if (auto it = t.live.find(o->pk_); it != t.live.end() && it->second.lock() == o)
+        if (auto it = t.live.find(o->pk_); it != t.live.end() && it.value().lock() == o)
             t.live.erase(it);
     };
     std::vector<std::pair<TableState*, ObjectPtr>> reread;
@@ -952,7 +956,7 @@ void ContextPrivate::dropChangeSet() {
     for (const ObjectPtr& o : jUpdated_) reread.emplace_back(tables_[&o->entity()].get(), o);
     for (const auto& [t, pk] : jDeleted_) {
         if (auto it = t->live.find(pk); it != t->live.end())
-            if (ObjectPtr o = it->second.lock()) reread.emplace_back(t, o);
+            if (ObjectPtr o = it.value().lock()) reread.emplace_back(t, o);
     }
     for (TableState* t : order_) {
         for (const ObjectPtr& o : t->inserted)
@@ -960,7 +964,7 @@ void ContextPrivate::dropChangeSet() {
         for (const ObjectPtr& o : t->updated) reread.emplace_back(t, o);
         for (qint64 pk : t->deleted) {
             if (auto it = t->live.find(pk); it != t->live.end())
-                if (ObjectPtr o = it->second.lock()) reread.emplace_back(t, o);
+                if (ObjectPtr o = it.value().lock()) reread.emplace_back(t, o);
         }
         t->inserted.clear();
         t->updated.clear();
@@ -1057,9 +1061,9 @@ void ContextPrivate::reload(TableState& t, const ObjectPtr& o) {
         return;
     }
     // Materialised into a stand-in, whose values the live object takes over.
-    t.live.erase(o->pk_);
+    t.live.remove(o->pk_);
     ObjectPtr fresh = materialize(t, st);
-    o->values_ = fresh->values_;
+    o->swapValues(*fresh);
     ++o->revision_;
     o->state_ = ManagedObject::State::Persisted;
     t.live[o->pk_] = o;
@@ -1070,20 +1074,24 @@ bool ContextPrivate::flushForRead() { return flush() || !pending_; }
 ObjectPtr ContextPrivate::materialize(TableState& t, sqlite3_stmt* st) {
     const qint64 pk = sqlite3_column_int64(st, 0);
     if (auto it = t.live.find(pk); it != t.live.end()) {
-        if (ObjectPtr o = it->second.lock()) return o;
+        if (ObjectPtr o = it.value().lock()) return o;
     }
     ObjectPtr o = t.info->make();
     o->context_ = handle;
     o->pk_ = pk;
     o->state_ = ManagedObject::State::Persisted;
+    // Room for the row's values at once: only a column that holds one takes a slot.
+    int present = 0;
+    for (int col = 1; col <= int(t.stored.size()); ++col) present += sqlite3_column_type(st, col) != SQLITE_NULL;
+    o->reserveValues(present);
     int col = 1;
     for (int f : t.stored) {
-        QVariant& v = o->values_[size_t(f)];
         const int type = sqlite3_column_type(st, col);
         if (type == SQLITE_NULL) {
             ++col;
             continue;
         }
+        QVariant& v = o->slotFor(f);
         switch (t.info->fields[size_t(f)].kind) {
         case Kind::Text:
             if (type == SQLITE_INTEGER) v = QString::number(sqlite3_column_int64(st, col));
@@ -1114,7 +1122,7 @@ ObjectPtr ContextPrivate::materialize(TableState& t, sqlite3_stmt* st) {
 ObjectPtr ContextPrivate::objectWithId(TableState& t, qint64 pk, bool* ok) {
     if (ok) *ok = true;
     if (auto it = t.live.find(pk); it != t.live.end()) {
-        if (ObjectPtr o = it->second.lock()) return o->isDeleted() ? nullptr : o;
+        if (ObjectPtr o = it.value().lock()) return o->isDeleted() ? nullptr : o;
     }
     if (ok) *ok = false;
     if (!flushForRead()) {
@@ -1204,7 +1212,7 @@ QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QLis
     std::vector<int> compared;
     QByteArray condition;
     for (int f : t->stored) {
-        if (!info.isAttribute(f) || isNullValue(values.values_[size_t(f)])) continue;
+        if (!info.isAttribute(f) || isNullValue(values.held(f))) continue;
         const Kind kind = info.fields[size_t(f)].kind;
         if (kind == Kind::List || kind == Kind::Map) {
             if (ok) *ok = true;
@@ -1257,7 +1265,7 @@ QSet<qint64> ContextPrivate::idsHoldingTheirValues(const EntityInfo& info,
         std::vector<int> compared;
         bool never = false;
         for (int f : t->stored) {
-            if (!info.isAttribute(f) || isNullValue(values->values_[size_t(f)])) continue;
+            if (!info.isAttribute(f) || isNullValue(values->held(f))) continue;
             const Kind kind = info.fields[size_t(f)].kind;
             never = never || kind == Kind::List || kind == Kind::Map;
             compared.push_back(f);
@@ -1502,7 +1510,7 @@ void ContextPrivate::deleteRows(TableState& t, const std::vector<qint64>& pks, b
     for (qint64 pk : pks) {
         if (t.flags) t.flags->set(pk, 0xff, false);
         if (auto it = t.live.find(pk); it != t.live.end()) {
-            if (ObjectPtr o = it->second.lock()) {
+            if (ObjectPtr o = it.value().lock()) {
                 o->state_ = ManagedObject::State::Deleted;
                 o->dirty_ = false;
             }

@@ -56,7 +56,8 @@ struct TableState {
     bool readFailed = false;
     qint64 nextPk = 1;
     bool sequenceDirty = false;
-    std::unordered_map<qint64, std::weak_ptr<ManagedObject>> live;
+    // Open addressing, no allocation per entry: every record made or read is entered here.
+    QHash<qint64, std::weak_ptr<ManagedObject>> live;
     size_t sweepAt = 4096;
     std::vector<ObjectPtr> inserted;
     std::vector<ObjectPtr> updated;
