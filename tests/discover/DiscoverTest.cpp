@@ -3,6 +3,7 @@
 // channel's pages and read marks, the industry list's replacement, and the promoted
 // activities' store answers, banner schedule and page addresses.
 #include <QtWidgets/QLabel>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "features/Discover/DiscoverSetting_VC.h"
@@ -27,7 +28,7 @@
 #include "uikit/PNSwitch.h"
 #include "chat/ChatTestSupport.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using testsupport::waitUntil;
 
@@ -50,15 +51,13 @@ QVariantMap paperEntry(const QString& id, qint64 date, const QString& title = "æ
 
 class Discover : public chattest::ChatTest {
 protected:
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
 
     void SetUp() override {
         ChatTest::SetUp();
         AlertView_Manager::shared().removeAllAlertViews();
-        nav = new platform::NavigationController(new platform::ViewController);
-        window.setRootViewController(nav);
-        window.show();
+        nav = phone.emplace().nav();
         Discover_VC::clearDiscoverTag();
         platform::UserDefaults::standard().setObject(QVariant(), Discover_VC::kEnabledVideoLive);
     }

@@ -8,6 +8,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "basescreens/BaseViewController.h"
 #include "features/FriendMap/PNLocationHelper.h"
@@ -44,7 +45,7 @@
 #include "store/ObjectStore.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace {
 
@@ -435,24 +436,18 @@ TEST_F(FootprintStores, AFiftyThousandPointDayOutOfOrderIsHeldInOrderOnce) {
 
 class FootprintScreens : public FootprintStores {
 protected:
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
 
     void SetUp() override {
         FootprintStores::SetUp();
         // The screens' fixes come from the test, never from this machine's location service.
         PNLocationHelper::shareInstance().setLocationMgr(nullptr);
-        window = std::make_unique<platform::Window>();
-        window->resize(375, 667);
-        nav = new platform::NavigationController(new BaseViewController);
-        window->setRootViewController(nav);
-        window->show();
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController}).nav();
     }
     void TearDown() override {
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
-        BaseViewController::setRootNavControllerSource(nullptr);
         FootprintStores::TearDown();
     }
     template <typename T>
@@ -596,19 +591,19 @@ TEST_F(FootprintScreens, ThePeriodPickerGoesWithTheSettingsScreenOnEscape) {
     QPointer<QWidget> cover = upload->hud();
     ASSERT_TRUE(cover);
     ASSERT_TRUE(cover->isVisible());
-    const QPoint centre = window->rect().center();
-    ASSERT_TRUE(cover == window->childAt(centre) || cover->isAncestorOf(window->childAt(centre)));
+    const QPoint centre = phone->window().rect().center();
+    ASSERT_TRUE(cover == phone->window().childAt(centre) || cover->isAncestorOf(phone->window().childAt(centre)));
 
     QPointer<MapAttentionSettingViewController> gone(settings);
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(&phone->window(), Qt::Key_Escape);
     nav->finishTransition();
     testsupport::nextPass();
     EXPECT_FALSE(gone) << "the settings screen was popped";
     ASSERT_FALSE(cover) << "the cover went with its screen";
     EXPECT_EQ(nav->topViewController(), map);
-    QWidget* under = window->childAt(centre);
+    QWidget* under = phone->window().childAt(centre);
     ASSERT_TRUE(under && (under == map->view() || map->view()->isAncestorOf(under)));
-    testsupport::tap(under, under->mapFrom(window.get(), centre));
+    testsupport::tap(under, under->mapFrom(&phone->window(), centre));
     testsupport::nextPass();
     EXPECT_EQ(nav->topViewController(), map);
 }
@@ -662,10 +657,10 @@ TEST_F(FootprintScreens, HoldingARowOpensItsMenuOverTheListWithoutOpeningTheRow)
     ASSERT_EQ(mine->m_dataSource().size(), 1);
     ASSERT_EQ(mine->m_dataSource()[0].calledUid, kTwo);
     platform::TableView* table = mine->tableView();
-    const QPoint row = table->mapTo(window.get(), table->rectForRow({0, 0}).center().toPoint());
+    const QPoint row = table->mapTo(&phone->window(), table->rectForRow({0, 0}).center().toPoint());
 
     // Held past the long-press time, then let go: the menu, and still this list.
-    uitest::Pointer finger(window.get());
+    uitest::Pointer finger(&phone->window());
     finger.press(row);
     clock.advance(600);
     finger.release(row);

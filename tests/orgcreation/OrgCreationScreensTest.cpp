@@ -89,7 +89,7 @@ TEST_F(OrgCreationScreensTest, CreationScopesFollowTheRightsAndTheIndustriesAsTh
             EXPECT_EQ(rendercheck::inkCount(drawn, lastLine, under), 0) << c.what;
         }
         held.clear();
-        window.reset();
+        phone.reset();
         testsupport::spin(5);
     }
 
@@ -106,7 +106,7 @@ TEST_F(OrgCreationScreensTest, CreationScopesFollowTheRightsAndTheIndustriesAsTh
 
     // Only the public right: the industries are not asked.
     server.clearFrames();
-    window.reset();
+    phone.reset();
     setMyRights({true, false, false, false, 2, 0});
     show(new OrganizationCreate_TVC);
     testsupport::spin(50);
@@ -184,7 +184,7 @@ TEST_F(OrgCreationScreensTest, AuthorisationLimitsStartAndToasts) {
         screen->orgNumberView()->_decreaseClick();
         EXPECT_EQ(toasts, QStringList{QStringLiteral("授权创建组织上限为%1").arg(screen->orgNumberView()->maxNumber())})
             << c.what;
-        window.reset();
+        phone.reset();
         testsupport::spin(5);
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
+#include <optional>
 
 #include "../contacts/ContactsTestSupport.h"
 #include "AlertChecks.h"
@@ -15,7 +16,7 @@
 #include "uikit/AlertView_Manager.h"
 #include "uikit/UINotify.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace orgcreationtest {
 
@@ -30,7 +31,7 @@ class OrgCreationTest : public contactstest::SignedInTest {
 protected:
     testsupport::TestServer server;
     std::shared_ptr<Velaro> link;
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     QStringList toasts;
 
     void SetUp() override {
@@ -46,7 +47,7 @@ protected:
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
         UINotify::setRecorder({});
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
         link.reset();
         SignedInTest::TearDown();
@@ -79,10 +80,7 @@ protected:
 
     template <typename T>
     T* show(T* screen) {
-        window = std::make_unique<platform::Window>();
-        window->setRootViewController(new platform::NavigationController(screen));
-        window->show();
-        QApplication::processEvents();
+        phone.emplace(testsupport::PhoneWindowSetup{.root = screen});
         testsupport::spin(10);
         return screen;
     }
