@@ -72,10 +72,15 @@ protected:
                                              {"authorize_normal_manager_count", r.auth},
                                              {"authorize_normal_manager_level", r.level}}}});
     }
-    static QVariantMap industry(const QString& id, const QString& name, qint64 maxOrg, qint64 org, qint64 maxAuth = 0,
-                                qint64 level = 0) {
-        return {{"_id", id},       {"name", name}, {"max_org_count", maxOrg}, {"org_count", org},
-                {"max_authorize_normal_manager_count", maxAuth}, {"authorize_normal_manager_level", level}};
+    // An industry the user manages, with his quotas there.
+    struct IndustrySeed {
+        QString id{};
+        QString name{};
+        qint64 maxOrg = 0, org = 0, maxAuth = 0, level = 0;
+    };
+    static QVariantMap industry(const IndustrySeed& i) {
+        return {{"_id", i.id},       {"name", i.name}, {"max_org_count", i.maxOrg}, {"org_count", i.org},
+                {"max_authorize_normal_manager_count", i.maxAuth}, {"authorize_normal_manager_level", i.level}};
     }
 
     template <typename T>
