@@ -60,14 +60,21 @@ double at(const QDate& day, int h, int m = 0, int s = 0) {
     return double(QDateTime(day, QTime(h, m, s)).toSecsSinceEpoch());
 }
 
-Point point(double time, double lat, double lng, qint64 type = 2, qint32 range = 20, const QString& owner = kTwo) {
+// How a fix was taken (Point::kTypePrecise or kTypeCoarse) and its range in metres.
+struct FixSeed {
+    qint64 type = Point::kTypePrecise;
+    qint32 range = 20;
+};
+
+// A fix of the second user's at `time` (seconds).
+Point point(double time, double lat, double lng, FixSeed fix = {}) {
     Point p;
-    p.ownerUid = owner;
+    p.ownerUid = kTwo;
     p.gpsTime = time;
     p.latitude = lat;
     p.longitude = lng;
-    p.locationType = type;
-    p.pointRange = range;
+    p.locationType = fix.type;
+    p.pointRange = fix.range;
     return p;
 }
 
@@ -101,13 +108,13 @@ TEST(FootprintRules, TheFilterTakesCandidatesAgainstThePreviousTakenAndKeepsBoth
         // 90 is 0.55 m from 100 and skipped; 80 is 1.1 m from 100 (not from 90) and taken.
         {"under a metre", {point(100, 31, 121), point(90, 31.000005, 121), point(80, 31.00001, 121)}, 1, 100, {100, 80}},
         {"over the precision in the middle",
-         {point(100, 31, 121), point(90, 31.001, 121, 1, 500), point(80, 31.002, 121), point(70, 31.003, 121, 1, 500)},
+         {point(100, 31, 121), point(90, 31.001, 121, {.type = Point::kTypeCoarse, .range = 500}), point(80, 31.002, 121), point(70, 31.003, 121, {.type = Point::kTypeCoarse, .range = 500})},
          1, 100, {100, 80, 70}},
-        {"newest over the precision", {point(100, 31, 121, 1, 500), point(90, 31.001, 121)}, 1, 100, {100, 90}},
-        {"satellite only", {point(100, 31, 121, 2), point(90, 31.001, 121, 1), point(80, 31.002, 121, 2)}, 2, 100, {100, 80}},
-        {"network only", {point(100, 31, 121, 2), point(90, 31.001, 121, 1), point(80, 31.002, 121, 2)}, 3, 100, {90}},
+        {"newest over the precision", {point(100, 31, 121, {.type = Point::kTypeCoarse, .range = 500}), point(90, 31.001, 121)}, 1, 100, {100, 90}},
+        {"satellite only", {point(100, 31, 121, {.type = Point::kTypePrecise}), point(90, 31.001, 121, {.type = Point::kTypeCoarse}), point(80, 31.002, 121, {.type = Point::kTypePrecise})}, 2, 100, {100, 80}},
+        {"network only", {point(100, 31, 121, {.type = Point::kTypePrecise}), point(90, 31.001, 121, {.type = Point::kTypeCoarse}), point(80, 31.002, 121, {.type = Point::kTypePrecise})}, 3, 100, {90}},
         {"mode never set", {point(100, 31, 121)}, 0, 100, {}},
-        {"one point", {point(100, 31, 121, 1, 900)}, 1, 100, {100}},
+        {"one point", {point(100, 31, 121, {.type = Point::kTypeCoarse, .range = 900})}, 1, 100, {100}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(timesOf(Footprint::filter(c.points, c.mode, c.precision)), c.listed) << c.what;
