@@ -198,7 +198,9 @@ int main(int argc, char** argv) {
         }
         rows[organizations] = rowsOf(serverDb, lastOri[organizations]);
         const Rows& r = rows[organizations];
-        if (r.copies.size() != organizations || r.pushUids.size() != organizations * kMembersEach) {
+        // A copy for each organisation below the root, and the one the root keeps of what it sent
+        // only below (addressed to none of its members: no notice).
+        if (r.copies.size() != organizations + 1 || r.pushUids.size() != organizations * kMembersEach) {
             std::printf("the fan-out made %lld copies and %lld notices\n", qint64(r.copies.size()),
                         qint64(r.pushUids.size()));
             return 1;
