@@ -2,9 +2,9 @@
 // The phone window a screen test shows its screens in, set up as the app's start leaves it: a
 // window of the phone's size whose root navigation controller starts at a bottom screen, shown
 // and laid out, and named to the screens as the app's root navigation. The window and its screens
-// go with the helper, and so does that naming. A fixture keeps one in a std::optional, made in its
-// SetUp once the signed-in user and the hooks the screens read are in place, and reset where its
-// TearDown must see the screens gone before it undoes them.
+// go with the helper, and so does that naming. A test body keeps one on its stack; a fixture keeps
+// one in a std::optional, made in its SetUp once the signed-in user and the hooks the screens read
+// are in place, and reset where its TearDown must see the screens gone before it undoes them.
 #include <QtCore/QSize>
 #include <QtWidgets/QApplication>
 
@@ -61,11 +61,6 @@ public:
         nav_->finishTransition();
         QApplication::processEvents();
         return screen;
-    }
-    // The top screen when it is a T.
-    template <typename T>
-    T* top() const {
-        return qobject_cast<T*>(nav_->topViewController());
     }
 
 private:
