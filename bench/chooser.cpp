@@ -65,8 +65,8 @@ void fill() {
         CD_OrganizationUserManager::saveWithDictionary({{"uid", kChooserMe}, {"org_user_level", 400}},
                                                        QStringLiteral("org%1").arg(o));
     }
-    sqlite3_open(QStringLiteral("%1/plain.sqlite").arg(qEnvironmentVariable("PELLION_HOME")).toUtf8().constData(),
-                 &bareDb());
+    benchsupport::requireOk(sqlite3_open(
+        QStringLiteral("%1/plain.sqlite").arg(qEnvironmentVariable("PELLION_HOME")).toUtf8().constData(), &bareDb()));
     exec("CREATE TABLE members(org_id TEXT, uid TEXT, pinyin TEXT, nickname TEXT, PRIMARY KEY(uid, org_id))");
     exec("BEGIN");
     sqlite3_stmt* insert = nullptr;

@@ -198,7 +198,9 @@ int main(int argc, char** argv) {
         }
         rows[organizations] = rowsOf(serverDb, lastOri[organizations]);
         const Rows& r = rows[organizations];
-        if (r.copies.size() != organizations || r.pushUids.size() != organizations * kMembersEach) {
+        // A copy for each organisation below the root, and the one the root keeps of what it sent
+        // only below (addressed to none of its members: no notice).
+        if (r.copies.size() != organizations + 1 || r.pushUids.size() != organizations * kMembersEach) {
             std::printf("the fan-out made %lld copies and %lld notices\n", qint64(r.copies.size()),
                         qint64(r.pushUids.size()));
             return 1;
@@ -209,9 +211,10 @@ int main(int argc, char** argv) {
     // keeps them.
     QTemporaryDir bareDir;
     sqlite3* bare = nullptr;
-    sqlite3_open(QDir(bareDir.path()).filePath(QStringLiteral("bare.sqlite")).toUtf8().constData(), &bare);
-    run(bare, "PRAGMA journal_mode=WAL");
-    run(bare, "PRAGMA cache_size=-65536");
+    benchsupport::requireOk(
+        sqlite3_open(QDir(bareDir.path()).filePath(QStringLiteral("bare.sqlite")).toUtf8().constData(), &bare));
+    benchsupport::require(run(bare, "PRAGMA journal_mode=WAL"), "PRAGMA journal_mode=WAL");
+    benchsupport::require(run(bare, "PRAGMA cache_size=-65536"), "PRAGMA cache_size");
     {
         sqlite3* source = nullptr;
         benchsupport::requireOk(sqlite3_open_v2(serverDb.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr));
@@ -219,7 +222,8 @@ int main(int argc, char** argv) {
         benchsupport::requireOk(sqlite3_prepare_v2(source,
                            "SELECT sql FROM sqlite_master WHERE tbl_name IN ('announcements', 'pushes') AND sql IS NOT NULL",
                            -1, &s, nullptr));
-        while (sqlite3_step(s) == SQLITE_ROW) run(bare, reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        while (sqlite3_step(s) == SQLITE_ROW)
+            benchsupport::require(run(bare, reinterpret_cast<const char*>(sqlite3_column_text(s, 0))), "copying the schema");
         sqlite3_finalize(s);
         sqlite3_close(source);
     }

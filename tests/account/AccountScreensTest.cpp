@@ -6,6 +6,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <optional>
 
 #include "basescreens/ShareMethods.h"
 #include "features/Account/AccountFormLogic.h"
@@ -38,7 +39,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using testsupport::nextPass;
 using testsupport::tap;
@@ -62,21 +63,20 @@ QStringList alertTexts() {
 class AccountScreens : public ::testing::Test {
 protected:
     std::unique_ptr<testsupport::VirtualClock> clock;
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QStringList toasts;
 
     void SetUp() override {
         clock = std::make_unique<testsupport::VirtualClock>();
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
-        GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
         LoginForm_View::setLoginAction({});
         UINotify::setRecorder({});
         GetDataHooks::reset();
-        window.reset();
+        phone.reset();
         nextPass();
         clock.reset();
         PNColor::reloadShared();
@@ -87,18 +87,14 @@ protected:
         platform::UserDefaults::standard().setInteger(qint64(skin), kLocal_ColorStyle);
         PNColor::reloadShared();
         auto* login = new Login_VC;
-        nav = new platform::NavigationController(login);
-        window = std::make_unique<platform::Window>();
-        window->resize(375, 667);
-        window->setRootViewController(nav);
-        window->show();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = login, .sessionRoot = true}).nav();
         nextPass();
         return login;
     }
 
     QImage render(const QString& name) {
         nextPass();
-        const QString path = testsupport::renderToPng(window.get(), name);
+        const QString path = testsupport::renderToPng(&phone->window(), name);
         return QImage(path);
     }
 };
@@ -455,7 +451,7 @@ TEST_F(AccountScreens, TheProfilePageKeepsTheLongestNameInsideItsLabel) {
     nav->pushViewController(screen, false);
     nextPass();
     render("account_profile_longest_name");
-    EXPECT_EQ(uitest::textsOutsideTheirBounds(window.get()), QStringList());
+    EXPECT_EQ(uitest::textsOutsideTheirBounds(&phone->window()), QStringList());
     bool nameShown = false;
     for (QLabel* label : screen->view()->findChildren<QLabel*>())
         if (label->text() == longest) nameShown = platform::shownText(label).endsWith(QChar(0x2026));

@@ -4,6 +4,7 @@
 // activity rows' texts and the detail rows' time.
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "basescreens/ShareMethods.h"
@@ -32,7 +33,7 @@
 #include "ui/Button.h"
 #include "ui/Images.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 #include "foundation/TagKind.h"
 #include "stores/ConversationCategory.h"
 
@@ -48,7 +49,7 @@ QVariantMap costData(bool charge, int users, int count, double price) {
 
 class ActivityScreens : public chattest::ChatTest {
 protected:
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QStringList toasts;
     QList<std::pair<QString, int>> charges;
@@ -56,9 +57,7 @@ protected:
     void SetUp() override {
         ChatTest::SetUp();
         AlertView_Manager::shared().removeAllAlertViews();
-        nav = new platform::NavigationController(new platform::ViewController);
-        window.setRootViewController(nav);
-        window.show();
+        nav = phone.emplace().nav();
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
         ShareMethodsSeams::update([this](ShareMethodsSeams& s) {
             s.openCharge = [this](const QString& id, int type) { charges << std::make_pair(id, type); };
@@ -412,7 +411,7 @@ TEST_F(ActivityScreens, ATapOnTheCreationFormEndsEditing) {
     screen->setOrg_id("o1");
     nav->pushViewController(screen, false);
     testsupport::spin(10);
-    window.activateWindow();
+    phone->window().activateWindow();
     QWidget* form = screen->txtActivityTitle()->parentWidget();
     const QPoint empty(form->width() - 5, screen->txtActivityTitle()->y() - 4);
     ASSERT_EQ(form->childAt(empty), nullptr) << "the tap lands on the form itself";

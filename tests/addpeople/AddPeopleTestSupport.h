@@ -4,6 +4,7 @@
 // friend group "我的好友" (2001, 2002), organisations "总部" (o1: 1001, 2002, 2003) and "分部"
 // (o2: 1001, 2004), quns "读书" (q1: 1001, 2001, 2003) and "新群" (q2: 1001).
 #include <QtWidgets/QApplication>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "contacts/ContactsTestSupport.h"
@@ -21,7 +22,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace addpeopletest {
 
@@ -32,7 +33,7 @@ class AddPeopleTest : public contactstest::SignedInTest {
 protected:
     testsupport::TestServer server;
     std::shared_ptr<Velaro> link;
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     platform::ViewController* bottom = nullptr;
     QStringList toasts;
@@ -42,12 +43,8 @@ protected:
         PNColor::reloadShared();
         AlertView_Manager::shared().removeAllAlertViews();
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
-        window = std::make_unique<platform::Window>();
         bottom = new platform::ViewController;
-        nav = new platform::NavigationController(bottom);
-        window->setRootViewController(nav);
-        window->show();
-        GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = bottom, .sessionRoot = true}).nav();
         link = GetData::data().newVelaroInstance();
         link->connectToHost(server.host(), server.wsPort());
         ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
@@ -58,7 +55,7 @@ protected:
         UINotify::setRecorder({});
         GetData::data().setVelaroInstance(nullptr);
         link.reset();
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
         SignedInTest::TearDown();
     }
@@ -69,8 +66,8 @@ protected:
         addFriend(group, "2002");
         CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}, {"count", 3}});
         CD_OrganizationManager::saveWithDictionary({{"org_id", "o2"}, {"org_name", "分部"}, {"count", 2}});
-        for (const QString& uid : {kMe, QStringLiteral("2002"), QStringLiteral("2003")}) member(uid, "o1", uid, false, false, 100);
-        for (const QString& uid : {kMe, QStringLiteral("2004")}) member(uid, "o2", uid, false, false, 100);
+        for (const QString& uid : {kMe, QStringLiteral("2002"), QStringLiteral("2003")}) member({.uid = uid, .orgId = "o1", .pinyin = uid, .level = 100});
+        for (const QString& uid : {kMe, QStringLiteral("2004")}) member({.uid = uid, .orgId = "o2", .pinyin = uid, .level = 100});
         qun("q1", "读书", {kMe, "2001", "2003"});
         qun("q2", "新群", {kMe});
     }

@@ -3,6 +3,7 @@
 // organisation's copy never shown.
 #include <QtCore/QDateTime>
 #include <QtWidgets/QLabel>
+#include <optional>
 
 #include "AnnouncementTestSupport.h"
 #include "features/Announcement/AnnmentDetail_CommentHeader.h"
@@ -21,7 +22,7 @@
 #include "chat/ChatTestSupport.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using testsupport::waitUntil;
 using Logic = AnnouncementCommentLogic;
@@ -33,7 +34,7 @@ const QString kCountersRoute = QStringLiteral("api.orgNoticeHandler.get_org_noti
 
 class AnnouncementDetail : public chattest::ChatTest {
 protected:
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QList<UINotifyRecord> toasts;
 
@@ -42,11 +43,7 @@ protected:
         AnnouncementManager::installHooks();
         UIChatToolbar::installFactory();
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r; });
-        window.resize(375, 667);
-        nav = new platform::NavigationController(new BaseViewController);
-        window.setRootViewController(nav);
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
-        window.show();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController}).nav();
         CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
         CD_OrganizationManager::saveWithDictionary({{"org_id", "o2"}, {"org_name", "华东"}});
         server.onRoute(AnnouncementManager::kDetailRoute, [](const testsupport::WsFrame&) {

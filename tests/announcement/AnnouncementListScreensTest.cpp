@@ -13,6 +13,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "RenderChecks.h"
@@ -44,7 +45,7 @@
 #include "chat/ChatTestSupport.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 #include "stores/ConversationCategory.h"
 
 using testsupport::waitUntil;
@@ -83,7 +84,7 @@ public:
 
 class ListScreens : public chattest::ChatTest {
 protected:
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QVariantList serverList;  // newest first
     chattest::PostRecorder reloads{{"kNotificationConversationReload"}};
@@ -92,11 +93,7 @@ protected:
         ChatTest::SetUp();
         PNColor::reloadShared();
         AnnouncementManager::installHooks();
-        window.resize(375, 667);
-        nav = new platform::NavigationController(new BaseViewController);
-        window.setRootViewController(nav);
-        window.show();
-        QApplication::processEvents();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController}).nav();
         CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "华东分部"}});
         CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_user_level", 100}}, "o1");
         for (int i = 12; i >= 1; --i)
@@ -323,7 +320,7 @@ TEST_F(ListScreens, TheFileViewDownloadsOncePerTapFetchesAGoneFileAgainAndKeepsN
     record->file_url = peer.url("/doc.pdf");
     ASSERT_TRUE(AnnouncementChatManager::insertModel(*record));
 
-    AnnouncementList_FileView view(record, 275, &window);
+    AnnouncementList_FileView view(record, 275, &phone->window());
     view.show();
     EXPECT_EQ(view.extLbl()->text(), "点击下载");
     view.handleButtonClick();
@@ -367,14 +364,14 @@ TEST_F(ListScreens, TheFileViewDownloadsOncePerTapFetchesAGoneFileAgainAndKeepsN
         const auto replaced = AnnouncementChatManager::getModelByID("f1", "o1");
         ASSERT_TRUE(replaced);
         EXPECT_TRUE(replaced->fileIsDownloaded) << dropFirst;
-        AnnouncementList_FileView shown(std::make_shared<AnnouncementModel>(*replaced), 275, &window);
+        AnnouncementList_FileView shown(std::make_shared<AnnouncementModel>(*replaced), 275, &phone->window());
         EXPECT_EQ(shown.extLbl()->text(), "点击查看") << dropFirst;
     }
 
     // The file is gone: a new view offers the download again.
     ASSERT_TRUE(QFile::remove(path));
     AnnouncementList_FileView again(std::make_shared<AnnouncementModel>(*AnnouncementChatManager::getModelByID("f1", "o1")),
-                                    275, &window);
+                                    275, &phone->window());
     EXPECT_EQ(again.extLbl()->text(), "点击下载");
 
     // A cut body and a missing file: nothing kept, the failure said, the download offered again.
@@ -382,7 +379,7 @@ TEST_F(ListScreens, TheFileViewDownloadsOncePerTapFetchesAGoneFileAgainAndKeepsN
         AlertView_Manager::shared().removeAllAlertViews();
         record->file_url = peer.url(where);
         record->fileIsDownloaded = false;
-        AnnouncementList_FileView failing(record, 275, &window);
+        AnnouncementList_FileView failing(record, 275, &phone->window());
         failing.handleButtonClick();
         testsupport::tap(testsupport::lastAlertOf<AlertView_Alert>()->buttonWithTitle("确定"));
         QSignalSpy failed(&failing, &AnnouncementList_FileView::downloadEnded);
@@ -455,19 +452,19 @@ TEST_F(ListScreens, ATappedPictureOpensTheViewerWithItsBackdropAndDownloadButton
         const auto previews = PicturePreviewViewManager::shared().picturePVs();
         ASSERT_EQ(previews.size(), 1) << where;
         PicturePreviewView* viewer = previews.first();
-        EXPECT_EQ(viewer->parentWidget(), &window) << where;
-        EXPECT_EQ(viewer->geometry(), window.rect()) << where;
-        const QImage drawn = window.grab().toImage();
+        EXPECT_EQ(viewer->parentWidget(), &phone->window()) << where;
+        EXPECT_EQ(viewer->geometry(), phone->window().rect()) << where;
+        const QImage drawn = phone->window().grab().toImage();
         const double dpr = drawn.devicePixelRatio();
         const QRectF frame = viewer->imageFrame();
-        const QRect above(0, 0, int(window.width() * dpr), int(frame.top() * dpr) - 2);
+        const QRect above(0, 0, int(phone->window().width() * dpr), int(frame.top() * dpr) - 2);
         EXPECT_LT(rendercheck::meanBrightness(drawn, above), 20) << where << ": the backdrop";
         const QColor middle = drawn.pixelColor(int(frame.center().x() * dpr), int(frame.center().y() * dpr));
         EXPECT_LT(std::abs(middle.blue() - 200) + std::abs(middle.red() - 30), 40) << where << ": the picture";
         ASSERT_TRUE(viewer->saveBtn()) << where;
         EXPECT_TRUE(viewer->saveBtn()->isVisible()) << where;
         EXPECT_EQ(viewer->saveBtn()->geometry(),
-                  QRect(window.width() - 15 - 43, window.height() - 50 - 39, 43, 39)) << where;
+                  QRect(phone->window().width() - 15 - 43, phone->window().height() - 50 - 39, 43, 39)) << where;
         PicturePreviewViewManager::shared().popPicturePreviewView(viewer);
         testsupport::nextPass();
     };

@@ -459,9 +459,9 @@ TEST_F(AnnouncementPublish, EditChangesOnlyWhatWasEdited) {
         set(d);
         const int before = results.size();
         service.modifyAnnouncementByAnnId("v1", d, [this](const RtData& r) { results << r; });
-        auto frame = server.waitForFrame(route);
+        const QVariantMap body = server.requireFrame(route).body;
         EXPECT_TRUE(waitUntil([&] { return results.size() == before + 1; }));
-        return frame ? frame->body : QVariantMap();
+        return body;
     };
 
     QVariantMap sent = edit([](AnnmentSubmitData& d) { d.annTitle = "新标题"; });

@@ -43,7 +43,7 @@
 #include "uikit/PNAvatarView.h"
 #include "basescreens/BaseViewController.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 #include <QtWidgets/QApplication>
 
 using testsupport::waitUntil;
@@ -377,12 +377,8 @@ TEST_F(ReadStatistics, ManagementScreenShowsTheFiguresAndKeepsTheOpenersRecord) 
 
 // Each row of the management screen, pressed where it shows, opens its own entry's screen.
 TEST_F(ReadStatistics, ManagementRowsOpenTheirOwnEntries) {
-    platform::Window window;
-    window.resize(375, 667);
-    auto* nav = new platform::NavigationController(new BaseViewController);
-    window.setRootViewController(nav);
-    window.show();
-    BaseViewController::setRootNavControllerSource([nav] { return nav; });
+    testsupport::PhoneWindow phone({.root = new BaseViewController});
+    auto* nav = phone.nav();
     const AnnouncementModel ann = managedCopy();
     auto* manager = new AnnmentDetailManager_VC;
     manager->annModel = ann;
@@ -411,7 +407,6 @@ TEST_F(ReadStatistics, ManagementRowsOpenTheirOwnEntries) {
     EXPECT_TRUE(qobject_cast<AnnouncementReadStatistics_VC*>(press("阅读统计")));
     EXPECT_TRUE(qobject_cast<AnnmentOriginal_VC*>(press("公告来源")));
     EXPECT_TRUE(qobject_cast<AnnmentTeletextLive_VC*>(press("编辑图文速记")));
-    BaseViewController::setRootNavControllerSource({});
 }
 
 // A plain member's management screen: his rights do not include the statistics, which the
@@ -501,11 +496,8 @@ TEST_F(ReadStatistics, StatisticsScreenRowsAndMemberPages) {
 // whole inside its row (the direct subordinates' title on one line, not broken inside the
 // word), the organisations' and members' avatars square at their size, not stretched.
 TEST_F(ReadStatistics, StatisticsScreensAsDrawn) {
-    platform::Window window;
-    window.resize(375, 667);
-    auto* nav = new platform::NavigationController(new BaseViewController);
-    window.setRootViewController(nav);
-    window.show();
+    testsupport::PhoneWindow phone({.root = new BaseViewController});
+    auto* nav = phone.nav();
     answerFigures(AnnouncementCommentLogic::kStatisticsDirectRoute, "1");
     auto* screen = new AnnouncementReadStatistics_VC;
     screen->ori_notice_id = "first";

@@ -22,7 +22,7 @@
 #include "foundation/PNStringExtension.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using testsupport::waitUntil;
 
@@ -122,11 +122,8 @@ TEST_F(RelayScreens, SettingsRelayScreen) {
 // The publish-to rows' check boxes, as drawn on the relay screen: the whole box, as tall as
 // the organisation rows' boxes below them, and a tap on a row flips its box.
 TEST_F(RelayScreens, TheTargetRowsDrawWholeCheckBoxesThatATapFlips) {
-    platform::Window window;
-    window.resize(375, 667);
-    auto* nav = new platform::NavigationController(new BaseViewController);
-    window.setRootViewController(nav);
-    window.show();
+    testsupport::PhoneWindow phone({.root = new BaseViewController});
+    auto* nav = phone.nav();
     auto* screen = new AnnouncementRelay_TVC;
     screen->org_id = "o1";
     screen->org_notice_board_id = "n1";

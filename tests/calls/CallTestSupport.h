@@ -7,6 +7,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "features/Call/AlertView_GetCall.h"
@@ -34,7 +35,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace callstest {
 
@@ -90,7 +91,7 @@ protected:
     GetData& session = GetData::data();
     std::shared_ptr<Velaro> link;
     FakeEngine engine;
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QStringList codes;    // "postCallStateToUI" objects, in order
     QStringList opened;   // "screen:accept" / "screen:call" by the hook
@@ -104,9 +105,6 @@ protected:
         platform::AudioDevices::setOutputFactory([] { return std::make_unique<platform::CountingAudioOutput>(); });
         CallEngine::setForTesting(&engine);
         CallHooks::install();
-        GetDataHooks::update([this](GetDataHooks& h) {
-            h.rootNavController = [this] { return nav; };
-        });
         VelaroHooks::update([](VelaroHooks& h) { h.ensureSocketStatus = [] {}; });
         session.setMyUid(kMe);
         session.setSip_host(QStringLiteral("127.0.0.1"));
@@ -116,12 +114,7 @@ protected:
         CD_UserManager::saveWithDictionary({{"uid", kPeer}, {"nickname", QStringLiteral("王建国")}});
         CD_UserManager::saveWithDictionary({{"uid", kMe}, {"nickname", QStringLiteral("李明")}});
 
-        window = std::make_unique<platform::Window>();
-        window->resize(375, 667);
-        nav = new platform::NavigationController(new platform::ViewController);
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
-        window->setRootViewController(nav);
-        window->show();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.sessionRoot = true}).nav();
 
         platform::NotificationCenter::defaultCenter().addObserver(
             static_cast<const void*>(this), GetData::kPostCallStateToUI,
@@ -140,7 +133,7 @@ protected:
         testsupport::spin(20);
         platform::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
         AlertView_Manager::shared().removeAllAlertViews();
-        window.reset();
+        phone.reset();
         nav = nullptr;
         testsupport::spin(10);
         session.setVelaroInstance(nullptr);

@@ -4,18 +4,18 @@
 // lets posted main-queue work run and time pass on the platform clock.
 #include <QtWidgets/QApplication>
 
+#include <optional>
+
 #include "uikit/AlertView_Manager.h"
 #include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
-#include "ui/NavigationController.h"
-#include "ui/ViewController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace chattest {
 
 class ChatScreenTest : public ChatTest {
 protected:
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QStringList toasts;
 
@@ -23,9 +23,7 @@ protected:
         ChatTest::SetUp();
         AlertView_Manager::shared().removeAllAlertViews();
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
-        nav = new platform::NavigationController(new platform::ViewController);
-        window.setRootViewController(nav);
-        window.show();
+        nav = phone.emplace().nav();
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
@@ -35,10 +33,7 @@ protected:
     // Pushes the screen without the slide and lets it settle.
     template <typename T>
     T* push(T* screen) {
-        nav->pushViewController(screen, false);
-        nav->finishTransition();
-        QApplication::processEvents();
-        return screen;
+        return phone->push(screen);
     }
     void settle(qint64 ms = 0) {
         QApplication::processEvents();

@@ -51,11 +51,11 @@ TEST_F(BaseChatTest, AMessageShowsOnceButTwoOfOneMillisecondBothShow) {
 
     // A local copy whose send succeeded answers to the server's id; the server's copy of it
     // arriving from a page is the same message.
-    MessagePtr local = textMessage("local-1", "三", "10:01", true, false);
+    MessagePtr local = textMessage("local-1", "三", "10:01", {.mine = true, .sent = false});
     screen->addMessage(local);
     local->succeedMessageId = "srv-1";
     local->messageId = "srv-1";
-    MessagePtr serverCopy = textMessage("srv-1", "三", "10:01", true, true);
+    MessagePtr serverCopy = textMessage("srv-1", "三", "10:01", {.mine = true, .sent = true});
     screen->addMessage(serverCopy, false);
     EXPECT_EQ(screen->messageData().size(), 3u);
     EXPECT_EQ(screen->messageView()->bubbleSection().size(), 1u);

@@ -24,7 +24,7 @@ struct BubbleCellTest : ChatScreenFixture {
     void SetUp() override {
         ChatScreenFixture::SetUp();
         GetData::data().setMyUid("me");
-        table = new MsgBubbleTableView(QRectF(0, 0, 375, 600), &window);
+        table = new MsgBubbleTableView(QRectF(0, 0, 375, 600), &phone->window());
         table->setBubbleDataSource(&list);
         table->show();
     }
@@ -49,7 +49,7 @@ struct BubbleCellTest : ChatScreenFixture {
 
 
 TEST_F(BubbleCellTest, OwnMessageShowsSpinnerThenNothingOrTheFailedButton) {
-    MessagePtr m = textMessage("local-9", "发出去", "10:00", true, false);
+    MessagePtr m = textMessage("local-9", "发出去", "10:00", {.mine = true, .sent = false});
     MsgBubbleTableViewCell* cell = show(m);
     ASSERT_TRUE(cell);
     ASSERT_TRUE(cell->sendIndicatorView());
@@ -61,14 +61,14 @@ TEST_F(BubbleCellTest, OwnMessageShowsSpinnerThenNothingOrTheFailedButton) {
     EXPECT_TRUE(bubble.contains(cell->customView()->geometry().translated(bubble.topLeft())));
     EXPECT_LT(bubble.right(), cell->avatarView()->geometry().left());
 
-    MessagePtr confirmed = textMessage("local-9", "发出去", "10:00", true, true);
+    MessagePtr confirmed = textMessage("local-9", "发出去", "10:00", {.mine = true, .sent = true});
     platform::NotificationCenter::defaultCenter().post("postMyRefreshMessageToCell", QVariant::fromValue(confirmed));
     EXPECT_FALSE(shown(cell->sendIndicatorView()));
     EXPECT_FALSE(cell->failedButton());
 
-    MessagePtr failing = textMessage("local-10", "失败", "10:01", true, false);
+    MessagePtr failing = textMessage("local-10", "失败", "10:01", {.mine = true, .sent = false});
     cell = show(failing);
-    MessagePtr failed = textMessage("local-10", "失败", "10:01", true, false, true);
+    MessagePtr failed = textMessage("local-10", "失败", "10:01", {.mine = true, .sent = false, .failed = true});
     platform::NotificationCenter::defaultCenter().post("postMyRefreshMessageToCell", QVariant::fromValue(failed));
     ASSERT_TRUE(cell->failedButton());
     EXPECT_TRUE(shown(cell->failedButton()));
@@ -78,10 +78,10 @@ TEST_F(BubbleCellTest, OwnMessageShowsSpinnerThenNothingOrTheFailedButton) {
 }
 
 TEST_F(BubbleCellTest, ReusedCellForSomeoneElseShowsNoSendStateAndNamesTheSender) {
-    MsgBubbleTableViewCell* cell = show(textMessage("l1", "我的", "10:00", true, false));
+    MsgBubbleTableViewCell* cell = show(textMessage("l1", "我的", "10:00", {.mine = true, .sent = false}));
     ASSERT_TRUE(cell && shown(cell->sendIndicatorView()));
     table->setShowUsersName(true);
-    MsgBubbleTableViewCell* again = show(textMessage("o1", "别人的", "10:05", false, true));
+    MsgBubbleTableViewCell* again = show(textMessage("o1", "别人的", "10:05", {.mine = false, .sent = true}));
     ASSERT_EQ(again, cell) << "the cell was reused";
     EXPECT_FALSE(shown(cell->sendIndicatorView()));
     EXPECT_FALSE(cell->failedButton());
@@ -149,7 +149,7 @@ TEST_F(BubbleCellTest, LongPressMenuCopiesDeletesAndForwards) {
 }
 
 TEST_F(BubbleCellTest, ResendAsksFirstAndNeverWhileUnreachable) {
-    MsgBubbleTableViewCell* cell = show(textMessage("f1", "重发", "10:00", true, false, true));
+    MsgBubbleTableViewCell* cell = show(textMessage("f1", "重发", "10:00", {.mine = true, .sent = false, .failed = true}));
     ASSERT_TRUE(cell && cell->failedButton());
     platform::Reachability::shared().setStatusForTesting(platform::Reachability::NotReachable);
     cell->failedButton()->sendActions(platform::ControlEventFlag::TouchUpInside);

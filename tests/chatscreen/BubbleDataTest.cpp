@@ -58,7 +58,7 @@ TEST_F(ChatScreenFixture, ContentFollowsTheKindAndUnknownKindsReadAsText) {
     EXPECT_EQ(unknown->contentType, 1u);
     EXPECT_EQ(b->insets(), QMarginsF(21, 13, 7, 8));
 
-    MessagePtr mine = textMessage("u2", "好", "10:00", true);
+    MessagePtr mine = textMessage("u2", "好", "10:00", {.mine = true});
     EXPECT_EQ(MsgBubbleData::initWithMessage(mine)->insets(), QMarginsF(13, 13, 12, 8));
     EXPECT_EQ(MsgBubbleData::initWithMessage(mine)->type(), MsgBubbleData::kMine);
 
@@ -100,8 +100,8 @@ TEST_F(ChatScreenFixture, CaptionWidensThePictureAndSitsUnderALine) {
 
 TEST_F(ChatScreenFixture, OnlyUnsentOrFailedBubblesTakeTheirRefresh) {
     auto& center = platform::NotificationCenter::defaultCenter();
-    MessagePtr sending = textMessage("local-1", "hi", "10:00", true, false);
-    MessagePtr sent = textMessage("s-1", "hi", "10:00", true, true);
+    MessagePtr sending = textMessage("local-1", "hi", "10:00", {.mine = true, .sent = false});
+    MessagePtr sent = textMessage("s-1", "hi", "10:00", {.mine = true, .sent = true});
     MsgBubbleDataPtr a = MsgBubbleData::initWithMessage(sending);
     MsgBubbleDataPtr b = MsgBubbleData::initWithMessage(sent);
     EXPECT_TRUE(a->isObservingRefresh());
@@ -110,12 +110,12 @@ TEST_F(ChatScreenFixture, OnlyUnsentOrFailedBubblesTakeTheirRefresh) {
     a->setMessageChanged([&](MsgBubbleData* d) { changed += d == a.get(); });
 
     // Another message's refresh is ignored.
-    MessagePtr other = textMessage("local-2", "x", "11:00", true, true);
+    MessagePtr other = textMessage("local-2", "x", "11:00", {.mine = true, .sent = true});
     center.post(MsgBubbleData::kRefreshNotification, QVariant::fromValue(other));
     EXPECT_EQ(changed, 0);
 
     // The confirmed copy: the server's time and id from now on.
-    MessagePtr confirmed = textMessage("local-1", "hi", "10:05", true, true);
+    MessagePtr confirmed = textMessage("local-1", "hi", "10:05", {.mine = true, .sent = true});
     confirmed->succeedMessageId = "srv-77";
     center.post(MsgBubbleData::kRefreshNotification, QVariant::fromValue(confirmed));
     EXPECT_EQ(changed, 1);

@@ -48,7 +48,7 @@ TEST_F(ChatScreenFixture, TheShownBubblesIndexAnswersAsAScanOfThemAll) {
     const auto message = [&] {
         // Ids from a small pool, so that doubles come; some without any id, at a few times.
         const QString id = pick(8) == 0 ? QString() : ids[pick(24)];
-        MessagePtr m = textMessage(id, "消息", "10:00", pick(2) == 0, pick(5) != 0);
+        MessagePtr m = textMessage(id, "消息", "10:00", {.mine = pick(2) == 0, .sent = pick(5) != 0});
         m->msgTimestamp = base + 60000.0 * pick(6);
         return m;
     };

@@ -19,7 +19,7 @@ struct BubbleTableTest : ChatScreenFixture {
 
     void SetUp() override {
         ChatScreenFixture::SetUp();
-        table = new MsgBubbleTableView(QRectF(0, 0, 375, 500), &window);
+        table = new MsgBubbleTableView(QRectF(0, 0, 375, 500), &phone->window());
         table->setBubbleDataSource(&list);
         table->setLoadMoreDelegate(&pager);
         table->show();

@@ -6,6 +6,8 @@
 #include <QtCore/QDateTime>
 #include <QtWidgets/QApplication>
 
+#include <optional>
+
 #include "basescreens/ChatScreenServices.h"
 #include "stores/Message.h"
 #include "TestHelpers.h"
@@ -14,12 +16,12 @@
 #include "foundation/Reachability.h"
 #include "ui/NavigationController.h"
 #include "ui/UiTestUtil.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 #include "basescreens/BaseViewController.h"
 #include "RecordSeeds.h"
 
 struct ChatScreenFixture : ::testing::Test {
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     // What the screens asked of the server client, in order ("send:1:text", "resend:id", ...).
     QStringList asked;
@@ -31,7 +33,6 @@ struct ChatScreenFixture : ::testing::Test {
     virtual QSize windowSize() const { return QSize(375, 667); }
 
     void SetUp() override {
-        PNColor::reloadShared();
         ChatScreenServices::reset();
         auto& s = ChatScreenServices::shared();
         s.sendMessage = [this](const QString& id, quint64 content, const QString& text, int kind) {
@@ -50,22 +51,27 @@ struct ChatScreenFixture : ::testing::Test {
         s.relayMessage = [this](const MessagePtr& m) { asked << QStringLiteral("relay:") + m->messageId; };
         platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
 
-        window.resize(windowSize());
-        nav = new platform::NavigationController(new BaseViewController);
-        window.setRootViewController(nav);
-        uitest::showWindow(window);
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController, .reloadSkin = true, .size = windowSize()}).nav();
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
         platform::Reachability::shared().clearStatusForTesting();
         ChatScreenServices::reset();
-        BaseViewController::setRootNavControllerSource(nullptr);
         uitest::flushDeletes();
     }
 
-    // A one-to-one text message at a local time of 1 March 2026 (hh:mm), sent unless told.
-    static MessagePtr textMessage(const QString& id, const QString& text, const QString& hhmm = "10:00",
-                                  bool mine = false, bool sent = true, bool failed = false) {
+    // A one-to-one text message at a local time of 1 March 2026 (hh:mm), received and sent
+    // unless `state` tells otherwise.
+    struct TextState {
+        bool mine = false;
+        bool sent = true;
+        bool failed = false;
+    };
+    static MessagePtr textMessage(const QString& id, const QString& text, const QString& hhmm = "10:00") {
+        return textMessage(id, text, hhmm, TextState{});
+    }
+    static MessagePtr textMessage(const QString& id, const QString& text, const QString& hhmm, TextState state) {
+        const auto [mine, sent, failed] = state;
         const QDateTime at(QDate(2026, 3, 1), QTime::fromString(hhmm, QStringLiteral("HH:mm")));
         MessagePtr m = testsupport::MessageSeed{.messageId = id,
                                                 .conversationId = QStringLiteral("u2"),

@@ -144,7 +144,7 @@ TEST_F(UserChatTest, LiveMessagesOfThisChatFollowEverythingShown) {
     // Another conversation's message, and an own message from another device to someone else.
     MessagePtr other = textMessage("d", "别处", "10:06");
     other->u_org_qun_Id = "u9";
-    MessagePtr ownElsewhere = textMessage("e", "发给别人", "10:07", true);
+    MessagePtr ownElsewhere = textMessage("e", "发给别人", "10:07", {.mine = true});
     ownElsewhere->u_org_qun_Id = "u9";
     chat->setExistChat(false);
     center.post("kPostChatMessageForReceived", QVariant::fromValue(other));
@@ -177,10 +177,10 @@ TEST_F(UserChatTest, ALateNoticeOfAnOlderPagesMessageWaitsForThatPage) {
 TEST_F(UserChatTest, ASentMessageWhoseIdChangesShowsOnceWhenAPageBringsIt) {
     postPage({textMessage("a", "一", "10:00"), textMessage("b", "二", "10:01")}, false);
     auto& center = platform::NotificationCenter::defaultCenter();
-    MessagePtr sending = textMessage("local-1", "发出去", "10:05", true, false);
+    MessagePtr sending = textMessage("local-1", "发出去", "10:05", {.mine = true, .sent = false});
     center.post("kPostChatMessageForNone", QVariant::fromValue(sending));
     ASSERT_EQ(shownTexts(), QStringList({"一", "二", "发出去"}));
-    const auto storedCopy = [] { return textMessage("srv-1", "发出去", "10:06", true); };
+    const auto storedCopy = [] { return textMessage("srv-1", "发出去", "10:06", {.mine = true}); };
 
     sending->msgTimestamp = double(QDateTime(QDate(2026, 3, 1), QTime(10, 6)).toMSecsSinceEpoch());
     sending->isSend = true;
@@ -202,7 +202,7 @@ TEST_F(UserChatTest, ASentMessageWhoseIdChangesShowsOnceWhenAPageBringsIt) {
 
     // An unsent message that is the oldest shown is where the next page starts, at the time
     // its answer gives it.
-    MessagePtr early = textMessage("local-2", "早", "08:00", true, false);
+    MessagePtr early = textMessage("local-2", "早", "08:00", {.mine = true, .sent = false});
     center.post("kPostChatMessageForNone", QVariant::fromValue(early));
     chat->loadMoreData();
     EXPECT_EQ(pageKeys.last().messageId, "z") << "a late own message waits for its page";
@@ -250,7 +250,7 @@ TEST_F(UserChatTest, AnOwnMessageSentFromAGrownBarIsScrolledFullyIntoView) {
     postPage(page, true);
     // The server client stores the sent message and tells the open chat at once, as it does.
     ChatScreenServices::shared().sendMessage = [](const QString& id, quint64 content, const QString& text, int) {
-        MessagePtr m = textMessage("mine", text, "10:30", true);
+        MessagePtr m = textMessage("mine", text, "10:30", {.mine = true});
         m->u_org_qun_Id = id;
         m->contentType = content;
         platform::NotificationCenter::defaultCenter().post("kPostChatMessageForSended", QVariant::fromValue(m));
@@ -440,7 +440,7 @@ struct RecordingHost : QObject, UIChat_ViewDelegate {
 TEST_F(ChatScreenFixture, EmbeddedViewHandsEverythingToItsHost) {
     UIChatToolbar::installFactory();
     auto* host = new RecordingHost;
-    UIChat_View view(QRectF(0, 0, 375, 500), &window);
+    UIChat_View view(QRectF(0, 0, 375, 500), &phone->window());
     view.setDelegate(host);
     ASSERT_TRUE(view.messageBar());
     EXPECT_EQ(view.messageView()->geometry().bottom() + 1, view.messageBar()->geometry().top());
@@ -481,8 +481,8 @@ TEST_F(ChatScreenFixture, TheLongestNameStaysInsideEveryTextsBounds) {
     ASSERT_EQ(nav->topViewController(), home);
     nav->finishTransition();
     testsupport::nextPass();
-    EXPECT_EQ(uitest::textsOutsideTheirBounds(&window), QStringList());
-    testsupport::renderToPng(&window, "longest-name-home");
+    EXPECT_EQ(uitest::textsOutsideTheirBounds(&phone->window()), QStringList());
+    testsupport::renderToPng(&phone->window(), "longest-name-home");
 
     auto* chat = new UserChatEx_VC;
     chat->setUser(partner);
@@ -494,8 +494,8 @@ TEST_F(ChatScreenFixture, TheLongestNameStaysInsideEveryTextsBounds) {
         QVariantMap{{"1", QVariant::fromValue(QList<MsgBubbleDataPtr>{MsgBubbleData::initWithMessage(textMessage("a", "你好"))})}});
     testsupport::nextPass();
     EXPECT_EQ(chat->title(), longest);
-    EXPECT_EQ(uitest::textsOutsideTheirBounds(&window), QStringList());
-    testsupport::renderToPng(&window, "longest-name-chat");
+    EXPECT_EQ(uitest::textsOutsideTheirBounds(&phone->window()), QStringList());
+    testsupport::renderToPng(&phone->window(), "longest-name-chat");
 
     UIChatToolbarBase::setFactory(nullptr);
     GetData::data().setMyUid(QString());

@@ -6,6 +6,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 
+#include <optional>
+
 #include "AlertChecks.h"
 #include "features/AnnouncementCompose/Announce_SettingView.h"
 #include "features/AnnouncementCompose/Annment_New_VC.h"
@@ -15,7 +17,7 @@
 #include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace composertest {
 
@@ -36,7 +38,7 @@ class ComposerTest : public chattest::ChatTest {
 protected:
     QStringList toasts;
     QList<std::pair<QString, int>> charges;
-    platform::Window* window = nullptr;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
 
     void SetUp() override {
@@ -52,18 +54,11 @@ protected:
             s.openCharge = [this](const QString& id, int type) { charges.append({id, type}); };
         });
         CD_OrganizationManager::saveWithDictionary({{"org_id", kOrg}, {"org_name", kOrgName}});
-        window = new platform::Window;
-        window->resize(platform::ScreenMetrics::kDefaultWidth, platform::ScreenMetrics::kDefaultHeight);
-        nav = new platform::NavigationController(new BaseViewController);
-        window->setRootViewController(nav);
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
-        window->show();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController}).nav();
     }
     void TearDown() override {
         closeAlerts();
-        BaseViewController::setRootNavControllerSource({});
-        delete window;
-        window = nullptr;
+        phone.reset();
         testsupport::spin(10);
         UINotify::setRecorder({});
         Announce_SettingView::setSubordinateLookup({});

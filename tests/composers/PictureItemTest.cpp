@@ -189,7 +189,7 @@ TEST_F(PictureItem, BottomBoardButtonsAndOutsideTap) {
     int done = 0, cleared = 0;
     auto* picker = new QWidget;
     picker->resize(300, 200);
-    QPointer<AnnmentVoteBottomBoardView> board(AnnmentVoteBottomBoardView::initWithView(picker, window));
+    QPointer<AnnmentVoteBottomBoardView> board(AnnmentVoteBottomBoardView::initWithView(picker, &phone->window()));
     board->setClearCallback(nullptr);
     board->setDoneCallback([&](AnnmentVoteBottomBoardView*) { ++done; });
     EXPECT_FALSE(board->clearBtn()->isVisibleTo(board));
@@ -202,7 +202,7 @@ TEST_F(PictureItem, BottomBoardButtonsAndOutsideTap) {
     ASSERT_TRUE(waitUntil([&] { return board.isNull(); }));
     EXPECT_EQ(done, 0);
 
-    QPointer<AnnmentVoteBottomBoardView> second(AnnmentVoteBottomBoardView::initWithView(new QWidget, window));
+    QPointer<AnnmentVoteBottomBoardView> second(AnnmentVoteBottomBoardView::initWithView(new QWidget, &phone->window()));
     second->setClearCallback([&](AnnmentVoteBottomBoardView*) { ++cleared; });
     EXPECT_TRUE(second->clearBtn()->isVisibleTo(second));
     second->clearAction();

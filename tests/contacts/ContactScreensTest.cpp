@@ -6,6 +6,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "foundation/ChatHandlerHooks.h"
@@ -33,7 +34,7 @@
 #include "ui/Controls.h"
 #include "ui/NavigationController.h"
 #include "ui/TableViewCell.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using namespace contactstest;
 using testsupport::waitUntil;
@@ -42,27 +43,23 @@ namespace {
 
 class ContactScreensTest : public SignedInTest {
 protected:
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
 
     void SetUp() override {
         SignedInTest::SetUp();
         PNColor::reloadShared();
         AlertView_Manager::shared().removeAllAlertViews();
-        window = std::make_unique<platform::Window>();
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
         SignedInTest::TearDown();
     }
     template <typename T>
     T* show(T* screen) {
-        nav = new platform::NavigationController(screen);
-        window->setRootViewController(nav);
-        window->show();
-        QApplication::processEvents();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = screen}).nav();
         testsupport::spin(10);
         return screen;
     }
@@ -89,7 +86,7 @@ TEST_F(ContactScreensTest, TabOffersItsPagesByTheRules) {
 
     ContactORG_View* orgPage = tab->orgView();
     CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
-    member(kMe, "o1", "wo", true, true, 100);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 100});
     platform::NotificationCenter::defaultCenter().post("setManagerAuthority");
     EXPECT_EQ(tab->itemTitles(), QStringList({"联系人", "组织", "群组"}));
     platform::NotificationCenter::defaultCenter().post("setManagerAuthority");
@@ -110,7 +107,7 @@ TEST_F(ContactScreensTest, TabOffersItsPagesByTheRules) {
 
 TEST_F(ContactScreensTest, TabOpensOnOrganisationsWhenTheyShow) {
     CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
-    member(kMe, "o1", "wo", true, true, 100);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 100});
     auto* tab = show(new Contact_VC);
     EXPECT_EQ(tab->itemTitles(), QStringList({"联系人", "组织", "群组"}));
     EXPECT_EQ(tab->pageBar()->selectedIndex(), 1);

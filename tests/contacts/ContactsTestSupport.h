@@ -67,19 +67,27 @@ protected:
         return posted.get();
     }
 
-    static std::shared_ptr<CD_OrganizationUser> member(const QString& uid, const QString& orgId,
-                                                      const QString& pinyin, bool online,
-                                                      bool connected, int level) {
+    // A member row of an organisation, named "用户<uid>"; `connected` gives him a first
+    // connection time (he has used the app).
+    struct MemberSeed {
+        QString uid{};
+        QString orgId{};
+        QString pinyin{};
+        bool online = false;
+        bool connected = false;
+        int level = 100;
+    };
+    static std::shared_ptr<CD_OrganizationUser> member(const MemberSeed& m) {
         auto row = CD_OrganizationUserManager::saveWithDictionary(
-            {{"uid", uid},
-             {"nickname", QStringLiteral("用户") + uid},
-             {"status", online ? 1 : 0},
-             {"connect_time", connected ? 1700000000 : 0},
-             {"org_user_level", level},
-             {"org_id", orgId}},
-            orgId);
+            {{"uid", m.uid},
+             {"nickname", QStringLiteral("用户") + m.uid},
+             {"status", m.online ? 1 : 0},
+             {"connect_time", m.connected ? 1700000000 : 0},
+             {"org_user_level", m.level},
+             {"org_id", m.orgId}},
+            m.orgId);
         if (row) {
-            row->setPinyin(pinyin);
+            row->setPinyin(m.pinyin);
             row->save();
         }
         return row;

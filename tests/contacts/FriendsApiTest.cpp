@@ -10,7 +10,7 @@
 #include "client/Data/Velaro/Velaro.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 #include "foundation/UserDefaults.h"
 #include "RecordSeeds.h"
 
@@ -168,11 +168,8 @@ TEST_F(FriendsApiTest, AConfirmedMoveClosesOnlyTheScreenThatAskedForIt) {
     const auto home = friendGroup("gdef", "我的好友", 1);
     friendGroup("g2", "同事", 2);
     addFriend(home, "2001");
-    platform::Window window;
-    auto* nav = new platform::NavigationController(new platform::ViewController);
-    window.setRootViewController(nav);
-    window.show();
-    GetDataHooks::update([nav](GetDataHooks& h) { h.rootNavController = [nav] { return nav; }; });
+    testsupport::PhoneWindow phone({.sessionRoot = true});
+    auto* nav = phone.nav();
     const QVariantMap moved = ok({{"from_group_info", QVariantMap{{"gid", "gdef"}}},
                                   {"to_group_info", QVariantMap{{"gid", "g2"}}},
                                   {"uid", "2001"}});

@@ -38,10 +38,10 @@ TEST_F(UserHelperTest, PersonOrderByMask) {
     // uid: online, has connected, level, pinyin. "An" and "an" differ only in case.
     UserHelper::Rows rows;
     const QString org = QStringLiteral("7");
-    rows << member("g", org, "an", true, false, 100) << member("a", org, "zhang", true, true, 400)
-         << member("b", org, "wang", true, true, 200) << member("c", org, "li", true, true, 300)
-         << member("d", org, "An", true, true, 100) << member("e", org, "bai", false, true, 400)
-         << member("f", org, "ai", false, false, 200);
+    rows << member({.uid = "g", .orgId = org, .pinyin = "an", .online = true, .level = 100}) << member({.uid = "a", .orgId = org, .pinyin = "zhang", .online = true, .connected = true, .level = 400})
+         << member({.uid = "b", .orgId = org, .pinyin = "wang", .online = true, .connected = true, .level = 200}) << member({.uid = "c", .orgId = org, .pinyin = "li", .online = true, .connected = true, .level = 300})
+         << member({.uid = "d", .orgId = org, .pinyin = "An", .online = true, .connected = true, .level = 100}) << member({.uid = "e", .orgId = org, .pinyin = "bai", .connected = true, .level = 400})
+         << member({.uid = "f", .orgId = org, .pinyin = "ai", .level = 200});
     struct Case {
         unsigned mask;
         const char* order;
@@ -67,10 +67,10 @@ TEST_F(UserHelperTest, PersonOrderByMask) {
 TEST_F(UserHelperTest, PresenceAndPinyinChangesReSort) {
     UserHelper::Rows rows;
     const QString org = QStringLiteral("7");
-    rows << member("g", org, "an", true, false, 100) << member("a", org, "zhang", true, true, 400)
-         << member("b", org, "wang", true, true, 200) << member("c", org, "li", true, true, 300)
-         << member("d", org, "An", true, true, 100) << member("e", org, "bai", false, true, 400)
-         << member("f", org, "ai", false, false, 200);
+    rows << member({.uid = "g", .orgId = org, .pinyin = "an", .online = true, .level = 100}) << member({.uid = "a", .orgId = org, .pinyin = "zhang", .online = true, .connected = true, .level = 400})
+         << member({.uid = "b", .orgId = org, .pinyin = "wang", .online = true, .connected = true, .level = 200}) << member({.uid = "c", .orgId = org, .pinyin = "li", .online = true, .connected = true, .level = 300})
+         << member({.uid = "d", .orgId = org, .pinyin = "An", .online = true, .connected = true, .level = 100}) << member({.uid = "e", .orgId = org, .pinyin = "bai", .connected = true, .level = 400})
+         << member({.uid = "f", .orgId = org, .pinyin = "ai", .level = 200});
     auto order = [&](unsigned mask) {
         UserHelper::Rows sorted = rows;
         UserHelper::sortUsersWithUsers(sorted, mask);
@@ -133,9 +133,9 @@ TEST_F(UserHelperTest, FoldIgnoresCaseAndDiacritics) {
 
 TEST_F(UserHelperTest, SearchFindsTwoRowsByPinyinButOneByName) {
     // One person in two organisations, and a friend.
-    const auto inFirst = member("5005", "1", "zhangsan", false, false, 100);
-    const auto inSecond = member("5005", "2", "zhangsan", false, false, 100);
-    const auto other = member("6006", "1", "lisi", false, false, 100);
+    const auto inFirst = member({.uid = "5005", .orgId = "1", .pinyin = "zhangsan", .level = 100});
+    const auto inSecond = member({.uid = "5005", .orgId = "2", .pinyin = "zhangsan", .level = 100});
+    const auto other = member({.uid = "6006", .orgId = "1", .pinyin = "lisi", .level = 100});
     LocalUserSearch search;
     search.addSection(QStringLiteral("好友"));
     search.addSection(QStringLiteral("组织"));

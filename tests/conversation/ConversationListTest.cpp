@@ -399,15 +399,15 @@ TEST_F(ConversationList, RowsLieBelowTheBannerWithTheirTextsWhole) {
     convtest::stored(notices);
     Conversation_VC* vc = open();
     convtest::nextPass();
-    testsupport::renderToPng(window_.get(), "conversation_list");
+    testsupport::renderToPng(&phone_->window(), "conversation_list");
     ASSERT_NE(vc->eventView(), nullptr);
     const auto cells = vc->messageTable()->visibleCells();
     ASSERT_EQ(cells.size(), 2);
     for (platform::TableViewCell* c : cells) {
         auto* cell = qobject_cast<ConversationCell*>(c);
         ASSERT_NE(cell, nullptr);
-        const QRect inWindow(cell->mapTo(window_.get(), QPoint(0, 0)), cell->size());
-        EXPECT_GE(inWindow.top(), vc->eventView()->mapTo(window_.get(), QPoint(0, 0)).y() + vc->eventView()->height());
+        const QRect inWindow(cell->mapTo(&phone_->window(), QPoint(0, 0)), cell->size());
+        EXPECT_GE(inWindow.top(), vc->eventView()->mapTo(&phone_->window(), QPoint(0, 0)).y() + vc->eventView()->height());
         const QLabel* name = cell->nameLabel();
         EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(name->text())) << name->text().toStdString();
         EXPECT_TRUE(cell->rect().contains(QRect(name->mapTo(cell, QPoint(0, 0)), name->size())));

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <ostream>
+#include <optional>
 
 #include "basescreens/BaseViewController.h"
 #include "foundation/ChatHandlerHooks.h"
@@ -30,7 +31,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/UiTestUtil.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace convtest {
 
@@ -103,11 +104,8 @@ protected:
         GetData::data().setMyUid(kMe);
         ConversationSeams::reset();
         ChatHandlerHooks::reset();
-        window_ = std::make_unique<platform::Window>();
         root_ = new ConvRootScreen;
-        nav_ = new platform::NavigationController(root_);
-        window_->setRootViewController(nav_);
-        uitest::showWindow(*window_);
+        nav_ = phone_.emplace(testsupport::PhoneWindowSetup{.root = root_}).nav();
         auto& center = platform::NotificationCenter::defaultCenter();
         center.addObserver(&totals_, QStringLiteral("kNotificationHomeUnreadCount"),
                            [this](const platform::Notification& n) { totals_.append(n.object.toLongLong()); });
@@ -117,7 +115,7 @@ protected:
         platform::NotificationCenter::defaultCenter().removeObserver(&totals_);
         AlertView_Manager::shared().removeAllAlertViews();
         nextPass();
-        window_.reset();
+        phone_.reset();
         nextPass();
         ConversationSeams::reset();
         ChatHandlerHooks::reset();
@@ -134,7 +132,7 @@ protected:
     qint64 lastTotal() const { return totals_.isEmpty() ? -1 : totals_.last(); }
 
     std::unique_ptr<platform::VirtualClock> clock_;
-    std::unique_ptr<platform::Window> window_;
+    std::optional<testsupport::PhoneWindow> phone_;
     platform::NavigationController* nav_ = nullptr;
     ConvRootScreen* root_ = nullptr;
     QList<qint64> totals_;

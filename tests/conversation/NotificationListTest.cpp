@@ -281,7 +281,7 @@ TEST_F(NotificationList, RowsShowTheirTextsWithinTheRow) {
     notice(46, "m46", false, "[甲组织]已解散");
     NotificationList_VC* vc = open();
     convtest::nextPass();
-    testsupport::renderToPng(window_.get(), "notification_list");
+    testsupport::renderToPng(&phone_->window(), "notification_list");
     const auto cells = vc->tableView()->visibleCells();
     ASSERT_EQ(cells.size(), 2);
     for (platform::TableViewCell* c : cells) {

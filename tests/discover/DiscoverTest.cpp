@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
 #include <QtWidgets/QLabel>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "client/GetData/PNServerHelper.h"
@@ -33,7 +34,7 @@
 #include "uikit/PNSwitch.h"
 #include "chat/ChatTestSupport.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using testsupport::waitUntil;
 
@@ -56,15 +57,13 @@ QVariantMap paperEntry(const QString& id, qint64 date, const QString& title = "æ
 
 class Discover : public chattest::ChatTest {
 protected:
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
 
     void SetUp() override {
         ChatTest::SetUp();
         AlertView_Manager::shared().removeAllAlertViews();
-        nav = new platform::NavigationController(new platform::ViewController);
-        window.setRootViewController(nav);
-        window.show();
+        nav = phone.emplace().nav();
         Discover_VC::clearDiscoverTag();
         platform::UserDefaults::standard().setObject(QVariant(), Discover_VC::kEnabledVideoLive);
     }

@@ -27,7 +27,7 @@
 #include "ui/Button.h"
 #include "ui/FilePicker.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using testsupport::waitUntil;
 
@@ -175,10 +175,8 @@ TEST(DiscoverScanner, EachPickedPictureIsAnswered) {
     ASSERT_TRUE(scanCodeImage(ZXing::BarcodeFormat::QRCode, "first-pick", 240, 240).save(first));
     ASSERT_TRUE(scanCodeImage(ZXing::BarcodeFormat::QRCode, "second-pick", 240, 240).save(second));
 
-    platform::Window window;
-    auto* nav = new platform::NavigationController(new platform::ViewController);
-    window.setRootViewController(nav);
-    window.show();
+    testsupport::PhoneWindow phone;
+    auto* nav = phone.nav();
     auto* scanner = new RichScan_VC;
     nav->pushViewController(scanner, false);
     testsupport::spin(20);

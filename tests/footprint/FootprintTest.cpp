@@ -8,6 +8,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "basescreens/BaseViewController.h"
 #include "features/FriendMap/PNLocationHelper.h"
@@ -44,7 +45,7 @@
 #include "store/ObjectStore.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace {
 
@@ -59,14 +60,21 @@ double at(const QDate& day, int h, int m = 0, int s = 0) {
     return double(QDateTime(day, QTime(h, m, s)).toSecsSinceEpoch());
 }
 
-Point point(double time, double lat, double lng, qint64 type = 2, qint32 range = 20, const QString& owner = kTwo) {
+// How a fix was taken (Point::kTypePrecise or kTypeCoarse) and its range in metres.
+struct FixSeed {
+    qint64 type = Point::kTypePrecise;
+    qint32 range = 20;
+};
+
+// A fix of the second user's at `time` (seconds).
+Point point(double time, double lat, double lng, FixSeed fix = {}) {
     Point p;
-    p.ownerUid = owner;
+    p.ownerUid = kTwo;
     p.gpsTime = time;
     p.latitude = lat;
     p.longitude = lng;
-    p.locationType = type;
-    p.pointRange = range;
+    p.locationType = fix.type;
+    p.pointRange = fix.range;
     return p;
 }
 
@@ -100,13 +108,13 @@ TEST(FootprintRules, TheFilterTakesCandidatesAgainstThePreviousTakenAndKeepsBoth
         // 90 is 0.55 m from 100 and skipped; 80 is 1.1 m from 100 (not from 90) and taken.
         {"under a metre", {point(100, 31, 121), point(90, 31.000005, 121), point(80, 31.00001, 121)}, 1, 100, {100, 80}},
         {"over the precision in the middle",
-         {point(100, 31, 121), point(90, 31.001, 121, 1, 500), point(80, 31.002, 121), point(70, 31.003, 121, 1, 500)},
+         {point(100, 31, 121), point(90, 31.001, 121, {.type = Point::kTypeCoarse, .range = 500}), point(80, 31.002, 121), point(70, 31.003, 121, {.type = Point::kTypeCoarse, .range = 500})},
          1, 100, {100, 80, 70}},
-        {"newest over the precision", {point(100, 31, 121, 1, 500), point(90, 31.001, 121)}, 1, 100, {100, 90}},
-        {"satellite only", {point(100, 31, 121, 2), point(90, 31.001, 121, 1), point(80, 31.002, 121, 2)}, 2, 100, {100, 80}},
-        {"network only", {point(100, 31, 121, 2), point(90, 31.001, 121, 1), point(80, 31.002, 121, 2)}, 3, 100, {90}},
+        {"newest over the precision", {point(100, 31, 121, {.type = Point::kTypeCoarse, .range = 500}), point(90, 31.001, 121)}, 1, 100, {100, 90}},
+        {"satellite only", {point(100, 31, 121, {.type = Point::kTypePrecise}), point(90, 31.001, 121, {.type = Point::kTypeCoarse}), point(80, 31.002, 121, {.type = Point::kTypePrecise})}, 2, 100, {100, 80}},
+        {"network only", {point(100, 31, 121, {.type = Point::kTypePrecise}), point(90, 31.001, 121, {.type = Point::kTypeCoarse}), point(80, 31.002, 121, {.type = Point::kTypePrecise})}, 3, 100, {90}},
         {"mode never set", {point(100, 31, 121)}, 0, 100, {}},
-        {"one point", {point(100, 31, 121, 1, 900)}, 1, 100, {100}},
+        {"one point", {point(100, 31, 121, {.type = Point::kTypeCoarse, .range = 900})}, 1, 100, {100}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(timesOf(Footprint::filter(c.points, c.mode, c.precision)), c.listed) << c.what;
@@ -435,24 +443,18 @@ TEST_F(FootprintStores, AFiftyThousandPointDayOutOfOrderIsHeldInOrderOnce) {
 
 class FootprintScreens : public FootprintStores {
 protected:
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
 
     void SetUp() override {
         FootprintStores::SetUp();
         // The screens' fixes come from the test, never from this machine's location service.
         PNLocationHelper::shareInstance().setLocationMgr(nullptr);
-        window = std::make_unique<platform::Window>();
-        window->resize(375, 667);
-        nav = new platform::NavigationController(new BaseViewController);
-        window->setRootViewController(nav);
-        window->show();
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController}).nav();
     }
     void TearDown() override {
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
-        BaseViewController::setRootNavControllerSource(nullptr);
         FootprintStores::TearDown();
     }
     template <typename T>
@@ -596,19 +598,19 @@ TEST_F(FootprintScreens, ThePeriodPickerGoesWithTheSettingsScreenOnEscape) {
     QPointer<QWidget> cover = upload->hud();
     ASSERT_TRUE(cover);
     ASSERT_TRUE(cover->isVisible());
-    const QPoint centre = window->rect().center();
-    ASSERT_TRUE(cover == window->childAt(centre) || cover->isAncestorOf(window->childAt(centre)));
+    const QPoint centre = phone->window().rect().center();
+    ASSERT_TRUE(cover == phone->window().childAt(centre) || cover->isAncestorOf(phone->window().childAt(centre)));
 
     QPointer<MapAttentionSettingViewController> gone(settings);
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(&phone->window(), Qt::Key_Escape);
     nav->finishTransition();
     testsupport::nextPass();
     EXPECT_FALSE(gone) << "the settings screen was popped";
     ASSERT_FALSE(cover) << "the cover went with its screen";
     EXPECT_EQ(nav->topViewController(), map);
-    QWidget* under = window->childAt(centre);
+    QWidget* under = phone->window().childAt(centre);
     ASSERT_TRUE(under && (under == map->view() || map->view()->isAncestorOf(under)));
-    testsupport::tap(under, under->mapFrom(window.get(), centre));
+    testsupport::tap(under, under->mapFrom(&phone->window(), centre));
     testsupport::nextPass();
     EXPECT_EQ(nav->topViewController(), map);
 }
@@ -662,10 +664,10 @@ TEST_F(FootprintScreens, HoldingARowOpensItsMenuOverTheListWithoutOpeningTheRow)
     ASSERT_EQ(mine->m_dataSource().size(), 1);
     ASSERT_EQ(mine->m_dataSource()[0].calledUid, kTwo);
     platform::TableView* table = mine->tableView();
-    const QPoint row = table->mapTo(window.get(), table->rectForRow({0, 0}).center().toPoint());
+    const QPoint row = table->mapTo(&phone->window(), table->rectForRow({0, 0}).center().toPoint());
 
     // Held past the long-press time, then let go: the menu, and still this list.
-    uitest::Pointer finger(window.get());
+    uitest::Pointer finger(&phone->window());
     finger.press(row);
     clock.advance(600);
     finger.release(row);

@@ -11,7 +11,7 @@
 #include "foundation/Reachability.h"
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using namespace getdatatest;
 using testsupport::HttpReply;
@@ -343,12 +343,9 @@ TEST_F(BootstrapTest, MaintenanceReturnsToTheLoginScreen) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::Window window;
-        auto* nav = new platform::NavigationController;
+        testsupport::PhoneWindow phone({.sessionRoot = true});
+        auto* nav = phone.nav();
         nav->setViewControllers(c.stack(), false);
-        window.setRootViewController(nav);
-        window.show();
-        GetDataHooks::update([nav](GetDataHooks& h) { h.rootNavController = [nav] { return nav; }; });
 
         tryTimes.clear();
         ui.log.clear();

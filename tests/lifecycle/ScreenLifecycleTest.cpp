@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <vector>
+#include <optional>
 
 #include "basescreens/BaseBar_ViewController.h"
 #include "basescreens/BaseStaticTable_VC.h"
@@ -122,7 +123,7 @@
 #include "contacts/ContactsTestSupport.h"
 #include "foundation/Clock.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace {
 
@@ -270,15 +271,8 @@ protected:
 
 TEST_F(ScreenLifecycle, EveryScreenDiesWithItsViewAndItsPendingWorkFindsNothing) {
     platform::VirtualClock clock;
-    auto* window = new platform::Window();
-    window->resize(375, 667);
-    auto* root = new BaseViewController;
-    auto* nav = new platform::NavigationController(root);
-    window->setRootViewController(nav);
-    BaseViewController::setRootNavControllerSource([nav = QPointer<platform::NavigationController>(nav)] {
-        return nav.data();
-    });
-    window->show();
+    std::optional<testsupport::PhoneWindow> phone(std::in_place, testsupport::PhoneWindowSetup{.root = new BaseViewController});
+    auto* nav = phone->nav();
     runQueued();
 
     QList<QPointer<platform::ViewController>> screens;
@@ -304,7 +298,7 @@ TEST_F(ScreenLifecycle, EveryScreenDiesWithItsViewAndItsPendingWorkFindsNothing)
 
     // The window goes first: the screens still on the stack with their navigation, the popped
     // and dismissed ones with the views the window held.
-    delete window;
+    phone.reset();
     for (int i = 0; i < screens.size(); ++i) EXPECT_FALSE(screens[i]) << names[i].toStdString() << " outlived its view";
     EXPECT_FALSE(dismissed) << "the dismissed screen outlived its view";
 

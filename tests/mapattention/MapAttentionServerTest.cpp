@@ -32,7 +32,7 @@
 #include "uikit/AlertView_Manager.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using testsupport::waitUntil;
 
@@ -301,12 +301,8 @@ TEST_F(MapAttentionServer, TheBatchScreenAsksAWholeLargeOrganisationInPiecesTheS
         CD_OrganizationUserManager::saveWithDictionary(
             {{"uid", QString::number(5000 + i)}, {"org_user_level", 100}, {"nickname", QString("成员%1").arg(i)}}, "2");
 
-    platform::Window window;
-    window.resize(375, 667);
-    auto* nav = new platform::NavigationController(new BaseViewController);
-    window.setRootViewController(nav);
-    window.show();
-    BaseViewController::setRootNavControllerSource([nav] { return nav; });
+    testsupport::PhoneWindow phone({.root = new BaseViewController});
+    auto* nav = phone.nav();
     auto* screen = new AsksMapAttentionViewController;
     screen->setStrCurOrgId("2");
     screen->setIFunType(0);
@@ -338,7 +334,6 @@ TEST_F(MapAttentionServer, TheBatchScreenAsksAWholeLargeOrganisationInPiecesTheS
     }
     EXPECT_TRUE(waitUntil([&] { return session.isAttentioned(); }));
     AlertView_Manager::shared().removeAllAlertViews();
-    BaseViewController::setRootNavControllerSource(nullptr);
 }
 
 }  // namespace

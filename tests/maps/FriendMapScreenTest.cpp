@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "TestHelpers.h"
@@ -37,7 +38,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/UiTestUtil.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/UIDynamicTableView.h"
@@ -117,16 +118,11 @@ protected:
         PNLocationHelper::shareInstance().setLocationMgr(nullptr);
         ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kMe));
         platform::UserDefaults::standard().removeObjectForKey("CurrentCity");
-        window = std::make_unique<platform::Window>();
-        window->resize(375, 667);
-        nav = new platform::NavigationController(new BaseViewController);
-        window->setRootViewController(nav);
-        window->show();
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController}).nav();
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
         BaseViewController::setRootNavControllerSource(nullptr);
         GetDataHooks::reset();
@@ -161,7 +157,7 @@ protected:
         return map->mapView()->coordinateForPoint(p + QPointF(points, 0));
     }
 
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QStringList alerts;
 };
@@ -243,8 +239,8 @@ TEST_F(FriendMapScreen, TheCityChoosersCancelLeavesTheSearch) {
     nav->finishTransition();
     ASSERT_TRUE(waitUntil([&] { return !chooser->dataDic().value("热门").isEmpty(); }));
     EXPECT_FALSE(chooser->cancelButton()->isVisible());
-    window->activateWindow();  // a tap gives the bar the focus only in the active window
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    phone->window().activateWindow();  // a tap gives the bar the focus only in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&phone->window()));
     testsupport::tap(chooser->searchBar());
     ASSERT_TRUE(chooser->searching());
     EXPECT_TRUE(chooser->cancelButton()->isVisible());
@@ -265,8 +261,8 @@ TEST_F(FriendMapScreen, TheCityChoosersCancelLeavesTheSearch) {
     ASSERT_TRUE(waitUntil([&] { return chooser->searchCitysArray().size() >= 15; }));
     ASSERT_TRUE(chooser->searchBar()->hasFocus());
     const QRect list = chooser->searchCityTable()->geometry();
-    const QPoint from = chooser->searchCityTable()->parentWidget()->mapTo(window.get(), list.center() + QPoint(0, 100));
-    uitest::Pointer(window.get()).drag(from, from - QPoint(0, 200));
+    const QPoint from = chooser->searchCityTable()->parentWidget()->mapTo(&phone->window(), list.center() + QPoint(0, 100));
+    uitest::Pointer(&phone->window()).drag(from, from - QPoint(0, 200));
     EXPECT_FALSE(chooser->searchBar()->hasFocus());
     EXPECT_TRUE(chooser->searching());
     EXPECT_EQ(chooser->searchBar()->text(), QStringLiteral("s"));

@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(OrgCreationScreensTest, CreationScopesFollowTheRightsAndTheIndustriesAsTheyCome) {
-    const QVariantList twoIndustries{industry("3", "教育", 5, 1), industry("2", "医疗健康", 2, 0)};
+    const QVariantList twoIndustries{industry({.id = "3", .name = "教育", .maxOrg = 5, .org = 1}), industry({.id = "2", .name = "医疗健康", .maxOrg = 2})};
     const struct {
         const char* what;
         MyRights rights;
@@ -60,10 +60,10 @@ TEST_F(OrgCreationScreensTest, CreationScopesFollowTheRightsAndTheIndustriesAsTh
         int chosenBefore, chosenAfter;
         const char* quotaAfter;
     } cases[] = {
-        {"both rights", {true, true, false, false, 3, 1}, twoIndustries, {"公共组织"},
+        {"both rights", {.createOrg = true, .createIndustryOrg = true, .maxOrg = 3, .org = 1}, twoIndustries, {"公共组织"},
          {"公共组织", "教育", "医疗健康"}, 0, 0, "您可创建3个组织，已创建1个"},
-        {"industries only", {false, true}, twoIndustries, {}, {"教育", "医疗健康"}, -1, 0, "您可创建5个组织，已创建1个"},
-        {"industries only, none come", {false, true}, {}, {}, {}, -1, -1, ""},
+        {"industries only", {.createIndustryOrg = true}, twoIndustries, {}, {"教育", "医疗健康"}, -1, 0, "您可创建5个组织，已创建1个"},
+        {"industries only, none come", {.createIndustryOrg = true}, {}, {}, {}, -1, -1, ""},
     };
     for (const auto& c : cases) {
         setMyRights(c.rights);
@@ -89,12 +89,12 @@ TEST_F(OrgCreationScreensTest, CreationScopesFollowTheRightsAndTheIndustriesAsTh
             EXPECT_EQ(rendercheck::inkCount(drawn, lastLine, under), 0) << c.what;
         }
         held.clear();
-        window.reset();
+        phone.reset();
         testsupport::spin(5);
     }
 
     // With no scope at all a named organisation is refused before anything is sent.
-    setMyRights({false, true});
+    setMyRights({.createIndustryOrg = true});
     answer("api.industryHandler.get_create_org_industries", ok(QVariantList{}));
     auto* screen = show(new OrganizationCreate_TVC);
     testsupport::spin(50);
@@ -106,15 +106,15 @@ TEST_F(OrgCreationScreensTest, CreationScopesFollowTheRightsAndTheIndustriesAsTh
 
     // Only the public right: the industries are not asked.
     server.clearFrames();
-    window.reset();
-    setMyRights({true, false, false, false, 2, 0});
+    phone.reset();
+    setMyRights({.createOrg = true, .maxOrg = 2});
     show(new OrganizationCreate_TVC);
     testsupport::spin(50);
     EXPECT_TRUE(server.frames("api.industryHandler.get_create_org_industries").isEmpty());
 }
 
 TEST_F(OrgCreationScreensTest, ABlankNameIsRefusedAndACreationIsConfirmedStoredAndClosed) {
-    setMyRights({true, false, false, false, 2, 0});
+    setMyRights({.createOrg = true, .maxOrg = 2});
     auto* host = show(new platform::ViewController);
     auto* screen = new OrganizationCreate_TVC;
     host->navigationController()->pushViewController(screen, false);
@@ -156,11 +156,11 @@ TEST_F(OrgCreationScreensTest, AuthorisationLimitsStartAndToasts) {
         const char* orgRange;
         bool onward;
     } cases[] = {
-        {"public, small quota", {false, false, true, false, 5, 0, 3, 0, 2}, {}, 0, 5, "(1 ~ 5)", true},
-        {"public, large quota", {false, false, true, false, 30, 0, 3, 0, 1}, {}, 0, 10, "(1 ~ 30)", false},
-        {"industry without level", {false, false, false, true}, {industry("3", "教育", 4, 0, 2, 0)}, 0, 4, "(1 ~ 4)",
+        {"public, small quota", {.createNormalManager = true, .maxOrg = 5, .maxAuth = 3, .level = 2}, {}, 0, 5, "(1 ~ 5)", true},
+        {"public, large quota", {.createNormalManager = true, .maxOrg = 30, .maxAuth = 3, .level = 1}, {}, 0, 10, "(1 ~ 30)", false},
+        {"industry without level", {.authorizeIndustry = true}, {industry({.id = "3", .name = "教育", .maxOrg = 4, .maxAuth = 2})}, 0, 4, "(1 ~ 4)",
          false},
-        {"industry with level", {false, false, false, true}, {industry("3", "教育", 12, 0, 2, 1)}, 0, 10, "(1 ~ 12)",
+        {"industry with level", {.authorizeIndustry = true}, {industry({.id = "3", .name = "教育", .maxOrg = 12, .maxAuth = 2, .level = 1})}, 0, 10, "(1 ~ 12)",
          true},
     };
     for (const auto& c : cases) {
@@ -184,7 +184,7 @@ TEST_F(OrgCreationScreensTest, AuthorisationLimitsStartAndToasts) {
         screen->orgNumberView()->_decreaseClick();
         EXPECT_EQ(toasts, QStringList{QStringLiteral("授权创建组织上限为%1").arg(screen->orgNumberView()->maxNumber())})
             << c.what;
-        window.reset();
+        phone.reset();
         testsupport::spin(5);
     }
 }
@@ -192,14 +192,14 @@ TEST_F(OrgCreationScreensTest, AuthorisationLimitsStartAndToasts) {
 // The industries come after the form showed: the form is built again with their rows, and what
 // the person typed into it meanwhile stays.
 TEST_F(OrgCreationScreensTest, WhatIsTypedIntoTheAuthorisationFormOutlivesIndustriesComingLate) {
-    setMyRights({false, false, true, true, 5, 0, 3, 0, 2});
+    setMyRights({.createNormalManager = true, .authorizeIndustry = true, .maxOrg = 5, .maxAuth = 3, .level = 2});
     hold("api.industryHandler.get_manager_industries");
     auto* screen = show(new LicenseOrganization_VC);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->licensePhoneNum() && screen->authNumberView(); }));
     screen->licensePhoneNum()->setText("13800000021");
     screen->orgNumberView()->setNumber(2);
     screen->authNumberView()->setNumber(1);
-    answerHeld(ok(QVariantList{industry("3", "教育", 4, 0, 2, 0)}));
+    answerHeld(ok(QVariantList{industry({.id = "3", .name = "教育", .maxOrg = 4, .maxAuth = 2})}));
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->industrys().size() == 2; }));
     ASSERT_TRUE(screen->licensePhoneNum() && screen->authNumberView());
     EXPECT_EQ(screen->licensePhoneNum()->text(), "13800000021");
@@ -208,7 +208,7 @@ TEST_F(OrgCreationScreensTest, WhatIsTypedIntoTheAuthorisationFormOutlivesIndust
 }
 
 TEST_F(OrgCreationScreensTest, ATypedNumberGoesByUidWhenItsPersonIsKnownElseScrambled) {
-    setMyRights({false, false, true, false, 5, 0, 3, 0, 2});
+    setMyRights({.createNormalManager = true, .maxOrg = 5, .maxAuth = 3, .level = 2});
     auto* host = show(new platform::ViewController);
     auto* screen = new LicenseOrganization_VC;
     host->navigationController()->pushViewController(screen, false);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
+#include <optional>
 
 #include "../contacts/ContactsTestSupport.h"
 #include "AlertChecks.h"
@@ -15,7 +16,7 @@
 #include "uikit/AlertView_Manager.h"
 #include "uikit/UINotify.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace orgcreationtest {
 
@@ -30,7 +31,7 @@ class OrgCreationTest : public contactstest::SignedInTest {
 protected:
     testsupport::TestServer server;
     std::shared_ptr<Velaro> link;
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     QStringList toasts;
 
     void SetUp() override {
@@ -46,7 +47,7 @@ protected:
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
         UINotify::setRecorder({});
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
         link.reset();
         SignedInTest::TearDown();
@@ -71,18 +72,20 @@ protected:
                                              {"authorize_normal_manager_count", r.auth},
                                              {"authorize_normal_manager_level", r.level}}}});
     }
-    static QVariantMap industry(const QString& id, const QString& name, qint64 maxOrg, qint64 org, qint64 maxAuth = 0,
-                                qint64 level = 0) {
-        return {{"_id", id},       {"name", name}, {"max_org_count", maxOrg}, {"org_count", org},
-                {"max_authorize_normal_manager_count", maxAuth}, {"authorize_normal_manager_level", level}};
+    // An industry the user manages, with his quotas there.
+    struct IndustrySeed {
+        QString id{};
+        QString name{};
+        qint64 maxOrg = 0, org = 0, maxAuth = 0, level = 0;
+    };
+    static QVariantMap industry(const IndustrySeed& i) {
+        return {{"_id", i.id},       {"name", i.name}, {"max_org_count", i.maxOrg}, {"org_count", i.org},
+                {"max_authorize_normal_manager_count", i.maxAuth}, {"authorize_normal_manager_level", i.level}};
     }
 
     template <typename T>
     T* show(T* screen) {
-        window = std::make_unique<platform::Window>();
-        window->setRootViewController(new platform::NavigationController(screen));
-        window->show();
-        QApplication::processEvents();
+        phone.emplace(testsupport::PhoneWindowSetup{.root = screen});
         testsupport::spin(10);
         return screen;
     }

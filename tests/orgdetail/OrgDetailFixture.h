@@ -3,6 +3,7 @@
 // test server (whose handlers the test sets), a phone window with a navigation controller the
 // screens push onto, and the toasts recorded.
 #include <QtWidgets/QApplication>
+#include <optional>
 
 #include "../contacts/ContactsTestSupport.h"
 #include "AlertChecks.h"
@@ -15,7 +16,7 @@
 #include "uikit/AlertView_Manager.h"
 #include "uikit/UINotify.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace orgdetailtest {
 
@@ -25,7 +26,7 @@ class OrgDetailTest : public contactstest::SignedInTest {
 protected:
     testsupport::TestServer server;
     std::shared_ptr<Velaro> link;
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QStringList toasts;
 
@@ -39,13 +40,11 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
         session.setVelaroInstance(link);
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
-        window = std::make_unique<platform::Window>();
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
         UINotify::setRecorder({});
-        BaseViewController::setRootNavControllerSource(nullptr);
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
         GetData::data().setVelaroInstance(nullptr);
         link.reset();
@@ -54,11 +53,7 @@ protected:
     // Shows the screen as the root of the phone window's navigation.
     template <typename T>
     T* show(T* screen) {
-        nav = new platform::NavigationController(screen);
-        window->setRootViewController(nav);
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
-        window->show();
-        QApplication::processEvents();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = screen}).nav();
         testsupport::spin(10);
         return screen;
     }

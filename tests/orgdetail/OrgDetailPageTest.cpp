@@ -151,7 +151,7 @@ TEST_F(OrgDetailPageTest, TheWalkIsCountedFromEachPlaceThePageIsReachedFrom) {
           {{"higher_org_count", 1}, {"lower_org_count", 1}, {"org_administration_name", "市级"}});
     serve("o0", "集团", {}, {{"org_administration_name", "省级"}});
     serve("o2", "分部", {}, {{"org_administration_name", "无"}});
-    member(kMe, "o1", "wo", true, true, 300);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 300});
     server.replyTo("org2.orgHandler.get_directly_under_higher_level_org_list", ok({{"org_list", QVariantList{infos["o0"]}}}));
     server.replyTo("org2.orgHandler.get_directly_lower_org_statistics",
                    ok({{"org_user_count_all", 9}, {"lower_org_count_all", 1}, {"lower_org_user_count_all", 4},
@@ -227,7 +227,7 @@ TEST_F(OrgDetailPageTest, TheWalkIsCountedFromEachPlaceThePageIsReachedFrom) {
 TEST_F(OrgDetailPageTest, CountedRowsAndRowsWithoutTheirRightAnswerWithToasts) {
     serve("o1", "总部", {"see_org_user_list", "see_higher_org_list", "see_lower_org_list"},
           {{"count", 7}, {"higher_org_count", 0}, {"lower_org_count", 0}, {"org_introduction", ""}});
-    member(kMe, "o1", "wo", true, true, 100);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 100});
     Organization_Detail_VC* page = openOwn("o1");
     EXPECT_EQ(page->rowSubtitle(Row::Members), "7个");
     EXPECT_EQ(page->shownSections().at(1).second, QStringList{"无"}) << "an empty introduction";
@@ -243,7 +243,7 @@ TEST_F(OrgDetailPageTest, CountedRowsAndRowsWithoutTheirRightAnswerWithToasts) {
 
 TEST_F(OrgDetailPageTest, EachSwitchSendsItsChangeAndARefusedOneGoesBack) {
     serve("o1", "总部", kAllRights, {{"chat_mode", 1}});
-    member(kMe, "o1", "wo", true, true, 400);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 400});
     platform::UserDefaults::standard().setBool(true, "kEnabledWalletAbout");
     for (const char* route : {"api.orgHandler.set_org_chat_mode", "api.orgHandler.setOrgWhetherUseRecallPhone",
                               "api.orgHandler.setOrgUserPhoneWhetherVisible", "api.orgHandler.setShareWalletToLowerOrgAll",
@@ -298,7 +298,7 @@ TEST_F(OrgDetailPageTest, EachSwitchSendsItsChangeAndARefusedOneGoesBack) {
 
 TEST_F(OrgDetailPageTest, ConferenceCallsOffTakeOutwardCallsWithThem) {
     serve("o1", "总部", kAllRights, {{"use_recallphone", 1}, {"use_recallphone_out", 1}});
-    member(kMe, "o1", "wo", true, true, 400);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 400});
     platform::UserDefaults::standard().setBool(true, "kEnabledWalletAbout");
     answer("api.orgHandler.setOrgWhetherUseRecallPhone", ok({{"org_id", "o1"}, {"use_recallphone", 0}}));
     answer("api.orgHandler.setOrgWhetherUseRecallPhoneOut", ok({{"org_id", "o1"}, {"use_recallphone_out", 0}}));
@@ -320,7 +320,7 @@ TEST_F(OrgDetailPageTest, ConferenceCallsOffTakeOutwardCallsWithThem) {
 
 TEST_F(OrgDetailPageTest, BlockingMarksTheConversationRowsOnlyAfterSuccess) {
     serve("o1", "总部", {"set_org_black_msg"});
-    member(kMe, "o1", "wo", true, true, 100);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 100});
     for (int category : {categoryValue(ConversationCategory::Organization), categoryValue(ConversationCategory::Announcement)}) {
         MessageModel_New row;
         row.opt_id = "o1";
@@ -351,7 +351,7 @@ TEST_F(OrgDetailPageTest, BlockingMarksTheConversationRowsOnlyAfterSuccess) {
 TEST_F(OrgDetailPageTest, DismissalWaitsForItsAnswer) {
     serve("o1", "总部", {"see_lower_org_list"}, {{"lower_org_count", 2}});
     serve("o2", "分部", {"remove_the_lower_organizations_relationship"});
-    member(kMe, "o1", "wo", true, true, 400);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 400});
     server.replyTo("org2.orgHandler.get_directly_lower_org_statistics",
                    ok({{"lower_org_count", 2}, {"direct_lower_orgs", QVariantList{infos["o2"]}}}));
     Organization_Detail_VC* own = openOwn("o1");
@@ -393,7 +393,7 @@ TEST_F(OrgDetailPageTest, BadInputGivesEmptyListsAndKeepsTheLimits) {
     const QString longText(10 * 1024, QChar(u'长'));
     serve("o1", "总部", {"see_org_user_list", "see_higher_org_list", "edit_org_introduction"},
           {{"count", "12"}, {"higher_org_count", 1}, {"org_introduction", longText}});
-    member(kMe, "o1", "wo", true, true, 300);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 300});
     server.replyTo("org2.orgHandler.get_directly_under_higher_level_org_list", ok({{"no_list", 1}}));
     Organization_Detail_VC* page = openOwn("o1");
     EXPECT_EQ(page->rowSubtitle(Row::Members), "12个") << "a count sent as text";
@@ -420,7 +420,7 @@ TEST_F(OrgDetailPageTest, BadInputGivesEmptyListsAndKeepsTheLimits) {
 // whatever the rights say; they come back once something opens them.
 TEST_F(OrgDetailPageTest, RowsThatWouldDoNothingAreHidden) {
     serve("o1", "总部", {"see_org_wallet", "promotional_activity", "see_org_user_list"}, {{"count", 3}});
-    member(kMe, "o1", "wo", true, true, 400);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 400});
     OrgDetailSeams& seams = OrgDetailSeams::shared();
     const auto savedWallet = seams.openWallet;
     const auto savedActivity = seams.openMeetingActivity;

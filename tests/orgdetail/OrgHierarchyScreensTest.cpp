@@ -150,7 +150,7 @@ TEST_F(OrgHierarchyScreensTest, AFailedOrUnansweredSearchCanBeRepeated) {
 }
 
 TEST_F(OrgHierarchyScreensTest, SubordinateListFiguresModeAndOrder) {
-    member(kMe, "o1", "wo", true, true, 100);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 100});
     server.onRoute("org2.orgHandler.get_directly_lower_org_statistics", [](const testsupport::WsFrame&) {
         // Figures as text, rows in the server's order.
         return std::optional<QVariantMap>(
@@ -202,7 +202,7 @@ TEST_F(OrgHierarchyScreensTest, SubordinateListFiguresModeAndOrder) {
 // row made afresh for each organisation shows: order, names, totals and avatars, on screen and
 // after scrolling to the end; the rows and the store hold the second reply's values.
 TEST_F(OrgHierarchyScreensTest, SubordinateRowsOfALaterReplyShowWhatFreshRowsShow) {
-    member(kMe, "o1", "wo", true, true, 100);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 100});
     PNColor::changeStyle(1);  // avatars drawn from the name's first character
     auto entry = [](int i, const QString& name, int members, const QVariantMap& more = {}) {
         QVariantMap e = orgEntry(QStringLiteral("r%1").arg(i), name, name);

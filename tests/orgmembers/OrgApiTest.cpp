@@ -36,7 +36,7 @@ protected:
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
         org = CD_OrganizationManager::saveWithDictionary(
             {{"org_id", "o1"}, {"org_name", "总部"}, {"count", 5}, {"org_authority", QVariantMap{{"add_user", 1}}}});
-        member(kMe, "o1", "wo", true, true, 400);
+        member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 400});
     }
     void TearDown() override {
         UINotify::setRecorder({});
@@ -196,7 +196,7 @@ TEST_F(OrgApiTest, AddingByUidCountsTheMembersTheServerTook) {
                                           QVariantMap{{"uid", "2003"}, {"org_user_level", 100}}}}}));
     QStringList* all = record(GetData::kPostContactRefreshOrganizationAll);
     QList<std::shared_ptr<CD_User_Protocol>> people;
-    for (const char* uid : {"2002", "2003", "2004"}) people << member(uid, "o9", uid, false, false, 100);
+    for (const char* uid : {"2002", "2003", "2004"}) people << member({.uid = uid, .orgId = "o9", .pinyin = uid, .level = 100});
     RtData outcome;
     int calls = 0;
     session.addOrganizationMemberWithUid(kMe, "o1", people, [&](const RtData& r) {
@@ -225,8 +225,8 @@ TEST_F(OrgApiTest, AddingByUidCountsTheMembersTheServerTook) {
 }
 
 TEST_F(OrgApiTest, HandOverAndRemovalUpdateTheStores) {
-    member("2002", "o1", "zhang", true, true, 300);
-    member("2003", "o1", "li", true, true, 100);
+    member({.uid = "2002", .orgId = "o1", .pinyin = "zhang", .online = true, .connected = true, .level = 300});
+    member({.uid = "2003", .orgId = "o1", .pinyin = "li", .online = true, .connected = true, .level = 100});
     answer("api.orgHandler.attorn_org", ok({{"time", 1700000100}}));
     session.transferOrganizationAdministratorToOpt_uid("2002", "o1");
     ASSERT_TRUE(waitUntil([&] { return shown.size() == 1; }));
@@ -248,7 +248,7 @@ TEST_F(OrgApiTest, HandOverAndRemovalUpdateTheStores) {
 
 TEST_F(OrgApiTest, RingForSeveralOrganisationsInOneRequest) {
     CD_OrganizationManager::saveWithDictionary({{"org_id", "o2"}, {"org_name", "分部"}});
-    member(kMe, "o2", "wo", true, true, 100);
+    member({.uid = kMe, .orgId = "o2", .pinyin = "wo", .online = true, .connected = true, .level = 100});
     answer("api.orgSysHandler.set_my_org_user_status", ok({}));
     int calls = 0;
     OrganizationNetManage::setOrgWillBeRing({"o1", "o2"}, false, [&](const RtData& r) {

@@ -87,7 +87,7 @@ TEST_F(OrgNoticeTest, ApplicationLineByTheReceiversStanding) {
         EXPECT_TRUE(MessageManage_New::updateUnreadCountByMid(0, 1));
         if (const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(kMe, "oB")) mine->deleteObject();
         CD_OrganizationManager::saveWithDictionary(orgInfo("oB", "总部"));
-        if (c.myLevelInB) member(kMe, "oB", "wo", true, true, c.myLevelInB);
+        if (c.myLevelInB) member({.uid = kMe, .orgId = "oB", .pinyin = "wo", .online = true, .connected = true, .level = c.myLevelInB});
         time += 10;
         handle(&NoticeCategoryManage_Notice::handleApplyBecomeSubordinate, application(c.applicant, time));
         const auto all = CD_NoticeManager::getAllNotice();
@@ -102,7 +102,7 @@ TEST_F(OrgNoticeTest, ApplicationLineByTheReceiversStanding) {
 
 TEST_F(OrgNoticeTest, AnswersReplaceTheApplication) {
     CD_OrganizationManager::saveWithDictionary(orgInfo("oB", "总部"));
-    member(kMe, "oB", "wo", true, true, 400);
+    member({.uid = kMe, .orgId = "oB", .pinyin = "wo", .online = true, .connected = true, .level = 400});
     handle(&NoticeCategoryManage_Notice::handleApplyBecomeSubordinate, application("2002", 10));
     handle(&NoticeCategoryManage_Notice::handleApplyBecomeSubordinate, application("2002", 20));
     ASSERT_EQ(CD_NoticeManager::getAllNotice().size(), 1) << "a second application replaces the first";
@@ -124,8 +124,8 @@ TEST_F(OrgNoticeTest, AnswersReplaceTheApplication) {
 
 TEST_F(OrgNoticeTest, LeavingTheLastOrganisationDropsEverythingKeptForIt) {
     const auto org = CD_OrganizationManager::saveWithDictionary(orgInfo("o1", "总部"));
-    member(kMe, "o1", "wo", true, true, 100);
-    member("1002", "o1", "zhang", true, true, 400);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 100});
+    member({.uid = "1002", .orgId = "o1", .pinyin = "zhang", .online = true, .connected = true, .level = 400});
     for (int category : {categoryValue(ConversationCategory::Organization), categoryValue(ConversationCategory::Announcement)}) {
         MessageModel_New row;
         row.categoryId = category;
@@ -154,8 +154,8 @@ TEST_F(OrgNoticeTest, LeavingTheLastOrganisationDropsEverythingKeptForIt) {
 
 TEST_F(OrgNoticeTest, AnotherMemberLeavingKeepsTheOrganisation) {
     const auto org = CD_OrganizationManager::saveWithDictionary(orgInfo("o1", "总部"));
-    member(kMe, "o1", "wo", true, true, 400);
-    member("1011", "o1", "li", true, true, 100);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 400});
+    member({.uid = "1011", .orgId = "o1", .pinyin = "li", .online = true, .connected = true, .level = 100});
     handle(&NoticeCategoryManage_Notice::handleUserLeaveOrg,
            {{"org_info", orgInfo("o1", "总部")},
             {"org_user_info", QVariantMap{{"uid", "1011"}, {"nickname", "李四"}}},
@@ -186,7 +186,7 @@ TEST_F(OrgNoticeTest, BulkMembersMergeOrFetch) {
     const QVariantList listed{QVariantMap{{"uid", "1005"}, {"org_user_level", 200}, {"phone", "c2NyYW1ibGVk"}}};
     // Reset for an organisation the user is not in: merged, no full fetch, nothing deleted.
     CD_OrganizationManager::saveWithDictionary(orgInfo("o2", "分部"));
-    member("1009", "o2", "x", false, false, 100);
+    member({.uid = "1009", .orgId = "o2", .pinyin = "x", .level = 100});
     QStringList* all = record(GetData::kPostContactRefreshOrganizationAll);
     handle(&NoticeCategoryManage_Notice::handleOrgResetUsers,
            {{"org_info", orgInfo("o2", "分部")}, {"my_user_info", QVariantMap{{"uid", "1002"}}}, {"org_users", listed}});

@@ -7,6 +7,7 @@
 #include <QtWidgets/QApplication>
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QLabel>
+#include <optional>
 
 #include "../contacts/ContactsTestSupport.h"
 #include "AlertChecks.h"
@@ -34,7 +35,7 @@
 #include "uikit/UITableViewEx.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using namespace contactstest;
 
@@ -42,32 +43,29 @@ namespace {
 
 class OrgScreensTest : public SignedInTest {
 protected:
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
 
     void SetUp() override {
         SignedInTest::SetUp();
         PNColor::reloadShared();
         AlertView_Manager::shared().removeAllAlertViews();
-        window = std::make_unique<platform::Window>();
         CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}, {"chat_mode", 2}});
-        mine = member(kMe, "o1", "wo", true, true, 300);
+        mine = member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 300});
         mine->setOrg_no_disturb(true);
         mine->save();
-        member("1002", "o1", "zhang", true, true, 400);
-        member("1011", "o1", "li", false, false, 100);
+        member({.uid = "1002", .orgId = "o1", .pinyin = "zhang", .online = true, .connected = true, .level = 400});
+        member({.uid = "1011", .orgId = "o1", .pinyin = "li", .level = 100});
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
         ContactORG_View::seams() = {};
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
         SignedInTest::TearDown();
     }
     template <typename T>
     T* show(T* screen) {
-        window->setRootViewController(new platform::NavigationController(screen));
-        window->show();
-        QApplication::processEvents();
+        phone.emplace(testsupport::PhoneWindowSetup{.root = screen});
         testsupport::spin(10);
         return screen;
     }
@@ -157,16 +155,16 @@ TEST_F(OrgScreensTest, HeaderChatMassMessageAndDownloadProgressOpenWhatTheyName)
 // shows the count, order, names and marks the stored members give; a tap and a row's menu take
 // the stored member, and a member gone since the page read its rows opens nothing.
 TEST_F(OrgScreensTest, PageRowsShowOrderAndOpenAsTheStoredMembers) {
-    for (const char* uid : {"1023", "1021", "1022"}) member(uid, "o1", "tong", false, true, 100);
-    member("1024", "o1", "Tong", false, true, 100);
-    member("1025", "o1", "vip", false, false, 200);
-    member("1026", "o1", "aa", true, true, 100)->setOrg_user_visible(true);
-    auto quiet = member("1027", "o1", "bb", true, false, 300);
+    for (const char* uid : {"1023", "1021", "1022"}) member({.uid = uid, .orgId = "o1", .pinyin = "tong", .connected = true, .level = 100});
+    member({.uid = "1024", .orgId = "o1", .pinyin = "Tong", .connected = true, .level = 100});
+    member({.uid = "1025", .orgId = "o1", .pinyin = "vip", .level = 200});
+    member({.uid = "1026", .orgId = "o1", .pinyin = "aa", .online = true, .connected = true, .level = 100})->setOrg_user_visible(true);
+    auto quiet = member({.uid = "1027", .orgId = "o1", .pinyin = "bb", .online = true, .level = 300});
     quiet->setOrg_no_disturb(true);
     quiet->setOrg_remark("备注名");
     quiet->save();
-    member("1028", "o1", "cc", false, false, 100);
-    member("1029", "o1", "dd", true, false, 100);
+    member({.uid = "1028", .orgId = "o1", .pinyin = "cc", .level = 100});
+    member({.uid = "1029", .orgId = "o1", .pinyin = "dd", .online = true, .level = 100});
     CD_UserManager::getUserByUid("1028")->deleteObject();
     platform::store::saveAndWait();
     CD_UserManager::getUserByUid("1029")->setNickname("改名后");
@@ -292,7 +290,7 @@ TEST_F(OrgScreensTest, MembersByLevelAndWhereRowsOfferManagement) {
     EXPECT_EQ(cell->nameLbl()->text(), "用户1011");
 
     // A member stored with another level is not listed; a promotion moves the member.
-    member("1012", "o1", "wu", false, false, 150);
+    member({.uid = "1012", .orgId = "o1", .pinyin = "wu", .level = 150});
     CD_OrganizationUserManager::getOrganizationUserByUid("1011", "o1")->setOrg_user_level(200);
     platform::NotificationCenter::defaultCenter().post(GetData::kPostContactRefreshOrganization, QStringLiteral("o1"));
     EXPECT_EQ(screen->sectionMembers(2).size(), 1);

@@ -15,7 +15,6 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 #include "foundation/TagKind.h"
 
 namespace owntags {

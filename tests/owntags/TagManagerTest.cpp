@@ -446,7 +446,7 @@ TEST_F(TagManagerTest, SuggestionsComeFromTheStoredNamesAndOnlyFillTheField) {
     TagManager_TagView* page = openHobbies({}, {});
     ASSERT_TRUE(page);
     TagManager_InputView* bar = page->tagInputView();
-    QApplication::setActiveWindow(&window);
+    QApplication::setActiveWindow(&phone->window());
     bar->tagTextFiled()->setFocus();
     settle();
     struct Case {

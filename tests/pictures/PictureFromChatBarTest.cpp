@@ -2,6 +2,7 @@
 // stored picture is named after the chat's target and the chat sends it there. And its send
 // button: a text over the chat bound stays in the bar.
 #include <QtCore/QRegularExpression>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "PersonChat.h"
@@ -22,7 +23,7 @@
 #include "uikit/PNImageCache.h"
 #include "foundation/Clock.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct ChatBarSentPicture {
 class PictureFromChatBarTest : public noticetest::SignedInTest {
 protected:
     testsupport::VirtualClock clock{1'700'000'000'000};
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QList<ChatBarSentPicture> sent;
     QImage picked{120, 80, QImage::Format_RGB32};
@@ -53,11 +54,7 @@ protected:
         };
         ChatScreenServices::shared().sendMessage = [this](const QString& to, quint64 type, const QString& name,
                                                           int kind) { sent.append({to, name, type, kind}); };
-        window.resize(375, 667);
-        nav = new platform::NavigationController(new BaseViewController);
-        window.setRootViewController(nav);
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
-        window.show();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController}).nav();
         testsupport::nextPass();
     }
     void TearDown() override {

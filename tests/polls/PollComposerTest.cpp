@@ -323,7 +323,7 @@ TEST_F(PollComposer, RebuildsKeepTheInputAndTheFocus) {
     EXPECT_EQ(title->text(), "午餐");
     EXPECT_EQ(option->text(), "面");
     EXPECT_TRUE(title->isFirstResponder());
-    EXPECT_TRUE(title->isVisibleTo(window));
+    EXPECT_TRUE(title->isVisibleTo(&phone->window()));
 }
 
 // The vote and score composers as drawn after a tap on "添加选项": the title's input stays below
@@ -346,15 +346,15 @@ TEST_F(PollComposer, TitleStaysBelowTheBarAfterAnOptionIsAdded) {
             testsupport::spin(30);
         }
         EXPECT_EQ(page->optionCount(), optionsBefore + 4);
-        testsupport::renderToPng(window, score ? "score-composer-added4" : "vote-composer-added4");
+        testsupport::renderToPng(&phone->window(), score ? "score-composer-added4" : "vote-composer-added4");
         AutoGrowingTextView* title = page->titleTextField();
         ASSERT_TRUE(title);
-        const int barBottom = nav->navigationBar()->mapTo(window, QPoint(0, nav->navigationBar()->height())).y();
-        const QRect titleInWindow(title->mapTo(window, QPoint(0, 0)), title->size());
+        const int barBottom = nav->navigationBar()->mapTo(&phone->window(), QPoint(0, nav->navigationBar()->height())).y();
+        const QRect titleInWindow(title->mapTo(&phone->window(), QPoint(0, 0)), title->size());
         EXPECT_GE(titleInWindow.top(), barBottom) << "the title's input under the bar";
         EXPECT_EQ(title->visibleRegion().boundingRect(), title->rect());
         EXPECT_EQ(rendercheck::clippedTexts(page), QStringList());
-        testsupport::renderToPng(window, score ? "score-composer-added" : "vote-composer-added");
+        testsupport::renderToPng(&phone->window(), score ? "score-composer-added" : "vote-composer-added");
         nav->popToRootViewController(false);
         testsupport::spin(5);
     }

@@ -66,11 +66,6 @@ QStringList labelTexts(QWidget* root) {
 
 class PollResults : public chattest::ChatScreenTest {
 protected:
-    void SetUp() override {
-        ChatScreenTest::SetUp();
-        window.resize(375, 667);
-        QApplication::processEvents();
-    }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
         nav->popToRootViewController(false);

@@ -5,6 +5,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <optional>
 
 #include "basescreens/BaseViewController.h"
 #include "foundation/RtData.h"
@@ -24,7 +25,7 @@
 #include "support/AlertChecks.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using testsupport::waitUntil;
 using namespace signuplists;
@@ -102,7 +103,7 @@ namespace {
 
 class SignUpLists : public chattest::ChatTest {
 protected:
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QStringList toasts;
     QList<std::pair<QString, int>> charges;
@@ -113,12 +114,7 @@ protected:
         ShareMethodsSeams::update([this](ShareMethodsSeams& s) {
             s.openCharge = [this](const QString& id, int type) { charges.append({id, type}); };
         });
-        window.resize(375, 667);
-        nav = new platform::NavigationController(new BaseViewController);
-        window.setRootViewController(nav);
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
-        window.show();
-        QApplication::processEvents();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController}).nav();
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();

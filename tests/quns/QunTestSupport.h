@@ -4,6 +4,8 @@
 // stand-in qun chat screen to see it closed.
 #include <QtCore/QPointer>
 
+#include <optional>
+
 #include "contacts/ContactsTestSupport.h"
 #include "stores/CD_Qun.h"
 #include "stores/CD_QunManager.h"
@@ -14,7 +16,7 @@
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 #include "stores/ConversationCategory.h"
 #include "RecordSeeds.h"
 
@@ -42,15 +44,12 @@ inline QString qunPersonName(const QString& uid) {
 
 class QunTest : public contactstest::SignedInTest {
 protected:
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
 
     void SetUp() override {
         SignedInTest::SetUp();
-        nav = new platform::NavigationController(new platform::ViewController);
-        window.setRootViewController(nav);
-        window.show();
-        GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.sessionRoot = true}).nav();
     }
 
     static std::shared_ptr<CD_Qun> qun(const QString& qid, const QString& name, const QString& owner,

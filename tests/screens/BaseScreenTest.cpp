@@ -61,7 +61,7 @@ TEST_F(ScreenFixture, BackButtonTappedTwiceQuicklyPopsOneScreen) {
         EXPECT_EQ(vc, b);
         ++callbacks;
     });
-    uitest::Pointer pointer(&window);
+    uitest::Pointer pointer(&window());
     pointer.click(tap);  // pops with the slide
     pointer.click(tap);  // during the slide
     pointer.click(tap);
@@ -87,7 +87,7 @@ TEST_F(ScreenFixture, BackCallbackRunsOnceWhateverWayTheScreenLeaves) {
         {"back", [](auto*, BaseViewController* vc) { vc->backAnimated(false); }},
         {"swipe from the left edge", [this](auto*, auto*) {
              testsupport::VirtualClock clock;
-             uitest::Pointer(&window).drag(QPoint(4, 300), QPoint(330, 300));
+             uitest::Pointer(&window()).drag(QPoint(4, 300), QPoint(330, 300));
              clock.advance(500);
          }},
         {"Escape", [](auto* nav, auto*) {
@@ -124,7 +124,7 @@ TEST_F(ScreenFixture, SwipeBackOnlyForBaseScreensThatAllowIt) {
     EXPECT_FALSE(platform::NavigationController::interactivePopFromKeyboard(nav));
     {
         testsupport::VirtualClock clock;
-        uitest::Pointer(&window).drag(QPoint(4, 300), QPoint(330, 300));
+        uitest::Pointer(&window()).drag(QPoint(4, 300), QPoint(330, 300));
         clock.advance(500);
     }
     EXPECT_EQ(nav->count(), 2);
@@ -307,7 +307,7 @@ TEST_F(ScreenFixture, BarButtonsAndGeometry) {
     EXPECT_EQ(a->navigationItem()->rightItem(), menu);
     EXPECT_EQ(menu->size(), QSize(25, 25));
     EXPECT_FALSE(menu->image(platform::ControlStateFlag::Highlighted).isNull());
-    uitest::Pointer(&window).click(centreOf(menu));
+    uitest::Pointer(&window()).click(centreOf(menu));
     EXPECT_EQ(taps, 1);
     platform::Button* text = a->attachRightButtonWithTitle("完成", [&] { taps += 10; });
     EXPECT_EQ(a->navigationItem()->rightItem(), text);
@@ -333,7 +333,7 @@ TEST_F(ScreenFixture, BarButtonsAndGeometry) {
 TEST_F(ScreenFixture, StatusBarTextContrastsWithWhatLiesUnderIt) {
     // The status bar's ink at the top of the window, where its clock is drawn: light or dark.
     const auto statusInk = [this] {
-        const QImage shot = window.grab(QRect(0, 0, window.width(), platform::ScreenMetrics::kStatusBarHeight)).toImage();
+        const QImage shot = window().grab(QRect(0, 0, window().width(), platform::ScreenMetrics::kStatusBarHeight)).toImage();
         const QColor under = shot.pixelColor(shot.width() / 2 - 40, 2);
         const QRect clock(shot.width() / 2 - 20, 0, 40, shot.height());
         return std::pair(under, rendercheck::inkBounds(shot, clock, under, 60).isEmpty() ? QColor() : QColor(Qt::gray));
@@ -341,7 +341,7 @@ TEST_F(ScreenFixture, StatusBarTextContrastsWithWhatLiesUnderIt) {
     for (quint64 style = 0; style < 5; ++style) {
         PNColor::changeStyle(style);
         push<ScreenA>();
-        EXPECT_EQ(window.statusBarStyle(), platform::Window::StatusBarStyle::Light) << "over the bar colour " << style;
+        EXPECT_EQ(window().statusBarStyle(), platform::Window::StatusBarStyle::Light) << "over the bar colour " << style;
         const auto [under, ink] = statusInk();
         EXPECT_EQ(under, PNString::color(PNColor::c()->pn_navbar_bg())) << style;
         EXPECT_TRUE(ink.isValid()) << "the clock shows on the bar " << style;
@@ -352,9 +352,9 @@ TEST_F(ScreenFixture, StatusBarTextContrastsWithWhatLiesUnderIt) {
     // A screen that hides the bar: dark text on the light page, light again with the bar.
     push<ScreenB>();
     nav->setNavigationBarHidden(true, false);
-    EXPECT_EQ(window.statusBarStyle(), platform::Window::StatusBarStyle::Dark);
+    EXPECT_EQ(window().statusBarStyle(), platform::Window::StatusBarStyle::Dark);
     nav->setNavigationBarHidden(false, false);
-    EXPECT_EQ(window.statusBarStyle(), platform::Window::StatusBarStyle::Light);
+    EXPECT_EQ(window().statusBarStyle(), platform::Window::StatusBarStyle::Light);
 
     // A plain screen put in as the window's root (the placeholder before start-up): dark text
     // on its white page.

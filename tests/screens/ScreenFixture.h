@@ -6,12 +6,13 @@
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <optional>
 
 #include "basescreens/BaseViewController.h"
 #include "TestHelpers.h"
 #include "foundation/PNColor.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 #include "ui/UiTestUtil.h"
 
 // Counts the re-style hook and the style it was given.
@@ -40,16 +41,14 @@ class ScreenB : public CountingScreen {
 };
 
 struct ScreenFixture : ::testing::Test {
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     RootScreen* root = nullptr;
 
     void SetUp() override {
         PNColor::reloadShared();
         root = new RootScreen;
-        nav = new platform::NavigationController(root);
-        window.setRootViewController(nav);
-        uitest::showWindow(window);
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = root}).nav();
     }
     void TearDown() override { BaseViewController::setRootNavControllerSource(nullptr); }
 
@@ -60,5 +59,6 @@ struct ScreenFixture : ::testing::Test {
         return vc;
     }
     // A point in the window at the centre of a widget.
-    QPoint centreOf(QWidget* w) const { return w->mapTo(&window, w->rect().center()); }
+    QPoint centreOf(QWidget* w) { return w->mapTo(&window(), w->rect().center()); }
+    platform::Window& window() { return phone->window(); }
 };

@@ -103,20 +103,20 @@ TEST_F(ScreenFixture, StaticScreenCallbacksAndRebuild) {
     EXPECT_DOUBLE_EQ(screen->heightForFooter(tv, 0), 0.01);
 
     // A row tap: deselected, then its block with the record and the screen.
-    uitest::Pointer pointer(&window);
+    uitest::Pointer pointer(&window());
     const QRectF row0 = tv->rectForRow({0, 0});
-    pointer.click(tv->mapTo(&window, row0.center().toPoint() - QPoint(0, int(tv->contentOffset().y()))));
+    pointer.click(tv->mapTo(&window(), row0.center().toPoint() - QPoint(0, int(tv->contentOffset().y()))));
     EXPECT_EQ(screen->taps, QStringList{"nick"});
     EXPECT_FALSE(tv->indexPathForSelectedRow());
     // A header tap; a header without a block takes no taps.
     QWidget* header = screen->tableItems()[0]->headerView();
-    pointer.click(header->mapTo(&window, header->rect().center()));
+    pointer.click(header->mapTo(&window(), header->rect().center()));
     EXPECT_EQ(screen->taps, (QStringList{"nick", "header"}));
     QWidget* spacer = screen->tableItems()[1]->headerView();
-    pointer.click(spacer->mapTo(&window, spacer->rect().center()));
+    pointer.click(spacer->mapTo(&window(), spacer->rect().center()));
     EXPECT_EQ(screen->taps.size(), 2);
 
-    testsupport::renderToPng(&window, "static-table-screen");
+    testsupport::renderToPng(&window(), "static-table-screen");
 
     // Rebuild: the old cells go with their records, the new rows show.
     QPointer<TableViewCell> old = screen->tableItems()[0]->cells()[0]->cellView();

@@ -70,11 +70,11 @@ TEST_F(BaseBarTest, BarSitsOnTheBottomAboveLateContentAndTheBackgroundButtonClos
     EXPECT_EQ(screen->bgBtn()->geometry(), screen->viewFrame().toRect());
 
     // Content added after loading lies below the bar once the screen is shown.
-    const QPoint onBar = bar->mapTo(&window, bar->rect().center());
-    EXPECT_EQ(window.childAt(onBar), bar);
+    const QPoint onBar = bar->mapTo(&window(), bar->rect().center());
+    EXPECT_EQ(window().childAt(onBar), bar);
 
     // Keyboard down: the background button is hidden and taps reach the content.
-    uitest::Pointer pointer(&window);
+    uitest::Pointer pointer(&window());
     const QPoint onContent = centreOf(screen->view()) - QPoint(0, 100);
     pointer.click(onContent);
     EXPECT_EQ(screen->contentTaps, 1);

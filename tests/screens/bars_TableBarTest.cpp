@@ -85,7 +85,7 @@ TEST_F(TableBarTest, FewRowsOnlyShrinkTheTable) {
     EXPECT_DOUBLE_EQ(screen->messageViewOffset(), 0);
 
     // A tap beside the bar closes it through the background button.
-    uitest::Pointer(&window).click(screen->messageBgBtn()->mapTo(&window, QPoint(100, 50)));
+    uitest::Pointer(&window()).click(screen->messageBgBtn()->mapTo(&window(), QPoint(100, 50)));
     EXPECT_EQ(bar->closeCalls, 1);
     EXPECT_FALSE(screen->messageBgBtn()->isVisible());
     EXPECT_DOUBLE_EQ(B() + 81, screen->viewHeight());

@@ -70,7 +70,7 @@ TEST_F(WebViewScreenTest, AddressSetBeforeTheViewLoadsOnceWhenItLoadsAndAgainOnE
     ASSERT_TRUE(waitLoaded(vc, "two"));
     EXPECT_EQ(server.httpRequests("one").size(), 2);
     testsupport::spin(300);  // let the page's compositor catch up before the picture
-    testsupport::renderToPng(&window, "web-page-screen");
+    testsupport::renderToPng(&window(), "web-page-screen");
 }
 
 TEST(WebViewAddressTest, OnlyHttpAndHttpsAddressesAreLoaded) {
@@ -118,9 +118,9 @@ TEST_F(WebViewScreenTest, RefusedAddressShowsWhyInThePageAreaAndBackStillWorks) 
         EXPECT_FALSE(r.isEmpty());
         EXPECT_TRUE(QRectF(failure->rect()).contains(r));
     }
-    const QImage shot(testsupport::renderToPng(&window, "web-page-refused"));
-    const double scale = shot.width() / double(window.width());
-    const QRectF area = failure->addressRect().translated(failure->mapTo(&window, QPoint(0, 0)));
+    const QImage shot(testsupport::renderToPng(&window(), "web-page-refused"));
+    const double scale = shot.width() / double(window().width());
+    const QRectF area = failure->addressRect().translated(failure->mapTo(&window(), QPoint(0, 0)));
     EXPECT_GT(rendercheck::inkCount(shot, QRectF(area.topLeft() * scale, area.size() * scale).toRect(),
                                     PNString::color(PNColor::c()->pn_page_light_bg())),
               20)
@@ -128,7 +128,7 @@ TEST_F(WebViewScreenTest, RefusedAddressShowsWhyInThePageAreaAndBackStillWorks) 
 
     // Back returns to the page before, which takes the failure away.
     ASSERT_TRUE(vc->webView()->canGoBack());
-    uitest::Pointer(&window).click(centreOf(vc->navigationItem()->leftItem()));
+    uitest::Pointer(&window()).click(centreOf(vc->navigationItem()->leftItem()));
     ASSERT_TRUE(waitLoaded(vc, "one"));
     EXPECT_FALSE(failure->isVisible());
 }
@@ -147,7 +147,7 @@ TEST_F(WebViewScreenTest, FailedLoadShowsTheAddressThatFailed) {
     EXPECT_TRUE(vc->failureView()->isVisible());
     EXPECT_EQ(vc->failureView()->message(), BaseWebView_VC::kFailedText);
     EXPECT_EQ(vc->failureView()->shownAddress(), QStringLiteral("http://127.0.0.1:%1/gone").arg(port));
-    uitest::Pointer(&window).click(centreOf(vc->navigationItem()->leftItem()));
+    uitest::Pointer(&window()).click(centreOf(vc->navigationItem()->leftItem()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == root; }, 5000)) << "back still leaves";
 }
 
@@ -165,7 +165,7 @@ TEST_F(WebViewScreenTest, BackStepsThroughHistoryThenLeavesAndCloseLeavesAtOnce)
     ASSERT_TRUE(waitLoaded(vc, "three"));
     EXPECT_EQ(leftCount(vc), 1);
 
-    uitest::Pointer pointer(&window);
+    uitest::Pointer pointer(&window());
     pointer.click(centreOf(vc->navigationItem()->leftItem()));
     ASSERT_TRUE(waitLoaded(vc, "two"));
     EXPECT_EQ(nav->topViewController(), vc) << "back went through the page's history";
@@ -195,7 +195,7 @@ TEST_F(WebViewScreenTest, BackWithNoHistoryLeavesTheScreen) {
     vc->setRequestUrl(address("one"));
     BaseViewController::pushViewController(vc, false);
     ASSERT_TRUE(waitLoaded(vc, "one"));
-    uitest::Pointer(&window).click(centreOf(vc->navigationItem()->leftItem()));
+    uitest::Pointer(&window()).click(centreOf(vc->navigationItem()->leftItem()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == root; }, 5000));
 }
 

@@ -52,12 +52,20 @@ protected:
         return u.link->open(server.wsPort()) &&
                call(u, "connector.entryHandler.connect", {{"token", u.token}, {"uid", u.uid}}).value("code") == 200;
     }
-    // A text announcement of `org` with `fields` over the ordinary ones.
-    static QVariantMap publish(User& u, const QVariantMap& fields, const QString& org = "1",
-                               const QVariantList& levels = {400, 300, 200, 100}, const QString& type = "3",
-                               const QString& own = "1") {
-        QVariantMap body{{"org_id", org}, {"org_notice_create_type", type}, {"is_contain_this_org", own},
-                         {"to_org_user_levels", levels}, {"subordinate_immediate_org_ids", ""},
+    // Where it goes: `type` "3" `org` alone, "1" its direct subordinates, "2" all below; `own`
+    // "1" takes `org` in too; `levels` the member levels addressed.
+    struct Scope {
+        QString org = "1";
+        QVariantList levels{400, 300, 200, 100};
+        QString type = "3";
+        QString own = "1";
+    };
+    // A text announcement with `fields` over the ordinary ones, to all of the head organisation
+    // unless the scope says otherwise.
+    static QVariantMap publish(User& u, const QVariantMap& fields) { return publish(u, fields, Scope{}); }
+    static QVariantMap publish(User& u, const QVariantMap& fields, const Scope& s) {
+        QVariantMap body{{"org_id", s.org}, {"org_notice_create_type", s.type}, {"is_contain_this_org", s.own},
+                         {"to_org_user_levels", s.levels}, {"subordinate_immediate_org_ids", ""},
                          {"be_overdue_time", 0}, {"org_notice_board_title", "通知"},
                          {"org_notice_board_content", "正文"}, {"msg_client_tag", ""}};
         for (auto it = fields.cbegin(); it != fields.cend(); ++it) body.insert(it.key(), it.value());
@@ -170,8 +178,7 @@ TEST_F(AnnouncementBounds, PushBoxOfAMemberWithLargeAnnouncementsPendingStaysUnd
     QStringList sent;
     for (int i = 0; i < 40; ++i) {
         const QVariantMap r = publish(head, {{"org_notice_board_title", QString("通知%1").arg(i)},
-                                             {"org_notice_board_content", text}},
-                                      "1", {100});
+                                             {"org_notice_board_content", text}}, {.org = "1", .levels = {100}});
         ASSERT_EQ(r.value("code"), codeValue(ReplyCode::Ok));
         sent << idOf(r);
     }
@@ -204,8 +211,8 @@ TEST_F(AnnouncementBounds, PushBoxOfAMemberWithLargeAnnouncementsPendingStaysUnd
 TEST_F(AnnouncementBounds, DeletingAnAnnouncementTakesTheNoticesKeptForItsMembers) {
     User head = user(1);
     User member = away(14);
-    const QString gone = idOf(publish(head, {{"org_notice_board_title", "作废"}}, "1", {100}));
-    const QString stays = idOf(publish(head, {{"org_notice_board_title", "保留"}}, "1", {100}));
+    const QString gone = idOf(publish(head, {{"org_notice_board_title", "作废"}}, {.org = "1", .levels = {100}}));
+    const QString stays = idOf(publish(head, {{"org_notice_board_title", "保留"}}, {.org = "1", .levels = {100}}));
     ASSERT_FALSE(gone.isEmpty());
     ASSERT_EQ(call(head, kDelete, {{"org_notice_board_id", gone}}).value("code"), codeValue(ReplyCode::Ok));
     ASSERT_TRUE(linkUp(member));
@@ -274,7 +281,7 @@ TEST_F(AnnouncementBounds, CommentsAndNotesAreBoundedAndTheirListsBoundedInBytes
 TEST_F(AnnouncementBounds, RewritingExportingAndTeletextAreThePublishingOrganisationsManagers) {
     // 华东分部 (2) publishes to itself and 上海办事处 (4) below it.
     User east = user(4), eastMember = user(6), shanghaiHead = user(12);
-    const QVariantMap sent = publish(east, {}, "2", {400, 300, 200, 100}, "1", "1");
+    const QVariantMap sent = publish(east, {}, {.org = "2", .levels = {400, 300, 200, 100}, .type = "1", .own = "1"});
     ASSERT_EQ(sent.value("code"), codeValue(ReplyCode::Ok)) << sent.value("error_string").toString().toStdString();
     const QString ori = idOf(sent);
     const QString eastCopy = copyIn(east, "2", ori);
@@ -313,7 +320,7 @@ TEST_F(AnnouncementBounds, AFanOutLargerThanASliceReachesEveryAddressedMemberOnc
         "INSERT INTO users(uid, phone, password_sha1) SELECT 5000 + i, '139' || (10000000 + i), '' FROM n");
     sql("INSERT INTO org_members(org_id, uid, level, join_time) "
         "SELECT '1', uid, 100, 0 FROM users WHERE CAST(uid AS INTEGER) > 5000");
-    const QVariantMap sent = publish(head, {}, "1", {100});
+    const QVariantMap sent = publish(head, {}, {.org = "1", .levels = {100}});
     ASSERT_EQ(sent.value("code"), codeValue(ReplyCode::Ok));
     const QString kept = QStringLiteral("SELECT COUNT(DISTINCT uid) || '/' || COUNT(*) FROM pushes WHERE "
                                         "json_extract(body, '$.content.ori_notice_id') = '%1'")

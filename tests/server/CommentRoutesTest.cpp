@@ -47,10 +47,17 @@ protected:
     static QString firstId(const QVariantMap& reply) {
         return reply.value("data").toMap().value("comments_list").toList().value(0).toMap().value("_id").toString();
     }
-    static QVariantList list(User& u, const QString& ann, const QString& sort, const QString& parent = "",
-                             qint64 timestamp = 0, int limit = 10) {
-        return call(u, kCmList, {{"user_org_notice_id", ann}, {"timestamp", timestamp}, {"limit", limit},
-                               {"org_notice_comment_id", parent}, {"sort_type", sort}, {"time_condition", "create_time"}})
+    // A page of comments in the `sort` order: the announcement's own, or the replies to `parent`;
+    // `timestamp` (0: none) and `limit` page them as the app does.
+    struct Page {
+        QString sort{};
+        QString parent{};
+        qint64 timestamp = 0;
+        int limit = 10;
+    };
+    static QVariantList list(User& u, const QString& ann, const Page& p) {
+        return call(u, kCmList, {{"user_org_notice_id", ann}, {"timestamp", p.timestamp}, {"limit", p.limit},
+                               {"org_notice_comment_id", p.parent}, {"sort_type", p.sort}, {"time_condition", "create_time"}})
             .value("data").toMap().value("comments_list").toList();
     }
     static QStringList texts(const QVariantList& comments) {
@@ -77,21 +84,21 @@ TEST_F(CommentRoutes, OneThreadWithRepliesOrdersAndPraise) {
     EXPECT_EQ(comment(member, ann, "x", "cm-none").value("code"), codeValue(ReplyCode::NotFound));
     EXPECT_EQ(comment(member, ann, "  ").value("code"), codeValue(ReplyCode::NoRight));
 
-    EXPECT_EQ(texts(list(member, ann, "timeasc")), (QStringList{"第一条", "第二条"}));
-    EXPECT_EQ(texts(list(member, ann, "newest")), (QStringList{"第二条", "第一条"}));
-    const QVariantMap first = list(member, ann, "timeasc").value(0).toMap();
+    EXPECT_EQ(texts(list(member, ann, {.sort = "timeasc"})), (QStringList{"第一条", "第二条"}));
+    EXPECT_EQ(texts(list(member, ann, {.sort = "newest"})), (QStringList{"第二条", "第一条"}));
+    const QVariantMap first = list(member, ann, {.sort = "timeasc"}).value(0).toMap();
     EXPECT_EQ(first.value("all_reply_number"), 2);
     EXPECT_EQ(first.value("important_reply_number"), 1);
     EXPECT_EQ(first.value("org_notice_comment_replys").toList().value(0).toMap().value("text_content"), "发布者回复");
-    EXPECT_EQ(texts(list(member, ann, "reply")).value(0), "第一条");
+    EXPECT_EQ(texts(list(member, ann, {.sort = "reply"})).value(0), "第一条");
     // The thread of one comment, by time both ways, and its important replies only.
-    EXPECT_EQ(texts(list(member, ann, "timeasc", a)), (QStringList{"回复一", "发布者回复"}));
-    EXPECT_EQ(texts(list(member, ann, "timedesc", a)), (QStringList{"发布者回复", "回复一"}));
-    EXPECT_EQ(texts(list(member, ann, "importantreply", a)), QStringList{"发布者回复"});
+    EXPECT_EQ(texts(list(member, ann, {.sort = "timeasc", .parent = a})), (QStringList{"回复一", "发布者回复"}));
+    EXPECT_EQ(texts(list(member, ann, {.sort = "timedesc", .parent = a})), (QStringList{"发布者回复", "回复一"}));
+    EXPECT_EQ(texts(list(member, ann, {.sort = "importantreply", .parent = a})), QStringList{"发布者回复"});
     // Paging by the last comment's time.
     const qint64 t = first.value("create_time").toLongLong();
-    EXPECT_EQ(texts(list(member, ann, "timeasc", "", t)), QStringList{"第二条"});
-    EXPECT_EQ(texts(list(member, ann, "timeasc", "", 0, 1)), QStringList{"第一条"});
+    EXPECT_EQ(texts(list(member, ann, {.sort = "timeasc", .timestamp = t})), QStringList{"第二条"});
+    EXPECT_EQ(texts(list(member, ann, {.sort = "timeasc", .limit = 1})), QStringList{"第一条"});
 
     // Praise once; the second is 80904 and changes nothing; "eulogize" puts it first.
     const QVariantMap praised = call(head, kCmPraise, {{"org_notice_id", ann}, {"org_notice_comment_id", b}});
@@ -119,8 +126,8 @@ TEST_F(CommentRoutes, OneThreadWithRepliesOrdersAndPraise) {
          codeValue(ReplyCode::TooLarge)},
     };
     for (const auto& c : bounds) EXPECT_EQ(call(head, QString::fromLatin1(c.route), c.body).value("code"), c.code) << c.route;
-    EXPECT_EQ(texts(list(member, ann, "eulogize")).value(0), "第二条");
-    EXPECT_EQ(list(head, ann, "hot").value(0).toMap().value("_id"), a);  // two replies outweigh one praise
+    EXPECT_EQ(texts(list(member, ann, {.sort = "eulogize"})).value(0), "第二条");
+    EXPECT_EQ(list(head, ann, {.sort = "hot"}).value(0).toMap().value("_id"), a);  // two replies outweigh one praise
     const QVariantMap byId = call(member, kCmById, {{"user_org_notice_comment_ids", QVariantList{b}}});
     EXPECT_EQ(byId.value("data").toMap().value("comments_list").toList().value(0).toMap().value("praise_count"), 1);
 

@@ -31,19 +31,29 @@ const QString kDeduct = QStringLiteral("api.msgHandler.get_notice_sms_deduct_inf
 
 class PublishRoutes : public DemoServerTest {
 protected:
-    static QVariantMap text(User& u, const QString& org, int type, const QVariantList& levels, int own = 2,
-                            const QString& subs = "") {
-        return call(u, kText, {{"org_id", org}, {"org_notice_create_type", QString::number(type)},
-                               {"is_contain_this_org", QString::number(own)}, {"to_org_user_levels", levels},
-                               {"subordinate_immediate_org_ids", subs}, {"be_overdue_time", 0},
+    // Where a publish or a relay from `org` goes: `type` 1 the direct subordinates (those in
+    // `subs`, comma-separated, or all), 2 every organisation below, 3 `org` alone; `own` 1 takes
+    // `org` in too, 2 not; `levels` the member levels addressed.
+    struct Scope {
+        QString org{};
+        int type = 1;
+        QVariantList levels{};
+        int own = 2;
+        QString subs{};
+        double overdue = 0;
+    };
+    static QVariantMap text(User& u, const Scope& s) {
+        return call(u, kText, {{"org_id", s.org}, {"org_notice_create_type", QString::number(s.type)},
+                               {"is_contain_this_org", QString::number(s.own)}, {"to_org_user_levels", s.levels},
+                               {"subordinate_immediate_org_ids", s.subs}, {"be_overdue_time", s.overdue},
                                {"org_notice_board_title", "通知"}, {"org_notice_board_content", "正文"},
                                {"msg_client_tag", ""}});
     }
-    static QVariantMap relay(User& u, const QString& org, const QString& id, int type, const QVariantList& levels,
-                             const QString& subs = "", double overdue = 0) {
-        return call(u, kRelay, {{"org_id", org}, {"org_notice_board_id", id}, {"org_notice_create_type", type},
-                                {"subordinate_immediate_org_ids", subs}, {"is_contain_this_org", 2},
-                                {"be_overdue_time", overdue}, {"to_org_user_levels", levels}});
+    // A relay always leaves out `org` itself, which holds the copy already.
+    static QVariantMap relay(User& u, const QString& id, const Scope& s) {
+        return call(u, kRelay, {{"org_id", s.org}, {"org_notice_board_id", id}, {"org_notice_create_type", s.type},
+                                {"subordinate_immediate_org_ids", s.subs}, {"is_contain_this_org", 2},
+                                {"be_overdue_time", s.overdue}, {"to_org_user_levels", s.levels}});
     }
     static QVariantList list(User& u, const QString& org) {
         return call(u, kList, {{"org_id", org}, {"page_index", "0"}, {"page_size", "50"}})
@@ -63,7 +73,7 @@ TEST_F(PublishRoutes, PublishAndRelayReachTheAddressedOrganisationsAndLevels) {
     start();
     User head = user(1), east = user(2), member = user(14);
     // Type 1 from the head to its direct lower organisations, managers only, not itself.
-    const QVariantMap sent = text(head, "1", 1, {400, 300});
+    const QVariantMap sent = text(head, {.org = "1", .type = 1, .levels = {400, 300}});
     ASSERT_EQ(sent.value("code"), codeValue(ReplyCode::Ok)) << sent.value("error_string").toString().toStdString();
     const QString ori = sent.value("data").toMap().value("org_notice_board_id").toString();
     EXPECT_EQ(copiesOf(east, "2", ori).size(), 1);
@@ -99,7 +109,7 @@ TEST_F(PublishRoutes, PublishAndRelayReachTheAddressedOrganisationsAndLevels) {
             .arg(d.value("directly_status").toMap().value("is_contain_this_org").toInt());
     };
     EXPECT_EQ(relayState(), "0 0 [] own 1");
-    EXPECT_EQ(relay(east, "2", eastCopy, 1, {400, 300, 200, 100}, "4").value("code"), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(relay(east, eastCopy, {.org = "2", .type = 1, .levels = {400, 300, 200, 100}, .subs = "4"}).value("code"), codeValue(ReplyCode::Ok));
     EXPECT_EQ(relayState(), "1 1 [4] own 1");
     const QVariantList got = copiesOf(member, "4", ori);
     ASSERT_EQ(got.size(), 1);
@@ -111,18 +121,18 @@ TEST_F(PublishRoutes, PublishAndRelayReachTheAddressedOrganisationsAndLevels) {
     EXPECT_EQ(info.value("org_name"), "华东分部");
     EXPECT_FALSE(info.value("user_name").toString().isEmpty());
     // Again: refused with its reason, no second copy.
-    const QVariantMap again = relay(east, "2", eastCopy, 1, {400, 300, 200, 100}, "4");
+    const QVariantMap again = relay(east, eastCopy, {.org = "2", .type = 1, .levels = {400, 300, 200, 100}, .subs = "4"});
     EXPECT_EQ(again.value("code"), codeValue(ReplyCode::AlreadyDone));
     EXPECT_EQ(again.value("error_string"), "该公告已下发到所选组织");
     EXPECT_EQ(copiesOf(member, "4", ori).size(), 1);
 
     // Type 2 to managers: every depth, still nothing for a plain member.
-    const QString deep = text(head, "1", 2, {400, 300}).value("data").toMap().value("org_notice_board_id").toString();
+    const QString deep = text(head, {.org = "1", .type = 2, .levels = {400, 300}}).value("data").toMap().value("org_notice_board_id").toString();
     EXPECT_TRUE(copiesOf(member, "4", deep).isEmpty());
     EXPECT_TRUE(copiesOf(member, "2", deep).isEmpty());
 
     // A plain member's hand-made relay is refused.
-    EXPECT_EQ(relay(member, "2", eastCopy, 1, {100}, "4").value("code"), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(relay(member, eastCopy, {.org = "2", .type = 1, .levels = {100}, .subs = "4"}).value("code"), codeValue(ReplyCode::NoRight));
 }
 
 TEST_F(PublishRoutes, BadInputIsRefusedAndNothingStored) {
@@ -133,15 +143,15 @@ TEST_F(PublishRoutes, BadInputIsRefusedAndNothingStored) {
         const char* what;
         QVariantMap reply;
     };
-    const QString ori = text(head, "1", 1, {400}).value("data").toMap().value("org_notice_board_id").toString();
+    const QString ori = text(head, {.org = "1", .type = 1, .levels = {400}}).value("data").toMap().value("org_notice_board_id").toString();
     const QString eastCopy = list(east, "2").value(0).toMap().value("org_notice_board_id").toString();
     const QList<Case> cases{
-        {"level 999", text(head, "1", 1, {999})},
-        {"no level", text(head, "1", 1, {})},
-        {"foreign organisation", text(head, "1", 1, {400}, 2, "4")},
-        {"not a manager", text(member, "1", 1, {400})},
-        {"unknown scope", text(head, "1", 7, {400})},
-        {"relay of a copy it does not hold", relay(east, "3", eastCopy, 1, {400})},
+        {"level 999", text(head, {.org = "1", .type = 1, .levels = {999}})},
+        {"no level", text(head, {.org = "1", .type = 1, .levels = {}})},
+        {"foreign organisation", text(head, {.org = "1", .type = 1, .levels = {400}, .subs = "4"})},
+        {"not a manager", text(member, {.org = "1", .type = 1, .levels = {400}})},
+        {"unknown scope", text(head, {.org = "1", .type = 7, .levels = {400}})},
+        {"relay of a copy it does not hold", relay(east, eastCopy, {.org = "3", .type = 1, .levels = {400}})},
     };
     for (const Case& c : cases) EXPECT_EQ(c.reply.value("code"), codeValue(ReplyCode::NoRight)) << c.what;
     EXPECT_EQ(list(east, "2").size(), before + 1);
@@ -155,7 +165,7 @@ TEST_F(PublishRoutes, BadInputIsRefusedAndNothingStored) {
     const QString shortId = expiring.value("data").toMap().value("org_notice_board_id").toString();
     const QString shortCopy = copiesOf(east, "2", shortId).value(0).toMap().value("org_notice_board_id").toString();
     testsupport::waitUntil([] { return false; }, 1700);
-    EXPECT_EQ(relay(east, "2", shortCopy, 1, {400}, "4").value("code"), codeValue(ReplyCode::NoRight));
+    EXPECT_EQ(relay(east, shortCopy, {.org = "2", .type = 1, .levels = {400}, .subs = "4"}).value("code"), codeValue(ReplyCode::NoRight));
     Q_UNUSED(ori);
 
     // A 20 MB picture over HTTP: refused from the head of its request, before anything is kept.

@@ -289,3 +289,47 @@ TEST_F(ReadStatsRoutes, TeletextPanelPagesSlicesAndRights) {
     EXPECT_EQ(call(head, kRsShortRemove, {{"org_id", "1"}, {"org_notice_id", ori}, {"msg_ids", ids}}).value("code"), codeValue(ReplyCode::Ok));
     EXPECT_TRUE(page(member, "4", {}).value("shorthands").toList().isEmpty());
 }
+
+// A member below manager level who may publish (level 200) sends only below: his organisation
+// keeps a copy addressed to none of its members. He and its managers open it without being
+// counted; any other member there, even one who may publish too, is refused and not counted.
+TEST_F(ReadStatsRoutes, KeptCopyOfAPublisherBelowManagerLevel) {
+    User east = user(2), publisher = user(14), otherPublisher = user(8), plain = user(16);
+    // 14 is a plain member of 华东 (2) and of 上海 (4) below it; 华东's manager makes him a publisher.
+    ASSERT_EQ(code(call(east, "api.orgHandler.change_org_user_level",
+                        {{"org_id", "2"}, {"opt_uid", publisher.uid}, {"org_user_level", "200"}})),
+              codeValue(ReplyCode::Ok));
+    const QVariantMap sent =
+        call(publisher, kRsText, {{"org_id", "2"}, {"org_notice_create_type", "2"}, {"is_contain_this_org", "2"},
+                                  {"to_org_user_levels", QVariantList{400, 300, 200, 100}},
+                                  {"subordinate_immediate_org_ids", ""}, {"be_overdue_time", 0},
+                                  {"org_notice_board_title", "下发"}, {"org_notice_board_content", "正文"}});
+    ASSERT_EQ(code(sent), codeValue(ReplyCode::Ok)) << sent.value("error_string").toString().toStdString();
+    const QString ori = sent.value("data").toMap().value("org_notice_board_id").toString();
+    ASSERT_FALSE(ori.isEmpty());
+    // The lists show the kept copy to those who may mark it, and to nobody else there.
+    EXPECT_EQ(copyIn(publisher, "2", ori), ori);
+    EXPECT_EQ(copyIn(otherPublisher, "2", ori), QString());
+
+    const struct {
+        const char* who;
+        User* user;
+        const char* org;
+        int code;
+    } marks[] = {
+        {"the publisher, on the kept copy", &publisher, "2", codeValue(ReplyCode::Ok)},
+        {"a manager, on the kept copy", &east, "2", codeValue(ReplyCode::Ok)},
+        {"another member who may publish", &otherPublisher, "2", codeValue(ReplyCode::NotFound)},
+        {"a plain member", &plain, "2", codeValue(ReplyCode::NotFound)},
+        {"the publisher, where he was sent it", &publisher, "4", codeValue(ReplyCode::Ok)},
+    };
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.who);
+        EXPECT_EQ(code(call(*m.user, kRsRead, {{"org_id", m.org}, {"user_org_notice_id", ori}})), m.code);
+    }
+    // Only the mark in 上海 counts: 华东's own copy was sent to nobody and read by nobody.
+    const QVariantMap s = figures(east, "2", ori).value("data").toMap().value("org_notice_statistics").toMap();
+    EXPECT_EQ(counts(s), "5/1 own 0/0 du 1:5/1");
+    const QVariantList readers = call(east, kRsReaders, {{"org_id", "2"}, {"user_org_notice_id", ori}}).value("data").toList();
+    EXPECT_TRUE(readers.isEmpty());
+}

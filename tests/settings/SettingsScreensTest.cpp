@@ -45,14 +45,9 @@ class SettingsTest : public chattest::ChatScreenTest {
 protected:
     void SetUp() override {
         ChatScreenTest::SetUp();
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
         GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
         server.replyTo(kUpdateConfig, settingsOk());
         server.replyTo(GetData::kUpdateUserRoute, settingsOk());
-    }
-    void TearDown() override {
-        BaseViewController::setRootNavControllerSource({});
-        ChatScreenTest::TearDown();
     }
     void pop() {
         nav->popViewController(false);

@@ -11,6 +11,7 @@
 #include <QtWidgets/QLabel>
 
 #include <deque>
+#include <optional>
 
 #include "client/GetData/GetData.h"
 #include "foundation/ChatHandlerHooks.h"
@@ -45,24 +46,17 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 struct HomeTabs : ::testing::Test {
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     HomeViewController* home = nullptr;
 
     void SetUp() override {
-        PNColor::reloadShared();
         ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
-        nav = new platform::NavigationController(new platform::ViewController);
-        window.setRootViewController(nav);
-        window.resize(375, 667);
-        window.show();
-        home = new HomeViewController;
-        nav->pushViewController(home, false);
-        nav->finishTransition();
-        QApplication::processEvents();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.reloadSkin = true}).nav();
+        home = phone->push(new HomeViewController);
     }
     void TearDown() override {
         ChatHandlerHooks::reset();
@@ -119,7 +113,7 @@ TEST_F(HomeTabs, UnreadBadgeFontFollowsTheDigitsAndStaysOverTheFirstTab) {
         EXPECT_NEAR(badge->y() + badge->height() / 2.0, std::ceil(bar()->height() * 0.2f), 0.5);
     }
     EXPECT_GT(lastWidth, home->numberBadgeView()->height());
-    const QString png = testsupport::renderToPng(&window, "home_tabs_badge");
+    const QString png = testsupport::renderToPng(&phone->window(), "home_tabs_badge");
     EXPECT_FALSE(png.isEmpty());
 }
 
@@ -171,7 +165,7 @@ TEST_F(HomeTabs, BackFromAChosenSkinLandsOnTheTabItWasChosenFrom) {
     testsupport::tap(skins->cells().at(2)->button());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(PNColor::c()->style(), 2u);
-    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&phone->window(), Qt::Key_Escape);
     nav->finishTransition();
     QApplication::processEvents();
     EXPECT_EQ(nav->topViewController(), home);
@@ -193,8 +187,8 @@ TEST_F(HomeTabs, TheRedSkinsTabsAndSettingsScreensShowReadableTexts) {
     const auto check = [&](const QString& name) {
         nav->finishTransition();
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        const QImage shot = window.grab().toImage();
-        const double scale = shot.width() / double(window.width());
+        const QImage shot = phone->window().grab().toImage();
+        const double scale = shot.width() / double(phone->window().width());
         const QStringList faint = rendercheck::faintTexts(nav->view(), shot, scale, 2.5);
         EXPECT_TRUE(faint.isEmpty()) << name.toStdString() << ":\n" << faint.join('\n').toStdString();
     };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "stores/CD_WalletAccount.h"
 #include "stores/CD_WalletAccountManager.h"
@@ -20,7 +21,7 @@
 #include "uikit/UINotify.h"
 #include "store/ObjectStore.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace testsupport {
 
@@ -33,10 +34,7 @@ protected:
         ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kWalletMe));
         GetData::data().setMyUid(kWalletMe);
         AlertView_Manager::shared().removeAllAlertViews();
-        nav = new platform::NavigationController(new platform::ViewController);
-        window.setRootViewController(nav);
-        window.show();
-        GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
+        nav = phone.emplace(PhoneWindowSetup{.sessionRoot = true}).nav();
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
         link = GetData::data().newVelaroInstance();
         link->connectToHost(server.host(), server.wsPort());
@@ -58,8 +56,7 @@ protected:
     // Pushes the screen without the slide and lets it settle.
     template <typename T>
     T* push(T* screen) {
-        nav->pushViewController(screen, false);
-        nav->finishTransition();
+        phone->push(screen);
         spin(10);
         return screen;
     }
@@ -70,7 +67,7 @@ protected:
 
     TestServer server;
     std::shared_ptr<Velaro> link;
-    platform::Window window;
+    std::optional<PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QStringList toasts;
 };

@@ -40,12 +40,13 @@
 #include "maps/MapCanvas.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 #include "foundation/TagKind.h"
 
 #include <QtWidgets/QLabel>
 
 #include <tuple>
+#include <optional>
 
 using testsupport::waitUntil;
 
@@ -61,7 +62,7 @@ QVariantMap hobbyEntryOf(const QString& id, const QString& name, const QString& 
 
 class TagMapScreen : public chattest::ChatTest {
 protected:
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     QStringList toasts;
 
@@ -74,18 +75,12 @@ protected:
             QVariantMap{{"CityID", 310100}, {"CityName", "上海"}, {"Latitude", kShanghai.latitude()},
                         {"Longitude", kShanghai.longitude()}},
             ShareMethods::currentCityKey());
-        window = std::make_unique<platform::Window>();
-        window->resize(375, 667);
-        nav = new platform::NavigationController(new BaseViewController);
-        window->setRootViewController(nav);
-        window->show();
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController}).nav();
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
-        BaseViewController::setRootNavControllerSource(nullptr);
         TagMapSeams::shared() = TagMapSeams();
         ConversationSeams::reset();
         GroupChatSeams::reset();

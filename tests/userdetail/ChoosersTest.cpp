@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "foundation/PNColor.h"
@@ -16,7 +17,7 @@
 #include "uikit/AlertView_Manager.h"
 #include "contacts/ContactsTestSupport.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using namespace contactstest;
 
@@ -24,7 +25,7 @@ namespace {
 
 class ChoosersTest : public SignedInTest {
 protected:
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
 
     void SetUp() override {
         SignedInTest::SetUp();
@@ -32,22 +33,19 @@ protected:
         AlertView_Manager::shared().removeAllAlertViews();
         for (const char* id : {"o1", "o2", "o3"}) {
             CD_OrganizationManager::saveWithDictionary({{"org_id", id}, {"org_name", QStringLiteral("组织") + id}});
-            member(kMe, id, "wo", true, true, 400);
+            member({.uid = kMe, .orgId = id, .pinyin = "wo", .online = true, .connected = true, .level = 400});
         }
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
         ChooseOrganization_TVC::getDirectorSubordinate() = nullptr;
         SignedInTest::TearDown();
     }
     template <typename T>
     T* show(T* screen) {
-        window = std::make_unique<platform::Window>();
-        window->resize(375, 667);
-        window->setRootViewController(new platform::NavigationController(screen));
-        window->show();
+        phone.emplace(testsupport::PhoneWindowSetup{.root = screen});
         screen->view();
         QApplication::processEvents();
         return screen;
@@ -89,9 +87,9 @@ TEST_F(ChoosersTest, OrganisationChoiceIsTheChoosersOwn) {
 }
 
 TEST_F(ChoosersTest, MembersInPinyinOrderAndAnEmptyChoiceAsksForAPerson) {
-    member("2001", "o1", "Bei", true, true, 100);
-    member("2002", "o1", "an", false, false, 100);
-    member("2003", "o1", "chen", true, true, 100);
+    member({.uid = "2001", .orgId = "o1", .pinyin = "Bei", .online = true, .connected = true, .level = 100});
+    member({.uid = "2002", .orgId = "o1", .pinyin = "an", .level = 100});
+    member({.uid = "2003", .orgId = "o1", .pinyin = "chen", .online = true, .connected = true, .level = 100});
     auto* chooser = new OrganizationChooseUser_VC;
     chooser->setOrganization(CD_OrganizationManager::getOrganizationByOrgId("o1"));
     chooser->setFilterUids({"2003"});

@@ -5,6 +5,7 @@
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "features/Contacts/Logic/UserHelper.h"
@@ -34,7 +35,7 @@
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
 #include "ui/ViewController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 using namespace contactstest;
 
@@ -42,31 +43,24 @@ namespace {
 
 class ForwardChooserTest : public SignedInTest {
 protected:
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
 
     void SetUp() override {
         SignedInTest::SetUp();
         PNColor::reloadShared();
         AlertView_Manager::shared().removeAllAlertViews();
-        window = std::make_unique<platform::Window>();
-        window->resize(375, 667);
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
         ChatHandlerHooks::reset();
         BaseViewController::setRootNavControllerSource(nullptr);
         SignedInTest::TearDown();
     }
     RadioContact_VC* show(RadioContact_VC* chooser) {
-        window = std::make_unique<platform::Window>();
-        window->resize(375, 667);
-        nav = new platform::NavigationController(chooser);
-        window->setRootViewController(nav);
-        window->show();
-        QApplication::processEvents();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = chooser}).nav();
         chooser->view();
         testsupport::spin(10);
         return chooser;
@@ -76,12 +70,12 @@ protected:
     void seed() {
         CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "佩利恩总部"}});
         CD_OrganizationManager::saveWithDictionary({{"org_id", "o2"}, {"org_name", "华东分部"}});
-        member(kMe, "o1", "wo", true, true, 100);
-        member(kMe, "o2", "wo", true, true, 100);
-        member("2001", "o1", "a", true, true, 100);
-        member("2002", "o1", "b", true, true, 100)->setOrg_no_disturb(true);
-        member("2003", "o1", "c", true, true, 100);
-        member("2003", "o2", "c", true, true, 100);
+        member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 100});
+        member({.uid = kMe, .orgId = "o2", .pinyin = "wo", .online = true, .connected = true, .level = 100});
+        member({.uid = "2001", .orgId = "o1", .pinyin = "a", .online = true, .connected = true, .level = 100});
+        member({.uid = "2002", .orgId = "o1", .pinyin = "b", .online = true, .connected = true, .level = 100})->setOrg_no_disturb(true);
+        member({.uid = "2003", .orgId = "o1", .pinyin = "c", .online = true, .connected = true, .level = 100});
+        member({.uid = "2003", .orgId = "o2", .pinyin = "c", .online = true, .connected = true, .level = 100});
         for (const char* uid : {"2001", "2003"}) {
             auto u = CD_UserManager::getUserByUid(uid);
             u->setIs_org(true);
@@ -210,18 +204,18 @@ TEST_F(ForwardChooserTest, OnlyOrganisationUsersWhenAsked) {
 // member, or nothing once that member is gone.
 TEST_F(ForwardChooserTest, MemberRowsShowAndOrderAsTheirRecords) {
     CD_OrganizationManager::saveWithDictionary({{"org_id", "o3"}, {"org_name", "西南分部"}});
-    member(kMe, "o3", "wo", true, true, 100);
+    member({.uid = kMe, .orgId = "o3", .pinyin = "wo", .online = true, .connected = true, .level = 100});
     // Equal keys (pinyin, presence, level): store order.
-    for (const char* uid : {"3003", "3001", "3002"}) member(uid, "o3", "tong", false, true, 100);
-    member("3004", "o3", "Tong", false, true, 100);         // equal once case-folded
-    member("3005", "o3", "zz", true, true, 400);            // the leader, online
-    member("3006", "o3", "aa", true, true, 100)->setOrg_user_visible(true);  // stealth: not online
-    auto quiet = member("3007", "o3", "bb", false, false, 100);
+    for (const char* uid : {"3003", "3001", "3002"}) member({.uid = uid, .orgId = "o3", .pinyin = "tong", .connected = true, .level = 100});
+    member({.uid = "3004", .orgId = "o3", .pinyin = "Tong", .connected = true, .level = 100});         // equal once case-folded
+    member({.uid = "3005", .orgId = "o3", .pinyin = "zz", .online = true, .connected = true, .level = 400});            // the leader, online
+    member({.uid = "3006", .orgId = "o3", .pinyin = "aa", .online = true, .connected = true, .level = 100})->setOrg_user_visible(true);  // stealth: not online
+    auto quiet = member({.uid = "3007", .orgId = "o3", .pinyin = "bb", .level = 100});
     quiet->setOrg_no_disturb(true);
     quiet->setOrg_remark("备注名");
     quiet->save();
-    member("3008", "o3", "cc", false, false, 100);          // his person goes below
-    member("3009", "o3", "dd", true, false, 100);           // renamed below, not saved yet
+    member({.uid = "3008", .orgId = "o3", .pinyin = "cc", .level = 100});          // his person goes below
+    member({.uid = "3009", .orgId = "o3", .pinyin = "dd", .online = true, .level = 100});           // renamed below, not saved yet
     auto marked = CD_UserManager::getUserByUid("3005");
     marked->setIs_org(true);
     marked->setThumbnail_avatar_url("http://127.0.0.1/a.png");
@@ -335,7 +329,7 @@ TEST_F(ForwardChooserTest, RecentMemberTargetFollowsItsRow) {
     EXPECT_EQ(belongOfRecent(), "o2");
 
     CD_OrganizationUserManager::getOrganizationUserByUid("2003", "o2")->deleteObject();
-    const auto again = member("2003", "o2", "c", true, true, 100);
+    const auto again = member({.uid = "2003", .orgId = "o2", .pinyin = "c", .online = true, .connected = true, .level = 100});
     const auto rows = RadioHistory_View::loadHistoryModels();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].target.person, again) << "the row stored anew";
@@ -358,10 +352,7 @@ TEST_F(ForwardChooserTest, ForwardingOpensTheChatOnHomeAndRecordsOnce) {
         };
     });
     auto* home = new HomeViewController;
-    nav = new platform::NavigationController(home);
-    window->setRootViewController(nav);
-    window->show();
-    BaseViewController::setRootNavControllerSource([this] { return nav; });
+    nav = phone.emplace(testsupport::PhoneWindowSetup{.root = home}).nav();
     nav->pushViewController(new platform::ViewController, false);  // the chat the message is in
     nav->finishTransition();
     auto message = std::make_shared<Message>();

@@ -5,6 +5,7 @@
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <optional>
 
 #include "AlertChecks.h"
 #include "basescreens/ChatScreenServices.h"
@@ -20,7 +21,7 @@
 #include "stores/CD_QunUserManager.h"
 #include "stores/CD_UserManager.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/UINotify.h"
@@ -31,7 +32,7 @@ namespace {
 
 class UserDetailPageTest : public SignedInTest {
 protected:
-    std::unique_ptr<platform::Window> window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
 
     void SetUp() override {
@@ -41,21 +42,16 @@ protected:
     }
     void TearDown() override {
         AlertView_Manager::shared().removeAllAlertViews();
-        window.reset();
+        phone.reset();
         testsupport::spin(10);
         UserDetailSeams::shared().addOrganizationMember = nullptr;
         BaseViewController::setRootNavControllerSource(nullptr);
         SignedInTest::TearDown();
     }
     UserDetail_VC* page(const QString& uid) {
-        window = std::make_unique<platform::Window>();
-        window->resize(375, 667);
         auto* vc = new UserDetail_VC;
         vc->setUid(uid);
-        nav = new platform::NavigationController(vc);
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
-        window->setRootViewController(nav);
-        window->show();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = vc}).nav();
         vc->view();
         QApplication::processEvents();
         return vc;
@@ -79,12 +75,12 @@ TEST_F(UserDetailPageTest, OwnPageFriendWithRemarkAndOrganisationNames) {
     row->save();
     org("o1", "佩利恩总部");
     org("o2", "华东分部");
-    member(kMe, "o1", "wo", true, true, 400);
-    auto m = member("2001", "o1", "li", true, true, 100);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 400});
+    auto m = member({.uid = "2001", .orgId = "o1", .pinyin = "li", .online = true, .connected = true, .level = 100});
     m->setOrg_remark("李经理");
     m->save();
-    member(kMe, "o2", "wo", true, true, 400);
-    auto same = member("2001", "o2", "li", true, true, 100);
+    member({.uid = kMe, .orgId = "o2", .pinyin = "wo", .online = true, .connected = true, .level = 400});
+    auto same = member({.uid = "2001", .orgId = "o2", .pinyin = "li", .online = true, .connected = true, .level = 100});
     same->setOrg_remark("老李");
     same->save();
 
@@ -108,15 +104,15 @@ TEST_F(UserDetailPageTest, EachTagKindIsLabelledWithItsOwnWord) {
         return QVariantList{QVariantMap{{"tag_name", QStringLiteral("标签%1").arg(kind)}}};
     };
     page("2001");
-    window->resize(375, 1600);
+    phone->window().resize(375, 1600);
     QApplication::processEvents();
     QList<QPair<int, QString>> rows;  // (top on screen, "label tags")
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(window.get()) || !label->text().endsWith(QStringLiteral("："))) continue;
+    for (QLabel* label : phone->window().findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&phone->window()) || !label->text().endsWith(QStringLiteral("："))) continue;
         QString tags;
         for (QLabel* beside : label->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
             if (beside != label) tags += beside->text();
-        rows.append({label->mapTo(window.get(), QPoint(0, 0)).y(), label->text() + tags});
+        rows.append({label->mapTo(&phone->window(), QPoint(0, 0)).y(), label->text() + tags});
     }
     UserDetailSeams::shared().tagEntries = entries;
     std::sort(rows.begin(), rows.end());
@@ -130,13 +126,13 @@ TEST_F(UserDetailPageTest, OrganisationsAndQunsLeftOutOfTheChoosers) {
     org("o1", "佩利恩总部");
     org("o2", "华东分部");
     // Not a manager anywhere: nothing is left.
-    member(kMe, "o1", "wo", true, true, 100);
-    member(kMe, "o2", "wo", true, true, 299);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 100});
+    member({.uid = kMe, .orgId = "o2", .pinyin = "wo", .online = true, .connected = true, .level = 299});
     EXPECT_EQ(UserDetail_VC::filtersOidsForNoneAuthorize("2001"), std::nullopt);
     // Manager of o2: o1 is left out; once 2001 is in o2 nothing is left.
-    member(kMe, "o2", "wo", true, true, 300);
+    member({.uid = kMe, .orgId = "o2", .pinyin = "wo", .online = true, .connected = true, .level = 300});
     EXPECT_EQ(UserDetail_VC::filtersOidsForNoneAuthorize("2001"), QStringList({"o1"}));
-    member("2001", "o2", "li", true, true, 100);
+    member({.uid = "2001", .orgId = "o2", .pinyin = "li", .online = true, .connected = true, .level = 100});
     EXPECT_EQ(UserDetail_VC::filtersOidsForNoneAuthorize("2001"), std::nullopt);
 
     EXPECT_EQ(UserDetail_VC::filtersQidsForNoneAuthorize("2001"), std::nullopt) << "no quns";
@@ -151,7 +147,7 @@ TEST_F(UserDetailPageTest, OrganisationsAndQunsLeftOutOfTheChoosers) {
 
 TEST_F(UserDetailPageTest, MenuIsReadAtEachTapAndAddingSaysWhatTheServerDid) {
     org("o1", "佩利恩总部");
-    member(kMe, "o1", "wo", true, true, 400);
+    member({.uid = kMe, .orgId = "o1", .pinyin = "wo", .online = true, .connected = true, .level = 400});
     CD_UserManager::saveWithDictionary({{"uid", "2001"}, {"nickname", "李四"}});
     QStringList requested;
     QStringList added;  // what the server's "user_list" holds
@@ -207,10 +203,10 @@ TEST_F(UserDetailPageTest, ControlsLeadingNowhereAreHiddenUntilInstalled) {
         QStringList out;
         UserDetail_VC* other = page("2001");
         out << other->shownButtons() << other->menuItems().filter("地图").join(',');
-        window.reset();
+        phone.reset();
         UserDetail_VC* own = page(kMe);
         out << (own->navigationItem()->rightItem() ? "设置" : "");
-        window.reset();
+        phone.reset();
         return out;
     };
     EXPECT_EQ(shown(), QStringList({UserDetail_VC::kSendTitle, "", ""}));

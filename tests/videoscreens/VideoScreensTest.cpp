@@ -48,9 +48,10 @@
 #include "media/VideoPlayer.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 #include <QtTest/QTest>
+#include <optional>
 
 using testsupport::waitUntil;
 using Logic = AnnouncementCommentLogic;
@@ -100,7 +101,7 @@ QVariantMap liveDetail(const QVariantMap& extra = {}) {
 class VideoScreens : public chattest::ChatTest {
 protected:
     QList<UINotifyRecord> toasts;
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
     AnnouncementModel ann;
 
@@ -110,12 +111,7 @@ protected:
         platform::AudioDevices::setStreamOutputFactory([] { return std::unique_ptr<platform::AudioStreamOutput>(); });
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r; });
         UIChatToolbar::installFactory();
-        window.resize(375, 667);
-        nav = new platform::NavigationController(new BaseViewController);
-        window.setRootViewController(nav);
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
-        window.show();
-        QApplication::processEvents();
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController}).nav();
         ann.org_notice_board_id = kAnn;
         ann.ori_notice_id = kAnn;
         ann.to_org_id = kOrg;

@@ -6,6 +6,7 @@
 #include <QtCore/QDir>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QLabel>
+#include <optional>
 
 #include "PersonChat.h"
 #include "../notices/NoticesTestSupport.h"
@@ -27,7 +28,7 @@
 #include "ui/Images.h"
 #include "ui/NavigationController.h"
 #include "ui/UiTestUtil.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ namespace {
 // to, the chat it was opened from.
 class RecordFromChatBarTest : public RecordScreenTest {
 protected:
-    platform::Window window;
+    std::optional<testsupport::PhoneWindow> phone;
     platform::NavigationController* nav = nullptr;
 
     void SetUp() override {
@@ -328,11 +329,7 @@ protected:
         GetData::data().setMyUid(uid_);
         UIChatToolbar::installFactory();
         RecordAndSendViewController::installComposer();
-        window.resize(375, 667);
-        nav = new platform::NavigationController(new BaseViewController);
-        window.setRootViewController(nav);
-        BaseViewController::setRootNavControllerSource([this] { return nav; });
-        uitest::showWindow(window);
+        nav = phone.emplace(testsupport::PhoneWindowSetup{.root = new BaseViewController}).nav();
     }
     void TearDown() override {
         BaseViewController::setRootNavControllerSource(nullptr);

@@ -31,7 +31,7 @@ struct VoiceBubbleInChatTest : ChatScreenFixture {
         ChatScreenFixture::SetUp();
         AudioShowView::installAsBubbleContent();
         GetData::data().setMyUid("me");
-        table = new MsgBubbleTableView(QRectF(0, 0, 375, 600), &window);
+        table = new MsgBubbleTableView(QRectF(0, 0, 375, 600), &phone->window());
         table->setBubbleDataSource(&list);
         table->show();
     }

@@ -27,7 +27,7 @@
 #include "server/ServerTestClient.h"
 #include "store/ObjectStore.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
+#include "PhoneWindow.h"
 #include "../../server/app/ServerLimits.h"
 
 using testsupport::waitUntil;
@@ -248,10 +248,8 @@ TEST_F(WalletServerTest, TheTradeRecordsOfAYoungAccountPageAllItsTwentyFiveTrade
     WalletLogic::getUserWalletAccountInfoFromServer(uid, [&](const WalletLogic::AccountPtr& a) { account = a; });
     ASSERT_TRUE(waitUntil([&] { return account != nullptr; }));
 
-    platform::Window window;
-    auto* nav = new platform::NavigationController(new platform::ViewController);
-    window.setRootViewController(nav);
-    window.show();
+    testsupport::PhoneWindow phone;
+    auto* nav = phone.nav();
     auto* records = new TradingRecord_VC;
     records->setWalletType(WalletLogic::kUserWallet);
     records->setOperationId(uid);
