@@ -357,6 +357,18 @@ bool findRecordsHeld(const QList<QVariantMap>& records, const QStringList& ids, 
     return true;
 }
 
+// The server's organisation records and, at the same places, their ids.
+std::pair<QList<QVariantMap>, QStringList> recordsWithIds(const QVariantList& dics) {
+    std::pair<QList<QVariantMap>, QStringList> out;
+    out.first.reserve(dics.size());
+    out.second.reserve(dics.size());
+    for (const QVariant& dic : dics) {
+        out.first << dic.toMap();
+        out.second << CoreDataModelManagerBase::textOf(out.first.last().value(kOrgId));
+    }
+    return out;
+}
+
 }  // namespace
 
 QList<CD_OrganizationManager::OrganizationPtr> CD_OrganizationManager::saveWithDictionaries(const QVariantList& dics) {
@@ -364,13 +376,7 @@ QList<CD_OrganizationManager::OrganizationPtr> CD_OrganizationManager::saveWithD
         QList<OrganizationPtr> orgs;
         store::ObjectStore::performAndWait([&] {
             if (!store::ObjectStore::defaultContext()) return;
-            QList<QVariantMap> records;
-            QStringList ids;
-            records.reserve(dics.size());
-            for (const QVariant& dic : dics) {
-                records << dic.toMap();
-                ids << textOf(records.last().value(kOrgId));
-            }
+            const auto [records, ids] = recordsWithIds(dics);
             orgs = refillRecords(records, ids);
             orgs.removeAll(nullptr);
             if (!orgs.isEmpty()) orgs.first()->save();
@@ -385,13 +391,7 @@ QList<CD_OrganizationManager::ListedOrganization> CD_OrganizationManager::saveLi
         QList<ListedOrganization> rows;
         store::ObjectStore::performAndWait([&] {
             if (!store::ObjectStore::defaultContext()) return;
-            QList<QVariantMap> records;
-            QStringList ids;
-            records.reserve(dics.size());
-            for (const QVariant& dic : dics) {
-                records << dic.toMap();
-                ids << textOf(records.last().value(kOrgId));
-            }
+            const auto [records, ids] = recordsWithIds(dics);
             QHash<qsizetype, QString> held;
             if (!findRecordsHeld(records, ids, held)) held.clear();
             QList<QVariantMap> changed;
