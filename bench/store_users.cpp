@@ -150,7 +150,7 @@ sqlite3* newPlainFile() {
     store::ObjectStore::cleanUp();
     for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
     sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    benchsupport::requireOk(sqlite3_open(QFile::encodeName(path).constData(), &db));
     benchsupport::requireOk(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
     for (const QByteArray& sql : g_schema) benchsupport::requireOk(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr));
     return db;
@@ -299,7 +299,7 @@ qint64 plainFillRound() {
 // make the same rows for the ratio to mean anything).
 qint64 plainFillDifferences() {
     sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(plainPath()).constData(), &db);
+    benchsupport::requireOk(sqlite3_open(QFile::encodeName(plainPath()).constData(), &db));
     qint64 differ = 0;
     for (int e = 0; e < kRowsPerUser; ++e) {
         const auto& rows = g_rows.byEntity[e];
@@ -397,7 +397,7 @@ void BM_PlainPreparedLoadByKey(benchmark::State& state) {
     const QString path = store::ObjectStore::storeDirectory() + "/PN_CoreData_1.sqlite";
     for (auto _ : state) {
         sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        benchsupport::requireOk(sqlite3_open(QFile::encodeName(path).constData(), &db));
         QElapsedTimer t;
         t.start();
         sqlite3_stmt* byUid = nullptr;

@@ -330,6 +330,37 @@ TEST_F(ReadStatistics, ExportScreenEnablesItsButtonsOnlyAfterASavedFile) {
     delete failing;
 }
 
+// The export may answer after its screen is gone: a failure is still told, and neither answer
+// nor a late progress step touches the gone screen.
+TEST_F(ReadStatistics, ExportAnsweredAfterItsScreenClosed) {
+    struct Case {
+        const char* what;
+        RtData answer;
+        bool toldFailure;
+    };
+    const Case cases[] = {
+        {"failure", RtData::data({}, 500, "boom"), true},
+        {"success", RtData::data(QString("/tmp/nowhere.xlsx")), false},
+    };
+    for (const Case& c : cases) {
+        toasts.clear();
+        AnnmentCommentExport_VC::ExportCallback done;
+        AnnmentCommentExport_VC::ExportProgress progress;
+        auto* screen = new AnnmentCommentExport_VC;
+        screen->setExport("导出", "late failure", [&](AnnmentCommentExport_VC::ExportCallback d,
+                                                    AnnmentCommentExport_VC::ExportProgress p) {
+            done = std::move(d);
+            progress = std::move(p);
+        });
+        screen->loadViewIfNeeded();
+        ASSERT_TRUE(done && progress) << c.what;
+        delete screen;
+        progress(0.5);
+        done(c.answer);
+        EXPECT_EQ(toasts.contains("late failure"), c.toldFailure) << c.what;
+    }
+}
+
 TEST(ReadStatisticsRules, ManagementEntries) {
     using S = AnnmentDetailManager_VC::EntryState;
     S all{true, true, true, true, true, true, 400, true, false, 1, 3};

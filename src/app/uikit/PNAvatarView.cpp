@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "foundation/Alive.h"
 #include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "stores/CD_User.h"
@@ -176,13 +177,12 @@ void PNAvatarView::setAvatarPath(const QString& path) {
             setAvatarImage(cached);
             return;
         }
-        QPointer<PNAvatarView> self = this;
         PNImageDownloader::shared().downloadImageForView(
-            this, QUrl(path), [self, path](const QImage& image, const QString& error) {
-                if (!self || image.isNull() || !error.isEmpty() || self->avatarPath_ != path) return;
-                self->setAvatarImage(image);
-                if (self->avatarPathLoaded_) self->avatarPathLoaded_(self);
-            },
+            this, QUrl(path), platform::guard(this, [this, path](const QImage& image, const QString& error) {
+                if (image.isNull() || !error.isEmpty() || avatarPath_ != path) return;
+                setAvatarImage(image);
+                if (avatarPathLoaded_) avatarPathLoaded_(this);
+            }),
             addressRule_);
         return;
     }
@@ -308,9 +308,10 @@ void PNAvatarView::controlStateChanged() {
 void PNAvatarView::mouseReleaseEvent(QMouseEvent* e) {
     const bool inside = rect().contains(e->position().toPoint()) &&
                         !isCancelPosition(e->position().toPoint());
-    QPointer<PNAvatarView> self = this;
+    platform::Alive alive(this);
     platform::Control::mouseReleaseEvent(e);
-    if (self && inside && e->button() == Qt::LeftButton && touchNotify_) touchNotify_(this);
+    if (!alive) return;
+    if (inside && e->button() == Qt::LeftButton && touchNotify_) touchNotify_(this);
 }
 
 // --- PNAvatarViewEx ---

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNFont.h"
 #include "ui/Animation.h"
@@ -129,16 +130,13 @@ void TQPopTipView::presentPointingAtView(QWidget* target, QWidget* container, bo
             return QRectF(c.x() - finalFrame.width() * s / 2, c.y() - finalFrame.height() * s / 2,
                           finalFrame.width() * s, finalFrame.height() * s);
         };
-        QPointer<TQPopTipView> self = this;
         anim_ = platform::Animation::start(
             this, kPopGrowMs, [this, scaled](double t) { PNView::setFrame(this, scaled(0.75 + 0.35 * t)); },
-            [self, scaled, finalFrame] {
-                if (!self) return;
-                self->anim_ = platform::Animation::start(
-                    self, kPopSettleMs,
-                    [s = self.data(), scaled](double t) { PNView::setFrame(s, scaled(1.1 - 0.1 * t)); },
-                    [s = self.data(), finalFrame] { PNView::setFrame(s, finalFrame); });
-            });
+            platform::guard(this, [this, scaled, finalFrame] {
+                anim_ = platform::Animation::start(
+                    this, kPopSettleMs, [this, scaled](double t) { PNView::setFrame(this, scaled(1.1 - 0.1 * t)); },
+                    [this, finalFrame] { PNView::setFrame(this, finalFrame); });
+            }));
         return;
     }
     PNView::setFrame(this, finalFrame.translated(0, 10));

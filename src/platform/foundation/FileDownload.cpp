@@ -8,6 +8,7 @@
 #include <QtNetwork/QNetworkRequest>
 
 #include "Dispatch.h"
+#include "Guard.h"
 #include "WebAddress.h"
 
 namespace platform {
@@ -48,9 +49,7 @@ void FileDownload::begin() {
         QDir().mkpath(QFileInfo(options_.destination).absolutePath());
         file_ = new QSaveFile(options_.destination);
         if (!file_->open(QIODevice::WriteOnly)) {
-            runOnMain([self = QPointer<FileDownload>(this)] {
-                if (self) self->finish(false, QStringLiteral("cannot write the file"));
-            });
+            runOnMain(guard(this, [this] { finish(false, QStringLiteral("cannot write the file")); }));
             return;
         }
     }

@@ -61,9 +61,7 @@ void LoginForm_View::prefill() {
 void LoginForm_View::observeRegSwitches() {
     platform::NotificationCenter::defaultCenter().addObserver(
         static_cast<const void*>(this), GetData::kChangeRegBtnStatus,
-        [self = QPointer<LoginForm_View>(this)](const platform::Notification&) {
-            if (self) self->changeRegBtnStatus();
-        });
+        platform::guard(this, [this](const platform::Notification&) { changeRegBtnStatus(); }));
     changeRegBtnStatus();
 }
 

@@ -7,6 +7,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/RtData.h"
 #include "Logic/AnnouncementCommentLogic.h"
@@ -86,15 +87,17 @@ void AnnmentCommentExport_VC::viewDidLoad() {
 
     // Shown while the export runs, over the box.
     progressView_->show();
-    QPointer<AnnmentCommentExport_VC> weak(this);
-    ExportCallback done = [weak, failed = failedText_](const RtData& result) {
+    const auto finished = platform::guard(this, [this](const RtData& result) {
+        exportFinished(result.status(), result.data().toString());
+    });
+    ExportCallback done = [finished, failed = failedText_](const RtData& result) {
         // A late failure still tells the user, whatever screen is on top.
         if (!result.status()) UINotify::notifyBottomWithText(failed);
-        if (weak) weak->exportFinished(result.status(), result.data().toString());
+        finished(result);
     };
-    ExportProgress progress = [weak](double fraction) {
-        if (weak && weak->progressView_) weak->progressView_->setValue(int(fraction * 1000));
-    };
+    ExportProgress progress = platform::guard(this, [this](double fraction) {
+        if (progressView_) progressView_->setValue(int(fraction * 1000));
+    });
     if (run_)
         run_(std::move(done), std::move(progress));
     else
@@ -126,14 +129,13 @@ void AnnmentCommentExport_VC::_handleOpenAction() {
     const QString target = isSpreadsheet(filePath_) ? file.absoluteFilePath() : file.absolutePath();
     if (openOnDesktop(QUrl::fromLocalFile(target))) return;
     // Nothing here opens it: say so, and offer a copy where the user wants it.
-    QPointer<AnnmentCommentExport_VC> weak(this);
+    // The copy is saved even when this screen has gone meanwhile: the dialog then has no parent.
     AlertView_Choose::alertWithTitle(kNoProgramText,
                                      {{kSaveAs,
-                                       [weak, path = filePath_] {
+                                       [parent = QPointer<QWidget>(view()), path = filePath_] {
                                            platform::ShareSheet::Item copy;
                                            copy.filePath = path;
-                                           platform::ShareSheet::saveAs(
-                                               weak ? weak->view() : nullptr, copy, {});
+                                           platform::ShareSheet::saveAs(parent, copy, {});
                                        }}},
                                      nullptr);
 }
@@ -144,12 +146,12 @@ void AnnmentCommentExport_VC::_handleShareAction() {
         return;
     }
     // Passing a file on, on the desktop: a copy where the user wants it, its folder, or its path.
-    QPointer<AnnmentCommentExport_VC> weak(this);
     const QString path = filePath_;
-    const auto saveCopy = [weak, path] {
+    // Saved even when this screen has gone meanwhile: the dialog then has no parent.
+    const auto saveCopy = [parent = QPointer<QWidget>(view()), path] {
         platform::ShareSheet::Item file;
         file.filePath = path;
-        platform::ShareSheet::saveAs(weak ? weak->view() : nullptr, file, {});
+        platform::ShareSheet::saveAs(parent, file, {});
     };
     const auto showInFolder = [path] {
         openOnDesktop(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));

@@ -1,7 +1,5 @@
 #include "AnnmentDetailManager_VC.h"
 
-#include <QtCore/QPointer>
-
 #include "foundation/Guard.h"
 #include "AnnmentCommentExport_VC.h"
 #include "AnnmentOriginal_VC.h"
@@ -134,12 +132,11 @@ void AnnmentDetailManager_VC::handleLoadView() {
 }
 
 void AnnmentDetailManager_VC::openEdit() {
-    QPointer<AnnmentDetailManager_VC> weak(this);
     auto* edit = new AnnmentEdit_VC;
     edit->annModel = annModel;
-    edit->modifyAction = [weak](AnnmentEdit_VC*) {
-        if (weak && weak->needReloadView) weak->needReloadView(weak);
-    };
+    edit->modifyAction = platform::guard(this, [this](AnnmentEdit_VC*) {
+        if (needReloadView) needReloadView(this);
+    });
     pushViewController(edit, kEdit);
 }
 
@@ -161,25 +158,24 @@ void AnnmentDetailManager_VC::openSource() {
 }
 
 void AnnmentDetailManager_VC::askExport() {
-    QPointer<AnnmentDetailManager_VC> weak(this);
     AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), kExportQuestion);
     if (alert)
-        alert->setConfirmHandler([weak] {
-            if (!weak) return;
-            auto* exporter = new AnnmentCommentExport_VC;
-            exporter->annModel = weak->annModel;
-            pushViewController(exporter, true);
-        });
+        alert->setConfirmHandler(
+            [this] {
+                auto* exporter = new AnnmentCommentExport_VC;
+                exporter->annModel = annModel;
+                pushViewController(exporter, true);
+            },
+            this);
 }
 
 void AnnmentDetailManager_VC::openTeletext() {
-    QPointer<AnnmentDetailManager_VC> weak(this);
     auto* live = new AnnmentTeletextLive_VC;
     live->annModel = annModel;
     live->isEditMode = true;
-    live->setBackCallback([weak](BaseViewController*) {
-        if (weak && weak->needReloadView) weak->needReloadView(weak);
-    });
+    live->setBackCallback(platform::guard(this, [this](BaseViewController*) {
+        if (needReloadView) needReloadView(this);
+    }));
     pushViewController(live, kTeletext);
 }
 

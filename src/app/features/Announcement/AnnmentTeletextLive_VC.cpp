@@ -1,6 +1,5 @@
 #include "AnnmentTeletextLive_VC.h"
 
-#include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
 #include "foundation/Guard.h"
@@ -151,7 +150,7 @@ void AnnmentTeletextLive_VC::handleAppendWithModels(const QList<ShortHandsItem>&
 void AnnmentTeletextLive_VC::relaodViewWithPositon(int position) {
     if (!tableView_) return;
     tableView_->tableItems().clear();
-    QPointer<AnnmentTeletextLive_VC> weak(this);
+    const auto longPress = platform::guard(this, [this](AnnmentTeletextLive_Cell* c) { handleLongTouchEvent(c); });
     for (const Row& row : rowsFor(datas)) {
         const ShortHandsItem item = datas[row.index];
         if (row.time) {
@@ -167,11 +166,9 @@ void AnnmentTeletextLive_VC::relaodViewWithPositon(int position) {
                 nullptr);
         } else {
             tableView_->addCellWithModel(
-                {}, [weak, item](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
+                {}, [longPress, item](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
                     auto* cell = new AnnmentTeletextLive_Cell(item);
-                    cell->longTouchEvent = [weak](AnnmentTeletextLive_Cell* c) {
-                        if (weak) weak->handleLongTouchEvent(c);
-                    };
+                    cell->longTouchEvent = longPress;
                     return cell;
                 },
                 nullptr);

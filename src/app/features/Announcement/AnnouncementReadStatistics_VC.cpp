@@ -1,6 +1,5 @@
 #include "AnnouncementReadStatistics_VC.h"
 
-#include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
 #include "foundation/Guard.h"
@@ -92,7 +91,6 @@ void AnnouncementReadStatistics_VC::createViewByCurStatisticsModel(const std::sh
     const qint64 comments = stored ? stored->total_comment_number : 0;
     const int sent = model ? model->send_total_user_count() : 0;
     const int read = model ? model->had_read_total_user_count() : 0;
-    QPointer<AnnouncementReadStatistics_VC> weak(this);
 
     auto* overview = statisticsRow(_buildHeaderViewWithTitle(kOverviewTitle, QStringLiteral("共发送给%1人，已读%2人，%3人回复，%4条评论")
                                                                                  .arg(sent).arg(read).arg(replies).arg(comments)),
@@ -106,9 +104,7 @@ void AnnouncementReadStatistics_VC::createViewByCurStatisticsModel(const std::sh
                                       .arg(model ? model->had_read_my_org_user_count() : 0)),
         width);
     own->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
-    addStaticCell(own, [weak](StaticCellOBJ*, QObject*) {
-        if (weak) weak->openOwnOrganisation();
-    });
+    addStaticCell(own, platform::guard(this, [this](StaticCellOBJ*, QObject*) { openOwnOrganisation(); }));
 
     if (model && model->direct_under_level_count() != 0) {
         auto* direct = statisticsRow(_buildHeaderViewWithTitle(kDirectTitle, QStringLiteral("共发送给%1个直属下级组织，共%2人，已读%3人。")
@@ -138,9 +134,7 @@ void AnnouncementReadStatistics_VC::createViewByCurStatisticsModel(const std::sh
             text->move(int(avatar->geometry().right() + 1 + 5), int((kOrgRowHeight - text->height()) / 2));
             auto* cell = statisticsRow(row, width);
             cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
-            addStaticCell(cell, [weak, subId](StaticCellOBJ*, QObject*) {
-                if (weak) weak->openSubordinate(subId);
-            });
+            addStaticCell(cell, platform::guard(this, [this, subId](StaticCellOBJ*, QObject*) { openSubordinate(subId); }));
         }
     }
     if (tableView()) tableView()->reloadData();
