@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "CD_User.h"
@@ -118,13 +117,12 @@ void CD_UserManager::fillUser(const std::shared_ptr<CD_User>& user, const QVaria
         user->setCoreDataValueWithDictionary(dic);
         // A part the record fills nothing of is left as it is, unread; so is one whose stored
         // row holds what the record fills in (found by readPeople).
-        const auto settled = [&](int field) {
-            if (!people) return false;
-            const auto held = people->settled.constFind(field);
-            return held != people->settled.constEnd() && held->contains(store::integerOf(user->value(field)));
-        };
         const auto fills = [&]<class Part>(int field, const QVariantMap& d) {
-            return fillsAny<Part>(d) && !settled(field);
+            if (!fillsAny<Part>(d)) return false;
+            if (!people) return true;
+            const auto settled = people->settled.constFind(field);
+            return settled == people->settled.constEnd() ||
+                   !settled->contains(store::integerOf(user->value(field)));
         };
         if (const QVariantMap d = authrizeDictionary(dic);
             fills.operator()<CD_User_AuthrizeManageInfo>(CD_User::f_authrizeManagInfo, d))
@@ -132,8 +130,7 @@ void CD_UserManager::fillUser(const std::shared_ptr<CD_User>& user, const QVaria
         if (const QVariantMap d = manageAuthorityDictionary(dic);
             fills.operator()<CD_User_ManageAuthority>(CD_User::f_manageAuthority, d))
             if (auto part = user->manageAuthority()) part->setCoreDataValueWithDictionary(d);
-        if (!settled(CD_User::f_mapInfo))
-            if (auto part = user->mapInfo()) fillMapInfo(*part, dic);
+        if (auto part = user->mapInfo()) fillMapInfo(*part, dic);
         if (const QVariantMap d = orgManageDictionary(dic);
             fills.operator()<CD_User_OrgManageInfo>(CD_User::f_orgManageInfo, d))
             if (auto part = user->orgManageInfo()) part->setCoreDataValueWithDictionary(d);
@@ -174,25 +171,16 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
         StoredPeople people;
         constexpr qsizetype kUidsPerQuery = 500;
         QList<std::shared_ptr<CD_User>> found;
-        // Of each person's map part, whether its two times are empty, read with the person: a
-        // fill without a map time empties them, and such a part holds what the fill leaves
-        // only when they are empty already.
-        const QStringList mapTimes{QStringLiteral("mapInfo.create_time"), QStringLiteral("mapInfo.modify_time")};
-        QSet<qint64> mapTimesEmpty;
         for (qsizetype at = 0; at < uids.size(); at += kUidsPerQuery) {
             bool ok = false;
-            QList<QVariantList> values;
             // In key order: the first person of a uid is the one a look-up of that uid answers.
-            const auto chunk = store::findAllWithValues<CD_User>(
-                store::Attr(QStringLiteral("uid")).in(uids.mid(at, kUidsPerQuery)), mapTimes, &values, &ok);
-            if (!ok || values.size() != chunk.size()) return {};
-            for (qsizetype i = 0; i < chunk.size(); ++i) {
-                const auto& user = chunk[i];
+            const auto chunk = store::findAll<CD_User>(store::Attr(QStringLiteral("uid")).in(uids.mid(at, kUidsPerQuery)),
+                                                       {}, -1, &ok);
+            if (!ok) return {};
+            for (const auto& user : chunk) {
                 if (people.byUid.contains(user->uid())) continue;
                 people.byUid.insert(user->uid(), user);
                 found << user;
-                if (values[i].size() == 2 && !values[i][0].isValid() && !values[i][1].isValid())
-                    mapTimesEmpty.insert(store::integerOf(user->value(CD_User::f_mapInfo)));
             }
         }
         // Each person's record, when the entries name that person once (one named twice is
@@ -209,9 +197,7 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
         // A part its person's record fills nothing of is not read (see fillUser), nor is one
         // whose stored row already holds what the record fills in: that one is `settled`, and
         // its fill is left out as it would change nothing.
-        // `refill` fills a part in no context as the person's fill would, false when it fills
-        // nothing of it.
-        auto readParts = [&]<class Part>(int field, const auto& refill) {
+        auto readParts = [&]<class Part>(int field, QVariantMap (*dictionary)(const QVariantMap&)) {
             QList<qint64> keys;
             keys.reserve(found.size());
             std::vector<std::unique_ptr<Part>> refills;
@@ -219,21 +205,18 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
             for (const auto& user : std::as_const(found)) {
                 const qint64 key = store::integerOf(user->value(field));
                 if (!key) continue;
-                const QVariantMap* entry = entryOf.value(user->uid());
+                const QVariantMap* entry = dictionary ? entryOf.value(user->uid()) : nullptr;
                 if (!entry) {
                     keys << key;
                     continue;
                 }
+                const QVariantMap d = dictionary(*entry);
+                if (!fillsAny<Part>(d)) continue;
                 // What the fill leaves in the part, worked out on a record in no context.
-                auto filled = std::make_unique<Part>();
-                const std::optional<bool> fills = refill(*filled, *entry, key);
-                if (!fills) {
-                    keys << key;
-                    continue;
-                }
-                if (!*fills) continue;
-                candidates.append({key, filled.get()});
-                refills.push_back(std::move(filled));
+                auto refill = std::make_unique<Part>();
+                refill->setCoreDataValueWithDictionary(d);
+                candidates.append({key, refill.get()});
+                refills.push_back(std::move(refill));
             }
             bool ok = candidates.isEmpty();
             const QSet<qint64> held = ok ? QSet<qint64>() : store::idsHoldingTheirValues<Part>(candidates, &ok);
@@ -243,37 +226,12 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
             for (const auto& part : store::findByIds<Part>(keys, &ok)) people.parts << part;
             return ok;
         };
-        // A part filled from its own dictionary: nothing to do when the record gives none of it.
-        const auto fromDictionary = [](QVariantMap (*dictionary)(const QVariantMap&)) {
-            return [dictionary](store::ManagedObject& part, const QVariantMap& entry, qint64) -> std::optional<bool> {
-                const QVariantMap d = dictionary(entry);
-                if (!fillsAny(part.entity(), d)) return false;
-                part.setCoreDataValueWithDictionary(d);
-                return true;
-            };
-        };
-        // The map part takes the whole record and always sets its position. The null texts the
-        // fill may set are kept in the file as '' (compared as such); the times it empties must
-        // be empty in the row, or the part is read and filled as usual.
-        const auto mapRefill = [&](CD_User_MapInfo& part, const QVariantMap& entry, qint64 key) -> std::optional<bool> {
-            fillMapInfo(part, entry);
-            for (const int f : {CD_User_MapInfo::f_cid, CD_User_MapInfo::f_cname})
-                if (const QVariant v = part.value(f); v.typeId() == QMetaType::QString && v.toString().isNull())
-                    part.setValue(f, QStringLiteral(""));
-            const bool emptiesTimes = !part.value(CD_User_MapInfo::f_create_time).isValid() ||
-                                      !part.value(CD_User_MapInfo::f_modify_time).isValid();
-            if (emptiesTimes && !mapTimesEmpty.contains(key)) return std::nullopt;
-            return true;
-        };
-        if (!readParts.operator()<CD_User_AuthrizeManageInfo>(CD_User::f_authrizeManagInfo,
-                                                               fromDictionary(&authrizeDictionary)) ||
-            !readParts.operator()<CD_User_ManageAuthority>(CD_User::f_manageAuthority,
-                                                            fromDictionary(&manageAuthorityDictionary)) ||
-            !readParts.operator()<CD_User_MapInfo>(CD_User::f_mapInfo, mapRefill) ||
-            !readParts.operator()<CD_User_OrgManageInfo>(CD_User::f_orgManageInfo, fromDictionary(&orgManageDictionary)) ||
-            !readParts.operator()<CD_User_UserCreateInfo>(CD_User::f_userCreateInfo,
-                                                          fromDictionary(&createInfoDictionary)) ||
-            !readParts.operator()<CD_User_ConfigInfo>(CD_User::f_userConfigInfo, fromDictionary(&configDictionary)))
+        if (!readParts.operator()<CD_User_AuthrizeManageInfo>(CD_User::f_authrizeManagInfo, &authrizeDictionary) ||
+            !readParts.operator()<CD_User_ManageAuthority>(CD_User::f_manageAuthority, &manageAuthorityDictionary) ||
+            !readParts.operator()<CD_User_MapInfo>(CD_User::f_mapInfo, nullptr) ||
+            !readParts.operator()<CD_User_OrgManageInfo>(CD_User::f_orgManageInfo, &orgManageDictionary) ||
+            !readParts.operator()<CD_User_UserCreateInfo>(CD_User::f_userCreateInfo, &createInfoDictionary) ||
+            !readParts.operator()<CD_User_ConfigInfo>(CD_User::f_userConfigInfo, &configDictionary))
             return {};
         people.read = true;
         return people;
