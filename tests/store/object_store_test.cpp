@@ -432,6 +432,95 @@ TEST_F(ObjectStoreTest, PeopleRefilledAsAListWriteOnlyWhatChanged) {
     EXPECT_EQ(CD_UserManager::getUserByUid("13")->userCreateInfo()->create_org_id(), "o6");
 }
 
+// A list refill leaves a person's map part unread when its row already holds what the fill
+// would leave there; every person must end as a refill of each entry alone leaves him. The same
+// story is told to two sets of people, one refilled as a list, one entry by entry; each case
+// names what was stored and what the second entry gives. A fill without a map time empties the
+// times, and one without a city empties the city: a row holding them is refilled.
+TEST_F(ObjectStoreTest, PeopleMapPartsRefilledAsAListEndAsAlone) {
+    const QVariantMap gps{{"map_info", QVariantMap{{"gps", QVariantList{1.5, 2.5}}, {"cname", "武汉"}, {"is_hide", 1}}}};
+    struct Case {
+        const char* id;
+        QVariantMap stored;  // besides uid and nickname, the first time
+        QVariantMap given;   // besides uid and nickname, the second time
+    };
+    const Case cases[] = {
+        {"bare", {}, {}},
+        {"timeKept", {{"map_time", 5}}, {{"map_time", 5}}},
+        {"timeMoved", {{"map_time", 5}}, {{"map_time", "6"}}},
+        {"timeDropped", {{"map_time", 5}}, {}},
+        {"cityKept", {{"city_id", "c1"}, {"city_name", "城"}}, {{"city_id", "c1"}, {"city_name", "城"}}},
+        {"cityDropped", {{"city_id", "c1"}}, {}},
+        {"latDropped", {{"lat", "1.5"}}, {}},
+        {"latKept", {{"lat", "1.5"}, {"lng", 2}}, {{"lat", 1.5}, {"lng", "2"}}},
+        {"gpsKept", gps, gps},
+        {"gpsDropped", gps, {}},
+        {"hidden", {}, {{"is_hide", 1}}},
+        {"partGone", {{"map_time", 5}}, {{"map_time", 5}}},
+        {"twice", {}, {{"map_time", 7}}},
+    };
+    auto entry = [](const QString& uid, const QVariantMap& extra) {
+        QVariantMap e{{"uid", uid}, {"nickname", "名" + uid.mid(1)}};
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it) e.insert(it.key(), it.value());
+        return e;
+    };
+    QVariantList second[2];
+    for (int side = 0; side < 2; ++side) {
+        const QString p = side ? "S" : "L";
+        QVariantList first;
+        for (const Case& c : cases) first << entry(p + c.id, c.stored);
+        first << entry(p + "new", {});
+        ASSERT_TRUE(CD_UserManager::saveWithDictionaries(first));
+        ASSERT_TRUE(CD_UserManager::getUserByUid(p + "partGone")->mapInfo()->deleteObject());
+        for (const Case& c : cases) second[side] << entry(p + c.id, c.given);
+        second[side] << entry(p + "twice", {}) << entry(p + "new", {{"map_time", 3}});
+    }
+    reopen();
+    ASSERT_TRUE(CD_UserManager::saveWithDictionaries(second[0]));
+    for (const QVariant& e : std::as_const(second[1])) ASSERT_TRUE(CD_UserManager::saveWithDictionary(e.toMap()));
+    reopen();
+    // Every stored value of the person and of his map part, the uid aside.
+    auto stored = [](const QString& uid) -> QVariantMap {
+        const auto user = CD_UserManager::getUserByUid(uid);
+        if (!user) return {{"missing", true}};
+        QVariantMap out{{"nickname", user->nickname()}};
+        const auto map = user->mapInfo();
+        if (!map) return out;
+        const store::EntityInfo& entity = CD_User_MapInfo::staticEntity();
+        for (int f = 0; f < int(entity.fields.size()); ++f)
+            if (entity.isAttribute(f) && entity.fieldNames[f] != QLatin1String("uid"))
+                out.insert(entity.fieldNames[f], map->value(f));
+        out.insert("map uid is his", map->uid() == uid);
+        return out;
+    };
+    // Printed as text, each value with its type, so that a difference reads at a glance.
+    auto shown = [&](const QString& uid) {
+        QStringList out;
+        const QVariantMap values = stored(uid);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            out << it.key() + "=" + QString::fromLatin1(it.value().typeName()) + ":" + it.value().toString();
+        return out.join(", ").toStdString();
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(stored(QStringLiteral("L") + c.id), stored(QStringLiteral("S") + c.id))
+            << c.id << "\n" << shown(QStringLiteral("L") + c.id) << "\n" << shown(QStringLiteral("S") + c.id);
+    }
+    EXPECT_EQ(stored("Lnew"), stored("Snew")) << shown("Lnew") << "\n" << shown("Snew");
+    EXPECT_EQ(stored("LtimeKept").value("create_time").toLongLong(), 5);
+    EXPECT_EQ(stored("LtimeMoved").value("modify_time").toLongLong(), 6);
+    EXPECT_FALSE(stored("LtimeDropped").value("create_time").isValid());
+    EXPECT_EQ(stored("LcityKept").value("cname"), "城");
+    EXPECT_EQ(stored("LcityDropped").value("cid"), "");
+    EXPECT_EQ(stored("LlatDropped").value("lat").toDouble(), 0.0);
+    EXPECT_EQ(stored("LgpsKept").value("lng").toDouble(), 2.5);
+    EXPECT_EQ(stored("LgpsDropped").value("lat").toDouble(), 0.0);
+    EXPECT_EQ(stored("LgpsDropped").value("cname"), "");
+    EXPECT_TRUE(stored("Lhidden").value("is_hide").toBool());
+    EXPECT_FALSE(stored("LpartGone").contains("lat"));
+    EXPECT_EQ(stored("Ltwice").value("create_time").toLongLong(), 0);
+    EXPECT_EQ(stored("Lnew").value("create_time").toLongLong(), 3);
+}
+
 TEST_F(ObjectStoreTest, IdentityMapGivesOneObjectPerKeyWhileItLives) {
     auto a = CD_UserManager::saveWithDictionary({{"uid", "5"}, {"nickname", "x"}});
     EXPECT_EQ(CD_UserManager::getUserByUid("5"), a);
