@@ -10,6 +10,8 @@
 #include "stores/CD_FriendGroupManager.h"
 #include "stores/CD_FriendGroupUser.h"
 #include "stores/CD_FriendGroupUserManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/CD_QunUser.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CD_User_AuthrizeManageInfo.h"
@@ -285,3 +287,76 @@ TEST_F(EntityTest, DeletedPersonTakesHisPartsAlong) {
     EXPECT_EQ(partRows(), 0);
     EXPECT_EQ(store::countOf<CD_User_AuthrizeManageInfo>(), 0);
 }
+
+namespace {
+
+// The rows naming one person, made in this order (keys ascending): which the look-up answers.
+TEST_F(EntityTest, StoredPersonIsTheFriendRowElseTheFirstMemberRowElseThePerson) {
+    enum Kind { Friend, Qun, Org, Person };
+    struct Row { Kind kind; QString belong; bool deleted = false; };
+    struct Case { const char* what; std::vector<Row> rows; bool saved; int answer; };  // -1: none
+    const std::vector<Case> cases = {
+        {"nothing names him", {}, true, -1},
+        {"only his person", {{Person, ""}}, true, 0},
+        {"two organisations: the first", {{Person, ""}, {Org, "o1"}, {Org, "o2"}}, true, 1},
+        {"a qun before an organisation", {{Org, "o1"}, {Person, ""}, {Qun, "q1"}}, true, 2},
+        {"two quns: the first", {{Qun, "q1"}, {Qun, "q2"}, {Person, ""}}, false, 0},
+        {"the friend row before all", {{Qun, "q1"}, {Org, "o1"}, {Person, ""}, {Friend, "g1"}}, true, 3},
+        {"a deleted friend row is passed", {{Friend, "g1", true}, {Org, "o1"}, {Person, ""}}, true, 1},
+        {"every row deleted", {{Qun, "q1", true}, {Person, "", true}}, true, -1},
+        {"unsaved rows are seen", {{Person, ""}, {Friend, "g1"}}, false, 1},
+    };
+    const QString uid = QStringLiteral("2001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<store::ObjectPtr> made;
+        for (const Row& r : c.rows) {
+            store::ObjectPtr o;
+            if (r.kind == Friend) {
+                auto row = store::create<CD_FriendGroupUser>();
+                row->setUid(uid);
+                row->setGid(r.belong);
+                o = row;
+            } else if (r.kind == Qun) {
+                auto row = store::create<CD_QunUser>();
+                row->setUid(uid);
+                row->setQid(r.belong);
+                o = row;
+            } else if (r.kind == Org) {
+                auto row = store::create<CD_OrganizationUser>();
+                row->setUid(uid);
+                row->setOrg_id(r.belong);
+                o = row;
+            } else {
+                auto row = store::create<CD_User>();
+                row->setUid(uid);
+                o = row;
+            }
+            ASSERT_TRUE(o);
+            made.push_back(o);
+        }
+        // Someone else's rows are never the answer.
+        auto other = store::create<CD_FriendGroupUser>();
+        other->setUid(QStringLiteral("2002"));
+        if (c.saved) {
+            ASSERT_TRUE(store::saveAndWait());
+        }
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            if (c.rows[i].deleted) store::ObjectStore::defaultContext()->deleteObject(made[i]);
+
+        const auto found = storedPersonByUid(uid);
+        if (c.answer < 0) {
+            EXPECT_EQ(found, nullptr);
+        } else {
+            const auto expected = std::dynamic_pointer_cast<CD_User_Protocol>(made[size_t(c.answer)]);
+            EXPECT_EQ(found.get(), expected.get());
+        }
+        EXPECT_EQ(storedPersonByUid(QString()), nullptr);
+
+        for (const auto& o : made) store::ObjectStore::defaultContext()->deleteObject(o);
+        store::ObjectStore::defaultContext()->deleteObject(other);
+        ASSERT_TRUE(store::saveAndWait());
+    }
+}
+
+}  // namespace

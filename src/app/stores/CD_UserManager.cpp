@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "CD_FriendGroupUser.h"
+#include "CD_OrganizationUser.h"
+#include "CD_QunUser.h"
 #include "CD_User.h"
 #include "CD_User_AuthrizeManageInfo.h"
 #include "CD_User_ConfigInfo.h"
@@ -306,5 +309,17 @@ bool CD_UserManager::deleteAllModel() {
 void CD_UserManager::deleteAllModelNoSave() {
     platform::store::ObjectStore::onStoreThread([&] {
         store::deleteAllMatching<CD_User>();
+    });
+}
+
+std::shared_ptr<CD_User_Protocol> storedPersonByUid(const QString& uid) {
+    if (uid.isEmpty()) return nullptr;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_User_Protocol> {
+        const store::Attr byUid(QStringLiteral("uid"));
+        const auto found = store::findFirstAmong({{&CD_FriendGroupUser::staticEntity(), byUid == uid},
+                                                  {&CD_QunUser::staticEntity(), byUid == uid},
+                                                  {&CD_OrganizationUser::staticEntity(), byUid == uid},
+                                                  {&CD_User::staticEntity(), byUid == uid}});
+        return std::dynamic_pointer_cast<CD_User_Protocol>(found);
     });
 }

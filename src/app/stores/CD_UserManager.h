@@ -60,3 +60,10 @@ public:
     static void fillUser(const std::shared_ptr<CD_User>& user, const QVariantMap& dic,
                          const StoredPeople* people = nullptr);
 };
+
+class CD_User_Protocol;
+
+// The person of the uid as the device knows him: his friend row, else his first qun member row,
+// else his first organisation member row, else his stored person; found with one read of the
+// store (not one per kind of row). nullptr for an empty uid or when none names him.
+std::shared_ptr<CD_User_Protocol> storedPersonByUid(const QString& uid);

@@ -1840,3 +1840,67 @@ bool saveAndWait() {
 }
 
 }  // namespace platform::store
+
+namespace platform::store {
+
+ObjectPtr findFirstAmong(const QList<Candidates>& places, bool* ok) {
+    if (ok) *ok = false;
+    Context* c = ObjectStore::contextForCurrentThread();
+    if (!c) return nullptr;
+    ContextPrivate& d = *c->d();
+    std::vector<TableState*> tables;
+    for (const Candidates& place : places) {
+        TableState* t = place.entity ? d.table(*place.entity) : nullptr;
+        if (!t) return nullptr;
+        tables.push_back(t);
+    }
+    if (tables.empty()) {
+        if (ok) *ok = true;
+        return nullptr;
+    }
+    const auto failed = [&tables] {
+        for (TableState* t : tables) t->readFailed = true;
+        return nullptr;
+    };
+    if (!d.flushForRead()) return failed();
+    // The keys of every place's matches, in the places' order: the objects are then taken by
+    // key (most are live already), the first that is not deleted answering.
+    SqlBuilder b(d);
+    QByteArray sql;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        if (i) sql += " UNION ALL ";
+        sql += "SELECT " + QByteArray::number(i) + " AS place, t0.\"_pk\" AS pk FROM " + tables[size_t(i)]->table +
+               " t0";
+        if (!places[i].where.matchesAll()) sql += " WHERE " + b.where(*places[i].entity, "t0", places[i].where);
+    }
+    sql += " ORDER BY place, pk";
+    std::vector<QByteArray> scratch;
+    std::vector<std::pair<int, qint64>> found;
+    {
+        sqlite3_stmt* st = b.prepared(sql, "fetch", *places.first().entity, scratch);
+        if (!st) return nullptr;
+        Statement guard(st);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            found.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int64(st, 1));
+        if (rc != SQLITE_DONE) {
+            qCWarning(lcStore) << "fetch of" << places.first().entity->name << "and others failed:"
+                               << sqlite3_errmsg(d.db);
+            return failed();
+        }
+    }
+    for (TableState* t : tables) t->readFailed = false;
+    for (const auto& [place, pk] : found) {
+        bool read = false;
+        ObjectPtr o = d.objectWithId(*tables[size_t(place)], pk, &read);
+        if (!read) return failed();
+        if (o) {
+            if (ok) *ok = true;
+            return o;
+        }
+    }
+    if (ok) *ok = true;
+    return nullptr;
+}
+
+}  // namespace platform::store

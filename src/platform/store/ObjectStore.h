@@ -336,3 +336,18 @@ int deleteAllMatching(const Predicate& where = {}) {
 bool saveAndWait();
 
 }  // namespace platform::store
+
+namespace platform::store {
+
+// One of the places findFirstAmong looks: the entity's objects that match `where`.
+struct Candidates {
+    const EntityInfo* entity = nullptr;
+    Predicate where;
+};
+
+// The first object the places find, taken in the order given (within one, the first by key, as
+// findFirst takes it), found with one statement for all of them rather than a fetch each; nullptr
+// when none matches. `ok`, when given, is false when the store could not be read.
+ObjectPtr findFirstAmong(const QList<Candidates>& places, bool* ok = nullptr);
+
+}  // namespace platform::store

@@ -206,6 +206,9 @@ private:
     std::vector<std::pair<TableState*, qint64>> jDeleted_;
     std::vector<TableState*> jCleared_;  // tables emptied whole (see TableState::clearAll)
     std::vector<LinkOp> jLinks_;
+
+    // Reads several tables in one statement, after the same flush a fetch makes.
+    friend ObjectPtr findFirstAmong(const QList<Candidates>& places, bool* ok);
 };
 
 }  // namespace platform::store

@@ -177,14 +177,7 @@ void GetData::getUserInfoInDetailFromServerByUid(
 }
 
 std::shared_ptr<CD_User_Protocol> GetData::getUserInfoFromDBBy(const QString& uid) {
-    if (uid.isEmpty()) return nullptr;
-    if (auto friendRow = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid)) return friendRow;
-    if (const auto quns = CD_QunUserManager::getQunUsersByUid(uid); !quns.isEmpty())
-        return quns.first();
-    if (const auto orgs = CD_OrganizationUserManager::getOrganizationUsersByUid(uid);
-        !orgs.isEmpty())
-        return orgs.first();
-    return CD_UserManager::getUserByUid(uid);
+    return storedPersonByUid(uid);
 }
 
 void GetData::installPersonLookups() {
