@@ -77,7 +77,7 @@ TEST_F(UserDetailFetchTest, TwoIndustriesGiveTwoListsAndTwoRecordsAndOneCallback
         session.getUserInfoInDetailFromServerByUid("2002", [&](std::shared_ptr<CD_User> user) {
             ++calls;
             name = user ? user->nickname() : QString();
-        });
+        }, FailurePolicy::silent());
         const auto sent = server.waitForFrame("api.userHandler.get_user_most_detail");
         ASSERT_TRUE(sent);
         EXPECT_EQ(sent->body.value("opt_uid"), "2002");
@@ -114,7 +114,8 @@ TEST_F(UserDetailFetchTest, BadTagInputIsSkippedPlainly) {
                       QVariantMap{{"tag_id", "t2"}}, industryTag("t3", "10", {{"name", "无编号"}})}}};
     answer("api.userHandler.get_user_most_detail", {{"code", 200}, {"data", data}});
     int calls = 0;
-    session.getUserInfoInDetailFromServerByUid("2003", [&](std::shared_ptr<CD_User>) { ++calls; });
+    session.getUserInfoInDetailFromServerByUid("2003", [&](std::shared_ptr<CD_User>) { ++calls; },
+                                               FailurePolicy::silent());
     ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
     ASSERT_EQ(filed.size(), 3);
     EXPECT_TRUE(filed[1].startsWith("industry/9/2003: t1"));
@@ -127,7 +128,9 @@ TEST_F(UserDetailFetchTest, FailuresAndForeignQunsCallNothing) {
     answer("api.qunHandler.list_qun",
            {{"code", 200}, {"data", QVariantMap{{"qun_list", QVariantList{QVariantMap{{"qid", "q1"}}}}}}});
     int calls = 0;
-    session.getUserInfoInDetailFromServerByUid("2004", [&](std::shared_ptr<CD_User>) { ++calls; });
+    QList<RequestAnswer::Outcome> failures;
+    const auto told = FailurePolicy::caller([&](const RequestAnswer& a) { failures << a.outcome; });
+    session.getUserInfoInDetailFromServerByUid("2004", [&](std::shared_ptr<CD_User>) { ++calls; }, told);
     session.getQunInfoFromServerBy("q9", [&](std::shared_ptr<CD_Qun>) { ++calls; }, FailurePolicy::silent());
     ASSERT_TRUE(server.waitForFrame("api.userHandler.get_user_most_detail"));
     ASSERT_TRUE(server.waitForFrame("api.qunHandler.list_qun"));
@@ -135,10 +138,17 @@ TEST_F(UserDetailFetchTest, FailuresAndForeignQunsCallNothing) {
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(CD_UserManager::getUserByUid("2004"), nullptr);
     EXPECT_TRUE(filed.isEmpty());
-    // Nothing is sent for an empty uid.
-    session.getUserInfoInDetailFromServerByUid("", [&](std::shared_ptr<CD_User>) { ++calls; });
+    // The refused fetch is told to its caller once.
+    ASSERT_TRUE(waitUntil([&] { return !failures.isEmpty(); }));
+    EXPECT_EQ(failures, QList<RequestAnswer::Outcome>{RequestAnswer::Outcome::ServerError});
+    // Nothing is sent for an empty uid, and the caller hears it was not asked.
+    failures.clear();
+    session.getUserInfoInDetailFromServerByUid("", [&](std::shared_ptr<CD_User>) { ++calls; }, told);
+    ASSERT_TRUE(waitUntil([&] { return !failures.isEmpty(); }));
     testsupport::spin(20);
     EXPECT_EQ(calls, 0);
+    EXPECT_EQ(failures, QList<RequestAnswer::Outcome>{RequestAnswer::Outcome::NoLink});
+    EXPECT_EQ(server.frames("api.userHandler.get_user_most_detail").size(), 1);
 }
 
 TEST(IndustryRecord, FromServerDictionary) {

@@ -385,9 +385,11 @@ public:
                                 FailurePolicy onFailure);
     // Fetches a person with his tag lists and industries: stores the person, hands each tag
     // list to its tag logic and each industry (grouped by "industry_id") to the industry
-    // store, then calls back once with the stored record (main thread, code 200 only).
+    // store, then calls back with the stored record (main thread); any other end (a refusal, no
+    // person in the reply, no reply, nothing to ask) goes to the failure policy, once.
     void getUserInfoInDetailFromServerByUid(const QString& uid,
-                                            std::function<void(std::shared_ptr<CD_User>)> callback);
+                                            std::function<void(std::shared_ptr<CD_User>)> callback,
+                                            FailurePolicy onFailure);
     // The local person: the friend row, a qun member row, an organisation member row or the
     // plain record, the first found; nullptr when none.
     static std::shared_ptr<CD_User_Protocol> getUserInfoFromDBBy(const QString& uid);

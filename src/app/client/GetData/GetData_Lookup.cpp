@@ -8,6 +8,7 @@
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
+#include "LookupAnswers.h"
 #include "foundation/RtData.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_OrganizationManager.h"
@@ -28,21 +29,8 @@ QVariantMap lookupData(const QVariant& reply) {
     return reply.toMap().value(QStringLiteral("data")).toMap();
 }
 
-// A look-up that cannot be asked (no key, nobody signed in, no link): nothing is sent, and the
-// failure is told after the call returns, as any answer.
-void failUnasked(FailurePolicy onFailure) {
-    platform::runOnMain([onFailure = std::move(onFailure)] {
-        onFailure.fail(RequestAnswer::failed(RequestAnswer::Outcome::NoLink));
-    });
-}
-
-// A reply the server accepted that does not hold what was asked for (no record that could be
-// stored, or not the qun asked about).
-RequestAnswer withoutRecord(const QVariantMap& reply) {
-    RequestAnswer answer = RequestAnswer::failed(RequestAnswer::Outcome::Malformed);
-    answer.body = reply;
-    return answer;
-}
+using lookupanswer::failUnasked;
+using lookupanswer::withoutRecord;
 
 }  // namespace
 

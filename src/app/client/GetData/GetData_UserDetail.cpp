@@ -8,6 +8,7 @@
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
+#include "LookupAnswers.h"
 #include "foundation/RtData.h"
 #include "ShareMethodsSeams.h"
 #include "stores/CD_User.h"
@@ -155,19 +156,19 @@ void GetData::getPushBox(const QString&, bool, GetDataCallback callback) {
     });
 }
 
-void GetData::getUserInfoInDetailFromServerByUid(
-    const QString& uid, std::function<void(std::shared_ptr<CD_User>)> callback) {
+void GetData::getUserInfoInDetailFromServerByUid(const QString& uid,
+                                                 std::function<void(std::shared_ptr<CD_User>)> callback,
+                                                 FailurePolicy onFailure) {
     const QString me = myUid();
-    if (uid.isEmpty() || me.isEmpty()) return;
+    if (uid.isEmpty() || me.isEmpty()) return lookupanswer::failUnasked(std::move(onFailure));
     const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}};
-    // Told the stored person only: a failed fetch leaves what is shown as it was.
-    request(kUserMostDetailRoute, params, RequestOptions{}, [callback](const QVariantMap& reply) {
+    request(kUserMostDetailRoute, params, RequestOptions{}, [callback, onFailure](const QVariantMap& reply) {
         const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
         const std::shared_ptr<CD_User> user = CD_UserManager::saveWithDictionary(data);
-        if (!user) return;
+        if (!user) return onFailure.fail(lookupanswer::withoutRecord(reply));
         storeUserTagsAndIndustries(data, user->uid());
         if (callback) callback(user);
-    }, FailurePolicy::silent());
+    }, onFailure);
 }
 
 std::shared_ptr<CD_User_Protocol> GetData::getUserInfoFromDBBy(const QString& uid) {

@@ -120,7 +120,7 @@ void UserDetail_VC::_loadUserData() {
     if (user_) _initUserDetailViewWithUser(user_);
     GetData::data().getUserInfoInDetailFromServerByUid(uid_, platform::guard(this, [this](std::shared_ptr<CD_User> person) {
         if (person) _initUserDetailViewWithUser(person);
-    }));
+    }), FailurePolicy::silent());  // a failed fetch leaves what is shown as it was
 }
 
 QString UserDetail_VC::nameText(const QString& ownName, const QString& friendName) {
