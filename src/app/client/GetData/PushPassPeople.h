@@ -1,9 +1,8 @@
 #pragma once
 // The people a pass of chat pushes names. The frames the link reads in one turn of the event
 // loop (a burst, a push box replay) name the same few senders again and again, and finding a
-// person is up to four reads of the store (friend, qun member, organisation member, person),
-// each its own read of the file: while the pass is open a person found is kept for the rest of
-// it. The pass opens with the first stored chat push and closes once the screens have been told
+// person reads the store (friend, qun member and organisation member rows, then the person) and
+// builds his record: while the pass is open a person found is kept for the rest of it. The pass opens with the first stored chat push and closes once the screens have been told
 // of its messages, or when a push of another kind comes in between (it may change people).
 // A person not found is looked up again every time, so that one saved meanwhile (the server's
 // answer about an unknown sender) is found. A kept person is the store's live record: a save of
