@@ -289,6 +289,37 @@ TEST_F(AnnouncementStore, PreviousSchemaLosesDuplicatesAndGetsTheKey) {
                                    "myuid) VALUES ('n1', 'o2', '1001')"));
 }
 
+// The pages order by time, then id: a file whose page index ends at the time is given the id
+// too, so that a page is read in order from the index rather than sorted on every load.
+TEST_F(AnnouncementStore, PageIndexOfAnOlderFileGetsTheTieBreaker) {
+    DBDataAccess::releaseInstance();
+    DB::close();
+    {
+        DBConnection db(DB::filePath());
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(db.executeScript(
+            "CREATE TABLE AnnouncementChat ('org_notice_board_id' varchar, 'to_org_id' varchar, "
+            "'myuid' varchar, 'org_notice_board_create_time' double, 'status' integer);"
+            "CREATE INDEX AnnouncementChat_page ON AnnouncementChat (myuid, to_org_id, "
+            "org_notice_board_create_time);"
+            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 1, 2);"
+            "PRAGMA user_version = 9;"));
+        db.close();
+    }
+    auto db = DB::getInstance();
+    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), DB::schemaVersion());
+    EXPECT_EQ(db->executeScalar("SELECT group_concat(name, ',') FROM pragma_index_info('AnnouncementChat_page')"),
+              "myuid,to_org_id,org_notice_board_create_time,org_notice_board_id");
+    EXPECT_EQ(db->executeScalar("SELECT count(*) FROM AnnouncementChat").toInt(), 1);
+    QString plan;
+    db->executeQueryEach(
+        "EXPLAIN QUERY PLAN SELECT * FROM AnnouncementChat WHERE myuid = ? AND to_org_id = ? ORDER BY "
+        "org_notice_board_create_time DESC, org_notice_board_id DESC LIMIT ?, ?",
+        {"1001", "o1", 0, 20}, [&plan](const DBRow& row) { plan += row.text(3) + u'\n'; });
+    EXPECT_TRUE(plan.contains("AnnouncementChat_page")) << qPrintable(plan);
+    EXPECT_FALSE(plan.contains("TEMP B-TREE")) << qPrintable(plan);
+}
+
 TEST_F(AnnouncementStore, OlderTableExpandsItsJsonByCommunicateType) {
     const QString info = platform::Json::toText(QVariantMap{
         {"org_notice_board_id", "from-json"}, {"org_notice_board_content", "正文"},

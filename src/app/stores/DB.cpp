@@ -175,7 +175,10 @@ enum MaintenanceValue { kRecreate = 1, kEmpty = 2, kNothing = -1 };
 // order by, instead of sorting every message of the activity for each of them.
 // Version 9: the newspaper's pages read in their order from an index, a later one after the
 // oldest issue shown.
-constexpr int kSchemaVersion = 9;
+// Version 10: the announcement pages' index carries their tie-breaker (the announcement's id)
+// after the time, so that a page is read in its order from the index instead of through a
+// sorter.
+constexpr int kSchemaVersion = 10;
 
 constexpr const char* kChatPageIndexes[] = {
     "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
@@ -211,6 +214,12 @@ constexpr const char* kCallLogIndexes[] = {
 
 constexpr const char* kActivityChatTimeIndex =
     "CREATE INDEX IF NOT EXISTS ActivityChat_time ON ActivityChat (my_uid, activity_id, CAST(time AS REAL))";
+
+constexpr const char* kAnnouncementPageIndex[] = {
+    "DROP INDEX IF EXISTS AnnouncementChat_page",
+    ("CREATE INDEX AnnouncementChat_page ON AnnouncementChat (myuid, to_org_id, org_notice_board_create_time, "
+     "org_notice_board_id)"),
+};
 
 constexpr const char* kPaperPageIndex = "CREATE INDEX IF NOT EXISTS Paper_page ON Paper (myUid, create_time, id)";
 
@@ -260,6 +269,11 @@ bool migrate(DBConnection& db, int version) {
         return db.executeUpdate(QString::fromLatin1(kActivityChatTimeIndex));
     case 9:
         return db.executeUpdate(QString::fromLatin1(kPaperPageIndex));
+    case 10:
+        for (const char* step : kAnnouncementPageIndex) {
+            if (!db.executeUpdate(QString::fromLatin1(step))) return false;
+        }
+        return true;
     default: return false;
     }
 }
