@@ -63,13 +63,12 @@ bool dropRepeatedPoints(DBConnection& db) {
 }
 
 // Brings a user's file made from an older template up to the current one: every version
-// step adds what the template's schema has and the file lacks.
-void upgradeUserFile(const QString& path) {
+// step adds what the template's schema has and the file lacks. Run on a connection the file
+// keeps serving, so that its schema is read once for both.
+void upgradeUserFile(DBConnection& file) {
     const QString schema = templateSql();
     const int latest = schemaVersion(schema);
     if (latest <= 0) return;
-    DBConnection file(path);
-    if (!file.open()) return;
     DBMigration::upgrade(
         file, latest,
         [&](DBConnection& db, int version) {
@@ -178,9 +177,8 @@ void DBDataAccess_New::initWithDB() {
         // The template is checked (and built, the first time) only to make a user's file: a
         // start with nobody signed in, or with the user's file in place, does not wait for it.
         if (!QFile::exists(dest)) QFile::copy(templatePath(), dest);  // a failed copy opens empty
-        upgradeUserFile(dest);
         queue = std::make_shared<DBConnection>(dest);
-        queue->open();
+        if (queue->open()) upgradeUserFile(*queue);
         plainConnection = std::make_shared<DBConnection>(dest);
         if (plainConnection->open()) plainConnection->setShouldCacheStatements(true);
     }
