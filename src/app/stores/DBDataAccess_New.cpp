@@ -209,7 +209,14 @@ void DBDataAccess_New::close() {
 }
 
 void DBDataAccess_New::deleteAllDBFiles() {
-    shareInstance()->close();
+    // Only a file in use is closed: asking for the shared access would first open one (or,
+    // with nobody signed in, warn that it cannot), a first start's cost for nothing.
+    std::shared_ptr<DBDataAccess_New> shared;
+    {
+        std::lock_guard lock(gSharedMutex);
+        shared = gShared;
+    }
+    if (shared) shared->close();
     const QDir documents(platform::Paths::documents());
     const QFileInfoList entries = documents.entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& entry : entries) {
