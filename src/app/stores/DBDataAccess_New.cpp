@@ -173,11 +173,13 @@ void DBDataAccess_New::initWithDB() {
     std::shared_ptr<DBConnection> queue;
     std::shared_ptr<DBConnection> plainConnection;
     if (!dest.isEmpty()) {
-        platform::store::setAsideIfDamaged(dest);
+        queue = std::make_shared<DBConnection>(dest);
+        // A file that is there is checked on the connection that keeps serving it; a damaged
+        // one is set aside and made again as a missing one is.
+        if (QFile::exists(dest)) queue->openChecked();
         // The template is checked (and built, the first time) only to make a user's file: a
         // start with nobody signed in, or with the user's file in place, does not wait for it.
         if (!QFile::exists(dest)) QFile::copy(templatePath(), dest);  // a failed copy opens empty
-        queue = std::make_shared<DBConnection>(dest);
         if (queue->open()) upgradeUserFile(*queue);
         plainConnection = std::make_shared<DBConnection>(dest);
         if (plainConnection->open()) plainConnection->setShouldCacheStatements(true);
