@@ -99,12 +99,8 @@ TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
     for (const LaunchCase& c : cases) {
         SCOPED_TRACE(c.name);
         // A fresh data root and a fresh process for every case.
-        TearDown();
         QTemporaryDir home;
-        qputenv("PELLION_HOME", home.path().toLocal8Bit());
-        platform::UserDefaults::reloadStandard();
-        platform::Keychain::reloadShared();
-        SetUp();
+        restartIn(home);
         platform::UserDefaults& defaults = platform::UserDefaults::standard();
         c.arrange();
         leaveStoreFiles();
@@ -307,44 +303,76 @@ TEST_F(StartupFixture, RestoredLaunchClosedBeforeItsFirstPaintStartsNoLink) {
     EXPECT_EQ(downloads, 0);
 }
 
-// A launch syncs nothing to disk before its first screen has painted: a value set in the
-// defaults while the screens are built (the conversation tab stamps its activity ask as it
-// first appears) reaches the file once the screen has painted, not before.
-TEST_F(StartupFixture, DefaultsSetWhileTheFirstScreenIsBuiltReachTheFileAfterItPaints) {
-    ASSERT_NO_FATAL_FAILURE(storeSessionWithItsUser());
-    platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    ASSERT_TRUE(defaults.synchronize());
-    const QString key = QStringLiteral("launchStamp");
-    const auto onDisk = [path = defaults.filePath(), key] { return platform::UserDefaults(path).objectForKey(key); };
-
-    // What the file holds when the window first paints.
-    struct PaintWatch : QObject {
-        QWidget* window = nullptr;
-        std::function<void()> atFirstPaint;
-        bool eventFilter(QObject* watched, QEvent* e) override {
-            if (e->type() == QEvent::Paint && atFirstPaint && watched->isWidgetType() &&
-                static_cast<QWidget*>(watched)->window() == window)
-                std::exchange(atFirstPaint, nullptr)();
-            return false;
-        }
-    } watch;
-    bool painted = false;
-    QVariant atPaint;
-    watch.atFirstPaint = [&] {
-        painted = true;
-        atPaint = onDisk();
+// A launch syncs nothing to disk before its first screen has painted: what it sets in the
+// defaults (a first run's defaults and its mark, or a value set while the screens are built:
+// the conversation tab stamps its activity ask as it first appears) reaches the file once the
+// screen has painted, not before.
+TEST_F(StartupFixture, DefaultsSetByTheLaunchReachTheFileAfterItsFirstPaint) {
+    struct Case {
+        const char* name;
+        bool session;  // else a first run in an empty data root
+        QStringList stack;
+        QVariantMap written;  // by the launch, besides the value set while it builds the screens
     };
-    qApp->installEventFilter(&watch);
+    const Case cases[] = {
+        {"restored session", true, kLoginAndHome, {}},
+        {"first run",
+         false,
+         kLoginOnly,
+         {{QStringLiteral("kAppOpenFristTime"), QStringLiteral("hadFirstTime")},
+          {QStringLiteral("midNightNoDistribModel"), true},
+          {QStringLiteral("needUpdate"), true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        restartIn(home);
+        if (c.session) {
+            ASSERT_NO_FATAL_FAILURE(storeSessionWithItsUser());
+        }
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        ASSERT_TRUE(defaults.synchronize());
+        QVariantMap expected = c.written;
+        expected.insert(QStringLiteral("launchStamp"), QStringLiteral("1"));
+        const auto onDisk = [path = defaults.filePath(), &expected] {
+            const platform::UserDefaults file(path);
+            QVariantMap out;
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                const QVariant v = file.objectForKey(it.key());
+                if (v.isValid()) out.insert(it.key(), v);
+            }
+            return out;
+        };
 
-    launch();
-    ASSERT_EQ(stackClasses(delegate->rootNavController()), kLoginAndHome);
-    watch.window = delegate->window();
-    defaults.setObject(QStringLiteral("1"), key);
-    waitForFirstPaint();
-    qApp->removeEventFilter(&watch);
-    ASSERT_TRUE(painted);
-    EXPECT_FALSE(atPaint.isValid());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk() == QVariant(QStringLiteral("1")); }, 5000));
+        // What the file holds when the window first paints.
+        struct PaintWatch : QObject {
+            QWidget* window = nullptr;
+            std::function<void()> atFirstPaint;
+            bool eventFilter(QObject* watched, QEvent* e) override {
+                if (e->type() == QEvent::Paint && atFirstPaint && watched->isWidgetType() &&
+                    static_cast<QWidget*>(watched)->window() == window)
+                    std::exchange(atFirstPaint, nullptr)();
+                return false;
+            }
+        } watch;
+        bool painted = false;
+        QVariantMap atPaint;
+        watch.atFirstPaint = [&] {
+            painted = true;
+            atPaint = onDisk();
+        };
+        qApp->installEventFilter(&watch);
+
+        launch();
+        ASSERT_EQ(stackClasses(delegate->rootNavController()), c.stack);
+        watch.window = delegate->window();
+        defaults.setObject(QStringLiteral("1"), QStringLiteral("launchStamp"));
+        waitForFirstPaint();
+        qApp->removeEventFilter(&watch);
+        ASSERT_TRUE(painted);
+        EXPECT_EQ(atPaint, QVariantMap());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk() == expected; }, 5000)) << onDisk().keys().join(u' ').toStdString();
+    }
 }
 
 // The icon font is registered before the first screen measures any text: registering a font

@@ -7,6 +7,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "basescreens/BaseViewController.h"
 #include "foundation/ChatHandlerHooks.h"
 #include "foundation/ConfigureManager.h"
+#include "foundation/Keychain.h"
 #include "stores/CD_User_Protocol.h"
 #include "client/Data/Velaro/VelaroHooks.h"
 #include "client/GetData/GetData.h"
@@ -105,6 +107,16 @@ struct StartupFixture : ::testing::Test {
         platform::store::ObjectStore::cleanUp();
         ConfigureManager::resetForTesting();
         GetData::data().setVelaroInstance(nullptr);
+    }
+
+    // Starts the case again in the data root `home` (empty), as a new process would: the
+    // defaults and the keychain are read from there and the delegate is made anew.
+    void restartIn(const QTemporaryDir& home) {
+        TearDown();
+        qputenv("PELLION_HOME", home.path().toLocal8Bit());
+        platform::UserDefaults::reloadStandard();
+        platform::Keychain::reloadShared();
+        SetUp();
     }
 
     void launch(const QVariantMap& options = {}) {

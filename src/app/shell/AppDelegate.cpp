@@ -193,10 +193,10 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     }
     window_->setRootViewController(rootNavController_);
 
-    if (firstRun) {
-        launchDefaults().setObject(kHadFirstTime, kAppOpenFristTime);
-        launchDefaults().synchronize();
-    }
+    // Written with the first run's defaults and the wipe's mark once the first screen has
+    // painted (the hold above), in one write: a launch that ends before then is a first run
+    // again, and wipes and writes the same.
+    if (firstRun) launchDefaults().setObject(kHadFirstTime, kAppOpenFristTime);
 
     startNotificationNetwork();
     checkSystemPhone();
@@ -216,7 +216,7 @@ void AppDelegate::writeFirstRunDefaults() {
     d.setObject(platform::now().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000")),
                 QStringLiteral("TestVersion"));
     d.setBool(true, QStringLiteral("midNightNoDistribModel"));
-    // Written to disk with the first run's marker at the end of the launch, in one write.
+    // Written to disk with the first run's marker, in one write after the first paint.
 }
 
 void AppDelegate::wipeLocalStores() {
@@ -236,7 +236,6 @@ void AppDelegate::wipeLocalStores() {
     DB::deleteDBFile();
     ConfigureManager::setDBManagerValue(1);
     launchDefaults().setBool(true, kNeedUpdate);
-    launchDefaults().synchronize();
 }
 
 void AppDelegate::restoreSession() {

@@ -5,6 +5,7 @@
 #include <QtCore/QLoggingCategory>
 
 #include "foundation/Utf8.h"
+#include "store/FileCheck.h"
 
 #include <atomic>
 #include <chrono>
@@ -86,7 +87,11 @@ DBConnection::DBConnection(QString path) : path_(std::move(path)) {}
 
 DBConnection::~DBConnection() { close(); }
 
-bool DBConnection::open() {
+bool DBConnection::open() { return open(false); }
+
+bool DBConnection::openChecked() { return open(true); }
+
+bool DBConnection::open(bool checkFirst) {
     std::lock_guard lock(mutex_);
     if (db_) return true;
     sqlite3* db = nullptr;
@@ -99,8 +104,10 @@ bool DBConnection::open() {
         if (db) sqlite3_close_v2(db);
         return false;
     }
+    sqlite3_busy_timeout(db, gBusyTimeoutMs.load());
+    // Before the journal mode is asked for, which writes to a sound file.
+    if (checkFirst && platform::store::setAsideIfDamaged(path_, &db)) return false;
     db_ = db;
-    sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
     // In WAL mode a commit at the NORMAL level is written to the log before it returns and
     // synced at the next checkpoint: a killed or crashed process loses nothing it committed,
     // and no commit waits for the disk (the full level's sync cost every sent and received

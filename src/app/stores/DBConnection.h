@@ -56,6 +56,10 @@ public:
     // Opens the file (creating it when missing) in WAL mode; an open connection answers YES
     // at once. A closed connection may be opened again.
     bool open();
+    // The same for a file that is there, checked on this connection before anything else runs
+    // on it, so that its schema is read once for the check and the work: false (closed) when
+    // the file was damaged, and set aside (store/FileCheck.h), or cannot be opened.
+    bool openChecked();
     void close();
     bool isOpen() const;
     void setShouldCacheStatements(bool on);
@@ -127,6 +131,7 @@ private:
     void finalizeAll();
     bool awaitTurn(std::unique_lock<std::recursive_mutex>& lock);
     void settleTurn();
+    bool open(bool checkFirst);
 
     QString path_;
     sqlite3* db_ = nullptr;

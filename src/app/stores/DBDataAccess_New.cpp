@@ -63,13 +63,12 @@ bool dropRepeatedPoints(DBConnection& db) {
 }
 
 // Brings a user's file made from an older template up to the current one: every version
-// step adds what the template's schema has and the file lacks.
-void upgradeUserFile(const QString& path) {
+// step adds what the template's schema has and the file lacks. Run on a connection the file
+// keeps serving, so that its schema is read once for both.
+void upgradeUserFile(DBConnection& file) {
     const QString schema = templateSql();
     const int latest = schemaVersion(schema);
     if (latest <= 0) return;
-    DBConnection file(path);
-    if (!file.open()) return;
     DBMigration::upgrade(
         file, latest,
         [&](DBConnection& db, int version) {
@@ -174,13 +173,14 @@ void DBDataAccess_New::initWithDB() {
     std::shared_ptr<DBConnection> queue;
     std::shared_ptr<DBConnection> plainConnection;
     if (!dest.isEmpty()) {
-        platform::store::setAsideIfDamaged(dest);
+        queue = std::make_shared<DBConnection>(dest);
+        // A file that is there is checked on the connection that keeps serving it; a damaged
+        // one is set aside and made again as a missing one is.
+        if (QFile::exists(dest)) queue->openChecked();
         // The template is checked (and built, the first time) only to make a user's file: a
         // start with nobody signed in, or with the user's file in place, does not wait for it.
         if (!QFile::exists(dest)) QFile::copy(templatePath(), dest);  // a failed copy opens empty
-        upgradeUserFile(dest);
-        queue = std::make_shared<DBConnection>(dest);
-        queue->open();
+        if (queue->open()) upgradeUserFile(*queue);
         plainConnection = std::make_shared<DBConnection>(dest);
         if (plainConnection->open()) plainConnection->setShouldCacheStatements(true);
     }
@@ -211,7 +211,14 @@ void DBDataAccess_New::close() {
 }
 
 void DBDataAccess_New::deleteAllDBFiles() {
-    shareInstance()->close();
+    // Only a file in use is closed: asking for the shared access would first open one (or,
+    // with nobody signed in, warn that it cannot), a first start's cost for nothing.
+    std::shared_ptr<DBDataAccess_New> shared;
+    {
+        std::lock_guard lock(gSharedMutex);
+        shared = gShared;
+    }
+    if (shared) shared->close();
     const QDir documents(platform::Paths::documents());
     const QFileInfoList entries = documents.entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& entry : entries) {

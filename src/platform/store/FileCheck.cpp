@@ -19,20 +19,11 @@ bool isDamageCode(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-// Whether SQLite finds the file damaged; `why` says how.
-bool isDamaged(const QString& path, QString* why) {
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        *why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        return isDamageCode(rc);
-    }
-    sqlite3_busy_timeout(db, kCheckBusyTimeoutMs);
+// Whether SQLite finds the file open on `db` damaged; `why` says how.
+bool isDamaged(sqlite3* db, QString* why) {
     sqlite3_stmt* st = nullptr;
     bool damaged = false;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
     if (rc != SQLITE_OK) {
         damaged = isDamageCode(rc);
         *why = QString::fromUtf8(sqlite3_errmsg(db));
@@ -51,16 +42,27 @@ bool isDamaged(const QString& path, QString* why) {
         }
     }
     sqlite3_finalize(st);
+    return damaged;
+}
+
+// The same on a connection of its own.
+bool isDamaged(const QString& path, QString* why) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        *why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return isDamageCode(rc);
+    }
+    sqlite3_busy_timeout(db, kCheckBusyTimeoutMs);
+    const bool damaged = isDamaged(db, why);
     sqlite3_close_v2(db);
     return damaged;
 }
 
-}  // namespace
-
-bool setAsideIfDamaged(const QString& path) {
-    if (!QFileInfo(path).isFile()) return false;
-    QString why;
-    if (!isDamaged(path, &why)) return false;
+// Moves the damaged file and its log aside; false when it cannot be moved.
+bool setAside(const QString& path, const QString& why) {
     const QString stamp = platform::now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = path + QStringLiteral(".damaged-") + stamp;
     for (int n = 2; QFile::exists(aside); ++n)
@@ -73,6 +75,23 @@ bool setAsideIfDamaged(const QString& path) {
     QFile::remove(path + QStringLiteral("-shm"));
     qCWarning(lcStore).noquote() << "damaged database set aside:" << path << "(" + why + ") ->" << aside
                                  << "; a new one is made";
+    return true;
+}
+
+}  // namespace
+
+bool setAsideIfDamaged(const QString& path) {
+    if (!QFileInfo(path).isFile()) return false;
+    QString why;
+    return isDamaged(path, &why) && setAside(path, why);
+}
+
+bool setAsideIfDamaged(const QString& path, sqlite3** db) {
+    QString why;
+    if (!isDamaged(*db, &why)) return false;
+    sqlite3_close_v2(*db);
+    *db = nullptr;
+    setAside(path, why);
     return true;
 }
 

@@ -1749,19 +1749,27 @@ bool ObjectStore::setupAutoMigratingStack(const QString& storeName) {
         return false;
     }
     const QString path = storeDirectory() + u'/' + storeName;
-    setAsideIfDamaged(path);
     ensureReserve();
-    sqlite3* db = nullptr;
     // The connection is used on the main thread only (every way in checks it: see
     // storeThreadOk), so SQLite's locking of each call (a mutex taken for every column read)
     // is left out.
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        qCWarning(lcStore) << "cannot open the store:" << (db ? sqlite3_errmsg(db) : "");
-        sqlite3_close_v2(db);
-        return false;
-    }
-    sqlite3_busy_timeout(db, gBusyTimeoutMs.load());
+    const auto open = [&path]() -> sqlite3* {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            qCWarning(lcStore) << "cannot open the store:" << (db ? sqlite3_errmsg(db) : "");
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(db, gBusyTimeoutMs.load());
+        return db;
+    };
+    // A file that was there is checked on the store's own connection before anything runs on
+    // it; a damaged one is set aside and a new one opened.
+    const bool existed = QFileInfo(path).isFile();
+    sqlite3* db = open();
+    if (db && existed && setAsideIfDamaged(path, &db)) db = open();
+    if (!db) return false;
     auto d = std::make_unique<ContextPrivate>(db, path);
     if (!d->exec("PRAGMA journal_mode=WAL") || !d->exec("PRAGMA synchronous=NORMAL") ||
         !d->exec("PRAGMA cache_size=-32768") ||
