@@ -214,7 +214,7 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
     const QVariant content = body.value(QStringLiteral("content"));
     const QVariant route = body.value(QStringLiteral("type"));
     bool handled = true;
-    bool stored = false;
+    bool chatPush = false;
     // Without a route or a notice object there is nothing to hand on; the push is still
     // acknowledged so that the server stops sending it.
     if (velaro && route.typeId() == QMetaType::QString && !route.toString().isEmpty() &&
@@ -229,10 +229,10 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
             // The message is stored before its conversation row counts it: a push whose write
             // fails is resent, and a row updated first would count it once per attempt.
             pushbatch::beginWrites();
+            chatPush = true;
             handled = receiveChatPush(type, notice,
                                       isOffline || boolForKey(body, QStringLiteral("offline")),
                                       distribute);
-            stored = handled;
         } else {
             // Its handlers write outside the chat pushes' batch, after what the batch holds.
             pushbatch::commit();
@@ -255,7 +255,7 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
         pushStoreTag(body, kPushUserDetailTagKey, uid);
         if (!ackId.isEmpty()) replyMessagePushBoxId(ackId);
     });
-    if (stored) pushbatch::counted();
+    if (chatPush) pushbatch::counted();
 }
 
 bool GetData::handlePushedNotice(const QString& route, const QVariantMap& content,
