@@ -1,7 +1,8 @@
 // Ingesting one-to-one text pushes the app's way: a test server on 127.0.0.1 pushes the frames
 // over the push link, and the app decodes them, stores each message in "UserChat" (look-up,
-// then insert, committed before its acknowledgement), writes the conversation row (in the
-// user's own file) through the notice table's handler, acknowledges the push to the server and,
+// then insert, committed before its acknowledgement, with the others of the same socket read),
+// writes the conversation row (in the user's own file) through the notice table's handler,
+// acknowledges the push to the server and,
 // once the pass that took the frames in is over, tells the screens (offered to an open chat).
 // Timed from the first frame's arrival to the last acknowledgement heard by the server and the
 // last screen refresh, for 200 and 2,000 pushes; the server's own writing of the frames is not

@@ -7,6 +7,7 @@
 
 #include "LinkServerTest.h"
 #include "basescreens/ShareMethods.h"
+#include "client/GetData/PushCommitBatch.h"
 #include "client/NoticeManager/NoticeHandlerRegistry.h"
 #include "stores/CD_FriendGroupUserManager.h"
 #include "stores/CD_Organization.h"
@@ -18,6 +19,7 @@
 #include "stores/ChatTables.h"
 #include "stores/DB.h"
 #include "stores/DBConnection.h"
+#include "stores/DBDataAccess_New.h"
 #include "stores/MessageManage_New.h"
 
 using linktest::ok;
@@ -76,14 +78,24 @@ TEST_F(PushEntryTest, ChatPushIsStoredBeforeItsAckAndShownWithoutAWait) {
 }
 
 // Pushes that arrive together: each is acknowledged only once it is committed to the file, and
-// each counts once in its conversation.
+// counted in its conversation row there (as other connections, which see nothing uncommitted,
+// find them), and each counts once in its conversation.
 TEST_F(PushEntryTest, PushesThatArriveTogetherAreEachStoredBeforeTheirAck) {
     ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
     constexpr int kBurst = 30;
+    DBConnection chatFile(DB::filePath());
+    DBConnection conversationFile(DBDataAccess_New::shareInstance()->destDataBaseFilePath());
+    ASSERT_TRUE(chatFile.open() && conversationFile.open());
     QStringList unstoredAtAck;
+    int acked = 0;
     server.onRoute(GetData::kPushAckRoute, [&](const testsupport::WsFrame& f) {
         const QString msgId = f.body.value("ack_id").toString().replace("a", "burst");
-        if (!UserChat::getUserMessageByMessageId(msgId)) unstoredAtAck << msgId;
+        const int stored = chatFile.executeScalar(QStringLiteral("SELECT COUNT(*) FROM UserChat WHERE messageId = ?"),
+                                                  {msgId}).toInt();
+        const int counted = conversationFile.executeScalar(
+            QStringLiteral("SELECT unreadCount FROM Message WHERE opt_id = '2002' AND categoryId = ?"),
+            {categoryValue(ConversationCategory::User)}).toInt();
+        if (stored != 1 || counted < ++acked) unstoredAtAck << msgId;
         return std::nullopt;
     });
     for (int i = 0; i < kBurst; ++i)
@@ -94,6 +106,59 @@ TEST_F(PushEntryTest, PushesThatArriveTogetherAreEachStoredBeforeTheirAck) {
     const auto row = MessageManage_New::getModelByOptId("2002", categoryValue(ConversationCategory::User));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->unreadCount, kBurst);
+}
+
+// The chat file refuses to commit a transaction that stored the message "poison": a deferred
+// constraint fails at the commit, after every statement before it succeeded.
+struct PoisonedCommit {
+    std::shared_ptr<DBConnection> db = DBDataAccess::shareInstance()->database();
+    bool ready = db && db->executeScript(QStringLiteral(
+                           "PRAGMA foreign_keys=ON; "
+                           "CREATE TABLE PoisonParent (id INTEGER PRIMARY KEY); "
+                           "CREATE TABLE Poison (ref INTEGER REFERENCES PoisonParent(id) DEFERRABLE INITIALLY DEFERRED); "
+                           "CREATE TRIGGER poisoned AFTER INSERT ON UserChat WHEN NEW.messageId = 'poison' "
+                           "BEGIN INSERT INTO Poison VALUES (1); END;"));
+    ~PoisonedCommit() {
+        if (db && !db->executeScript(QStringLiteral("DROP TRIGGER IF EXISTS poisoned; DROP TABLE IF EXISTS Poison; "
+                                                    "DROP TABLE IF EXISTS PoisonParent; PRAGMA foreign_keys=OFF;")))
+            ADD_FAILURE() << "the poisoned commit was not taken away";
+    }
+};
+
+// Chat pushes taken together are committed together: when that commit fails, none of them is
+// acknowledged, counted in its conversation, has its sync tag taken or reaches the screens (the
+// server sends them again), and the pushes of the next batch are, each once.
+TEST_F(PushEntryTest, ABatchThatFailsToCommitAcknowledgesAndCountsNoneOfItsPushes) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
+    openChatScreen();
+    PostRecorder posts({GetData::kPostChatMessageForReceived});
+    PoisonedCommit poisoned;
+    ASSERT_TRUE(poisoned.ready);
+    const auto takeTogether = [&](const QStringList& ids, const QString& syncTag) {
+        const std::shared_ptr<void> batch = pushbatch::open();
+        for (const QString& id : ids)
+            session.didReceivePushBody(link.get(),
+                                       {{"type", "notify_text_msg"},
+                                        {"content", textContent(id, "2002")},
+                                        {"ack_id", "ack-" + id},
+                                        {"sync_tag", syncTag}},
+                                       false);
+    };
+    takeTogether({"b1", "poison", "b2"}, "s-b");
+    for (const char* id : {"b1", "poison", "b2"}) EXPECT_EQ(rowsOf("UserChat", id), 0) << id;
+    takeTogether({"c1", "c2"}, "");
+    // Acknowledgements leave in order: any of the failed batch would come before these.
+    ASSERT_TRUE(waitForAcks(2));
+    EXPECT_EQ(acks(), QStringList({"ack-c1", "ack-c2"}));
+    for (const char* id : {"c1", "c2"}) EXPECT_EQ(rowsOf("UserChat", id), 1) << id;
+    const auto row = MessageManage_New::getModelByOptId("2002", categoryValue(ConversationCategory::User));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->unreadCount, 2);
+    EXPECT_FALSE(platform::UserDefaults::standard().stringForKey("sync_tag" + kMe));
+    ASSERT_TRUE(waitUntil([&] { return posts.posts.size() >= 2; }));
+    QStringList told;
+    for (const auto& post : posts.posts) told << post.object.value<MessagePtr>()->messageId;
+    EXPECT_EQ(told, QStringList({"c1", "c2"}));
 }
 
 TEST_F(PushEntryTest, RepeatedPushUpdatesTheOneRowAndKeepsItRead) {

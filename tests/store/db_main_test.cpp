@@ -311,6 +311,19 @@ TEST_F(MainDatabase, TransactionKeepsAllOrNothingAndJoinsTheCallersOne) {
     EXPECT_TRUE(db.ownsTransaction());
     ASSERT_TRUE(db.rollback());
     EXPECT_EQ(ids(), QStringList({"a", "b"}));
+
+    // A joined work that fails is undone alone: what the caller wrote before and after it stays
+    // for the caller's commit.
+    ASSERT_TRUE(db.beginTransaction());
+    EXPECT_TRUE(insert(db, "f"));
+    EXPECT_FALSE(db.transaction([&](DBConnection& c) { return insert(c, "g") && false; }));
+    EXPECT_FALSE(db.transaction([&](DBConnection& c) {
+        return insert(c, "h") && c.executeUpdate(QStringLiteral("insert into NoSuchTable values (1)"));
+    }));
+    EXPECT_TRUE(db.transaction([&](DBConnection& c) { return insert(c, "i"); }));
+    EXPECT_TRUE(db.ownsTransaction());
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(ids(), QStringList({"a", "b", "f", "i"}));
 }
 
 }  // namespace

@@ -412,7 +412,7 @@ bool DBConnection::ownsTransaction() const {
 }
 
 bool DBConnection::transaction(const std::function<bool(DBConnection&)>& work, Begin begin) {
-    if (ownsTransaction()) return work(*this);
+    if (ownsTransaction()) return joinTransaction(work);
     const bool begun = begin == Begin::Immediate ? executeUpdate(QStringLiteral("BEGIN IMMEDIATE"))
                                                  : beginTransaction();
     if (!begun) return false;
@@ -421,6 +421,25 @@ bool DBConnection::transaction(const std::function<bool(DBConnection&)>& work, B
     const int failure = lastFailure();
     if (ownsTransaction() && !rollback())
         qCWarning(lcDatabase) << "a failed transaction could not be rolled back on" << path_;
+    std::lock_guard lock(mutex_);
+    lastFailure_ = failure;
+    return false;
+}
+
+// A savepoint keeps the joined work all or nothing: a failed part is undone alone, and what the
+// owner wrote before it stays for the owner to commit (a batch of pushes keeps the messages
+// stored before one that failed).
+bool DBConnection::joinTransaction(const std::function<bool(DBConnection&)>& work) {
+    const QString savepoint = QStringLiteral("SAVEPOINT joined");
+    const QString release = QStringLiteral("RELEASE joined");
+    if (!executeUpdate(savepoint)) return false;
+    if (work(*this) && executeUpdate(release)) return true;
+    const int failure = lastFailure();
+    // SQLite ends the whole transaction itself after some failures (a full disk): then there is
+    // no savepoint left to go back to, and the owner finds its transaction gone.
+    if (ownsTransaction() &&
+        !(executeUpdate(QStringLiteral("ROLLBACK TO joined")) && executeUpdate(release)))
+        qCWarning(lcDatabase) << "a failed part of a transaction could not be undone on" << path_;
     std::lock_guard lock(mutex_);
     lastFailure_ = failure;
     return false;

@@ -112,7 +112,8 @@ public:
     // before any of its work has run (and it can be tried again whole).
     enum class Begin { Deferred, Immediate };
     // Runs `work` in one transaction: all of it or nothing. Within a transaction this thread
-    // already holds it joins that one (whose owner commits or rolls back). When `work` answers
+    // already holds it joins that one (whose owner commits or rolls back), still all or nothing:
+    // a failed work is undone alone and the owner's earlier writes stay. When `work` answers
     // NO or COMMIT fails, the transaction is rolled back, unless SQLite has already ended it
     // itself (a statement that failed on a full disk does).
     [[nodiscard]] bool transaction(const std::function<bool(DBConnection&)>& work,
@@ -129,6 +130,7 @@ private:
     bool stepUpdate(sqlite3_stmt* stmt, const QString& sql);
     QVariantList readRows(sqlite3_stmt* stmt, bool* ok);
     void finalizeAll();
+    bool joinTransaction(const std::function<bool(DBConnection&)>& work);
     bool awaitTurn(std::unique_lock<std::recursive_mutex>& lock);
     void settleTurn();
     bool open(bool checkFirst);

@@ -493,11 +493,14 @@ public:
     void VelaroWithTimeout(Velaro* v, const QString& route) override {
         session().VelaroWithTimeout(v, route);
     }
+    std::shared_ptr<void> VelaroWillReceiveMessages(Velaro* v) override {
+        return session().VelaroWillReceiveMessages(v);
+    }
     void VelaroDidReceiveMessage(Velaro* v, const QVariantMap& body) override {
         session().VelaroDidReceiveMessage(v, body);
         if (exitBeforeAck_) {
-            // The app has stored the message; its acknowledgement is still queued behind the
-            // frame coder and never reaches the socket.
+            // The app has taken the message in; its acknowledgement waits for the commit of the
+            // pushes read with it and never reaches the socket.
             std::fflush(stdout);
             ::_exit(3);
         }

@@ -452,6 +452,8 @@ public:
     // or without a notice object is acknowledged and dropped.
     void didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool isOffline);
     void VelaroDidReceiveMessage(Velaro* velaro, const QVariantMap& body) override;
+    // The chat pushes read together are committed together (see PushCommitBatch.h).
+    std::shared_ptr<void> VelaroWillReceiveMessages(Velaro* velaro) override;
     // Acknowledges a push (a notify frame, no answer awaited).
     void replyMessagePushBoxId(const QString& ackId);
     // Forgets the user-detail tag, fetches the user detail, then the contacts.

@@ -20,7 +20,7 @@ GetDataHooks gInstalled;
 
 const QString kZeltaSysOrgIdKey = QStringLiteral("zelta_voice_sys_org_id");
 
-GetDataHooks defaults() {
+GetDataHooks makeDefaults() {
     GetDataHooks h;
     h.notifyBottomWithText = [](const QString& text) {
         qCInfo(lcGetData) << "toast (no UI kit):" << text;
@@ -99,6 +99,12 @@ GetDataHooks defaults() {
     return h;
 }
 
+// Built once: they hold no state, and current() runs several times for every push.
+const GetDataHooks& defaults() {
+    static const GetDataHooks built = makeDefaults();
+    return built;
+}
+
 template <typename F>
 void fill(F& member, const F& fallback) {
     if (!member) member = fallback;
@@ -122,7 +128,7 @@ GetDataHooks GetDataHooks::current() {
         std::lock_guard lock(gMutex);
         h = gInstalled;
     }
-    const GetDataHooks d = defaults();
+    const GetDataHooks& d = defaults();
     fill(h.notifyBottomWithText, d.notifyBottomWithText);
     fill(h.showAlertBy, d.showAlertBy);
     fill(h.showMoveFriendToGroup, d.showMoveFriendToGroup);

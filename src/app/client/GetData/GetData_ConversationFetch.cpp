@@ -11,6 +11,7 @@
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
 #include "KeptUnreadCounts.h"
+#include "PushCommitBatch.h"
 #include "client/NoticeManager/DistributeNotice.h"
 #include "client/NoticeManager/NoticeChatRows.h"
 #include "stores/CD_User.h"
@@ -141,9 +142,13 @@ void GetData::takeInPushBox(const QVariantMap& data, const QString& uid, bool re
     const QVariantMap box = data.value(QStringLiteral("push_box")).toMap();
     const QVariantList unread =
         box.value(QStringLiteral("system")).toMap().value(QStringLiteral("unread_list")).toList();
-    for (const QVariant& body : unread) {
-        if (body.typeId() == QMetaType::QVariantMap)
-            didReceivePushBody(velaroInstance().get(), body.toMap(), true);
+    {
+        // The box's chat messages are committed together, as a burst on the link is.
+        const std::shared_ptr<void> batch = pushbatch::open();
+        for (const QVariant& body : unread) {
+            if (body.typeId() == QMetaType::QVariantMap)
+                didReceivePushBody(velaroInstance().get(), body.toMap(), true);
+        }
     }
     const QVariantMap message = box.value(QStringLiteral("message")).toMap();
     distributeMessageGroups(message);

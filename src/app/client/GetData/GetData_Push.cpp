@@ -18,6 +18,7 @@
 #include "client/NoticeManager/DistributeNotice.h"
 #include "client/NoticeManager/PlayNoticeSound.h"
 #include "PNEnterInfo.h"
+#include "PushCommitBatch.h"
 #include "PushPassPeople.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUserManager.h"
@@ -196,6 +197,8 @@ void GetData::VelaroDidReceiveMessage(Velaro* velaro, const QVariantMap& body) {
     didReceivePushBody(velaro, body, false);
 }
 
+std::shared_ptr<void> GetData::VelaroWillReceiveMessages(Velaro*) { return pushbatch::open(); }
+
 void GetData::replyMessagePushBoxId(const QString& ackId) {
     const std::shared_ptr<Velaro> velaro = velaroInstance();
     if (!velaro) return;
@@ -211,6 +214,7 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
     const QVariant content = body.value(QStringLiteral("content"));
     const QVariant route = body.value(QStringLiteral("type"));
     bool handled = true;
+    bool chatPush = false;
     // Without a route or a notice object there is nothing to hand on; the push is still
     // acknowledged so that the server stops sending it.
     if (velaro && route.typeId() == QMetaType::QString && !route.toString().isEmpty() &&
@@ -224,10 +228,14 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
         if (pushChatRoutes().contains(type)) {
             // The message is stored before its conversation row counts it: a push whose write
             // fails is resent, and a row updated first would count it once per attempt.
+            pushbatch::beginWrites();
+            chatPush = true;
             handled = receiveChatPush(type, notice,
                                       isOffline || boolForKey(body, QStringLiteral("offline")),
                                       distribute);
         } else {
+            // Its handlers write outside the chat pushes' batch, after what the batch holds.
+            pushbatch::commit();
             // A notice of another kind may change people: the pass's kept ones are let go.
             pushpass::close();
             distribute();
@@ -241,9 +249,13 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
         qCWarning(lcGetData) << "pushed message not stored; left for the server to resend";
         return;
     }
-    pushStoreTag(body, kPushSyncTagKey, uid);
-    pushStoreTag(body, kPushUserDetailTagKey, uid);
-    if (!ackId.isEmpty()) replyMessagePushBoxId(ackId);
+    // Taken and acknowledged once what the push wrote is committed.
+    pushbatch::whenCommitted([this, body, uid, ackId] {
+        pushStoreTag(body, kPushSyncTagKey, uid);
+        pushStoreTag(body, kPushUserDetailTagKey, uid);
+        if (!ackId.isEmpty()) replyMessagePushBoxId(ackId);
+    });
+    if (chatPush) pushbatch::counted();
 }
 
 bool GetData::handlePushedNotice(const QString& route, const QVariantMap& content,
@@ -347,8 +359,10 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
     // The pass the message joins ends once the screens are told of it (queued right after).
     pushpass::open();
     distribute();
-    getDataPushTold().message(message, markWrites);
-    if (sound) PlayNoticeSound::playNoticeAudio();
+    pushbatch::whenCommitted([message, markWrites, sound] {
+        getDataPushTold().message(message, markWrites);
+        if (sound) PlayNoticeSound::playNoticeAudio();
+    });
     return true;
 }
 

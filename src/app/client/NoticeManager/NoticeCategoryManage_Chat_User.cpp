@@ -18,6 +18,7 @@
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/PNEnterInfo.h"
+#include "client/GetData/PushCommitBatch.h"
 #include "client/GetData/PushPassPeople.h"
 #include "uikit/AlertView_Alert.h"
 #include "foundation/Json.h"
@@ -143,8 +144,11 @@ void NoticeCategoryManage_Chat::writeUserRow(const ChatKind& kind, const QVarian
     // row to be written statement by statement, as the file allows.
     if (!written) write();
     // The write noted the row before its commit; a list reading on another connection in
-    // between saw the row as it was, so it is noted again now that it has landed.
-    ConversationChanges::noteConversation(partner, category.categoryId);
+    // between saw the row as it was, so it is noted again once it has landed (with the batch of
+    // pushes it was written in, if any).
+    pushbatch::whenCommitted([partner, categoryId = category.categoryId] {
+        ConversationChanges::noteConversation(partner, categoryId);
+    });
 }
 
 void NoticeCategoryManage_Chat::writeUserRowNow(const ChatKind& kind, const QVariantMap& content,

@@ -133,6 +133,8 @@ void Velaro::connectToHost(const QString& host, int port, VelaroCallback callbac
 
 void Velaro::detachSocket() {
     ++generation_;
+    // Frames of the old socket not yet dispatched go with it.
+    arrived_.clear();
     if (QWebSocket* old = webSocket_.data()) {
         old->disconnect(this);
         // Dropped without a close handshake: the old link simply goes away.
@@ -189,6 +191,12 @@ void Velaro::scheduleEnd(quint64 gen) {
 
 void Velaro::onEnded(quint64 gen) {
     if (gen != generation_.load()) return;
+    // The frames that came before the end are heard before it.
+    if (!arrived_.empty()) {
+        const platform::Alive alive(this);
+        dispatchArrived();
+        if (!alive || gen != generation_.load()) return;
+    }
     QWebSocket* socket = webSocket_.data();
     socketStatus_.store(Closed);
     // A socket that never opened, that reported a transport error, or that was closed for
@@ -305,7 +313,7 @@ void Velaro::onMessage(quint64 gen, const QString& text, const QByteArray& data)
     // that parsing it would hold up the screen.
     // Made here: the tasks are made on the pool and run on the main thread.
     const auto dispatch = platform::guard(this, [this, gen](const QVariantMap& frame) {
-        if (gen == generation_.load()) dispatchFrame(frame);
+        if (gen == generation_.load()) takeFrame(frame);
     });
     auto dispatchTask = [dispatch](std::optional<QVariantMap> frame, qsizetype units) -> platform::Task {
         if (!frame) {
@@ -323,6 +331,53 @@ void Velaro::onMessage(quint64 gen, const QString& text, const QByteArray& data)
         return text.isNull() ? dispatchTask(VelaroFrameCodec::decodeBinary(data), data.size())
                              : dispatchTask(VelaroFrameCodec::decodeText(text), text.size());
     });
+}
+
+// The socket hands its frames over one signal each, all of one read before the event loop runs
+// again. Dispatched together once that pass is over, the pushes among them reach the owner as
+// runs, so that their work can be finished once per run rather than once per push.
+void Velaro::takeFrame(const QVariantMap& frame) {
+    arrived_.push_back(frame);
+    if (dispatchQueued_) return;
+    dispatchQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { dispatchArrived(); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+// A push that answers no request: one of a run handed on together.
+bool isPlainPush(const QVariantMap& frame) {
+    return frame.value(QStringLiteral("route")).toString() == Velaro::kPushRoute &&
+           !frame.contains(QStringLiteral("id"));
+}
+
+}  // namespace
+
+void Velaro::dispatchArrived() {
+    dispatchQueued_ = false;
+    const std::vector<QVariantMap> frames = std::exchange(arrived_, {});
+    const quint64 gen = generation_.load();
+    const platform::Alive alive(this);
+    // Held over a run of pushes; let go before any other frame (a reply's callback must not run
+    // inside the owner's gathered work) and at the end.
+    std::shared_ptr<void> run;
+    bool inRun = false;
+    for (const QVariantMap& frame : frames) {
+        if (!alive || gen != generation_.load()) return;
+        if (!isPlainPush(frame)) {
+            inRun = false;
+            run.reset();
+            if (!alive || gen != generation_.load()) return;
+            dispatchFrame(frame);
+            continue;
+        }
+        if (!delegate_) continue;
+        if (!inRun) {
+            inRun = true;
+            run = delegate_->VelaroWillReceiveMessages(this);
+        }
+        delegate_->VelaroDidReceiveMessage(this, frame.value(QStringLiteral("body")).toMap());
+    }
 }
 
 void Velaro::dispatchFrame(const QVariantMap& frame) {

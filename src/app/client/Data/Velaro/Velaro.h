@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "VelaroDelegate.h"
 #include "foundation/Gzip.h"
@@ -149,6 +150,10 @@ private:
     void onMessage(quint64 generation, const QString& text, const QByteArray& data);
     void scheduleEnd(quint64 generation);
     void onEnded(quint64 generation);
+    // Keeps a decoded frame until the event loop's pass that read it is over; then every frame
+    // kept is dispatched in order, each run of pushes under one VelaroWillReceiveMessages.
+    void takeFrame(const QVariantMap& frame);
+    void dispatchArrived();
     void dispatchFrame(const QVariantMap& frame);
 
     QPointer<QWebSocket> webSocket_;
@@ -163,6 +168,10 @@ private:
     bool opened_ = false;
     bool endScheduled_ = false;
     std::optional<VelaroError> endError_;
+
+    // Frames decoded and not yet dispatched (main thread), and whether their dispatch is queued.
+    std::vector<QVariantMap> arrived_;
+    bool dispatchQueued_ = false;
 
     // Frame coding off the main thread and off idLock, each direction in order.
     std::shared_ptr<VelaroCodecQueue> sendQueue_;

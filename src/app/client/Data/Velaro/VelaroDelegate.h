@@ -3,6 +3,7 @@
 // All of them are called on the main thread.
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+#include <memory>
 #include <optional>
 
 class Velaro;
@@ -23,6 +24,11 @@ public:
     virtual void VelaroDidDisconnect(Velaro* velaro, const std::optional<VelaroError>& error) {}
     // A "PushMsg" frame arrived; body is its "body" after null removal.
     virtual void VelaroDidReceiveMessage(Velaro* velaro, const QVariantMap& body) {}
+    // Pushes read together from the socket come next, one VelaroDidReceiveMessage each, while
+    // the answer is held; it is let go once the last of them was handed on (or the link went
+    // away meanwhile), before any other frame and before the event loop runs again. The owner
+    // may gather their work there and finish it when the answer is let go.
+    virtual std::shared_ptr<void> VelaroWillReceiveMessages(Velaro* velaro) { return nullptr; }
     // A request got no reply within the time-out; route is its route (possibly empty).
     virtual void VelaroWithTimeout(Velaro* velaro, const QString& route) {}
 };

@@ -1,0 +1,117 @@
+#include "PushCommitBatch.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include <utility>
+#include <vector>
+
+#include "foundation/Dispatch.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
+
+namespace pushbatch {
+namespace {
+
+// Pushes committed together at most: a burst of thousands is acknowledged as it goes.
+constexpr int kMaxPushes = 100;
+
+struct Batch {
+    int holders = 0;
+    bool triedBegin = false;
+    // The connections whose transaction the batch began (null: none, or it could not begin).
+    std::shared_ptr<DBConnection> chat;
+    std::shared_ptr<DBConnection> conversations;
+    int pushes = 0;
+    std::vector<std::function<void()>> afterCommit;
+};
+
+Batch& batch() {
+    static Batch kept;
+    return kept;
+}
+
+Batch* openBatch() {
+    Batch& b = batch();
+    return b.holders > 0 && platform::isMainThread() ? &b : nullptr;
+}
+
+// Immediate: the write lock is taken at once, so that no other writer comes between the
+// batch's look-ups and its writes.
+std::shared_ptr<DBConnection> begun(std::shared_ptr<DBConnection> db) {
+    if (!db || db->ownsTransaction() || !db->executeUpdate(QStringLiteral("BEGIN IMMEDIATE"))) return nullptr;
+    return db;
+}
+
+// Commits (or, with keep false, rolls back) the batch's transaction; false when it did not land.
+bool end(DBConnection& db, bool keep) {
+    if (keep && db.commit()) return true;
+    if (db.ownsTransaction() && !db.rollback())
+        qCWarning(lcGetData) << "a batch of pushes could not be rolled back on" << db.path();
+    return false;
+}
+
+void release() {
+    Batch& b = batch();
+    if (--b.holders == 0) commit();
+}
+
+struct Hold {
+    Hold() { ++batch().holders; }
+    ~Hold() { release(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+};
+
+}  // namespace
+
+std::shared_ptr<void> open() {
+    if (!platform::isMainThread()) return nullptr;
+    return std::make_shared<Hold>();
+}
+
+void beginWrites() {
+    Batch* b = openBatch();
+    if (!b || b->triedBegin) return;
+    b->triedBegin = true;
+    b->chat = begun(DBDataAccess::shareInstance()->database());
+    b->conversations = begun(DBDataAccess_New::shareInstance()->database());
+}
+
+void whenCommitted(std::function<void()> task) {
+    Batch* b = openBatch();
+    if (b && (b->chat || b->conversations)) {
+        b->afterCommit.push_back(std::move(task));
+        return;
+    }
+    task();
+}
+
+void counted() {
+    Batch* b = openBatch();
+    if (b && ++b->pushes >= kMaxPushes) commit();
+}
+
+void commit() {
+    if (!platform::isMainThread()) return;
+    Batch& b = batch();
+    const std::shared_ptr<DBConnection> chat = std::exchange(b.chat, nullptr);
+    const std::shared_ptr<DBConnection> conversations = std::exchange(b.conversations, nullptr);
+    const std::vector<std::function<void()>> tasks = std::exchange(b.afterCommit, {});
+    b.triedBegin = false;
+    b.pushes = 0;
+    // The messages first: a conversation row must never count a message that is not stored (it
+    // would count it again when the push comes again).
+    const bool stored = !chat || end(*chat, true);
+    if (conversations && !end(*conversations, stored))
+        qCWarning(lcGetData) << "conversation rows of a batch of pushes not committed";
+    if (!stored) {
+        qCWarning(lcGetData) << "a batch of pushed messages not stored; left for the server to resend";
+        return;
+    }
+    for (const auto& task : tasks) task();
+}
+
+}  // namespace pushbatch
