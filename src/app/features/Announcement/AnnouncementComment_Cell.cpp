@@ -35,6 +35,7 @@
 #include "ui/Images.h"
 #include "ui/LabelElision.h"
 #include "ui/Window.h"
+#include "features/Chat/ChatBubbleImages.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ void AnnouncementComment_Cell::_resetCellView() {
     if (kind == 2 && message_) {
         const QString key = message_->file_name();
         QImage local = key.isEmpty() ? QImage() : PNImageCache::shared().imageFromDisk(key);
-        if (local.isNull()) local = platform::Images::named(QStringLiteral("default_pic.png")).toImage();
+        if (local.isNull()) local = ChatBubbleImages::image(QStringLiteral("default_pic.png"));
         mediaView_ = new PNAvatarView(cview_);
         mediaView_->setContentMode(platform::ImageView::ContentMode::AspectFit);
         mediaView_->setAvatarImage(local);
@@ -232,7 +233,7 @@ void AnnouncementComment_Cell::_resetCellView() {
         y = audio->geometry().bottom() + 1;
         y = addCaption(y);
     } else if (kind == 4 && message_) {
-        const QImage video = platform::Images::named(QStringLiteral("video_link.png")).toImage();
+        const QImage video = ChatBubbleImages::image(QStringLiteral("video_link.png"));
         mediaView_ = new PNAvatarView(cview_);
         mediaView_->setContentMode(platform::ImageView::ContentMode::AspectFit);
         mediaView_->setAvatarImage(video);

@@ -38,6 +38,7 @@
 #include "ui/Gesture.h"
 #include "ui/Images.h"
 #include "ui/Window.h"
+#include "features/Chat/ChatBubbleImages.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ void AnnouncementList_Cell::_buildHeaderView() {
     case AnnouncementListRules::StateMark::Failed: {
         failedBtn_ = new platform::Button(view_);
         failedBtn_->setObjectName(QStringLiteral("failedBtn"));
-        failedBtn_->setImage(platform::Images::named(QStringLiteral("send_failed.png")));
+        failedBtn_->setImage(ChatBubbleImages::pixmap(QStringLiteral("send_failed.png")));
         failedBtn_->setGeometry(QRectF(cardWidth() - 10 - 24, 5 + kCellAvatar / 2 - 12, 24, 24).toRect());
         failedBtn_->onTouchUpInside(platform::guard(this, [this] {
             _handleFailedEvent();

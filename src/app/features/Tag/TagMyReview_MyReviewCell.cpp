@@ -23,6 +23,7 @@
 #include "ui/Button.h"
 #include "ui/Images.h"
 #include "ui/Window.h"
+#include "features/Chat/ChatBubbleImages.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ void TagMyReview_MyReviewCell::_reload() {
     }
     case TagReviewModelBase::Video: {
         auto* video = new platform::Button(view_);
-        const QPixmap image = platform::Images::named(QStringLiteral("video_link.png"));
+        const QPixmap image = ChatBubbleImages::pixmap(QStringLiteral("video_link.png"));
         video->setImage(image);
         video->resize(image.size() / image.devicePixelRatio());
         video->move(10, int(y + 5));

@@ -32,6 +32,7 @@
 #include "ui/Button.h"
 #include "ui/Images.h"
 #include "ui/Window.h"
+#include "features/Chat/ChatBubbleImages.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const QImage& optReviewPlaceholderAvatar() {
 }
 
 QSizeF optReviewVideoSize() {
-    const QPixmap image = platform::Images::named(QStringLiteral("video_link.png"));
+    const QPixmap image = ChatBubbleImages::pixmap(QStringLiteral("video_link.png"));
     return QSizeF(image.size()) / image.devicePixelRatio();
 }
 
@@ -396,7 +397,7 @@ void TagReview_OptReviewCell::_reload(LayoutPtr layout) {
     }
     case TagReviewModelBase::Video: {
         auto* video = new platform::Button(view_);
-        video->setImage(platform::Images::named(QStringLiteral("video_link.png")));
+        video->setImage(ChatBubbleImages::pixmap(QStringLiteral("video_link.png")));
         video->setGeometry(l.media.toRect());
         video->onTouchUpInside([this] { _onVideoButtonClickEvent(); });
         video->show();
