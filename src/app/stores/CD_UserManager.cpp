@@ -6,6 +6,7 @@
 #include <array>
 #include <type_traits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CD_FriendGroupUser.h"
@@ -123,18 +124,20 @@ struct PartFill {
     int field;
     QVariantMap (*dictionary)(const QVariantMap&);
 
-    // Fills the part; false, touching nothing, when the entry fills nothing of it (the part
-    // is then left as it is, unread).
-    bool fill(Part* part, const QVariantMap& entry) const {
+    // What the fill takes from the entry; nothing when it fills nothing of the part (which is
+    // then left as it is, unread).
+    std::optional<QVariantMap> taken(const QVariantMap& entry) const {
         if constexpr (std::is_same_v<Part, CD_User_MapInfo>) {
-            if (part) fillMapInfo(*part, entry);
-            return true;
+            return entry;
         } else {
-            const QVariantMap d = dictionary(entry);
-            if (!fillsAny<Part>(d)) return false;
-            if (part) part->setCoreDataValueWithDictionary(d);
-            return true;
+            QVariantMap d = dictionary(entry);
+            if (!fillsAny<Part>(d)) return std::nullopt;
+            return d;
         }
+    }
+    void fill(Part& part, const QVariantMap& taken) const {
+        if constexpr (std::is_same_v<Part, CD_User_MapInfo>) fillMapInfo(part, taken);
+        else part.setCoreDataValueWithDictionary(taken);
     }
 };
 
@@ -169,13 +172,14 @@ void CD_UserManager::fillUser(const std::shared_ptr<CD_User>& user, const QVaria
         // A part the record fills nothing of is left as it is, unread; so is one whose stored
         // row holds what the record fills in (found by readPeople).
         eachPartFill([&]<class Part>(const PartFill<Part>& part) {
-            if (!part.fill(nullptr, dic)) return true;
+            const auto taken = part.taken(dic);
+            if (!taken) return true;
             if (people) {
                 const auto settled = people->settled.constFind(part.field);
                 if (settled != people->settled.constEnd() && settled->contains(store::integerOf(user->value(part.field))))
                     return true;
             }
-            if (auto stored = partOf<Part>(*user)) part.fill(stored.get(), dic);
+            if (auto stored = partOf<Part>(*user)) part.fill(*stored, *taken);
             return true;
         });
     });
@@ -221,6 +225,7 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
             QString uid;
             QString nickname;
             std::array<qint64, kParts> parts;
+            const QVariantMap* entry = nullptr;  // his record, when the entries name him once
         };
         std::vector<Stored> stored;
         QSet<QString> seen;
@@ -250,6 +255,7 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
                 if (!entryOf.contains(uids[i])) entryOf.insert(uids[i], &(*entries)[i]);
                 else twice.insert(uids[i]);
             for (const QString& uid : std::as_const(twice)) entryOf.remove(uid);
+            for (Stored& person : stored) person.entry = entryOf.value(person.uid);
         }
         // The people whose own rows hold what their records fill in, when those left alike are
         // not to be built.
@@ -258,10 +264,9 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
             std::vector<std::unique_ptr<CD_User>> refills;
             QList<std::pair<qint64, const store::ManagedObject*>> candidates;
             for (const Stored& person : stored) {
-                const QVariantMap* entry = entryOf.value(person.uid);
-                if (!entry) continue;
+                if (!person.entry) continue;
                 auto refill = std::make_unique<CD_User>();
-                refill->setCoreDataValueWithDictionary(*entry);
+                refill->setCoreDataValueWithDictionary(*person.entry);
                 candidates.append({person.key, refill.get()});
                 refills.push_back(std::move(refill));
             }
@@ -285,14 +290,15 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
             for (size_t i = 0; i < stored.size(); ++i) {
                 const qint64 key = stored[i].parts[size_t(kind)];
                 if (!key) continue;
-                const QVariantMap* entry = entryOf.value(stored[i].uid);
                 toRead[i] = key;
-                if (!entry) continue;
-                auto refill = std::make_unique<Part>();
-                if (!part.fill(refill.get(), *entry)) {
+                if (!stored[i].entry) continue;
+                const auto taken = part.taken(*stored[i].entry);
+                if (!taken) {
                     toRead[i] = 0;
                     continue;
                 }
+                auto refill = std::make_unique<Part>();
+                part.fill(*refill, *taken);
                 candidates.append({key, refill.get()});
                 refills.push_back(std::move(refill));
             }
