@@ -22,6 +22,8 @@
 #include "stores/CD_Organization.h"
 #include "stores/CD_Qun.h"
 #include "stores/CD_QunUser.h"
+#include "stores/CD_QunManager.h"
+#include "stores/CD_QunUserManager.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
@@ -648,6 +650,61 @@ TEST_F(ObjectStoreTest, LinkSetByKeyKeepsItsInverseSide) {
     ASSERT_TRUE(person->mapInfo());
     EXPECT_EQ(person->mapInfo()->cid(), "c9");
     EXPECT_EQ(person->mapInfo()->user(), person);
+}
+
+// A qun's member list taken in as a whole: whether a member's person is left unbuilt (stored as
+// the entry gives him) or refilled, each member ends linked to his one person, with that
+// person's values and a sort key from the name shown.
+TEST_F(ObjectStoreTest, MemberListLinksEachPersonAsStoredOrRefilled) {
+    struct Case {
+        const char* uid;
+        QVariantMap stored;  // the person before the list, besides the uid; empty: none
+        QVariantMap given;   // the member's entry, besides the uid
+        const char* nickname;  // the person's name after the list
+        const char* shown;     // the member's name shown
+    };
+    const Case cases[] = {
+        {"same", {{"nickname", "甲"}, {"status", 1}}, {{"nickname", "甲"}, {"status", 1}}, "甲", "甲"},
+        {"sameNoName", {{"nickname", "乙"}}, {{"status", 0}}, "乙", "乙"},
+        {"renamed", {{"nickname", "丙"}}, {{"nickname", "丙二"}}, "丙二", "丙二"},
+        {"remark", {{"nickname", "丁"}}, {{"nickname", "丁"}, {"qun_remark", "老丁"}}, "丁", "老丁"},
+        {"mapMoved", {{"nickname", "戊"}, {"map_time", 5}}, {{"nickname", "戊"}}, "戊", "戊"},
+        {"new", {}, {{"nickname", "己"}}, "己", "己"},
+    };
+    QVariantList people;
+    for (const Case& c : cases)
+        if (!c.stored.isEmpty()) {
+            QVariantMap p = c.stored;
+            p.insert("uid", c.uid);
+            people << p;
+        }
+    ASSERT_TRUE(CD_UserManager::saveWithDictionaries(people));
+    ASSERT_TRUE(CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "群"}}));
+    reopen();
+    QList<QVariantMap> entries;
+    for (const Case& c : cases) {
+        QVariantMap e = c.given;
+        e.insert("uid", c.uid);
+        entries << e;
+    }
+    EXPECT_EQ(CD_QunUserManager::createWithDictionaries(entries, "q1").size(), qsizetype(std::size(cases)));
+    ASSERT_TRUE(store::saveAndWait());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass ? "after a reopen" : "as saved");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.uid);
+            const auto member = CD_QunUserManager::getQunUserByUid(c.uid, "q1");
+            ASSERT_TRUE(member && member->user());
+            EXPECT_EQ(member->user(), CD_UserManager::getUserByUid(c.uid)) << "one person per uid";
+            EXPECT_EQ(member->user()->nickname(), c.nickname);
+            EXPECT_EQ(member->displayName(), c.shown);
+            EXPECT_EQ(member->pinyin(), CoreDataModelManagerBase::pinyinOf(c.shown));
+            EXPECT_TRUE(member->qun());
+        }
+        EXPECT_EQ(store::countOf<CD_User>(), qsizetype(std::size(cases)));
+        EXPECT_FALSE(CD_UserManager::getUserByUid("mapMoved")->mapInfo()->value(CD_User_MapInfo::f_create_time).isValid());
+        reopen();
+    }
 }
 
 TEST_F(ObjectStoreTest, IdentityMapGivesOneObjectPerKeyWhileItLives) {
