@@ -20,6 +20,10 @@
 #include "stores/CD_Org_MapInfo.h"
 #include "stores/CD_Org_OrgAuthority.h"
 #include "stores/CD_Organization.h"
+#include "stores/CD_Qun.h"
+#include "stores/CD_QunUser.h"
+#include "stores/CD_QunManager.h"
+#include "stores/CD_QunUserManager.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
@@ -521,6 +525,188 @@ TEST_F(ObjectStoreTest, PeopleMapPartsRefilledAsAListEndAsAlone) {
     EXPECT_EQ(stored("Lnew").value("create_time").toLongLong(), 3);
 }
 
+// A member's person linked by key, the person not read: a later read of the link gives the
+// object a look-up of the person gives, and the link is saved, dropped or lost as one set
+// with the record would be. Each case starts from a stored member linked to "a", with "b"
+// stored too and nothing read.
+TEST_F(ObjectStoreTest, LinkSetByKeyReadsAndSavesAsOneSetWithItsRecord) {
+    struct Case {
+        const char* id;
+        std::function<qint64(qint64 b)> arrange;  // the key to link
+        const char* read;                         // the uid the link then reads; "" for none
+        bool saved;                               // false: the file refuses the save
+        const char* stored;  // the uid the link reads after a reopen
+    };
+    const Case cases[] = {
+        {"stored, unread", [](qint64 b) { return b; }, "b", true, "b"},
+        {"read and changed, unsaved",
+         [](qint64 b) {
+             CD_UserManager::getUserByUid("b")->setNickname("乙二");
+             return b;
+         },
+         "b", true, "b"},
+        {"made, unsaved",
+         [](qint64) {
+             auto made = store::create<CD_User>();
+             made->setUid("c");
+             return made->objectId();
+         },
+         "c", true, "c"},
+        {"deleted, unsaved",
+         [](qint64 b) {
+             store::ObjectStore::defaultContext()->deleteObject(CD_UserManager::getUserByUid("b"));
+             return b;
+         },
+         "", true, ""},
+        {"deleted and saved",
+         [](qint64 b) {
+             EXPECT_TRUE(CD_UserManager::getUserByUid("b")->deleteObject());
+             return b;
+         },
+         "", true, ""},
+        {"none", [](qint64) { return qint64(0); }, "", true, ""},
+        {"the save refused", [](qint64 b) { return b; }, "b", false, "a"},
+    };
+    const auto uidOf = [](const std::shared_ptr<CD_User>& user) { return user ? user->uid() : QString(""); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(CD_UserManager::deleteAllModel());
+        sqlite3_exec(store::ObjectStore::defaultContext()->database(), "DROP TRIGGER IF EXISTS refuse", nullptr,
+                     nullptr, nullptr);
+        qint64 b = 0;
+        {
+            auto member = store::create<CD_QunUser>();
+            member->setUid("m");
+            member->setQid(c.id);
+            member->setUser(CD_UserManager::createWithDictionary({{"uid", "a"}}));
+            b = CD_UserManager::createWithDictionary({{"uid", "b"}})->objectId();
+            ASSERT_TRUE(store::saveAndWait());
+        }
+        reopen();
+        const qint64 key = c.arrange(b);
+        auto member = store::findFirst<CD_QunUser>(Attr("qid") == c.id);
+        ASSERT_TRUE(member);
+        member->setLinkKey(CD_QunUser::f_user, key);
+        EXPECT_EQ(uidOf(member->user()), c.read);
+        if (*c.read) {
+            EXPECT_EQ(member->user(), CD_UserManager::getUserByUid(c.read)) << "one object per key";
+        }
+        if (!c.saved) {
+            // The file refuses the member's next write: the change set goes, the link with it.
+            ASSERT_EQ(sqlite3_exec(store::ObjectStore::defaultContext()->database(),
+                                   "CREATE TRIGGER refuse BEFORE UPDATE ON \"CD_QunUser\" "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            member->setQun_remark("备注");
+        }
+        EXPECT_EQ(store::saveAndWait(), c.saved);
+        EXPECT_EQ(uidOf(member->user()), c.saved ? c.read : c.stored);
+        member.reset();
+        reopen();
+        member = store::findFirst<CD_QunUser>(Attr("qid") == c.id);
+        ASSERT_TRUE(member);
+        EXPECT_EQ(uidOf(member->user()), c.stored);
+    }
+}
+
+// The inverse of a link set by key follows it: a list read through the link's key, and a
+// one-to-one link, whose target is read for it.
+TEST_F(ObjectStoreTest, LinkSetByKeyKeepsItsInverseSide) {
+    qint64 qun = 0, map = 0;
+    {
+        auto q = store::create<CD_Qun>();
+        q->setQid("q1");
+        auto member = store::create<CD_QunUser>();
+        member->setUid("m");
+        member->setQid("q1");
+        auto person = store::create<CD_User>();
+        person->setUid("e");
+        auto part = store::create<CD_User_MapInfo>();
+        part->setCid("c9");
+        qun = q->objectId();
+        map = part->objectId();
+        ASSERT_TRUE(store::saveAndWait());
+    }
+    reopen();
+    auto member = store::findFirst<CD_QunUser>(Attr("uid") == "m");
+    member->setLinkKey(CD_QunUser::f_qun, qun);
+    auto person = CD_UserManager::getUserByUid("e");
+    person->setLinkKey(CD_User::f_mapInfo, map);
+    const auto listed = [] {
+        QStringList uids;
+        for (const auto& m : store::findFirst<CD_Qun>(Attr("qid") == "q1")->users()) uids << m->uid();
+        return uids;
+    };
+    EXPECT_EQ(listed(), QStringList{"m"});
+    ASSERT_TRUE(person->mapInfo());
+    EXPECT_EQ(person->mapInfo()->user(), person);
+    ASSERT_TRUE(store::saveAndWait());
+    member.reset();
+    person.reset();
+    reopen();
+    EXPECT_EQ(listed(), QStringList{"m"});
+    person = CD_UserManager::getUserByUid("e");
+    ASSERT_TRUE(person->mapInfo());
+    EXPECT_EQ(person->mapInfo()->cid(), "c9");
+    EXPECT_EQ(person->mapInfo()->user(), person);
+}
+
+// A qun's member list taken in as a whole: whether a member's person is left unbuilt (stored as
+// the entry gives him) or refilled, each member ends linked to his one person, with that
+// person's values and a sort key from the name shown.
+TEST_F(ObjectStoreTest, MemberListLinksEachPersonAsStoredOrRefilled) {
+    struct Case {
+        const char* uid;
+        QVariantMap stored;  // the person before the list, besides the uid; empty: none
+        QVariantMap given;   // the member's entry, besides the uid
+        const char* nickname;  // the person's name after the list
+        const char* shown;     // the member's name shown
+    };
+    const Case cases[] = {
+        {"same", {{"nickname", "甲"}, {"status", 1}}, {{"nickname", "甲"}, {"status", 1}}, "甲", "甲"},
+        {"sameNoName", {{"nickname", "乙"}}, {{"status", 0}}, "乙", "乙"},
+        {"renamed", {{"nickname", "丙"}}, {{"nickname", "丙二"}}, "丙二", "丙二"},
+        {"remark", {{"nickname", "丁"}}, {{"nickname", "丁"}, {"qun_remark", "老丁"}}, "丁", "老丁"},
+        {"mapMoved", {{"nickname", "戊"}, {"map_time", 5}}, {{"nickname", "戊"}}, "戊", "戊"},
+        {"new", {}, {{"nickname", "己"}}, "己", "己"},
+    };
+    QVariantList people;
+    for (const Case& c : cases)
+        if (!c.stored.isEmpty()) {
+            QVariantMap p = c.stored;
+            p.insert("uid", c.uid);
+            people << p;
+        }
+    ASSERT_TRUE(CD_UserManager::saveWithDictionaries(people));
+    ASSERT_TRUE(CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "群"}}));
+    reopen();
+    QList<QVariantMap> entries;
+    for (const Case& c : cases) {
+        QVariantMap e = c.given;
+        e.insert("uid", c.uid);
+        entries << e;
+    }
+    EXPECT_EQ(CD_QunUserManager::createWithDictionaries(entries, "q1").size(), qsizetype(std::size(cases)));
+    ASSERT_TRUE(store::saveAndWait());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass ? "after a reopen" : "as saved");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.uid);
+            const auto member = CD_QunUserManager::getQunUserByUid(c.uid, "q1");
+            ASSERT_TRUE(member && member->user());
+            EXPECT_EQ(member->user(), CD_UserManager::getUserByUid(c.uid)) << "one person per uid";
+            EXPECT_EQ(member->user()->nickname(), c.nickname);
+            EXPECT_EQ(member->displayName(), c.shown);
+            EXPECT_EQ(member->pinyin(), CoreDataModelManagerBase::pinyinOf(c.shown));
+            EXPECT_TRUE(member->qun());
+        }
+        EXPECT_EQ(store::countOf<CD_User>(), qsizetype(std::size(cases)));
+        EXPECT_FALSE(CD_UserManager::getUserByUid("mapMoved")->mapInfo()->value(CD_User_MapInfo::f_create_time).isValid());
+        reopen();
+    }
+}
+
 TEST_F(ObjectStoreTest, IdentityMapGivesOneObjectPerKeyWhileItLives) {
     auto a = CD_UserManager::saveWithDictionary({{"uid", "5"}, {"nickname", "x"}});
     EXPECT_EQ(CD_UserManager::getUserByUid("5"), a);
@@ -800,6 +986,10 @@ TEST_F(ObjectStoreTest, ValuesAloneAndRecordsByKeys) {
     QStringList valueUids;
     for (qsizetype i = 0; i < values.size(); i += 3) valueUids << values[i].toString();
     EXPECT_EQ(valueUids, uids) << "the fetch's order";
+    QList<qint64> valueKeys;
+    EXPECT_EQ(store::findValues<CD_User>(Attr("uid") == "5" || Attr("uid") == "new", {}, {"uid"}, &ok, &valueKeys),
+              QVariantList({"5", "new"}));
+    EXPECT_EQ(valueKeys, QList<qint64>({keys[5], added->objectId()})) << "each record's key, in the same order";
 
     QList<qint64> asked{added->objectId(), keys[5], 999999, keys[1], keys[0], keys[5]};
     asked << keys.mid(600);

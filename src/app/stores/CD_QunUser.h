@@ -21,6 +21,8 @@ public:
     std::shared_ptr<CD_User> user() const override;
     // The remark in the qun when it is not empty, else the person's nickname.
     QString displayName() const override;
+    // The same for a member whose person is called `nickname`, the person not read.
+    QString displayNameWith(const QString& nickname) const;
     QString belongId() const override { return qid(); }
     bool online() const override;
     UserPresence presence() const override { return personPresence(linkKeyAt(f_user)); }

@@ -92,7 +92,8 @@ QList<CD_QunUserManager::MemberPtr> CD_QunUserManager::createWithDictionaries(co
                 if (!members.contains(member->uid())) members.insert(member->uid(), member);
         }
         CD_UserManager::StoredPeople people;
-        if (read) people = CD_UserManager::readPeople(uids, &data);
+        // The people the list leaves as stored are linked by key, never built.
+        if (read) people = CD_UserManager::readPeople(uids, &data, true);
         if (!read || !people.read) {
             // The store could not be read at once: each member looks itself up, as alone.
             for (const QVariantMap& d : std::as_const(data))
@@ -110,13 +111,16 @@ QList<CD_QunUserManager::MemberPtr> CD_QunUserManager::createWithDictionaries(co
                 member->setQid(qid);
             }
             member->setCoreDataValueWithDictionary(d);
-            member->setUser(CD_UserManager::createWithDictionary(d, people));
+            const auto unbuilt = people.unchanged.constFind(uids[i]);
+            if (unbuilt != people.unchanged.constEnd()) member->setLinkKey(CD_QunUser::f_user, unbuilt->key);
+            else member->setUser(CD_UserManager::createWithDictionary(d, people));
             if (!member->qun()) {
                 // A member whose reply names another qun joins that one, as alone.
                 const auto target = member->qid() == qid ? qun : CD_QunManager::getQunByQid(member->qid());
                 if (target) target->addUsersObject(member);
             }
-            member->setPinyin(pinyinOf(member->displayName()));
+            member->setPinyin(pinyinOf(unbuilt != people.unchanged.constEnd() ? member->displayNameWith(unbuilt->nickname)
+                                                                              : member->displayName()));
             out << member;
         }
         return out;

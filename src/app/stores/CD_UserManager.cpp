@@ -3,7 +3,10 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CD_FriendGroupUser.h"
@@ -113,6 +116,54 @@ bool fillsAny(const QVariantMap& dic) {
     return fillsAny(Part::staticEntity(), dic);
 }
 
+// A person's part of one kind as his entry fills it: `dictionary` picks what the fill takes
+// from the entry (none for the map, whose fill takes the whole entry and always sets a few
+// values, see fillMapInfo).
+template <class Part>
+struct PartFill {
+    int field;
+    QVariantMap (*dictionary)(const QVariantMap&);
+
+    // What the fill takes from the entry; nothing when it fills nothing of the part (which is
+    // then left as it is, unread).
+    std::optional<QVariantMap> taken(const QVariantMap& entry) const {
+        if constexpr (std::is_same_v<Part, CD_User_MapInfo>) {
+            return entry;
+        } else {
+            QVariantMap d = dictionary(entry);
+            if (!fillsAny<Part>(d)) return std::nullopt;
+            return d;
+        }
+    }
+    void fill(Part& part, const QVariantMap& taken) const {
+        if constexpr (std::is_same_v<Part, CD_User_MapInfo>) fillMapInfo(part, taken);
+        else part.setCoreDataValueWithDictionary(taken);
+    }
+};
+
+// Runs `each` on the fill of every part kind of a person, in the order of his fields, while
+// it answers true.
+template <class F>
+bool eachPartFill(F&& each) {
+    return each(PartFill<CD_User_AuthrizeManageInfo>{CD_User::f_authrizeManagInfo, &authrizeDictionary}) &&
+           each(PartFill<CD_User_ManageAuthority>{CD_User::f_manageAuthority, &manageAuthorityDictionary}) &&
+           each(PartFill<CD_User_MapInfo>{CD_User::f_mapInfo, nullptr}) &&
+           each(PartFill<CD_User_OrgManageInfo>{CD_User::f_orgManageInfo, &orgManageDictionary}) &&
+           each(PartFill<CD_User_UserCreateInfo>{CD_User::f_userCreateInfo, &createInfoDictionary}) &&
+           each(PartFill<CD_User_ConfigInfo>{CD_User::f_userConfigInfo, &configDictionary});
+}
+
+// The person's part of that kind, read when it is not live.
+template <class Part>
+std::shared_ptr<Part> partOf(const CD_User& user) {
+    if constexpr (std::is_same_v<Part, CD_User_AuthrizeManageInfo>) return user.authrizeManagInfo();
+    else if constexpr (std::is_same_v<Part, CD_User_ManageAuthority>) return user.manageAuthority();
+    else if constexpr (std::is_same_v<Part, CD_User_MapInfo>) return user.mapInfo();
+    else if constexpr (std::is_same_v<Part, CD_User_OrgManageInfo>) return user.orgManageInfo();
+    else if constexpr (std::is_same_v<Part, CD_User_UserCreateInfo>) return user.userCreateInfo();
+    else return user.userConfigInfo();
+}
+
 }  // namespace
 
 void CD_UserManager::fillUser(const std::shared_ptr<CD_User>& user, const QVariantMap& dic, const StoredPeople* people) {
@@ -120,28 +171,17 @@ void CD_UserManager::fillUser(const std::shared_ptr<CD_User>& user, const QVaria
         user->setCoreDataValueWithDictionary(dic);
         // A part the record fills nothing of is left as it is, unread; so is one whose stored
         // row holds what the record fills in (found by readPeople).
-        const auto fills = [&]<class Part>(int field, const QVariantMap& d) {
-            if (!fillsAny<Part>(d)) return false;
-            if (!people) return true;
-            const auto settled = people->settled.constFind(field);
-            return settled == people->settled.constEnd() ||
-                   !settled->contains(store::integerOf(user->value(field)));
-        };
-        if (const QVariantMap d = authrizeDictionary(dic);
-            fills.operator()<CD_User_AuthrizeManageInfo>(CD_User::f_authrizeManagInfo, d))
-            if (auto part = user->authrizeManagInfo()) part->setCoreDataValueWithDictionary(d);
-        if (const QVariantMap d = manageAuthorityDictionary(dic);
-            fills.operator()<CD_User_ManageAuthority>(CD_User::f_manageAuthority, d))
-            if (auto part = user->manageAuthority()) part->setCoreDataValueWithDictionary(d);
-        if (auto part = user->mapInfo()) fillMapInfo(*part, dic);
-        if (const QVariantMap d = orgManageDictionary(dic);
-            fills.operator()<CD_User_OrgManageInfo>(CD_User::f_orgManageInfo, d))
-            if (auto part = user->orgManageInfo()) part->setCoreDataValueWithDictionary(d);
-        if (const QVariantMap d = createInfoDictionary(dic);
-            fills.operator()<CD_User_UserCreateInfo>(CD_User::f_userCreateInfo, d))
-            if (auto part = user->userCreateInfo()) part->setCoreDataValueWithDictionary(d);
-        if (const QVariantMap d = configDictionary(dic); fills.operator()<CD_User_ConfigInfo>(CD_User::f_userConfigInfo, d))
-            if (auto part = user->userConfigInfo()) part->setCoreDataValueWithDictionary(d);
+        eachPartFill([&]<class Part>(const PartFill<Part>& part) {
+            const auto taken = part.taken(dic);
+            if (!taken) return true;
+            if (people) {
+                const auto settled = people->settled.constFind(part.field);
+                if (settled != people->settled.constEnd() && settled->contains(store::integerOf(user->value(part.field))))
+                    return true;
+            }
+            if (auto stored = partOf<Part>(*user)) part.fill(*stored, *taken);
+            return true;
+        });
     });
 }
 
@@ -169,25 +209,45 @@ std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap&
     });
 }
 
-CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids, const QList<QVariantMap>* entries) {
+CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids, const QList<QVariantMap>* entries,
+                                                       bool leaveUnchanged) {
     return platform::store::ObjectStore::onStoreThread([&]() -> StoredPeople {
         StoredPeople people;
+        // Each stored person's key and the keys of his parts, read without building him; in
+        // key order, since the first person of a uid is the one a look-up of that uid answers.
+        constexpr int kParts = 6;
+        static const QStringList kKeys{QStringLiteral("uid"),           QStringLiteral("nickname"),
+                                       QStringLiteral("authrizeManagInfo"), QStringLiteral("manageAuthority"),
+                                       QStringLiteral("mapInfo"),         QStringLiteral("orgManageInfo"),
+                                       QStringLiteral("userCreateInfo"),  QStringLiteral("userConfigInfo")};
+        struct Stored {
+            qint64 key;
+            QString uid;
+            QString nickname;
+            std::array<qint64, kParts> parts;
+            const QVariantMap* entry = nullptr;  // his record, when the entries name him once
+        };
+        std::vector<Stored> stored;
+        QSet<QString> seen;
         constexpr qsizetype kUidsPerQuery = 500;
-        QList<std::shared_ptr<CD_User>> found;
         for (qsizetype at = 0; at < uids.size(); at += kUidsPerQuery) {
             bool ok = false;
-            // In key order: the first person of a uid is the one a look-up of that uid answers.
-            const auto chunk = store::findAll<CD_User>(store::Attr(QStringLiteral("uid")).in(uids.mid(at, kUidsPerQuery)),
-                                                       {}, -1, &ok);
+            QList<qint64> keys;
+            const QVariantList values = store::findValues<CD_User>(
+                store::Attr(QStringLiteral("uid")).in(uids.mid(at, kUidsPerQuery)), {}, kKeys, &ok, &keys);
             if (!ok) return {};
-            for (const auto& user : chunk) {
-                if (people.byUid.contains(user->uid())) continue;
-                people.byUid.insert(user->uid(), user);
-                found << user;
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                const qsizetype row = i * kKeys.size();
+                QString uid = values[row].toString();
+                if (seen.contains(uid)) continue;
+                seen.insert(uid);
+                Stored person{keys[i], std::move(uid), values[row + 1].toString(), {}};
+                for (int p = 0; p < kParts; ++p) person.parts[size_t(p)] = store::integerOf(values[row + 2 + p]);
+                stored.push_back(std::move(person));
             }
         }
         // Each person's record, when the entries name that person once (one named twice is
-        // filled twice, and its parts are read as usual): entries[i] is the record of uids[i].
+        // filled twice, and his parts are read as usual): entries[i] is the record of uids[i].
         QHash<QString, const QVariantMap*> entryOf;
         if (entries && entries->size() == uids.size()) {
             QSet<QString> twice;
@@ -195,47 +255,85 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
                 if (!entryOf.contains(uids[i])) entryOf.insert(uids[i], &(*entries)[i]);
                 else twice.insert(uids[i]);
             for (const QString& uid : std::as_const(twice)) entryOf.remove(uid);
+            for (Stored& person : stored) person.entry = entryOf.value(person.uid);
         }
-        // The parts, each kind in one read, so that filling a person reads none of them alone.
-        // A part its person's record fills nothing of is not read (see fillUser), nor is one
-        // whose stored row already holds what the record fills in: that one is `settled`, and
-        // its fill is left out as it would change nothing.
-        auto readParts = [&]<class Part>(int field, QVariantMap (*dictionary)(const QVariantMap&)) {
-            QList<qint64> keys;
-            keys.reserve(found.size());
+        // The people whose own rows hold what their records fill in, when those left alike are
+        // not to be built.
+        QSet<qint64> rowsHeld;
+        if (leaveUnchanged && !entryOf.isEmpty()) {
+            std::vector<std::unique_ptr<CD_User>> refills;
+            QList<std::pair<qint64, const store::ManagedObject*>> candidates;
+            for (const Stored& person : stored) {
+                if (!person.entry) continue;
+                auto refill = std::make_unique<CD_User>();
+                refill->setCoreDataValueWithDictionary(*person.entry);
+                candidates.append({person.key, refill.get()});
+                refills.push_back(std::move(refill));
+            }
+            bool ok = candidates.isEmpty();
+            if (!ok) rowsHeld = store::idsHoldingTheirValues<CD_User>(candidates, &ok);
+            if (!ok) return {};
+        }
+        // Each part kind in one read, worked out on records in no context: a part its person's
+        // record fills nothing of is not read (see fillUser), nor is one whose stored row
+        // already holds what the record fills in: that one is `settled`. A person whose row and
+        // parts all hold what his record fills in is left alike.
+        std::vector<bool> alike(stored.size(), leaveUnchanged);
+        for (size_t i = 0; i < stored.size(); ++i) alike[i] = alike[i] && rowsHeld.contains(stored[i].key);
+        std::vector<std::vector<qint64>> unsettled(kParts);  // per kind, by person: 0 when settled or unfilled
+        int kind = 0;
+        const bool partsOk = eachPartFill([&]<class Part>(const PartFill<Part>& part) {
+            std::vector<qint64>& toRead = unsettled[size_t(kind)];
+            toRead.assign(stored.size(), 0);
             std::vector<std::unique_ptr<Part>> refills;
             QList<std::pair<qint64, const store::ManagedObject*>> candidates;
-            for (const auto& user : std::as_const(found)) {
-                const qint64 key = store::integerOf(user->value(field));
+            for (size_t i = 0; i < stored.size(); ++i) {
+                const qint64 key = stored[i].parts[size_t(kind)];
                 if (!key) continue;
-                const QVariantMap* entry = dictionary ? entryOf.value(user->uid()) : nullptr;
-                if (!entry) {
-                    keys << key;
+                toRead[i] = key;
+                if (!stored[i].entry) continue;
+                const auto taken = part.taken(*stored[i].entry);
+                if (!taken) {
+                    toRead[i] = 0;
                     continue;
                 }
-                const QVariantMap d = dictionary(*entry);
-                if (!fillsAny<Part>(d)) continue;
-                // What the fill leaves in the part, worked out on a record in no context.
                 auto refill = std::make_unique<Part>();
-                refill->setCoreDataValueWithDictionary(d);
+                part.fill(*refill, *taken);
                 candidates.append({key, refill.get()});
                 refills.push_back(std::move(refill));
             }
             bool ok = candidates.isEmpty();
             const QSet<qint64> held = ok ? QSet<qint64>() : store::idsHoldingTheirValues<Part>(candidates, &ok);
-            for (const auto& candidate : std::as_const(candidates))
-                if (!held.contains(candidate.first)) keys << candidate.first;
-            if (!held.isEmpty()) people.settled.insert(field, held);
-            for (const auto& part : store::findByIds<Part>(keys, &ok)) people.parts << part;
+            for (size_t i = 0; i < stored.size(); ++i) {
+                if (toRead[i] && held.contains(toRead[i])) toRead[i] = 0;
+                alike[i] = alike[i] && !toRead[i];
+            }
+            if (!held.isEmpty()) people.settled.insert(part.field, held);
+            ++kind;
             return ok;
-        };
-        if (!readParts.operator()<CD_User_AuthrizeManageInfo>(CD_User::f_authrizeManagInfo, &authrizeDictionary) ||
-            !readParts.operator()<CD_User_ManageAuthority>(CD_User::f_manageAuthority, &manageAuthorityDictionary) ||
-            !readParts.operator()<CD_User_MapInfo>(CD_User::f_mapInfo, nullptr) ||
-            !readParts.operator()<CD_User_OrgManageInfo>(CD_User::f_orgManageInfo, &orgManageDictionary) ||
-            !readParts.operator()<CD_User_UserCreateInfo>(CD_User::f_userCreateInfo, &createInfoDictionary) ||
-            !readParts.operator()<CD_User_ConfigInfo>(CD_User::f_userConfigInfo, &configDictionary))
-            return {};
+        });
+        if (!partsOk) return {};
+        // The others are built, with the parts their fills will change.
+        QList<qint64> toBuild;
+        for (size_t i = 0; i < stored.size(); ++i) {
+            if (alike[i]) people.unchanged.insert(stored[i].uid, {stored[i].key, stored[i].nickname});
+            else toBuild << stored[i].key;
+        }
+        bool ok = false;
+        for (const auto& user : store::findByIds<CD_User>(toBuild, &ok)) people.byUid.insert(user->uid(), user);
+        if (!ok) return {};
+        kind = 0;
+        const bool read = eachPartFill([&]<class Part>(const PartFill<Part>&) {
+            QList<qint64> keys;
+            for (size_t i = 0; i < stored.size(); ++i)
+                if (!alike[i] && unsettled[size_t(kind)][i]) keys << unsettled[size_t(kind)][i];
+            ++kind;
+            bool partsRead = keys.isEmpty();
+            if (!partsRead)
+                for (const auto& p : store::findByIds<Part>(keys, &partsRead)) people.parts << p;
+            return partsRead;
+        });
+        if (!read) return {};
         people.read = true;
         return people;
     });
@@ -248,6 +346,13 @@ std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap&
         const QString uid = resolveUid(d, false);
         if (uid.isEmpty()) return nullptr;
         std::shared_ptr<CD_User>& user = people.byUid[uid];
+        // One left unbuilt is built now, as stored: filling him would change nothing.
+        if (const qint64 key = user ? 0 : people.unchanged.value(uid).key) {
+            bool ok = false;
+            const auto found = store::findByIds<CD_User>({key}, &ok);
+            if (!ok) return nullptr;
+            if (!found.isEmpty()) return user = found.first();
+        }
         if (!user) user = newUserWithParts();
         if (user) fillUser(user, d, &people);
         return user;

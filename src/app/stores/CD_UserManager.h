@@ -32,11 +32,21 @@ public:
         // By the person's field of a part kind, the keys of the parts left unread because their
         // stored rows hold what their person's entry fills in (see fillUser).
         QHash<int, QSet<qint64>> settled;
+        // With `leaveUnchanged`: by uid, the people whose rows and parts already hold all their
+        // entries fill in, with their keys and names. They are not built (nor in byUid):
+        // filling them would change nothing, and a record links them by key
+        // (ManagedObject::setLinkKey).
+        struct Unbuilt {
+            qint64 key = 0;
+            QString nickname;
+        };
+        QHash<QString, Unbuilt> unchanged;
         bool read = false;
     };
     // With the entries the people will be filled from (entries[i] is the record of uids[i]), a
     // part is read only when its person's entry fills it with values its row does not hold.
-    static StoredPeople readPeople(const QStringList& uids, const QList<QVariantMap>* entries = nullptr);
+    static StoredPeople readPeople(const QStringList& uids, const QList<QVariantMap>* entries = nullptr,
+                                   bool leaveUnchanged = false);
     // createWithDictionary with the person taken from `people` (read by readPeople); a new
     // person joins it, so that a uid named twice in a list is one person.
     static std::shared_ptr<CD_User> createWithDictionary(const QVariantMap& dic, StoredPeople& people);

@@ -244,6 +244,9 @@ void ManagedObject::setValue(int field, const QVariant& v) {
     // is: a record read back from the file holds '' where a fill sets null text.
     const QVariant& was = held(field);
     if (sameValue(was, v, entity().fields[size_t(field)].kind)) {
+        // A record in no context is the values a refill would leave: one it sets to nothing
+        // is told from one it leaves alone.
+        if (state_ == State::Detached && !isGiven(field)) slotFor(field) = v;
         if (nullTextSwapped(was, v)) {
             if (gChangeJournal && gChangeJournal->owner == this) gChangeJournal->textSwapped = true;
             hold(field, v);
@@ -386,6 +389,36 @@ void ManagedObject::setToOneAt(int f, const ObjectPtr& target) {
     ObjectPtr self = shared_from_this();
     if (old && old.get() != target.get() && old->toOneAt(inv) == self) old->setToOneAt(inv, nullptr);
     if (target && target->toOneAt(inv) != self) target->setToOneAt(inv, self);
+}
+
+void ManagedObject::setLinkKey(int f, qint64 key) {
+    if (f < 0 || f >= fieldCount_ || entity().fields[size_t(f)].kind != Kind::ToOne) return;
+    if (key <= 0) {
+        setToOneAt(f, nullptr);
+        return;
+    }
+    Context* c = context();
+    TableState* t = c ? c->d()->table(entity().target(f)) : nullptr;
+    // A live target (an unsaved one, one deleted since) is linked as itself; a one-to-one
+    // link reads its target, which must follow.
+    if (t) {
+        if (auto it = t->live.find(key); it != t->live.end()) {
+            if (ObjectPtr live = it.value().lock()) {
+                setToOneAt(f, live);
+                return;
+            }
+        }
+        const int inv = entity().inverseIndex(f);
+        if (inv >= 0 && entity().target(f).fields[size_t(inv)].kind == Kind::ToOne) {
+            setToOneAt(f, c->d()->objectWithId(*t, key));
+            return;
+        }
+    }
+    if (linkKeyAt(f) == key) return;
+    hold(f, QVariant(key));
+    ++revision_;
+    linkCache(f).reset();
+    markChanged();
 }
 
 QList<ObjectPtr> ManagedObject::toManyAt(int f) const {

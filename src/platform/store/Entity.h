@@ -144,7 +144,8 @@ public:
     // (refused: see ObjectStore) on any thread but the main thread.
     Context* context() const;
 
-    // Raw values: a null QVariant when never set. Attributes only.
+    // Raw values: a null QVariant when never set. Attributes only. A record in no context
+    // remembers a field set to nothing (see Context::idsHoldingValues).
     QVariant value(int field) const;
     void setValue(int field, const QVariant& value);
     QVariant valueForKey(QStringView name) const;
@@ -176,6 +177,14 @@ public:
     void setNumberNotNil(const QVariant& value, const QString& key);
     void setStringNotNilFromDictionary(const QVariantMap& dic, const QString& key);
     void setNumberNotNilFromDictionary(const QVariantMap& dic, const QString& key);
+
+    // Links a to-one field to the record of that key (0: to none) without reading the record
+    // when it is not live: for refills that link many stored records they checked by their
+    // values alone. The key must name a record of the target that was stored or made in this
+    // context; one deleted since reads back as no record, as a link to a deleted record does.
+    // A one-to-one inverse follows as with the record's own setter (the record is read for it);
+    // a to-many inverse is read through this very key.
+    void setLinkKey(int field, qint64 key);
 
     // --- Saving and deleting ---
     // Saves the object's context to the store and waits; the save's result (false when the
@@ -232,6 +241,8 @@ private:
     // was set takes room. A record holds a slot for each field of its entity only as one byte
     // (valueAt_); a person and its parts set a small share of their fields, and memory touched
     // for each field of each record made the first large save of a process slow.
+    // Whether the field was set (to nothing included, see setValue), as opposed to never.
+    bool isGiven(int field) const { return size_t(field) < fieldCount_ && valueAt_[field] != kNoValue; }
     const QVariant& held(int field) const {
         const quint8 at = size_t(field) < fieldCount_ ? valueAt_[field] : kNoValue;
         return at == kNoValue ? noValue() : values_[at];

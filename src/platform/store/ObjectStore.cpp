@@ -1207,14 +1207,15 @@ QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QLis
         t->readFailed = true;
         return out;
     }
-    // The attributes compared: those the values hold. A list or dictionary is never taken for
-    // the one stored (as ManagedObject::setValue sees it), so no row holds it.
+    // The attributes compared: those the values were given (one given nothing must be empty
+    // in the row). A list or dictionary is never taken for the one stored (as
+    // ManagedObject::setValue sees it), so no row holds it.
     std::vector<int> compared;
     QByteArray condition;
     for (int f : t->stored) {
-        if (!info.isAttribute(f) || isNullValue(values.held(f))) continue;
+        if (!info.isAttribute(f) || !values.isGiven(f)) continue;
         const Kind kind = info.fields[size_t(f)].kind;
-        if (kind == Kind::List || kind == Kind::Map) {
+        if ((kind == Kind::List || kind == Kind::Map) && !isNullValue(values.held(f))) {
             if (ok) *ok = true;
             return out;
         }
@@ -1265,9 +1266,9 @@ QSet<qint64> ContextPrivate::idsHoldingTheirValues(const EntityInfo& info,
         std::vector<int> compared;
         bool never = false;
         for (int f : t->stored) {
-            if (!info.isAttribute(f) || isNullValue(values->held(f))) continue;
+            if (!info.isAttribute(f) || !values->isGiven(f)) continue;
             const Kind kind = info.fields[size_t(f)].kind;
-            never = never || kind == Kind::List || kind == Kind::Map;
+            never = never || ((kind == Kind::List || kind == Kind::Map) && !isNullValue(values->held(f)));
             compared.push_back(f);
         }
         if (!never) groups[compared].emplace_back(pk, values);
@@ -1326,11 +1327,12 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
 QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& where,
                                        const SortOrder& order, int limit, bool* ok,
                                        const QStringList& keys, QList<QVariantList>* values, bool objects,
-                                       QVariantList* flat) {
+                                       QVariantList* flat, QList<qint64>* ids) {
     QList<ObjectPtr> out;
     if (ok) *ok = false;
     if (values) values->clear();
     if (flat) flat->clear();
+    if (ids) ids->clear();
     const bool wantValues = values || flat;
     TableState* t = table(info);
     if (!t || !flushForRead()) {
@@ -1389,6 +1391,8 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
             ObjectPtr o = materialize(*t, st);
             if (!o || o->isDeleted()) continue;
             out.append(std::move(o));
+        } else if (ids) {
+            ids->append(sqlite3_column_int64(st, 0));
         }
         if (!wantValues) continue;
         QVariantList record;
@@ -1413,6 +1417,7 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
         t->readFailed = true;
         if (values) values->clear();
         if (flat) flat->clear();
+        if (ids) ids->clear();
         return {};
     }
     t->readFailed = false;
@@ -1620,10 +1625,11 @@ ObjectPtr Context::fetchFirst(const EntityInfo& entity, const Predicate& where,
 }
 
 QVariantList Context::fetchValues(const EntityInfo& entity, const Predicate& where, const SortOrder& order,
-                                  const QStringList& keys, bool* ok) {
+                                  const QStringList& keys, bool* ok, QList<qint64>* ids) {
     QVariantList values;
+    if (ids) ids->clear();
     if (refused("fetch", ok)) return values;
-    d_->fetch(entity, where, order, -1, ok, keys, nullptr, false, &values);
+    d_->fetch(entity, where, order, -1, ok, keys, nullptr, false, &values, ids);
     return values;
 }
 

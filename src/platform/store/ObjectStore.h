@@ -96,17 +96,17 @@ public:
                                      QList<QVariantList>* values, bool* ok = nullptr);
     // Only the values, in the fetch's order, building no object: for lists that need a few
     // attributes of many records. The values of `keys` one record after another (as
-    // fetchWithValues gives them).
+    // fetchWithValues gives them); with `ids`, each record's key there, in the same order.
     QVariantList fetchValues(const EntityInfo& entity, const Predicate& where, const SortOrder& order,
-                             const QStringList& keys, bool* ok = nullptr);
+                             const QStringList& keys, bool* ok = nullptr, QList<qint64>* ids = nullptr);
     // The objects of those keys, each once, in key order, read in a few queries rather than
     // one each (the live ones as they are). Keys with no object, or a deleted one, are left
     // out.
     QList<ObjectPtr> objectsWithIds(const EntityInfo& entity, const QList<qint64>& ids, bool* ok = nullptr);
     // Of the objects of those keys, the ones whose stored row already holds every attribute value
-    // of `values` (an object of the entity in no context; its attributes that hold nothing are
-    // not compared; a list or dictionary is never the one stored), with every unsaved change of
-    // the context: for refills that would set what is stored, so that those records need not be
+    // of `values` (an object of the entity in no context; its attributes never set are not
+    // compared, one set to nothing must be empty in the row; a list or dictionary is never the
+    // one stored), with every unsaved change of the context: for refills that would set what is stored, so that those records need not be
     // read. Keys with no row are left out.
     QSet<qint64> idsHoldingValues(const EntityInfo& entity, const QList<qint64>& ids, const ManagedObject& values,
                                   bool* ok = nullptr);
@@ -278,9 +278,11 @@ QList<std::shared_ptr<T>> findAllWithValues(const Predicate& where, const QStrin
 
 template <class T>
 QVariantList findValues(const Predicate& where, const SortOrder& order, const QStringList& keys,
-                        bool* ok = nullptr) {
-    if (Context* c = ObjectStore::contextForCurrentThread()) return c->fetchValues(T::staticEntity(), where, order, keys, ok);
+                        bool* ok = nullptr, QList<qint64>* ids = nullptr) {
+    if (Context* c = ObjectStore::contextForCurrentThread())
+        return c->fetchValues(T::staticEntity(), where, order, keys, ok, ids);
     if (ok) *ok = false;
+    if (ids) ids->clear();
     return {};
 }
 

@@ -123,10 +123,11 @@ public:
                            int limit, bool* ok = nullptr);
     // The same with the values of `keys` for each object, in the same query.
     // With `objects` false, only the values are read: no object is built and none is
-    // answered. With `flat`, the values go there one record after another instead.
+    // answered. With `flat`, the values go there one record after another instead; with
+    // `ids`, the records' keys go there in the same order.
     QList<ObjectPtr> fetch(const EntityInfo& info, const Predicate& where, const SortOrder& order, int limit,
                            bool* ok, const QStringList& keys, QList<QVariantList>* values, bool objects = true,
-                           QVariantList* flat = nullptr);
+                           QVariantList* flat = nullptr, QList<qint64>* ids = nullptr);
     QList<ObjectPtr> objectsWithIds(const EntityInfo& info, const QList<qint64>& ids, bool* ok);
     bool stepKeysInto(sqlite3_stmt* st, const EntityInfo& info, TableState* t, QSet<qint64>& out);
     QSet<qint64> idsHoldingValues(const EntityInfo& info, const QList<qint64>& ids, const ManagedObject& values,
