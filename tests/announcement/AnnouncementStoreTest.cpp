@@ -290,7 +290,8 @@ TEST_F(AnnouncementStore, PreviousSchemaLosesDuplicatesAndGetsTheKey) {
 }
 
 // The pages order by time, then id: a file whose page index ends at the time is given the id
-// too, so that a page is read in order from the index rather than sorted on every load.
+// too, so that a page is read in order from the index rather than sorted on every load; the
+// copies still sending keep being found through their own index.
 TEST_F(AnnouncementStore, PageIndexOfAnOlderFileGetsTheTieBreaker) {
     DBDataAccess::releaseInstance();
     DB::close();
@@ -302,6 +303,7 @@ TEST_F(AnnouncementStore, PageIndexOfAnOlderFileGetsTheTieBreaker) {
             "'myuid' varchar, 'org_notice_board_create_time' double, 'status' integer);"
             "CREATE INDEX AnnouncementChat_page ON AnnouncementChat (myuid, to_org_id, "
             "org_notice_board_create_time);"
+            "CREATE INDEX AnnouncementChat_sending ON AnnouncementChat (myuid, to_org_id) WHERE status = 0;"
             "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 1, 2);"
             "PRAGMA user_version = 9;"));
         db.close();
@@ -318,6 +320,12 @@ TEST_F(AnnouncementStore, PageIndexOfAnOlderFileGetsTheTieBreaker) {
         {"1001", "o1", 0, 20}, [&plan](const DBRow& row) { plan += row.text(3) + u'\n'; });
     EXPECT_TRUE(plan.contains("AnnouncementChat_page")) << qPrintable(plan);
     EXPECT_FALSE(plan.contains("TEMP B-TREE")) << qPrintable(plan);
+    // Turning the copies still sending failed reads those copies alone, not the organisation's.
+    plan.clear();
+    db->executeQueryEach(
+        "EXPLAIN QUERY PLAN UPDATE AnnouncementChat SET status = 1 WHERE status = 0 AND to_org_id = ? AND myuid = ?",
+        {"o1", "1001"}, [&plan](const DBRow& row) { plan += row.text(3) + u'\n'; });
+    EXPECT_TRUE(plan.contains("AnnouncementChat_sending")) << qPrintable(plan);
 }
 
 TEST_F(AnnouncementStore, OlderTableExpandsItsJsonByCommunicateType) {

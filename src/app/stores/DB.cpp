@@ -215,16 +215,21 @@ constexpr const char* kCallLogIndexes[] = {
 constexpr const char* kActivityChatTimeIndex =
     "CREATE INDEX IF NOT EXISTS ActivityChat_time ON ActivityChat (my_uid, activity_id, CAST(time AS REAL))";
 
-constexpr const char* kAnnouncementPageIndex[] = {
-    "DROP INDEX IF EXISTS AnnouncementChat_page",
-    ("CREATE INDEX AnnouncementChat_page ON AnnouncementChat (myuid, to_org_id, org_notice_board_create_time, "
-     "org_notice_board_id)"),
-};
-
 constexpr const char* kPaperPageIndex = "CREATE INDEX IF NOT EXISTS Paper_page ON Paper (myUid, create_time, id)";
 
 constexpr const char* kAnnouncementSendingIndex =
     "CREATE INDEX IF NOT EXISTS AnnouncementChat_sending ON AnnouncementChat (myuid, to_org_id) WHERE status = 0";
+
+// Where two indexes match a statement alike, SQLite takes the one made last: the index of the
+// copies still sending is made again after the page index, so that turning them failed keeps
+// reading only those copies rather than every copy of the organisation.
+constexpr const char* kAnnouncementPageIndex[] = {
+    "DROP INDEX IF EXISTS AnnouncementChat_page",
+    ("CREATE INDEX AnnouncementChat_page ON AnnouncementChat (myuid, to_org_id, org_notice_board_create_time, "
+     "org_notice_board_id)"),
+    "DROP INDEX IF EXISTS AnnouncementChat_sending",
+    kAnnouncementSendingIndex,
+};
 
 QString currentSchemaSql() {
     QString sql;
