@@ -170,8 +170,8 @@ void ConversationEvent_View::timerExecuteNext() {
 void ConversationEvent_View::showLoadingView() {
     if (loadingView_) return;
     auto* cover = new platform::ImageView(this);
-    const QImage skin = PNStyleImageHelper::ad_bg_image();
-    cover->setImage(skin.isNull() ? platform::Images::named(kBannerLoading) : QPixmap::fromImage(skin));
+    const QPixmap skin = PNStyleImageHelper::ad_bg_pixmap();
+    cover->setImage(skin.isNull() ? platform::Images::named(kBannerLoading) : skin);
     cover->setContentMode(platform::ImageView::ContentMode::AspectFill);
     // The cover takes the taps, so that the pages under it cannot be opened.
     cover->setAttribute(Qt::WA_TransparentForMouseEvents, false);
