@@ -7,9 +7,11 @@
 #include "basescreens/BaseWebView_VC.h"
 #include "ConversationTestSupport.h"
 #include "features/Conversation/ConversationEvent_View.h"
+#include "features/Conversation/ConversationImages.h"
 #include "stores/CD_PellionActivity.h"
 #include "client/GetData/PNServerHelper.h"
 #include "ui/Controls.h"
+#include "ui/Images.h"
 
 namespace {
 
@@ -58,6 +60,32 @@ TEST_F(ActivityBanner, WithoutActivitiesOnlyThePlaceholderShowsAndNothingTurns) 
     EXPECT_FALSE(b->loadingView()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(pagesAfter({4000, 4000, 4000}), QList<qint64>({0, 0, 0}));
     EXPECT_TRUE(b->timerRunning());
+}
+
+// A page under the placeholder is not seen and draws no picture; once activities come and the
+// placeholder goes, the pages show theirs (an activity's stand-in until its own has loaded, and
+// the "more" picture).
+TEST_F(ActivityBanner, PagesDrawTheirPicturesOnceThePlaceholderIsGone) {
+    const auto picture = [](const QString& name) { return platform::Images::named(name).toImage(); };
+    ConversationEvent_View* b = banner({}, false);
+    ASSERT_NE(b->loadingView(), nullptr);
+    auto* covered = qobject_cast<ConversationEvent_Cell*>(b->cachedPage(0));
+    ASSERT_NE(covered, nullptr);
+    EXPECT_TRUE(covered->more());
+    EXPECT_TRUE(covered->avatarImage().isNull()) << "the page under the placeholder is not drawn";
+
+    b->handleReloadWithData(true, {activity("a1")});
+    EXPECT_EQ(b->loadingView(), nullptr);
+    b->scrollToPageAtIndex(1, false);
+    auto* first = qobject_cast<ConversationEvent_Cell*>(b->cachedPage(0));
+    auto* more = qobject_cast<ConversationEvent_Cell*>(b->cachedPage(1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(more, nullptr);
+    EXPECT_FALSE(first->more());
+    EXPECT_TRUE(more->more());
+    EXPECT_EQ(first->avatarImage(), picture(ConversationImages::kBannerLoading));
+    EXPECT_EQ(more->avatarImage(), picture(ConversationImages::kBannerMore));
+    EXPECT_FALSE(more->avatarImage().isNull());
 }
 
 TEST_F(ActivityBanner, PagesTurnEveryFiveSecondsAndTheMorePageStaysFour) {

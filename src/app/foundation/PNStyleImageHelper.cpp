@@ -20,10 +20,13 @@ QImage PNStyleImageHelper::imageNamed(const QString& name) {
     return platform::Images::named(name).toImage();
 }
 
-QImage PNStyleImageHelper::ad_bg_image() {
-    QImage image = imageNamed(QStringLiteral("ad_bg_%1.png").arg(currentStyle()));
-    if (image.isNull()) image = imageNamed(QStringLiteral("ad_bg_0.png"));
-    return image;
+QImage PNStyleImageHelper::ad_bg_image() { return ad_bg_pixmap().toImage(); }
+
+QPixmap PNStyleImageHelper::ad_bg_pixmap() {
+    PNSkinImages::registerImages();
+    QPixmap picture = platform::Images::named(QStringLiteral("ad_bg_%1.png").arg(currentStyle()));
+    if (picture.isNull()) picture = platform::Images::named(QStringLiteral("ad_bg_0.png"));
+    return picture;
 }
 
 QImage PNStyleImageHelper::skin_bg_imageWithStyle(quint64 style) {

@@ -3,11 +3,14 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
 
 class PNStyleImageHelper {
 public:
     // "ad_bg_<style>.png", or "ad_bg_0.png" when the skin has none.
     static QImage ad_bg_image();
+    // The same picture as the images keep it, for a view that shows it as it is (no copy).
+    static QPixmap ad_bg_pixmap();
     // "skin_bg_<style>.png": the preview picture of a skin (a null image when missing).
     static QImage skin_bg_imageWithStyle(quint64 style);
     static QString bubbleMineImageName();

@@ -161,8 +161,8 @@ void ConversationCell::setMessageModel(const MessageModel_New& row) {
 
     if (row.categoryId == ConversationRows::kTagMap) messageModel_.unreadCount = 0;
     showTime();
+    // Sizing the badge lays the cell out with it.
     resizeBadgeViewFrame();
-    layoutCell();
 }
 
 void ConversationCell::showTime() {

@@ -43,10 +43,11 @@ bool bannerMayCarryAccount(const QUrl& url) {
 
 // --- ConversationEvent_Cell ---
 
-ConversationEvent_Cell::ConversationEvent_Cell(const QRectF& frame, QWidget* parent) : PNAvatarView(frame, parent) {
+ConversationEvent_Cell::ConversationEvent_Cell(const QRectF& frame, QWidget* parent, bool covered)
+    : PNAvatarView(frame, parent), covered_(covered) {
     ConversationImages::registerDrawnImages();
     setCornerRadius(0);
-    setAvatarImage(platform::Images::named(kBannerLoading).toImage());
+    if (!covered_) setAvatarImage(platform::Images::named(kBannerLoading).toImage());
     auto* hold = new platform::LongPressGestureRecognizer(this, [this](platform::GestureRecognizer& g) {
         if (g.state() == platform::GestureRecognizer::State::Began) longPressed_ = true;
     });
@@ -64,7 +65,7 @@ void ConversationEvent_Cell::setActivity(const std::shared_ptr<CD_PellionActivit
 
 void ConversationEvent_Cell::setMore(bool more) {
     more_ = more;
-    if (more_) setAvatarImage(platform::Images::named(kBannerMore).toImage());
+    if (more_ && !covered_) setAvatarImage(platform::Images::named(kBannerMore).toImage());
 }
 
 QString ConversationEvent_Cell::visitAddress(const CD_PellionActivity& activity, const QString& accountName) {
@@ -136,13 +137,11 @@ void ConversationEvent_View::handleReloadWithData(bool status,
         for (auto it = activities.crbegin(); it != activities.crend(); ++it)
             if (*it) tableItems_.append(*it);
     }
+    // The cover goes before the pages are made again, so that they are made to be seen.
+    if (!tableItems_.isEmpty() && loadingView_) delete loadingView_.data();
     reloadData();
     placePageControl();
-    if (!tableItems_.isEmpty()) {
-        if (loadingView_) delete loadingView_.data();
-    } else {
-        showLoadingView();
-    }
+    if (tableItems_.isEmpty()) showLoadingView();
     if (pageControl_) pageControl_->raise();
 }
 
@@ -171,8 +170,8 @@ void ConversationEvent_View::timerExecuteNext() {
 void ConversationEvent_View::showLoadingView() {
     if (loadingView_) return;
     auto* cover = new platform::ImageView(this);
-    const QImage skin = PNStyleImageHelper::ad_bg_image();
-    cover->setImage(skin.isNull() ? platform::Images::named(kBannerLoading) : QPixmap::fromImage(skin));
+    const QPixmap skin = PNStyleImageHelper::ad_bg_pixmap();
+    cover->setImage(skin.isNull() ? platform::Images::named(kBannerLoading) : skin);
     cover->setContentMode(platform::ImageView::ContentMode::AspectFill);
     // The cover takes the taps, so that the pages under it cannot be opened.
     cover->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -199,7 +198,8 @@ std::optional<qint64> ConversationEvent_View::pageViewForPageNumbers(PNPageView*
 }
 
 QWidget* ConversationEvent_View::pageViewViewAtindex(PNPageView*, qint64 index) {
-    auto* page = new ConversationEvent_Cell(QRectF(QPointF(0, 0), QSizeF(width(), height())));
+    auto* page = new ConversationEvent_Cell(QRectF(QPointF(0, 0), QSizeF(width(), height())), nullptr,
+                                            !loadingView_.isNull());
     if (index < tableItems_.size()) page->setActivity(tableItems_.at(index));
     else page->setMore(true);
     return page;

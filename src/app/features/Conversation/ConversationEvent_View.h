@@ -18,11 +18,13 @@ class Timer;
 class PageControl;
 }
 
-// One page: an activity's picture, or the "more" page.
+// One page: an activity's picture, or the "more" page. A page made under the banner's cover
+// (`covered`) is not seen: it draws neither its placeholder nor the "more" picture (the banner
+// makes its pages again when the cover goes).
 class ConversationEvent_Cell : public PNAvatarView {
     Q_OBJECT
 public:
-    explicit ConversationEvent_Cell(const QRectF& frame, QWidget* parent = nullptr);
+    explicit ConversationEvent_Cell(const QRectF& frame, QWidget* parent = nullptr, bool covered = false);
 
     std::shared_ptr<CD_PellionActivity> activity() const { return activity_; }
     void setActivity(const std::shared_ptr<CD_PellionActivity>& activity);
@@ -38,6 +40,7 @@ public:
 private:
     std::shared_ptr<CD_PellionActivity> activity_;
     bool more_ = false;
+    bool covered_ = false;
     // A long press holds the page without opening it.
     bool longPressed_ = false;
 };
