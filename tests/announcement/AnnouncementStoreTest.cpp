@@ -258,24 +258,32 @@ TEST_F(AnnouncementStore, ServerIdReplacesTheProvisionalOneWithoutDoubling) {
     EXPECT_EQ(AnnouncementChatManager::getModelByID("srv-9", "org1")->status, 2);
 }
 
-// A main database of the previous version may hold one copy several times.
-TEST_F(AnnouncementStore, PreviousSchemaLosesDuplicatesAndGetsTheKey) {
+namespace {
+
+// The main database written by `script` (an older version's file), closed, for the next use to
+// open and bring up to date.
+::testing::AssertionResult olderMainDatabase(const char* script) {
     DBDataAccess::releaseInstance();
     DB::close();
-    {
-        DBConnection db(DB::filePath());
-        ASSERT_TRUE(db.open());
-        ASSERT_TRUE(db.executeScript(
-            "CREATE TABLE AnnouncementChat ('org_notice_board_id' varchar, 'to_org_id' varchar, "
-            "'myuid' varchar, 'org_notice_board_title' varchar, 'org_notice_board_create_time' double, "
-            "'status' integer);"
-            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 'old', 1, 2);"
-            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 'newer', 1, 2);"
-            "INSERT INTO AnnouncementChat VALUES ('n1', 'o2', '1001', 'other org', 1, 2);"
-            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '2002', 'other user', 1, 2);"
-            "PRAGMA user_version = 2;"));
-        db.close();
-    }
+    DBConnection db(DB::filePath());
+    if (!db.open() || !db.executeScript(script)) return ::testing::AssertionFailure() << "older file not written";
+    db.close();
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// A main database of the previous version may hold one copy several times.
+TEST_F(AnnouncementStore, PreviousSchemaLosesDuplicatesAndGetsTheKey) {
+    ASSERT_TRUE(olderMainDatabase(
+        "CREATE TABLE AnnouncementChat ('org_notice_board_id' varchar, 'to_org_id' varchar, "
+        "'myuid' varchar, 'org_notice_board_title' varchar, 'org_notice_board_create_time' double, "
+        "'status' integer);"
+        "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 'old', 1, 2);"
+        "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 'newer', 1, 2);"
+        "INSERT INTO AnnouncementChat VALUES ('n1', 'o2', '1001', 'other org', 1, 2);"
+        "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '2002', 'other user', 1, 2);"
+        "PRAGMA user_version = 2;"));
     // Every later step runs: the file reaches the current version with the columns added since.
     auto db = DB::getInstance();
     EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), DB::schemaVersion());
@@ -293,39 +301,34 @@ TEST_F(AnnouncementStore, PreviousSchemaLosesDuplicatesAndGetsTheKey) {
 // too, so that a page is read in order from the index rather than sorted on every load; the
 // copies still sending keep being found through their own index.
 TEST_F(AnnouncementStore, PageIndexOfAnOlderFileGetsTheTieBreaker) {
-    DBDataAccess::releaseInstance();
-    DB::close();
-    {
-        DBConnection db(DB::filePath());
-        ASSERT_TRUE(db.open());
-        ASSERT_TRUE(db.executeScript(
-            "CREATE TABLE AnnouncementChat ('org_notice_board_id' varchar, 'to_org_id' varchar, "
-            "'myuid' varchar, 'org_notice_board_create_time' double, 'status' integer);"
-            "CREATE INDEX AnnouncementChat_page ON AnnouncementChat (myuid, to_org_id, "
-            "org_notice_board_create_time);"
-            "CREATE INDEX AnnouncementChat_sending ON AnnouncementChat (myuid, to_org_id) WHERE status = 0;"
-            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 1, 2);"
-            "PRAGMA user_version = 9;"));
-        db.close();
-    }
+    ASSERT_TRUE(olderMainDatabase(
+        "CREATE TABLE AnnouncementChat ('org_notice_board_id' varchar, 'to_org_id' varchar, "
+        "'myuid' varchar, 'org_notice_board_create_time' double, 'status' integer);"
+        "CREATE INDEX AnnouncementChat_page ON AnnouncementChat (myuid, to_org_id, "
+        "org_notice_board_create_time);"
+        "CREATE INDEX AnnouncementChat_sending ON AnnouncementChat (myuid, to_org_id) WHERE status = 0;"
+        "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 1, 2);"
+        "PRAGMA user_version = 9;"));
     auto db = DB::getInstance();
     EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), DB::schemaVersion());
     EXPECT_EQ(db->executeScalar("SELECT group_concat(name, ',') FROM pragma_index_info('AnnouncementChat_page')"),
               "myuid,to_org_id,org_notice_board_create_time,org_notice_board_id");
     EXPECT_EQ(db->executeScalar("SELECT count(*) FROM AnnouncementChat").toInt(), 1);
-    QString plan;
-    db->executeQueryEach(
-        "EXPLAIN QUERY PLAN SELECT * FROM AnnouncementChat WHERE myuid = ? AND to_org_id = ? ORDER BY "
-        "org_notice_board_create_time DESC, org_notice_board_id DESC LIMIT ?, ?",
-        {"1001", "o1", 0, 20}, [&plan](const DBRow& row) { plan += row.text(3) + u'\n'; });
-    EXPECT_TRUE(plan.contains("AnnouncementChat_page")) << qPrintable(plan);
-    EXPECT_FALSE(plan.contains("TEMP B-TREE")) << qPrintable(plan);
+    const auto planOf = [&db](const QString& sql, const QVariantList& params) {
+        QString plan;
+        db->executeQueryEach(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params,
+                             [&plan](const DBRow& row) { plan += row.text(3) + u'\n'; });
+        return plan;
+    };
+    const QString page = planOf("SELECT * FROM AnnouncementChat WHERE myuid = ? AND to_org_id = ? ORDER BY "
+                                "org_notice_board_create_time DESC, org_notice_board_id DESC LIMIT ?, ?",
+                                {"1001", "o1", 0, 20});
+    EXPECT_TRUE(page.contains("AnnouncementChat_page")) << qPrintable(page);
+    EXPECT_FALSE(page.contains("TEMP B-TREE")) << qPrintable(page);
     // Turning the copies still sending failed reads those copies alone, not the organisation's.
-    plan.clear();
-    db->executeQueryEach(
-        "EXPLAIN QUERY PLAN UPDATE AnnouncementChat SET status = 1 WHERE status = 0 AND to_org_id = ? AND myuid = ?",
-        {"o1", "1001"}, [&plan](const DBRow& row) { plan += row.text(3) + u'\n'; });
-    EXPECT_TRUE(plan.contains("AnnouncementChat_sending")) << qPrintable(plan);
+    const QString sending =
+        planOf("UPDATE AnnouncementChat SET status = 1 WHERE status = 0 AND to_org_id = ? AND myuid = ?", {"o1", "1001"});
+    EXPECT_TRUE(sending.contains("AnnouncementChat_sending")) << qPrintable(sending);
 }
 
 TEST_F(AnnouncementStore, OlderTableExpandsItsJsonByCommunicateType) {
