@@ -24,8 +24,20 @@ QString KamailioProcess::program() {
 QString KamailioProcess::dbDir() const { return dir_.filePath(QStringLiteral("db")); }
 
 bool KamailioProcess::start() {
-    stop();
     if (program().isEmpty()) return false;
+    // The port was free when chosen, but another program may hold it for a while since (a
+    // listener of a test run beside this one, or a connection's local end): kamailio then
+    // cannot bind it and ends at once, while the port reads as listening. It is started again
+    // on the same port (the server already names it) until it stays up.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (startOnce()) return true;
+        spin(300);
+    }
+    return false;
+}
+
+bool KamailioProcess::startOnce() {
+    stop();
     QDir().mkpath(dir_.filePath(QStringLiteral("run")));
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
@@ -37,7 +49,11 @@ bool KamailioProcess::start() {
                      QStringLiteral("-A"), QStringLiteral("SIP_PORT=%1").arg(port_), QStringLiteral("-A"),
                      QStringLiteral("DB_URL=\"text://%1\"").arg(dbDir())});
     if (!process_->waitForStarted(5000)) return false;
-    return waitUntil([this] { return SippProcess::isListening(port_) || !running(); }, 15000) && running();
+    if (!waitUntil([this] { return SippProcess::isListening(port_) || !running(); }, 15000) || !running())
+        return false;
+    // One that could not bind its port has ended within this time.
+    waitUntil([this] { return !running(); }, 500);
+    return running();
 }
 
 void KamailioProcess::stop() {

@@ -30,6 +30,8 @@ public:
     QString output() const;
 
 private:
+    bool startOnce();
+
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
