@@ -155,6 +155,18 @@ TEST_F(StoreFiles, DamagedFileIsSetAsideAndANewOneServes) {
              QFile f(path);
              ASSERT_TRUE(f.resize(QFileInfo(path).size() / 2));
          }},
+        // Found only by reading every page, which an open does after a use that ended while
+        // the file was open (its log left beside it).
+        {"a page in the middle, after a use that ended while open",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(f.size() / 2 / 4096 * 4096));
+             f.write(QByteArray(4096, '\xff'));
+             QFile log(path + "-wal");
+             ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+             log.write("left by a process that went");
+         }},
     };
     for (const StoreKind& kind : storeKinds()) {
         for (const Damage& damage : damages) {

@@ -19,11 +19,29 @@ bool isDamageCode(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-// Whether SQLite finds the file open on `db` damaged; `why` says how.
-bool isDamaged(sqlite3* db, QString* why) {
+// Whether the file's last use ended without closing it (a crash, a kill, a power cut): the
+// last connection to close a file removes its write-ahead log, and a transaction that ends
+// removes its rollback journal, so one left with something in it says the process went
+// while the file was open.
+bool endedWhileOpen(const QString& path) {
+    for (const char* journal : {"-wal", "-journal"}) {
+        const QFileInfo info(path + QLatin1String(journal));
+        if (info.exists() && info.size() > 0) return true;
+    }
+    return false;
+}
+
+// Whether SQLite finds the file open on `db` (at `path`) damaged; `why` says how. Reading
+// the header and the schema finds a file that is no database, one cut short (fewer pages than
+// its header counts) and a damaged schema. Every page is read (quick_check) only when the
+// file's last use ended while it was open, where torn writes are to be feared: on every
+// start that read grew with the user's history (about 50 ms for a 44 MB file).
+bool isDamaged(sqlite3* db, const QString& path, QString* why) {
     sqlite3_stmt* st = nullptr;
     bool damaged = false;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+    const char* check =
+        endedWhileOpen(path) ? "PRAGMA quick_check" : "SELECT 'ok' FROM sqlite_master WHERE 0";
+    int rc = sqlite3_prepare_v2(db, check, -1, &st, nullptr);
     if (rc != SQLITE_OK) {
         damaged = isDamageCode(rc);
         *why = QString::fromUtf8(sqlite3_errmsg(db));
@@ -56,7 +74,7 @@ bool isDamaged(const QString& path, QString* why) {
         return isDamageCode(rc);
     }
     sqlite3_busy_timeout(db, kCheckBusyTimeoutMs);
-    const bool damaged = isDamaged(db, why);
+    const bool damaged = isDamaged(db, path, why);
     sqlite3_close_v2(db);
     return damaged;
 }
@@ -88,7 +106,7 @@ bool setAsideIfDamaged(const QString& path) {
 
 bool setAsideIfDamaged(const QString& path, sqlite3** db) {
     QString why;
-    if (!isDamaged(*db, &why)) return false;
+    if (!isDamaged(*db, path, &why)) return false;
     sqlite3_close_v2(*db);
     *db = nullptr;
     setAside(path, why);

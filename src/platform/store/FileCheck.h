@@ -3,7 +3,9 @@
 // short, pages that do not add up) would open "successfully" and then fail every statement
 // until the user signs out; it is renamed aside instead ("<name>.damaged-<time>", kept for
 // inspection) so that the store makes a new one from its schema. What the server holds of
-// the user's data comes back with the next sync.
+// the user's data comes back with the next sync. The header and the schema are read at every
+// open; every page only when the file's last use ended while it was open (a journal left
+// beside it), so that a start does not grow with the file.
 #include <QtCore/QString>
 
 struct sqlite3;
