@@ -5,11 +5,14 @@
 //   earlier start is restored and the home tabs are built with what that login stored;
 // - a start in a data folder it has started in before with nobody logged in: the login screen;
 // - a first start in a fresh data folder (the first-run defaults, the stores made anew).
-// For each, the median and best wall time and the median processor time of the process (user
-// and system, which a busy machine stretches less), and the median's ratio to the bare window
-// (goal: 2x or less). Also the shared libraries each loads at start (ldd). Beside them, as a
-// side measure only, the same bare window drawing one line of text: what any first screen
-// showing text pays for fonts.
+// For each, the median and best wall time from the launch to the process's exit and the median
+// processor time of the process (user and system, which a busy machine stretches less), and the
+// median's ratio to the bare window (goal: 2x or less). Beside them, as a side measure, the
+// launch to the moment the program reports its first screen painted (a line on its error output
+// written once the paint is done), and its ratio: the bare window loads no fonts before it
+// paints and sets up fontconfig only as it quits, so that ratio is the harsher one. Also the
+// shared libraries each loads at start (ldd), and, as a side measure only, the same bare window
+// drawing one line of text: what any first screen showing text pays for fonts.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -43,11 +46,13 @@ qint64 childrenCpuNs() {
 }
 
 struct Launch {
-    qint64 wall = -1;
+    qint64 wall = -1;  // to the exit
     qint64 cpu = -1;
+    qint64 shown = -1;  // to the first screen reported painted
 };
 
-// Launch to exit of a program that quits once it has painted; -1 when it failed.
+// Launch to exit of a program that reports its first screen painted ("first screen shown" on its
+// error output) and then quits; -1 when it failed or never reported it.
 Launch launch(const QString& program, const QString& home, const QStringList& args = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,17 +65,24 @@ Launch launch(const QString& program, const QString& home, const QStringList& ar
     QElapsedTimer t;
     t.start();
     p.start(program, args);
+    QByteArray output;
+    qint64 shown = -1;
+    while (shown < 0 && p.waitForReadyRead(120000)) {
+        output += p.readAll();
+        if (output.contains("first screen shown")) shown = t.nsecsElapsed();
+    }
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
         return {};
     }
-    const qint64 ns = t.nsecsElapsed();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::printf("%s failed: %s\n", qPrintable(program), p.readAll().constData());
+    const qint64 exited = t.nsecsElapsed();
+    output += p.readAll();
+    if (shown < 0 || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::printf("%s failed: %s\n", qPrintable(program), output.constData());
         return {};
     }
-    return {ns, childrenCpuNs() - cpuBefore};
+    return {exited, childrenCpuNs() - cpuBefore, shown};
 }
 
 int sharedLibraries(const QString& program) {
@@ -85,11 +97,12 @@ int sharedLibraries(const QString& program) {
 
 // The launches of one kind of start.
 struct Launches {
-    std::vector<qint64> wall, cpu;
+    std::vector<qint64> wall, cpu, shown;
     bool add(const Launch& l) {
         if (l.wall < 0) return false;
         wall.push_back(l.wall);
         cpu.push_back(l.cpu);
+        shown.push_back(l.shown);
         return true;
     }
 };
@@ -147,20 +160,22 @@ int main(int argc, char** argv) {
             return 1;
     std::printf("shared libraries at start: app %d, bare Qt window %d\n", sharedLibraries(pellion),
                 sharedLibraries(bare));
-    std::printf("launch to first screen painted and quit, %d in turns (ms; median / best; processor median), "
-                "load %s:\n",
+    std::printf("launch to first screen painted and quit, %d in turns (ms; median / best; processor median; "
+                "median to the first screen reported painted), load %s:\n",
                 kRounds, qPrintable(machineLoad()));
     const double yardstick = medianMs(plain.wall);
-    std::printf("  %-34s %7.1f / %7.1f   cpu %7.1f\n", "bare Qt window", yardstick, bestMs(plain.wall),
-                medianMs(plain.cpu));
+    std::printf("  %-34s %7.1f / %7.1f   cpu %7.1f   painted %7.1f\n", "bare Qt window", yardstick,
+                bestMs(plain.wall), medianMs(plain.cpu), medianMs(plain.shown));
     const std::pair<const char*, const Launches*> starts[] = {
         {"returning user (session, home tabs)", &returning},
         {"login screen (started before)", &login},
         {"first start in a fresh folder", &fresh}};
     for (const auto& [name, l] : starts) {
         const double ratio = medianMs(l->wall) / yardstick;
-        std::printf("  %-34s %7.1f / %7.1f   cpu %7.1f   ratio by median %.2f (goal 2.0 or less) %s\n", name,
-                    medianMs(l->wall), bestMs(l->wall), medianMs(l->cpu), ratio, ratio <= 2.0 ? "met" : "missed");
+        std::printf("  %-34s %7.1f / %7.1f   cpu %7.1f   painted %7.1f   ratio by median %.2f (goal 2.0 or less) "
+                    "%s; to painted %.2f\n",
+                    name, medianMs(l->wall), bestMs(l->wall), medianMs(l->cpu), medianMs(l->shown), ratio,
+                    ratio <= 2.0 ? "met" : "missed", medianMs(l->shown) / medianMs(plain.shown));
     }
     std::printf("side measure, not the goal: the bare Qt window drawing one line of text (Latin and Chinese) %.1f ms, "
                 "without it %.1f ms in the same turns (medians): text costs %.1f ms (processor %.1f ms)\n",
