@@ -8,6 +8,7 @@
 #include <QtCore/QThread>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 
 #include "stores/DBConnection.h"
@@ -230,6 +231,26 @@ TEST_F(PerUserDatabase, ClosedFileAnswersNothingAndCallbacksStillCome) {
         if (n == 0) ++answered;
     });
     EXPECT_TRUE(testsupport::waitUntil([&] { return answered.load() == 2; }));
+}
+
+// The queue's connection opens as the queue's first work. A sign-out that closes and deletes
+// the files before that work comes must not have it make the file again, and the work queued
+// meanwhile answers as closed.
+TEST_F(PerUserDatabase, ACloseBeforeTheQueuesOpenLeavesTheFileShut) {
+    auto access = DBDataAccess_New::shareInstance();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    access->ExecuteRead([released](DBConnection*) { released.wait(); }, {});  // holds the queue
+    access->initWithDB();  // its connection's open waits behind the hold
+    std::atomic<int> answers{-1};
+    access->getCountBySql("select count(*) from Message", [&](qint64 n) { answers = int(n); });
+    access->close();
+    DBDataAccess_New::deleteAllDBFiles();
+    ASSERT_FALSE(QFile::exists(userFile("10001")));
+    release.set_value();
+    access->waitForQueuedWork();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return answers.load() == 0; }));
+    EXPECT_FALSE(QFile::exists(userFile("10001")));
 }
 
 TEST_F(PerUserDatabase, EachUserGetsHisOwnFileAfterAClose) {

@@ -91,6 +91,11 @@ bool DBConnection::open() { return open(false); }
 
 bool DBConnection::openChecked() { return open(true); }
 
+bool DBConnection::openUnlessClosed() {
+    std::lock_guard lock(mutex_);
+    return !closed_ && open(false);
+}
+
 bool DBConnection::open(bool checkFirst) {
     std::lock_guard lock(mutex_);
     if (db_) return true;
@@ -127,6 +132,7 @@ bool DBConnection::open(bool checkFirst) {
 
 void DBConnection::close() {
     std::lock_guard lock(mutex_);
+    closed_ = true;
     if (!db_) return;
     finalizeAll();
     sqlite3_close_v2(db_);

@@ -60,6 +60,9 @@ public:
     // on it, so that its schema is read once for the check and the work: false (closed) when
     // the file was damaged, and set aside (store/FileCheck.h), or cannot be opened.
     bool openChecked();
+    // The same as open() unless close() came first: an open deferred to another thread that a
+    // close overtook leaves the connection shut.
+    bool openUnlessClosed();
     void close();
     bool isOpen() const;
     void setShouldCacheStatements(bool on);
@@ -137,6 +140,7 @@ private:
 
     QString path_;
     sqlite3* db_ = nullptr;
+    bool closed_ = false;  // close() was called
     bool cacheStatements_ = false;
     QHash<QString, sqlite3_stmt*> cache_;
     mutable std::recursive_mutex mutex_;

@@ -6,7 +6,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QRegularExpression>
 
 #include <future>
 
@@ -41,12 +40,25 @@ QString templateSql() {
     return QString::fromUtf8(sqlFile.readAll());
 }
 
-// The version the schema declares ("PRAGMA user_version = N"); 0 when it declares none.
+// The version the schema declares ("PRAGMA user_version = N"); 0 when it declares none. Read
+// by hand: a regular expression cost the start its compilation.
 int schemaVersion(const QString& sql) {
-    static const QRegularExpression declared(QStringLiteral("PRAGMA\\s+user_version\\s*=\\s*(\\d+)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = declared.match(sql);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
+    const QStringView text(sql);
+    for (qsizetype at = text.indexOf(u"user_version", 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(u"user_version", at + 1, Qt::CaseInsensitive)) {
+        qsizetype before = at;
+        while (before > 0 && text[before - 1].isSpace()) --before;
+        if (before == at || !text.first(before).endsWith(u"PRAGMA", Qt::CaseInsensitive)) continue;
+        qsizetype i = at + 12;  // past "user_version"
+        while (i < text.size() && text[i].isSpace()) ++i;
+        if (i >= text.size() || text[i] != u'=') continue;
+        ++i;
+        while (i < text.size() && text[i].isSpace()) ++i;
+        qsizetype end = i;
+        while (end < text.size() && text[end].isDigit()) ++end;
+        if (end > i) return text.sliced(i, end - i).toInt();
+    }
+    return 0;
 }
 
 // Version 2 keeps a point once per owner and time: repeats an older file holds go first (the
@@ -173,22 +185,28 @@ void DBDataAccess_New::initWithDB() {
     std::shared_ptr<DBConnection> queue;
     std::shared_ptr<DBConnection> plainConnection;
     if (!dest.isEmpty()) {
-        queue = std::make_shared<DBConnection>(dest);
+        plainConnection = std::make_shared<DBConnection>(dest);
         // A file that is there is checked on the connection that keeps serving it; a damaged
         // one is set aside and made again as a missing one is.
-        if (QFile::exists(dest)) queue->openChecked();
+        if (QFile::exists(dest)) plainConnection->openChecked();
         // The template is checked (and built, the first time) only to make a user's file: a
         // start with nobody signed in, or with the user's file in place, does not wait for it.
         if (!QFile::exists(dest)) QFile::copy(templatePath(), dest);  // a failed copy opens empty
-        if (queue->open()) upgradeUserFile(*queue);
-        plainConnection = std::make_shared<DBConnection>(dest);
-        if (plainConnection->open()) plainConnection->setShouldCacheStatements(true);
+        if (plainConnection->open()) {
+            upgradeUserFile(*plainConnection);
+            plainConnection->setShouldCacheStatements(true);
+        }
+        queue = std::make_shared<DBConnection>(dest);
     }
     {
         std::lock_guard lock(queueMutex_);
         if (queue_) queue_->close();
         queue_ = queue;
     }
+    // The queue's connection opens as the queue's first work, on its thread: the caller (the
+    // first screen, at start) does not wait for a second open of the file. Work queued on it
+    // runs after, in order; a close or another user's file before it comes leaves it shut.
+    if (queue) workQueue_->async([queue] { queue->openUnlessClosed(); });
     std::lock_guard lock(stateMutex_);
     if (database_) database_->close();
     sourceDataBaseFilePath_ = source;
