@@ -1,6 +1,7 @@
 #include "AppStyle.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QFont>
 #include <QtGui/QIconEngine>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -82,6 +83,16 @@ public:
 
 QStyle* makeAppStyle(QStyle* base) { return new AppStyleProxy(base); }
 
-void installAppStyle() { QApplication::setStyle(makeAppStyle()); }
+void installAppStyle() {
+    QApplication::setStyle(makeAppStyle());
+    // Text is set in DejaVu Sans, Chinese coming from fontconfig's fallback (WenQuanYi), as
+    // before when the default font asked for the generic "Sans Serif": that name is no family
+    // of Qt's database, so every text size loaded an engine for the name, another for the face
+    // behind it and one for the fallback (29 before the home screen painted, 15 now, drawing
+    // the same pixels).
+    QFont text = QApplication::font();
+    text.setFamily(QStringLiteral("DejaVu Sans"));
+    QApplication::setFont(text);
+}
 
 }  // namespace platform

@@ -10,7 +10,7 @@ namespace platform {
 // A style over `base` (the platform's default when null); the caller owns it.
 QStyle* makeAppStyle(QStyle* base = nullptr);
 
-// Makes the application use it; call once after the QApplication is made.
+// Makes the application use it, and its text family; call once after the QApplication is made.
 void installAppStyle();
 
 }  // namespace platform
