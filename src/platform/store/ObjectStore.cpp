@@ -1254,35 +1254,46 @@ QSet<qint64> ContextPrivate::idsHoldingTheirValues(const EntityInfo& info,
     }
     // Rows grouped by the attributes their values hold (those compared, as idsHoldingValues
     // compares them: the columns in field order), a key named twice left out; a list or
-    // dictionary is never held.
+    // dictionary is never held. The rows of a list mostly hold the same attributes: a row
+    // joins the group of the one before it without a search.
     struct Row {
         qint64 pk;
-        std::vector<const QVariant*> values;  // in the order of the attributes compared
+        const FieldValues* values;
+        size_t at;  // where in `places` the place in `values` of each attribute compared starts
     };
+    std::vector<quint8> places;
     QHash<qint64, int> named;
+    named.reserve(rows.size());
     for (const auto& [pk, values] : rows) ++named[pk];
     std::map<std::vector<int>, std::vector<Row>> groups;
-    std::vector<std::pair<int, const QVariant*>> given;
+    std::vector<Row>* last = nullptr;
+    const std::vector<int>* lastCompared = nullptr;
+    std::vector<std::pair<int, quint8>> given;
     std::vector<int> compared;
     for (const auto& [pk, values] : rows) {
         if (!values || &values->entity() != &info || named.value(pk) != 1) continue;
+        const auto& held = values->values();
         given.clear();
         bool never = false;
-        for (const auto& [f, v] : values->values()) {
-            const Kind kind = info.fields[size_t(f)].kind;
-            never = never || ((kind == Kind::List || kind == Kind::Map) && !isNullValue(v));
-            given.emplace_back(f, &v);
+        for (size_t i = 0; i < held.size() && !never; ++i) {
+            const Kind kind = info.fields[size_t(held[i].first)].kind;
+            never = (kind == Kind::List || kind == Kind::Map) && !isNullValue(held[i].second);
+            given.emplace_back(held[i].first, quint8(i));
         }
         if (never) continue;
         std::sort(given.begin(), given.end());
         compared.clear();
-        Row row{pk, {}};
-        row.values.reserve(given.size());
-        for (const auto& [f, v] : given) {
+        const Row row{pk, values, places.size()};
+        for (const auto& [f, at] : given) {
             compared.push_back(f);
-            row.values.push_back(v);
+            places.push_back(at);
         }
-        groups[compared].push_back(std::move(row));
+        if (!last || *lastCompared != compared) {
+            const auto it = groups.try_emplace(compared).first;
+            last = &it->second;
+            lastCompared = &it->first;
+        }
+        last->push_back(row);
     }
     std::vector<QByteArray> scratch;
     for (const auto& [compared, group] : groups) {
@@ -1308,9 +1319,11 @@ QSet<qint64> ContextPrivate::idsHoldingTheirValues(const EntityInfo& info,
             scratch.clear();
             int place = 1;
             for (size_t i = from; i < from + n; ++i) {
-                sqlite3_bind_int64(st, place++, group[i].pk);
+                const Row& r = group[i];
+                sqlite3_bind_int64(st, place++, r.pk);
                 for (size_t c = 0; c < compared.size(); ++c)
-                    bindValue(st, place++, info.fields[size_t(compared[c])].kind, *group[i].values[c], scratch);
+                    bindValue(st, place++, info.fields[size_t(compared[c])].kind, r.values->values()[places[r.at + c]].second,
+                              scratch);
             }
             if (!stepKeysInto(st, info, t, out)) return {};
         }
