@@ -141,6 +141,64 @@ TEST_F(ObjectStoreTest, RefillsThatBringTheStoredValuesWriteNoRow) {
     EXPECT_EQ(user->userConfigInfo()->refuse_searched(), false);
 }
 
+// A refill's values worked out without a record (store::FieldValues) find the rows a record in
+// no context filled the same way finds: a number given as text, a text given as a number, a JSON
+// null left out, a field set to nothing that the row must hold empty, a field set twice (its
+// last value, or the one it held when the next is the same), and a changed value that no row
+// holds.
+TEST_F(ObjectStoreTest, RefillValuesWithoutARecordFindTheRowsARecordFinds) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary(
+        {{"uid", "5"}, {"nickname", "甲"}, {"sex", 1}, {"score", "12"}, {"is_org", true}, {"phone", ""}}));
+    const auto stored = CD_UserManager::getUserByUid("5");
+    ASSERT_TRUE(stored);
+    const qint64 pk = stored->objectId();
+    struct Step {
+        QVariantMap fill;  // filled from, when `field` is -1
+        int field;         // else set to `value`
+        QVariant value;
+    };
+    const auto fill = [](const QVariantMap& dic) { return Step{dic, -1, {}}; };
+    const auto set = [](int field, const QVariant& value) { return Step{{}, field, value}; };
+    struct RefillCase {
+        const char* name;
+        std::vector<Step> steps;
+        bool held;
+    };
+    const RefillCase cases[] = {
+        {"the stored values", {fill({{"uid", "5"}, {"nickname", "甲"}, {"sex", 1}})}, true},
+        {"numbers as text, text as a number", {fill({{"sex", "1"}, {"score", 12}, {"is_org", "1"}})}, true},
+        {"a JSON null left out", {fill({{"nickname", QVariant::fromValue(nullptr)}, {"sex", 1}})}, true},
+        {"a null text where the row holds ''", {set(CD_User::f_phone, QString())}, true},
+        {"a changed text", {fill({{"uid", "5"}, {"nickname", "乙"}})}, false},
+        {"a changed number", {fill({{"sex", 2.5}})}, false},
+        {"set to nothing where the row holds a value", {set(CD_User::f_sex, QVariant())}, false},
+        {"set to nothing where the row holds none", {set(CD_User::f_email, QVariant())}, true},
+        {"set twice, the stored value last", {fill({{"nickname", "乙"}}), fill({{"nickname", "甲"}})}, true},
+        {"set twice, the stored value first", {fill({{"nickname", "甲"}}), fill({{"nickname", "乙"}})}, false},
+        {"the same number twice, as text then as a number", {fill({{"sex", "1"}}), fill({{"sex", 1.0}})}, true},
+    };
+    for (const RefillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CD_User record;
+        store::FieldValues values(CD_User::staticEntity());
+        for (const Step& step : c.steps) {
+            if (step.field < 0) {
+                record.setCoreDataValueWithDictionary(step.fill);
+                values.setCoreDataValueWithDictionary(step.fill);
+            } else {
+                record.setValue(step.field, step.value);
+                values.setValue(step.field, step.value);
+            }
+        }
+        bool ok = false;
+        EXPECT_EQ(store::idsHoldingValues({pk}, record, &ok).contains(pk), c.held);
+        EXPECT_TRUE(ok);
+        ok = false;
+        EXPECT_EQ(store::idsHoldingTheirValues<CD_User>({{pk, &values}}, &ok).contains(pk), c.held);
+        EXPECT_TRUE(ok);
+    }
+}
+
 // The file keeps a null text and an empty one alike as '', and reads '' back: a refill that
 // swaps one for the other writes no row (and leaves the record unchanged for the next save),
 // though the record holds the text as given; a change of the text itself still writes, and so

@@ -44,18 +44,39 @@ double doubleOf(const QVariant& v) {
     return platform::TextValue::isNumber(v) ? v.toDouble() : 0.0;
 }
 
-void fillMapInfo(CD_User_MapInfo& map, const QVariantMap& dic) {
-    if (CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("map_info"))) {
-        const QVariantMap info = dic.value(QStringLiteral("map_info")).toMap();
+// Whether the record holds a dictionary among its values: one that holds none names no
+// sub-dictionary, and the fills of its person's parts need not look any up (a list of members
+// mostly brings flat records).
+bool holdsDictionary(const QVariantMap& dic) {
+    for (const QVariant& v : dic)
+        if (v.typeId() == QMetaType::QVariantMap) return true;
+    return false;
+}
+
+// The record's sub-dictionary of that key (see CoreDataModelManagerBase::isValidSubDictionary),
+// when the record holds a dictionary at all (`nested`, see holdsDictionary); else empty.
+QVariantMap subDictionary(const QVariantMap& dic, const QString& key, bool nested) {
+    return nested && CoreDataModelManagerBase::isValidSubDictionary(dic, key) ? dic.value(key).toMap() : QVariantMap();
+}
+QVariantMap subDictionaryOr(const QVariantMap& dic, const QString& key, bool nested) {
+    QVariantMap sub = subDictionary(dic, key, nested);
+    return sub.isEmpty() ? dic : sub;
+}
+
+// A person's map part filled from his record: on the part itself, or on the values such a fill
+// leaves (store::FieldValues), when only those are compared with the stored row.
+template <class Map>
+void fillMapInfo(Map& map, const QVariantMap& dic, bool nested) {
+    if (const QVariantMap info = subDictionary(dic, QStringLiteral("map_info"), nested); !info.isEmpty()) {
         map.setCoreDataValueWithDictionary(info);
         const QVariantList gps = info.value(QStringLiteral("gps")).toList();
-        map.setLat(gps.size() > 0 ? doubleOf(gps[0]) : 0.0);
-        map.setLng(gps.size() > 1 ? doubleOf(gps[1]) : 0.0);
+        map.setValue(CD_User_MapInfo::f_lat, gps.size() > 0 ? doubleOf(gps[0]) : 0.0);
+        map.setValue(CD_User_MapInfo::f_lng, gps.size() > 1 ? doubleOf(gps[1]) : 0.0);
         return;
     }
     map.setCoreDataValueWithDictionary(dic);
-    map.setCid(CoreDataModelManagerBase::textOf(dic.value(QStringLiteral("city_id"))));
-    map.setCname(CoreDataModelManagerBase::textOf(dic.value(QStringLiteral("city_name"))));
+    map.setValue(CD_User_MapInfo::f_cid, CoreDataModelManagerBase::textOf(dic.value(QStringLiteral("city_id"))));
+    map.setValue(CD_User_MapInfo::f_cname, CoreDataModelManagerBase::textOf(dic.value(QStringLiteral("city_name"))));
     const QVariant time = dic.value(QStringLiteral("map_time"));
     const QVariant number = platform::TextValue::isText(time)
                                 ? QVariant(platform::TextValue::doubleValue(time.toString()))
@@ -71,24 +92,21 @@ void fillMapInfo(CD_User_MapInfo& map, const QVariantMap& dic) {
 
 // The dictionaries a person's parts are filled from (the map's fill takes the whole record,
 // see fillMapInfo); the settings only from their own sub-dictionary.
-QVariantMap authrizeDictionary(const QVariantMap& dic) {
-    return CoreDataModelManagerBase::subDictionaryOr(dic, QStringLiteral("authrize_manage_info"));
+QVariantMap authrizeDictionary(const QVariantMap& dic, bool nested) {
+    return subDictionaryOr(dic, QStringLiteral("authrize_manage_info"), nested);
 }
-QVariantMap manageAuthorityDictionary(const QVariantMap& dic) {
-    return CoreDataModelManagerBase::subDictionaryOr(dic, QStringLiteral("manage_authority"));
+QVariantMap manageAuthorityDictionary(const QVariantMap& dic, bool nested) {
+    return subDictionaryOr(dic, QStringLiteral("manage_authority"), nested);
 }
-QVariantMap orgManageDictionary(const QVariantMap& dic) {
-    if (CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("org_manage_info")))
-        return dic.value(QStringLiteral("org_manage_info")).toMap();
-    return CoreDataModelManagerBase::subDictionaryOr(dic, QStringLiteral("user_industry_relation"));
+QVariantMap orgManageDictionary(const QVariantMap& dic, bool nested) {
+    QVariantMap sub = subDictionary(dic, QStringLiteral("org_manage_info"), nested);
+    return sub.isEmpty() ? subDictionaryOr(dic, QStringLiteral("user_industry_relation"), nested) : sub;
 }
-QVariantMap createInfoDictionary(const QVariantMap& dic) {
-    return CoreDataModelManagerBase::subDictionaryOr(dic, QStringLiteral("user_create_info"));
+QVariantMap createInfoDictionary(const QVariantMap& dic, bool nested) {
+    return subDictionaryOr(dic, QStringLiteral("user_create_info"), nested);
 }
-QVariantMap configDictionary(const QVariantMap& dic) {
-    return CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("user_config_info"))
-               ? dic.value(QStringLiteral("user_config_info")).toMap()
-               : QVariantMap();
+QVariantMap configDictionary(const QVariantMap& dic, bool nested) {
+    return subDictionary(dic, QStringLiteral("user_config_info"), nested);
 }
 
 // Whether a fill of a record of the entity from the dictionary could set anything: one that
@@ -122,21 +140,24 @@ bool fillsAny(const QVariantMap& dic) {
 template <class Part>
 struct PartFill {
     int field;
-    QVariantMap (*dictionary)(const QVariantMap&);
+    QVariantMap (*dictionary)(const QVariantMap&, bool nested);
 
     // What the fill takes from the entry; nothing when it fills nothing of the part (which is
     // then left as it is, unread).
-    std::optional<QVariantMap> taken(const QVariantMap& entry) const {
+    // (`nested`: whether the entry holds a dictionary, see holdsDictionary).
+    std::optional<QVariantMap> taken(const QVariantMap& entry, bool nested) const {
         if constexpr (std::is_same_v<Part, CD_User_MapInfo>) {
             return entry;
         } else {
-            QVariantMap d = dictionary(entry);
+            QVariantMap d = dictionary(entry, nested);
             if (!fillsAny<Part>(d)) return std::nullopt;
             return d;
         }
     }
-    void fill(Part& part, const QVariantMap& taken) const {
-        if constexpr (std::is_same_v<Part, CD_User_MapInfo>) fillMapInfo(part, taken);
+    // Fills the part, or the values a fill of it leaves (store::FieldValues).
+    template <class Target>
+    void fill(Target& part, const QVariantMap& taken, bool nested) const {
+        if constexpr (std::is_same_v<Part, CD_User_MapInfo>) fillMapInfo(part, taken, nested);
         else part.setCoreDataValueWithDictionary(taken);
     }
 };
@@ -169,17 +190,18 @@ std::shared_ptr<Part> partOf(const CD_User& user) {
 void CD_UserManager::fillUser(const std::shared_ptr<CD_User>& user, const QVariantMap& dic, const StoredPeople* people) {
     platform::store::ObjectStore::onStoreThread([&] {
         user->setCoreDataValueWithDictionary(dic);
+        const bool nested = holdsDictionary(dic);
         // A part the record fills nothing of is left as it is, unread; so is one whose stored
         // row holds what the record fills in (found by readPeople).
         eachPartFill([&]<class Part>(const PartFill<Part>& part) {
-            const auto taken = part.taken(dic);
+            const auto taken = part.taken(dic, nested);
             if (!taken) return true;
             if (people) {
                 const auto settled = people->settled.constFind(part.field);
                 if (settled != people->settled.constEnd() && settled->contains(store::integerOf(user->value(part.field))))
                     return true;
             }
-            if (auto stored = partOf<Part>(*user)) part.fill(*stored, *taken);
+            if (auto stored = partOf<Part>(*user)) part.fill(*stored, *taken, nested);
             return true;
         });
     });
@@ -226,6 +248,7 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
             QString nickname;
             std::array<qint64, kParts> parts;
             const QVariantMap* entry = nullptr;  // his record, when the entries name him once
+            bool nested = false;                 // whether that record holds a dictionary
         };
         std::vector<Stored> stored;
         QSet<QString> seen;
@@ -255,26 +278,28 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
                 if (!entryOf.contains(uids[i])) entryOf.insert(uids[i], &(*entries)[i]);
                 else twice.insert(uids[i]);
             for (const QString& uid : std::as_const(twice)) entryOf.remove(uid);
-            for (Stored& person : stored) person.entry = entryOf.value(person.uid);
+            for (Stored& person : stored) {
+                person.entry = entryOf.value(person.uid);
+                person.nested = person.entry && holdsDictionary(*person.entry);
+            }
         }
         // The people whose own rows hold what their records fill in, when those left alike are
         // not to be built.
         QSet<qint64> rowsHeld;
         if (leaveUnchanged && !entryOf.isEmpty()) {
-            std::vector<std::unique_ptr<CD_User>> refills;
-            QList<std::pair<qint64, const store::ManagedObject*>> candidates;
+            std::vector<store::FieldValues> refills;
+            refills.reserve(stored.size());
+            QList<std::pair<qint64, const store::FieldValues*>> candidates;
             for (const Stored& person : stored) {
                 if (!person.entry) continue;
-                auto refill = std::make_unique<CD_User>();
-                refill->setCoreDataValueWithDictionary(*person.entry);
-                candidates.append({person.key, refill.get()});
-                refills.push_back(std::move(refill));
+                refills.emplace_back(CD_User::staticEntity()).setCoreDataValueWithDictionary(*person.entry);
+                candidates.append({person.key, &refills.back()});
             }
             bool ok = candidates.isEmpty();
             if (!ok) rowsHeld = store::idsHoldingTheirValues<CD_User>(candidates, &ok);
             if (!ok) return {};
         }
-        // Each part kind in one read, worked out on records in no context: a part its person's
+        // Each part kind in one read, worked out on the values a fill leaves: a part its person's
         // record fills nothing of is not read (see fillUser), nor is one whose stored row
         // already holds what the record fills in: that one is `settled`. A person whose row and
         // parts all hold what his record fills in is left alike.
@@ -285,22 +310,21 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
         const bool partsOk = eachPartFill([&]<class Part>(const PartFill<Part>& part) {
             std::vector<qint64>& toRead = unsettled[size_t(kind)];
             toRead.assign(stored.size(), 0);
-            std::vector<std::unique_ptr<Part>> refills;
-            QList<std::pair<qint64, const store::ManagedObject*>> candidates;
+            std::vector<store::FieldValues> refills;
+            refills.reserve(stored.size());
+            QList<std::pair<qint64, const store::FieldValues*>> candidates;
             for (size_t i = 0; i < stored.size(); ++i) {
                 const qint64 key = stored[i].parts[size_t(kind)];
                 if (!key) continue;
                 toRead[i] = key;
                 if (!stored[i].entry) continue;
-                const auto taken = part.taken(*stored[i].entry);
+                const auto taken = part.taken(*stored[i].entry, stored[i].nested);
                 if (!taken) {
                     toRead[i] = 0;
                     continue;
                 }
-                auto refill = std::make_unique<Part>();
-                part.fill(*refill, *taken);
-                candidates.append({key, refill.get()});
-                refills.push_back(std::move(refill));
+                part.fill(refills.emplace_back(Part::staticEntity()), *taken, stored[i].nested);
+                candidates.append({key, &refills.back()});
             }
             bool ok = candidates.isEmpty();
             const QSet<qint64> held = ok ? QSet<qint64>() : store::idsHoldingTheirValues<Part>(candidates, &ok);

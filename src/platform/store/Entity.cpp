@@ -93,14 +93,55 @@ struct ChangeJournal {
 };
 thread_local ChangeJournal* gChangeJournal = nullptr;
 
+// One value of the fill walk, set on `target` (a record or the values of one). Links are never
+// taken from a server dictionary: a key named like a link would hand it a raw value.
+template <class Target>
+void fillField(Target& target, const EntityInfo& e, int f, const QVariant& v, bool asText) {
+    if (isNullValue(v) || !e.isAttribute(f)) return;
+    const Kind kind = e.fields[size_t(f)].kind;
+    if (asText) {
+        target.setValue(f, textOf(v));
+        return;
+    }
+    if (TextValue::isText(v)) {
+        target.setValue(f, numberFromDouble(TextValue::doubleValue(v.toString())));
+        return;
+    }
+    // A number field keeps numbers only: an array or dictionary there would not be a number
+    // the callers can read.
+    if ((kind == Kind::Int || kind == Kind::Double || kind == Kind::Bool) && !TextValue::isNumber(v))
+        return;
+    target.setValue(f, v);
+}
+
+// The fill of every attribute named in the dictionary (see
+// ManagedObject::setCoreDataValueWithDictionary).
+template <class Target>
+void fillWithDictionary(Target& target, const EntityInfo& e, const QVariantMap& dic) {
+    if (dic.isEmpty()) return;
+    // Walk the smaller side: the dictionary's keys against the field index, or the fields.
+    if (dic.size() < int(e.fields.size())) {
+        for (auto it = dic.constBegin(); it != dic.constEnd(); ++it) {
+            const int f = e.fieldIndex(it.key());
+            if (f >= 0) fillField(target, e, f, it.value(), e.fields[size_t(f)].kind == Kind::Text);
+        }
+        return;
+    }
+    for (int f = 0; f < int(e.fields.size()); ++f) {
+        if (!e.isAttribute(f)) continue;
+        const auto it = dic.constFind(e.fieldNames[f]);
+        if (it != dic.constEnd()) fillField(target, e, f, it.value(), e.fields[size_t(f)].kind == Kind::Text);
+    }
+}
+
+}  // namespace
+
 QString textOf(const QVariant& v) {
     if (v.typeId() == QMetaType::QString) return v.toString();
     if (TextValue::isNumber(v)) return TextValue::numberText(v);
     if (isContainer(v)) return Json::toText(v);
     return v.toString();
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- EntityInfo
 
@@ -260,6 +301,22 @@ void ManagedObject::setValue(int field, const QVariant& v) {
     if (const quint8 bit = entity().flagBit(field)) noteFlag(field, bit);
     markChanged();
 }
+
+// ---------------------------------------------------------------- FieldValues
+
+void FieldValues::setValue(int field, const QVariant& v) {
+    if (field < 0 || field >= int(entity_->fields.size()) || !entity_->isAttribute(field)) return;
+    for (auto& [f, held] : values_) {
+        if (f != field) continue;
+        // The value held stays when the new one is the same, but for a null text over an
+        // empty one or the reverse, as on a record.
+        if (!sameValue(held, v, entity_->fields[size_t(field)].kind) || nullTextSwapped(held, v)) held = v;
+        return;
+    }
+    values_.emplace_back(field, v);
+}
+
+void FieldValues::setCoreDataValueWithDictionary(const QVariantMap& dic) { fillWithDictionary(*this, *entity_, dic); }
 
 void ManagedObject::noteFlag(int field, quint8 bit) {
     if (Context* c = context()) c->d()->noteFlag(*this, bit, integerOf(held(field)) != 0);
@@ -477,43 +534,7 @@ QVariantMap ManagedObject::propertyNamesForAttributes() const {
     return out;
 }
 
-// One value of the fill walk. Links are never taken from a server dictionary: a key named
-// like a link would hand it a raw value.
-void ManagedObject::fillField(int f, const QVariant& v, bool asText) {
-    if (isNullValue(v) || !entity().isAttribute(f)) return;
-    const Kind kind = entity().fields[size_t(f)].kind;
-    if (asText) {
-        setValue(f, textOf(v));
-        return;
-    }
-    if (TextValue::isText(v)) {
-        setValue(f, numberFromDouble(TextValue::doubleValue(v.toString())));
-        return;
-    }
-    // A number field keeps numbers only: an array or dictionary there would not be a number
-    // the callers can read.
-    if ((kind == Kind::Int || kind == Kind::Double || kind == Kind::Bool) && !TextValue::isNumber(v))
-        return;
-    setValue(f, v);
-}
-
-void ManagedObject::setCoreDataValueWithDictionary(const QVariantMap& dic) {
-    if (dic.isEmpty()) return;
-    const EntityInfo& e = entity();
-    // Walk the smaller side: the dictionary's keys against the field index, or the fields.
-    if (dic.size() < int(e.fields.size())) {
-        for (auto it = dic.constBegin(); it != dic.constEnd(); ++it) {
-            const int f = e.fieldIndex(it.key());
-            if (f >= 0) fillField(f, it.value(), e.fields[size_t(f)].kind == Kind::Text);
-        }
-        return;
-    }
-    for (int f = 0; f < int(e.fields.size()); ++f) {
-        if (!e.isAttribute(f)) continue;
-        const auto it = dic.constFind(e.fieldNames[f]);
-        if (it != dic.constEnd()) fillField(f, it.value(), e.fields[size_t(f)].kind == Kind::Text);
-    }
-}
+void ManagedObject::setCoreDataValueWithDictionary(const QVariantMap& dic) { fillWithDictionary(*this, entity(), dic); }
 
 void ManagedObject::setCoreDataValueWithDictionary(const QVariantMap& dic,
                                                    const QStringList& properties,
@@ -524,7 +545,7 @@ void ManagedObject::setCoreDataValueWithDictionary(const QVariantMap& dic,
         if (it == dic.constEnd()) continue;
         const int f = e.fieldIndex(name);
         if (f < 0) continue;
-        fillField(f, it.value(), dicAttribute.value(name).toString().contains(u"NSString"));
+        fillField(*this, e, f, it.value(), dicAttribute.value(name).toString().contains(u"NSString"));
     }
 }
 

@@ -235,7 +235,6 @@ private:
     friend class ContextPrivate;
     void markChanged();
     void noteFlag(int field, quint8 bit);
-    void fillField(int field, const QVariant& v, bool asText);
 
     // The values are held densely, in the order the fields were first set: only a field that
     // was set takes room. A record holds a slot for each field of its entity only as one byte
@@ -270,6 +269,26 @@ private:
     quint32 revision_ = 0;
     State state_ = State::Detached;
     bool dirty_ = false;
+};
+
+// The values a fill leaves on a record of the entity in no context, worked out without making
+// the record: each attribute set, once, with the value such a record then holds (one set to
+// nothing included, see ManagedObject::setValue). For comparing the refills of many records
+// with their stored rows (Context::idsHoldingTheirValues), where a record made and filled for
+// each would cost more than the comparison.
+class FieldValues {
+public:
+    explicit FieldValues(const EntityInfo& entity) : entity_(&entity) {}
+    const EntityInfo& entity() const { return *entity_; }
+    // As on a record in no context.
+    void setValue(int field, const QVariant& value);
+    void setCoreDataValueWithDictionary(const QVariantMap& dic);
+    // The attributes set with their values, in the order first set.
+    const std::vector<std::pair<int, QVariant>>& values() const { return values_; }
+
+private:
+    const EntityInfo* entity_;
+    std::vector<std::pair<int, QVariant>> values_;
 };
 
 }  // namespace platform::store

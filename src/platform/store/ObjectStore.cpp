@@ -621,23 +621,20 @@ bool ContextPrivate::bindRow(sqlite3_stmt* st, TableState& t, const ManagedObjec
 // Binds one stored column of an object as the file keeps it.
 void ContextPrivate::bindField(sqlite3_stmt* st, int i, Kind kind, const ManagedObject& o, int f,
                                std::vector<QByteArray>& scratch) {
-    const QVariant& v = o.held(f);
+    bindValue(st, i, kind, o.held(f), scratch);
+}
+
+void ContextPrivate::bindValue(sqlite3_stmt* st, int i, Kind kind, const QVariant& v, std::vector<QByteArray>& scratch) {
     if (isNullValue(v)) {
         sqlite3_bind_null(st, i);
         return;
     }
     switch (kind) {
     case Kind::Text:
-        if (v.typeId() == QMetaType::QString) {
-            // Encoded where the record holds it: no copy of the text for every column of every row.
-            scratch.push_back(static_cast<const QString*>(v.constData())->toUtf8());
-            sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
-                              SQLITE_STATIC);
-        } else {
-            scratch.push_back(o.textAt(f).toUtf8());
-            sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
-                              SQLITE_STATIC);
-        }
+        // Encoded where the record holds it: no copy of the text for every column of every row.
+        scratch.push_back(v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData())->toUtf8()
+                                                           : textOf(v).toUtf8());
+        sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()), SQLITE_STATIC);
         break;
     case Kind::Int:
     case Kind::Double:
@@ -1246,8 +1243,7 @@ QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QLis
 }
 
 QSet<qint64> ContextPrivate::idsHoldingTheirValues(const EntityInfo& info,
-                                                   const QList<std::pair<qint64, const ManagedObject*>>& rows,
-                                                   bool* ok) {
+                                                   const QList<std::pair<qint64, const FieldValues*>>& rows, bool* ok) {
     if (ok) *ok = false;
     QSet<qint64> out;
     TableState* t = table(info);
@@ -1257,21 +1253,47 @@ QSet<qint64> ContextPrivate::idsHoldingTheirValues(const EntityInfo& info,
         return out;
     }
     // Rows grouped by the attributes their values hold (those compared, as idsHoldingValues
-    // compares them), a key named twice left out; a list or dictionary is never held.
+    // compares them: the columns in field order), a key named twice left out; a list or
+    // dictionary is never held. The rows of a list mostly hold the same attributes: a row
+    // joins the group of the one before it without a search.
+    struct Row {
+        qint64 pk;
+        const FieldValues* values;
+        size_t at;  // where in `places` the place in `values` of each attribute compared starts
+    };
+    std::vector<quint8> places;
     QHash<qint64, int> named;
+    named.reserve(rows.size());
     for (const auto& [pk, values] : rows) ++named[pk];
-    std::map<std::vector<int>, std::vector<std::pair<qint64, const ManagedObject*>>> groups;
+    std::map<std::vector<int>, std::vector<Row>> groups;
+    std::vector<Row>* last = nullptr;
+    const std::vector<int>* lastCompared = nullptr;
+    std::vector<std::pair<int, quint8>> given;
+    std::vector<int> compared;
     for (const auto& [pk, values] : rows) {
         if (!values || &values->entity() != &info || named.value(pk) != 1) continue;
-        std::vector<int> compared;
+        const auto& held = values->values();
+        given.clear();
         bool never = false;
-        for (int f : t->stored) {
-            if (!info.isAttribute(f) || !values->isGiven(f)) continue;
-            const Kind kind = info.fields[size_t(f)].kind;
-            never = never || ((kind == Kind::List || kind == Kind::Map) && !isNullValue(values->held(f)));
-            compared.push_back(f);
+        for (size_t i = 0; i < held.size() && !never; ++i) {
+            const Kind kind = info.fields[size_t(held[i].first)].kind;
+            never = (kind == Kind::List || kind == Kind::Map) && !isNullValue(held[i].second);
+            given.emplace_back(held[i].first, quint8(i));
         }
-        if (!never) groups[compared].emplace_back(pk, values);
+        if (never) continue;
+        std::sort(given.begin(), given.end());
+        compared.clear();
+        const Row row{pk, values, places.size()};
+        for (const auto& [f, at] : given) {
+            compared.push_back(f);
+            places.push_back(at);
+        }
+        if (!last || *lastCompared != compared) {
+            const auto it = groups.try_emplace(compared).first;
+            last = &it->second;
+            lastCompared = &it->first;
+        }
+        last->push_back(row);
     }
     std::vector<QByteArray> scratch;
     for (const auto& [compared, group] : groups) {
@@ -1297,8 +1319,11 @@ QSet<qint64> ContextPrivate::idsHoldingTheirValues(const EntityInfo& info,
             scratch.clear();
             int place = 1;
             for (size_t i = from; i < from + n; ++i) {
-                sqlite3_bind_int64(st, place++, group[i].first);
-                for (int f : compared) bindField(st, place++, info.fields[size_t(f)].kind, *group[i].second, f, scratch);
+                const Row& r = group[i];
+                sqlite3_bind_int64(st, place++, r.pk);
+                for (size_t c = 0; c < compared.size(); ++c)
+                    bindValue(st, place++, info.fields[size_t(compared[c])].kind, r.values->values()[places[r.at + c]].second,
+                              scratch);
             }
             if (!stepKeysInto(st, info, t, out)) return {};
         }
@@ -1639,7 +1664,7 @@ QList<ObjectPtr> Context::objectsWithIds(const EntityInfo& entity, const QList<q
 }
 
 QSet<qint64> Context::idsHoldingTheirValues(const EntityInfo& entity,
-                                            const QList<std::pair<qint64, const ManagedObject*>>& rows, bool* ok) {
+                                            const QList<std::pair<qint64, const FieldValues*>>& rows, bool* ok) {
     if (refused("fetch", ok)) return {};
     return d_->idsHoldingTheirValues(entity, rows, ok);
 }

@@ -110,11 +110,11 @@ public:
     // read. Keys with no row are left out.
     QSet<qint64> idsHoldingValues(const EntityInfo& entity, const QList<qint64>& ids, const ManagedObject& values,
                                   bool* ok = nullptr);
-    // The same with values of its own for each key (`rows`: a key and an object of the entity in
-    // no context): for refills of many records, each from its own record. A key named twice is
-    // left out.
+    // The same with values of its own for each key (`rows`: a key and the values a fill of a
+    // record of the entity in no context leaves, see FieldValues): for refills of many records,
+    // each from its own record. A key named twice is left out.
     QSet<qint64> idsHoldingTheirValues(const EntityInfo& entity,
-                                       const QList<std::pair<qint64, const ManagedObject*>>& rows, bool* ok = nullptr);
+                                       const QList<std::pair<qint64, const FieldValues*>>& rows, bool* ok = nullptr);
     // Whether a few integer attributes (at most eight) are non-zero, for every object of the
     // entity by key, as their getters read them and with every unsaved change of the
     // context: for long lists that test a flag or two of many linked records without
@@ -307,7 +307,7 @@ QSet<qint64> idsHoldingValues(const QList<qint64>& ids, const T& values, bool* o
 }
 
 template <class T>
-QSet<qint64> idsHoldingTheirValues(const QList<std::pair<qint64, const ManagedObject*>>& rows, bool* ok = nullptr) {
+QSet<qint64> idsHoldingTheirValues(const QList<std::pair<qint64, const FieldValues*>>& rows, bool* ok = nullptr) {
     if (Context* c = ObjectStore::contextForCurrentThread()) return c->idsHoldingTheirValues(T::staticEntity(), rows, ok);
     if (ok) *ok = false;
     return {};

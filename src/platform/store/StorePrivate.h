@@ -39,6 +39,8 @@ void cancelHopsAtQuit();
 
 // A value that stands for nothing: never set, or a JSON null from the server.
 inline bool isNullValue(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
+// A value as a text attribute reads it: numbers as their text, arrays and dictionaries as JSON.
+QString textOf(const QVariant& v);
 
 // What a managed object holds of its context: it lives exactly as long as the context, so an
 // object that outlives a tear-down sees an expired handle and does nothing.
@@ -132,7 +134,7 @@ public:
     bool stepKeysInto(sqlite3_stmt* st, const EntityInfo& info, TableState* t, QSet<qint64>& out);
     QSet<qint64> idsHoldingValues(const EntityInfo& info, const QList<qint64>& ids, const ManagedObject& values,
                                   bool* ok);
-    QSet<qint64> idsHoldingTheirValues(const EntityInfo& info, const QList<std::pair<qint64, const ManagedObject*>>& rows,
+    QSet<qint64> idsHoldingTheirValues(const EntityInfo& info, const QList<std::pair<qint64, const FieldValues*>>& rows,
                                        bool* ok);
     qint64 count(const EntityInfo& info, const Predicate& where, bool* ok = nullptr);
     QHash<QString, Context::GroupCount> countsBy(const EntityInfo& info, const QString& key, const Predicate& where,
@@ -161,6 +163,7 @@ private:
                  std::vector<QByteArray>& scratch);
     static void bindField(sqlite3_stmt* st, int i, Kind kind, const ManagedObject& o, int f,
                           std::vector<QByteArray>& scratch);
+    static void bindValue(sqlite3_stmt* st, int i, Kind kind, const QVariant& v, std::vector<QByteArray>& scratch);
     bool stepDone(sqlite3_stmt* st, const char* what, const QString& entity = {});
     void noteFailure(int rc, const QString& where, const char* message);
     // Ends a failed transaction: back to pending when only a lock or the disk's trouble was
