@@ -183,8 +183,16 @@ void NavigationBar::relayout() {
     // The title is centred on the bar when it fits between the items, else between them.
     QWidget* title = (item_ && item_->titleView()) ? item_->titleView() : titleLabel_;
     const int avail = std::max(0, right - left);
-    QSize ts = title == titleLabel_ ? QSize(titleLabel_->sizeHint().width(), h) : title->size();
-    if (ts.isEmpty()) ts = title->sizeHint();
+    QSize ts;
+    if (title != titleLabel_) {
+        ts = title->size();
+        if (ts.isEmpty()) ts = title->sizeHint();
+    } else {
+        // An empty title draws nothing and takes no room. Measuring it would load its font for
+        // nothing: the bar is laid out as it is made, before it has a title or the app's title
+        // font.
+        ts = QSize(titleLabel_->text().isEmpty() ? 0 : titleLabel_->sizeHint().width(), h);
+    }
     ts.setWidth(std::min(ts.width(), avail));
     ts.setHeight(std::min(ts.height(), h));
     int x = (width() - ts.width()) / 2;
