@@ -144,6 +144,13 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     deviceToken_ = QStringLiteral("");
     // No crash reporter, sharing SDKs, push registration or map engine on the desktop.
 
+    const bool firstRun = !launchDefaults().contains(kAppOpenFristTime);
+    const bool fresh = ConfigureManager::shareInstance().isVersionChanged() || firstRun;
+    const bool restore = !fresh && !launchBool(kIsLogout, true) && !launchBool(kGrabLoginByOther, false);
+    // A kept session reads its access token from the keychain before the home tabs are built;
+    // the keychain opens meanwhile, while the fonts and the window are made.
+    if (restore) platform::Keychain::openSharedInBackground();
+
     // The icon font is registered before any screen measures text: registering a font clears
     // every font already loaded, so the first screen would load its fonts twice.
     PNIcon::load();
@@ -175,17 +182,15 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
         return self ? self->rootNavController() : nullptr;
     });
 
-    const bool firstRun = !launchDefaults().contains(kAppOpenFristTime);
     if (firstRun) writeFirstRunDefaults();
     moveSecretsToKeychain();
 
-    if (ConfigureManager::shareInstance().isVersionChanged() || firstRun) {
+    if (fresh) {
         downloadBootstrapAfterFirstPaint();
         wipeLocalStores();
         rootNavController_ = new platform::NavigationController(new Login_VC);
     } else {
         rootNavController_ = new platform::NavigationController(new Login_VC);
-        const bool restore = !launchBool(kIsLogout, true) && !launchBool(kGrabLoginByOther, false);
         // A restored login needs the bootstrap document as a typed one does (the resource,
         // activity and upload hosts are only there).
         downloadBootstrapAfterFirstPaint();

@@ -4,6 +4,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSaveFile>
+#include <QtCore/QThreadPool>
 
 #include <memory>
 
@@ -23,6 +24,7 @@ namespace platform {
 namespace {
 std::mutex gSharedMutex;
 std::unique_ptr<Keychain> gShared;
+quint64 gGeneration = 0;  // counts the reloads
 const QString kService = QStringLiteral("Pellion");
 constexpr quint32 kMagic = 0x504e4b43;  // "PNKC"
 
@@ -46,9 +48,25 @@ Keychain& Keychain::shared() {
     return *gShared;
 }
 
+void Keychain::openSharedInBackground() {
+    quint64 asked = 0;
+    {
+        std::lock_guard lock(gSharedMutex);
+        if (gShared) return;
+        asked = gGeneration;
+    }
+    // The application's end waits for the global pool, so the opening never outlives it. One
+    // that starts after a reload (another data root) opens nothing: the next use will.
+    QThreadPool::globalInstance()->start([asked] {
+        std::lock_guard lock(gSharedMutex);
+        if (!gShared && gGeneration == asked) gShared.reset(new Keychain);
+    });
+}
+
 void Keychain::reloadShared() {
     std::lock_guard lock(gSharedMutex);
     gShared.reset();
+    ++gGeneration;
 }
 
 Keychain::Keychain() {

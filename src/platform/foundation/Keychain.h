@@ -14,6 +14,11 @@ class Keychain {
 public:
     // The keychain of the current data root.
     static Keychain& shared();
+    // Starts opening the shared keychain on a worker thread. Opening asks the session bus for
+    // a keyring and reads it: several round trips on a desktop, seconds when the keyring must
+    // be unlocked. A launch that will need a secret starts it beside its own work; shared()
+    // then waits only for what is left of it.
+    static void openSharedInBackground();
     // Forgets the loaded secrets so that the next use reads the current data root again.
     static void reloadShared();
 
