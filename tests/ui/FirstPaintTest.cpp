@@ -1,8 +1,10 @@
-// What waits for the window's first paint, and the text fields' clear-button icon read only
-// when it is first drawn.
+// What waits for the window's first paint, the text fields' clear-button icon read only when it
+// is first drawn, and pictures painted on a worker before the first screen shows them.
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyle>
@@ -12,6 +14,7 @@
 
 #include "UiTestUtil.h"
 #include "ui/AppStyle.h"
+#include "ui/Images.h"
 
 using namespace platform;
 
@@ -87,4 +90,36 @@ TEST(AppStyleTest, ClearButtonIconIsTheBaseStylesReadWhenFirstDrawn) {
         },
         2000));
     field->setStyle(nullptr);
+}
+
+// A painted picture asked for on a worker is the one the main thread paints, pixel for pixel
+// (large antialiased fills and a gradient, which Qt's raster engine spreads over threads); a
+// drawing registered under the name meanwhile wins over the one being painted.
+TEST(PaintedInBackground, IsThePictureTheMainThreadPaintsAndGivesWayToANewDrawing) {
+    const QSizeF size(375, 180);
+    const Images::Painter paint = [size](QPainter& p) {
+        QLinearGradient g(QPointF(0, 0), QPointF(size.width() * 0.35, size.height()));
+        g.setColorAt(0, QColor(30, 120, 200));
+        g.setColorAt(1, QColor(200, 60, 90));
+        p.fillRect(QRectF(QPointF(), size), g);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(1, 1, 1, 0.1f));
+        for (int i = 0; i < 4; ++i) p.drawEllipse(QPointF(70 + i * 80, 40 + i * 30), 60, 60);
+    };
+    Images::registerPainted(QStringLiteral("test_painted_bg.png"), size, paint);
+    Images::paintInBackground(QStringLiteral("test_painted_bg.png"));
+    const QImage onMain = Images::painted(size, Images::scale(), paint).toImage();
+    const QImage taken = Images::named(QStringLiteral("test_painted_bg.png")).toImage();
+    ASSERT_FALSE(taken.isNull());
+    EXPECT_EQ(taken.size(), onMain.size());
+    EXPECT_TRUE(taken == onMain);
+
+    Images::registerPainted(QStringLiteral("test_painted_other.png"), size, paint);
+    Images::paintInBackground(QStringLiteral("test_painted_other.png"));
+    Images::registerDrawn(QStringLiteral("test_painted_other.png"), [](qreal dpr) {
+        QPixmap red(QSize(4, 4) * dpr);
+        red.fill(Qt::red);
+        return red;
+    });
+    EXPECT_EQ(Images::named(QStringLiteral("test_painted_other.png")).toImage().pixelColor(0, 0), QColor(Qt::red));
 }

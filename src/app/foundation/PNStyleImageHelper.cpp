@@ -29,6 +29,11 @@ QPixmap PNStyleImageHelper::ad_bg_pixmap() {
     return picture;
 }
 
+void PNStyleImageHelper::prepare_ad_bg() {
+    PNSkinImages::registerImages();
+    platform::Images::paintInBackground(QStringLiteral("ad_bg_%1.png").arg(currentStyle()));
+}
+
 QImage PNStyleImageHelper::skin_bg_imageWithStyle(quint64 style) {
     return imageNamed(QStringLiteral("skin_bg_%1.png").arg(style));
 }

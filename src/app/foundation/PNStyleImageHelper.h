@@ -11,6 +11,8 @@ public:
     static QImage ad_bg_image();
     // The same picture as the images keep it, for a view that shows it as it is (no copy).
     static QPixmap ad_bg_pixmap();
+    // Starts painting that picture on a worker, for a launch whose first screen shows it.
+    static void prepare_ad_bg();
     // "skin_bg_<style>.png": the preview picture of a skin (a null image when missing).
     static QImage skin_bg_imageWithStyle(quint64 style);
     static QString bubbleMineImageName();

@@ -27,6 +27,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Keychain.h"
 #include "foundation/Paths.h"
+#include "foundation/PNStyleImageHelper.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 #include "telephony/SystemCallMonitor.h"
@@ -147,9 +148,13 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     const bool firstRun = !launchDefaults().contains(kAppOpenFristTime);
     const bool fresh = ConfigureManager::shareInstance().isVersionChanged() || firstRun;
     const bool restore = !fresh && !launchBool(kIsLogout, true) && !launchBool(kGrabLoginByOther, false);
-    // A kept session reads its access token from the keychain before the home tabs are built;
-    // the keychain opens meanwhile, while the fonts and the window are made.
-    if (restore) platform::Keychain::openSharedInBackground();
+    // A kept session reads its access token from the keychain before the home tabs are built,
+    // and the conversation tab first shows the banner's picture: the keychain opens and the
+    // picture is painted on workers meanwhile, while the fonts and the window are made.
+    if (restore) {
+        platform::Keychain::openSharedInBackground();
+        PNStyleImageHelper::prepare_ad_bg();
+    }
 
     // The icon font is registered before any screen measures text: registering a font clears
     // every font already loaded, so the first screen would load its fonts twice.

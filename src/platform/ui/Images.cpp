@@ -5,8 +5,11 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QCoreApplication>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QPainter>
+
+#include <future>
 
 #include "Window.h"
 
@@ -21,6 +24,46 @@ QHash<QString, QPixmap>& cache() {
     static QHash<QString, QPixmap> c;
     return c;
 }
+// What the painted images are painted from (registerPainted), and those being painted on a
+// worker (paintInBackground) with the scale they are painted at.
+struct PaintedSource {
+    QSizeF size;
+    Images::Painter paint;
+};
+QHash<QString, PaintedSource>& paintedSources() {
+    static QHash<QString, PaintedSource> s;
+    return s;
+}
+struct BeingPainted {
+    qreal dpr;
+    std::shared_future<QImage> picture;
+};
+QHash<QString, BeingPainted>& beingPainted() {
+    static QHash<QString, BeingPainted> b;
+    return b;
+}
+
+// The painting of Images::painted, on an image so that any thread can do it.
+QImage paintedImage(const QSizeF& size, qreal dpr, const Images::Painter& paint) {
+    QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    p.end();
+    return image;
+}
+
+// The picture painted on a worker for `name`, once it is done; null when none was asked for
+// or it was painted at another scale than `dpr` (the window's came meanwhile).
+QPixmap takeBeingPainted(const QString& name, qreal dpr) {
+    const auto painting = beingPainted().constFind(name);
+    if (painting == beingPainted().constEnd()) return {};
+    const BeingPainted taken = *painting;
+    beingPainted().erase(painting);
+    return taken.dpr == dpr ? QPixmap::fromImage(taken.picture.get(), Qt::NoFormatConversion) : QPixmap();
+}
 }  // namespace
 
 qreal Images::scale() { return ScreenMetrics::scale(); }
@@ -28,30 +71,47 @@ qreal Images::scale() { return ScreenMetrics::scale(); }
 void Images::registerDrawn(const QString& name, Drawer drawer) {
     drawers().insert(name, std::move(drawer));
     cache().remove(name);
+    paintedSources().remove(name);
+    beingPainted().remove(name);
 }
 
 QPixmap Images::painted(const QSizeF& size, qreal dpr, const Painter& paint) {
-    QPixmap pm((size * dpr).toSize());
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p);
-    return pm;
+    return QPixmap::fromImage(paintedImage(size, dpr, paint), Qt::NoFormatConversion);
 }
 
 void Images::registerPainted(const QString& name, const QSizeF& size, Painter paint) {
     if (!named(name).isNull()) return;  // a shipped file wins
-    registerDrawn(name, [size, paint = std::move(paint)](qreal dpr) { return painted(size, dpr, paint); });
+    registerDrawn(name, [size, paint](qreal dpr) { return painted(size, dpr, paint); });
+    paintedSources().insert(name, {size, std::move(paint)});
+}
+
+void Images::paintInBackground(const QString& name) {
+    const auto source = paintedSources().constFind(name);
+    if (source == paintedSources().constEnd() || cache().contains(name) || beingPainted().contains(name)) return;
+    // A painting no screen took is waited for as the app quits, while what it uses still
+    // exists (dropping its last future waits for its thread).
+    static const bool joinedAtQuit = QCoreApplication::instance() &&
+                                     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                                                      [] { beingPainted().clear(); });
+    Q_UNUSED(joinedAtQuit);
+    const qreal dpr = scale();
+    // A thread of its own: on the shared pool the painting made the app's end about 2 ms
+    // slower, more than it saved.
+    auto picture = std::async(std::launch::async, [size = source->size, paint = source->paint, dpr] {
+        return paintedImage(size, dpr, paint);
+    });
+    beingPainted().insert(name, {dpr, picture.share()});
 }
 
 QPixmap Images::named(const QString& name) {
     if (name.isEmpty()) return {};
     auto it = cache().constFind(name);
     if (it != cache().constEnd()) return *it;
-    QPixmap p;
     const qreal dpr = scale();
-    if (auto d = drawers().constFind(name); d != drawers().constEnd()) {
+    QPixmap p = takeBeingPainted(name, dpr);
+    if (!p.isNull()) {
+        // painted on a worker
+    } else if (auto d = drawers().constFind(name); d != drawers().constEnd()) {
         p = (*d)(dpr);
     } else {
         const QString dir = platform::Paths::resources() + QStringLiteral("/images/");

@@ -29,6 +29,12 @@ public:
     static QPixmap painted(const QSizeF& size, qreal dpr, const Painter& paint);
     // Makes `name` such a painted image, unless a shipped file of that name exists.
     static void registerPainted(const QString& name, const QSizeF& size, Painter paint);
+    // Starts painting the painted image `name` on a worker, for a screen about to show it:
+    // named() takes that picture, waiting for what is left of the painting. Qt's raster engine
+    // hands the spans of a large antialiased fill to a pool of threads and waits for them batch
+    // by batch; on the main thread of a starting app that waiting took longer than the painting.
+    // The painter must then touch nothing but its own values and the picture.
+    static void paintInBackground(const QString& name);
 
     // Loads a font file for the process; answers its family name (empty on failure).
     static QString registerFont(const QString& path);
