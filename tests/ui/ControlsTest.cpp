@@ -41,6 +41,27 @@ TEST(ButtonTest, PerStateValuesFallBackToSelectedThenNormal) {
     EXPECT_EQ(b.state(), ControlState(ControlStateFlag::Disabled));
 }
 
+// A background picture of one opaque colour covers the button in that colour, as the picture
+// scaled did; a picture of two colours, set after it, is still drawn scaled.
+TEST(ButtonTest, OneColourBackgroundFillsTheButtonAndAnotherPictureIsScaled) {
+    Button b;
+    b.resize(120, 40);
+    QImage solid(20, 20, QImage::Format_ARGB32_Premultiplied);
+    solid.fill(QColor(10, 150, 90));
+    b.setBackgroundImage(QPixmap::fromImage(solid));
+    const QImage filled = b.grab().toImage();
+    for (const QPoint at : {QPoint(0, 0), QPoint(60, 20), QPoint(119, 39)})
+        EXPECT_EQ(filled.pixelColor(at), QColor(10, 150, 90)) << at.x() << "," << at.y();
+
+    QImage halves(2, 1, QImage::Format_ARGB32_Premultiplied);
+    halves.setPixel(0, 0, qRgb(255, 0, 0));
+    halves.setPixel(1, 0, qRgb(0, 0, 255));
+    b.setBackgroundImage(QPixmap::fromImage(halves));
+    const QImage scaled = b.grab().toImage();
+    EXPECT_GT(scaled.pixelColor(2, 20).red(), 200);
+    EXPECT_GT(scaled.pixelColor(117, 20).blue(), 200);
+}
+
 TEST(ButtonTest, TouchEventsFollowThePointer) {
     QWidget host;
     host.resize(200, 200);

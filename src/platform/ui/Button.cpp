@@ -105,6 +105,22 @@ static QPoint buttonInsetShift(const QMargins& m, Qt::Alignment hAlign) {
     return QPoint(dx, (m.top() - m.bottom()) / 2);
 }
 
+QColor Button::solidBackground(const QPixmap& picture) const {
+    // Larger pictures are drawn as they are: scanning them would cost what it saves.
+    constexpr qint64 kMostPixels = 4096;
+    if (picture.cacheKey() == solidKey_) return solid_;
+    solidKey_ = picture.cacheKey();
+    solid_ = QColor();
+    if (picture.isNull() || qint64(picture.width()) * picture.height() > kMostPixels) return solid_;
+    const QImage image = picture.toImage();
+    const QRgb first = image.pixel(0, 0);
+    if (qAlpha(first) != 255) return solid_;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first) return solid_;
+    return solid_ = QColor::fromRgb(first);
+}
+
 void Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -122,7 +138,11 @@ void Button::paintEvent(QPaintEvent*) {
         // lighter, as it does its image: a button that does nothing must look it.
         const bool dim = !isEnabled() && adjustDisabled_ && !backgrounds_.contains(unsigned(ControlStateFlag::Disabled));
         p.setOpacity(dim ? 0.4 : 1.0);
-        p.drawPixmap(rect(), bg);
+        // A picture of one opaque colour is that colour over the whole button: filled with it
+        // rather than scaled, which Qt's raster engine spreads over a pool of threads, started
+        // for it, that the first paint of a screen waited for.
+        if (const QColor solid = dim ? QColor() : solidBackground(bg); solid.isValid()) p.fillRect(bounds, solid);
+        else p.drawPixmap(rect(), bg);
         p.setOpacity(1.0);
         if (isHighlighted() && adjustHighlighted_ && !backgrounds_.contains(unsigned(ControlStateFlag::Highlighted)))
             p.fillRect(bounds, QColor(0, 0, 0, 60));

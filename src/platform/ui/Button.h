@@ -81,12 +81,17 @@ protected:
 private:
     template <typename T>
     T pick(const QHash<unsigned, T>& map) const;
+    // The colour of a background picture that is one opaque colour throughout (a colour made a
+    // picture), else an invalid colour; worked out once per picture.
+    QColor solidBackground(const QPixmap& picture) const;
 
     Type type_;
     QHash<unsigned, QString> titles_;
     QHash<unsigned, QColor> titleColors_;
     QHash<unsigned, QPixmap> images_;
     QHash<unsigned, QPixmap> backgrounds_;
+    mutable qint64 solidKey_ = 0;  // the picture solid_ was worked out for
+    mutable QColor solid_;
     QColor background_;
     QColor tint_{0, 122, 255};
     QColor borderColor_;
