@@ -665,12 +665,26 @@ TEST_F(StoreFailures, ConditionsOnTextsWithNulAndWideCharacters) {
 }
 
 TEST(SingleApp, SecondProcessOnTheSameDataFolderIsRefused) {
+    // A longer id left by an earlier holder is replaced whole.
+    {
+        QFile stale(platform::SingleInstance::lockFilePath());
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("123456789012345\n");
+    }
     QString message;
     ASSERT_TRUE(platform::SingleInstance::acquire(&message));
+    const QByteArray ownId = QByteArray::number(QCoreApplication::applicationPid());
+    {
+        QFile lock(platform::SingleInstance::lockFilePath());
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lock.readAll(), ownId + '\n');
+    }
     {
         StoreChild second("acquire-data-folder", {});
         EXPECT_EQ(second.exitCode(), StoreChild::kRefused);
         EXPECT_TRUE(second.output().contains("already running")) << second.output().toStdString();
+        EXPECT_TRUE(second.output().contains("(process " + QString::fromLatin1(ownId) + ")"))
+            << second.output().toStdString();
     }
     platform::SingleInstance::release();
     StoreChild afterRelease("acquire-data-folder", {});

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,8 +61,13 @@ bool acquire(QString* message) {
     }
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     // Without the id the lock holds all the same; only a refused process's message lacks it.
+    // Written over the last holder's id, and the file cut only when that was longer: emptying
+    // the file first frees its block and writes a new one, a journal commit (half a
+    // millisecond) on every start.
+    struct stat held {};
     [[maybe_unused]] const bool written =
-        ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) == pid.size();
+        ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) == pid.size() && ::fstat(fd, &held) == 0 &&
+        (held.st_size <= pid.size() || ::ftruncate(fd, pid.size()) == 0);
     gLockFd = fd;
     return true;
 }
