@@ -74,6 +74,7 @@ private:
              const platform::OutsideAddressRule& rule, const Completion& completion);
     void finished(QNetworkReply* reply, const QUrl& url, const Completion& completion);
     void end(const QWidget* key, QObject* job);
+    QNetworkAccessManager* network();
 
     QNetworkAccessManager* network_ = nullptr;
     // Per view, the object that stands for its running download; the reply of the hop under
