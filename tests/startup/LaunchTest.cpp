@@ -105,8 +105,15 @@ TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
         c.arrange();
         leaveStoreFiles();
         const bool hadSession = defaults.contains(QStringLiteral("k_my_uid"));
+        QVariantMap found, onDisk;
+        const bool hadFile = ConfigureManager::readConfigureFile(ConfigureManager::filePath(), found);
 
         launch();
+
+        // The version file is written once the first screen has painted, with the wipe's
+        // mark: until then the disk holds what the launch found.
+        EXPECT_EQ(ConfigureManager::readConfigureFile(ConfigureManager::filePath(), onDisk), hadFile);
+        EXPECT_EQ(onDisk, found);
 
         EXPECT_EQ(stackClasses(delegate->rootNavController()), c.stack);
         EXPECT_EQ(delegate->window()->rootViewController(), delegate->rootNavController());
@@ -136,6 +143,9 @@ TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
         EXPECT_EQ(defaults.boolForKey("needUpdate"), c.wiped);
         EXPECT_EQ(ConfigureManager::getDBManagerValue(), c.wiped ? 1 : -1);
         EXPECT_EQ(ConfigureManager::getConfigureVersionValue(), ConfigureManager::appVersion());
+        ASSERT_TRUE(ConfigureManager::readConfigureFile(ConfigureManager::filePath(), onDisk));
+        EXPECT_EQ(onDisk.value("ManageDataBase").toInt(), c.wiped ? 1 : -1);
+        EXPECT_EQ(onDisk.value("Version").toString(), ConfigureManager::appVersion());
 
         // The session is restored only with the home tabs; the token comes from the keychain.
         const bool restored = c.stack == kLoginAndHome;
@@ -157,6 +167,20 @@ TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
         TearDown();
         SetUp();
     }
+}
+
+// A launch whose window goes before it paints (the app quit at once) still writes the version
+// file it held, as it writes the defaults.
+TEST_F(StartupFixture, VersionFileHeldForTheFirstPaintIsWrittenWhenTheWindowGoesFirst) {
+    QTemporaryDir home;
+    restartIn(home);
+    launch();
+    EXPECT_FALSE(QFile::exists(ConfigureManager::filePath()));
+    delegate.reset();
+    QVariantMap onDisk;
+    ASSERT_TRUE(ConfigureManager::readConfigureFile(ConfigureManager::filePath(), onDisk));
+    EXPECT_EQ(onDisk.value("Version").toString(), ConfigureManager::appVersion());
+    EXPECT_EQ(onDisk.value("ManageDataBase").toInt(), 1);
 }
 
 TEST_F(StartupFixture, StoredPasswordMovesToTheKeychainAsItsDigest) {

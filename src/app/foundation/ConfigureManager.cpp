@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "foundation/PNResourceConfig.h"
 #include "foundation/Paths.h"
@@ -25,6 +26,17 @@ const QString kConfigureManageDataBaseKey = QStringLiteral("ManageDataBase");
 
 std::mutex gConfigureInstanceMutex;
 std::unique_ptr<ConfigureManager> gConfigureInstance;
+
+// The file's writes while a hold is kept (holdWrites): what the last one would have written,
+// and where, written when the last hold goes; the reads of that file see it meanwhile. Every
+// read and write of the file goes under the one lock.
+std::mutex gFileMutex;
+int gWriteHolds = 0;
+struct HeldFile {
+    QString path;
+    QVariantMap values;
+};
+std::optional<HeldFile> gHeldFile;
 
 // The top-level dictionary of an XML property list: texts, integers, reals and booleans;
 // other values are kept as their text.
@@ -95,6 +107,29 @@ bool bundleCopy(QVariantMap& out) {
     return true;
 }
 
+// The file as this process last wrote it, held or on disk (callers hold gFileMutex).
+bool fileExistsLocked(const QString& path) {
+    return (gHeldFile && gHeldFile->path == path) || QFile::exists(path);
+}
+bool readFileLocked(const QString& path, QVariantMap& out) {
+    if (gHeldFile && gHeldFile->path == path) {
+        out = gHeldFile->values;
+        return true;
+    }
+    return ConfigureManager::readConfigureFile(path, out);
+}
+void writeFileLocked(const QString& path, const QVariantMap& values) {
+    if (gWriteHolds > 0) {
+        gHeldFile = HeldFile{path, values};
+        return;
+    }
+    writePlist(path, values);
+}
+void removeFileLocked(const QString& path) {
+    if (gHeldFile && gHeldFile->path == path) gHeldFile.reset();
+    QFile::remove(path);
+}
+
 }  // namespace
 
 ConfigureManager& ConfigureManager::shareInstance() {
@@ -111,22 +146,37 @@ void ConfigureManager::resetForTesting() {
     gConfigureInstance.reset();
 }
 
+ConfigureManager::WriteHold ConfigureManager::holdWrites() {
+    std::lock_guard lock(gFileMutex);
+    ++gWriteHolds;
+    return WriteHold(nullptr, [](void*) {
+        std::lock_guard lock(gFileMutex);
+        if (--gWriteHolds > 0 || !gHeldFile) return;
+        const HeldFile held = std::move(*gHeldFile);
+        gHeldFile.reset();
+        writePlist(held.path, held.values);
+    });
+}
+
 void ConfigureManager::checkVersion() {
     const QString path = filePath();
+    std::lock_guard lock(gFileMutex);
     QVariantMap copy;
-    if (QFile::exists(path)) {
+    if (fileExistsLocked(path)) {
         QVariantMap stored;
-        const bool readable = readConfigureFile(path, stored);
+        const bool readable = readFileLocked(path, stored);
         const QString version = stored.value(kConfigureVersionKey).toString();
         if (readable && version == appVersion()) return;
-        QFile::remove(path);
-        if (bundleCopy(copy)) writePlist(path, copy);
+        // Replaced whole (or removed when this build ships none); a held copy leaves the
+        // file of the other version in place until it is written.
+        if (bundleCopy(copy)) writeFileLocked(path, copy);
+        else removeFileLocked(path);
         // Only a version that can be read and differs says the stores belong to another build.
         // A damaged file (or one without a version) says nothing about them: it is rewritten
         // and the stores, which carry their own schema versions, are kept.
         if (readable && !version.isEmpty()) versionChanged_.store(true);
     } else if (bundleCopy(copy)) {
-        writePlist(path, copy);
+        writeFileLocked(path, copy);
     }
 }
 
@@ -158,20 +208,24 @@ bool ConfigureManager::readConfigureFile(const QString& path, QVariantMap& out) 
 
 int ConfigureManager::getDBManagerValue() {
     QVariantMap values;
-    if (!readConfigureFile(filePath(), values)) return 0;
+    std::lock_guard lock(gFileMutex);
+    if (!readFileLocked(filePath(), values)) return 0;
     return values.value(kConfigureManageDataBaseKey).toInt();
 }
 
 void ConfigureManager::setDBManagerValue(int value) {
+    const QString path = filePath();
     QVariantMap values;
-    if (!QFile::exists(filePath())) return;
-    readConfigureFile(filePath(), values);  // a damaged file is rewritten with what it held
+    std::lock_guard lock(gFileMutex);
+    if (!fileExistsLocked(path)) return;
+    readFileLocked(path, values);  // a damaged file is rewritten with what it held
     values.insert(kConfigureManageDataBaseKey, qint64(value));
-    writePlist(filePath(), values);
+    writeFileLocked(path, values);
 }
 
 QString ConfigureManager::getConfigureVersionValue() {
     QVariantMap values;
-    if (!readConfigureFile(filePath(), values)) return QString("");
+    std::lock_guard lock(gFileMutex);
+    if (!readFileLocked(filePath(), values)) return QString("");
     return values.value(kConfigureVersionKey).toString();
 }

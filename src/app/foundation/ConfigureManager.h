@@ -13,10 +13,16 @@
 // The file operations read the file anew each time and do not run the version check, so that
 // the main database may use them whenever it opens: a missing key reads 0, a missing version
 // reads "", and writing to a missing file writes nothing.
+//
+// While a hold is kept (holdWrites), the writes wait in memory, the reads see them, and the
+// last hold's end writes the file once: a launch that replaces the file and then marks the
+// stores for rebuilding syncs the disk once, after its first screen has painted, and one that
+// ends before that leaves the file as it found it (the next launch does it all again).
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
 #include <atomic>
+#include <memory>
 
 class ConfigureManager {
 public:
@@ -39,6 +45,10 @@ public:
 
     // Reads an XML property list or a JSON object; false when the file is missing or unreadable.
     static bool readConfigureFile(const QString& path, QVariantMap& out);
+
+    // Holds the file's writes until the last hold returned is dropped.
+    using WriteHold = std::shared_ptr<void>;
+    [[nodiscard]] static WriteHold holdWrites();
 
     // Forgets the instance so that the next shareInstance() checks the file again (tests,
     // which stand for a new launch).

@@ -146,6 +146,9 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     // No crash reporter, sharing SDKs, push registration or map engine on the desktop.
 
     const bool firstRun = !launchDefaults().contains(kAppOpenFristTime);
+    // The version file is written with the defaults, after the first paint (below): a launch
+    // that replaces it and then marks the stores for rebuilding writes it once.
+    ConfigureManager::WriteHold configureHold = ConfigureManager::holdWrites();
     const bool fresh = ConfigureManager::shareInstance().isVersionChanged() || firstRun;
     const bool restore = !fresh && !launchBool(kIsLogout, true) && !launchBool(kGrabLoginByOther, false);
     // A kept session reads its access token from the keychain before the home tabs are built,
@@ -168,7 +171,7 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     // activity ask) is written once the first screen has painted: the write syncs the disk, and
     // on a busy disk that sync took longer than building the screen. The hold ends with the
     // task, also when the window goes before it paints.
-    window_->afterFirstPaint([hold = launchDefaults().holdSaves()] {});
+    window_->afterFirstPaint([hold = launchDefaults().holdSaves(), configure = std::move(configureHold)] {});
 
     // The session, the base screens and the login chain find the app's screens through us.
     // The look-ups answer a value, so they check the delegate by hand.
