@@ -120,6 +120,8 @@ bool readFileLocked(const QString& path, QVariantMap& out) {
 }
 void writeFileLocked(const QString& path, const QVariantMap& values) {
     if (gWriteHolds > 0) {
+        // One file is held: another one's (a data root changed meanwhile) is written first.
+        if (gHeldFile && gHeldFile->path != path) writePlist(gHeldFile->path, gHeldFile->values);
         gHeldFile = HeldFile{path, values};
         return;
     }
