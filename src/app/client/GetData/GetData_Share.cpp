@@ -28,19 +28,21 @@ enum class DeleteScope { One, All };
 // Deletes in the store that "catagory" names; unknown kinds delete nothing.
 void deleteLocally(const QString& catagory, const QString& id, DeleteScope scope) {
     const bool one = scope == DeleteScope::One;
+    bool deleted = true;
     if (catagory == QLatin1String("o2o")) {
-        one ? UserChat::deleteUserMessageByMessageId(id)
-            : UserChat::deleteUserAllMessageByFriendUid(id);
+        deleted = one ? UserChat::deleteUserMessageByMessageId(id) : UserChat::deleteUserAllMessageByFriendUid(id);
     } else if (catagory == QLatin1String("org")) {
-        one ? OrgMemberChat::deleteOrgMemberMessageByMessageId(id)
-            : OrgMemberChat::deleteTheOrganizationAllMessagesByOrganizationId(id);
+        deleted = one ? OrgMemberChat::deleteOrgMemberMessageByMessageId(id)
+                      : OrgMemberChat::deleteTheOrganizationAllMessagesByOrganizationId(id);
     } else if (catagory == QLatin1String("qun")) {
-        one ? QunMemberChat::deleteQunMemberMessageByMessageId(id)
-            : QunMemberChat::deleteTheQunAllMessagesByQid(id);
+        deleted = one ? QunMemberChat::deleteQunMemberMessageByMessageId(id)
+                      : QunMemberChat::deleteTheQunAllMessagesByQid(id);
     } else if (catagory == QLatin1String("activity")) {
         const GetDataHooks hooks = GetDataHooks::current();
         one ? hooks.deleteActivityMessageById(id) : hooks.deleteActivityMessagesByActivityId(id);
     }
+    // Deleted on the server already: a store that refused is said, not passed over.
+    if (!deleted) qCWarning(lcGetData) << "the device's copy was not deleted:" << catagory << id;
 }
 
 // The communicate type of a deletion's "catagory"; 0 for an unknown one.
