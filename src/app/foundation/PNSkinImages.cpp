@@ -17,12 +17,22 @@ using SkinPainter = std::function<void(QPainter&, quint64 style)>;
 
 QColor skinColor(const QString& hex) { return PNString::color(hex); }
 
-void paintHeader(QPainter& p, quint64 style) {
+// The header's two colours, read from the skin's theme where the images are registered: a
+// theme listens to the notification centre, and the header is painted on a worker at launch
+// (Images::paintInBackground), where it touches nothing but these values and its picture.
+struct HeaderColours {
+    QColor top, bottom;
+};
+HeaderColours headerColours(quint64 style) {
     const auto theme = PNColor::themeWithColorStyle(style);
+    return {skinColor(theme->pn_navbar_bg()), skinColor(theme->pn_common())};
+}
+
+void paintHeader(QPainter& p, const HeaderColours& colours) {
     const QSizeF s = PNSkinImages::kHeaderSize;
     QLinearGradient g(QPointF(0, 0), QPointF(s.width() * 0.35, s.height()));
-    g.setColorAt(0, skinColor(theme->pn_navbar_bg()));
-    g.setColorAt(1, skinColor(theme->pn_common()));
+    g.setColorAt(0, colours.top);
+    g.setColorAt(1, colours.bottom);
     p.fillRect(QRectF(QPointF(), s), g);
     // Soft light circles, then a wave along the bottom, so that a header has some depth.
     p.setPen(Qt::NoPen);
@@ -175,7 +185,7 @@ QList<SkinImage> skinImages() {
     QList<SkinImage> images;
     for (quint64 style = 0; style < quint64(PNSkinImages::kStyleCount); ++style) {
         images.append({QStringLiteral("ad_bg_%1.png").arg(style), PNSkinImages::kHeaderSize,
-                       [style](QPainter& p) { paintHeader(p, style); }});
+                       [colours = headerColours(style)](QPainter& p) { paintHeader(p, colours); }});
         images.append({QStringLiteral("skin_bg_%1.png").arg(style), PNSkinImages::kPreviewSize,
                        [style](QPainter& p) { paintPreview(p, style); }});
         images.append({QStringLiteral("bubbleMine_%1.png").arg(style), PNSkinImages::kBubbleSize,
