@@ -10,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
+#include <numeric>
 #include <optional>
 #include <thread>
 
@@ -193,9 +194,12 @@ TEST_F(ObjectStoreTest, RefillValuesWithoutARecordFindTheRowsARecordFinds) {
         bool ok = false;
         EXPECT_EQ(store::idsHoldingValues({pk}, record, &ok).contains(pk), c.held);
         EXPECT_TRUE(ok);
-        ok = false;
-        EXPECT_EQ(store::idsHoldingTheirValues<CD_User>({{pk, &values}}, &ok).contains(pk), c.held);
-        EXPECT_TRUE(ok);
+        std::vector<int> everyField(CD_User::staticEntity().fields.size());
+        std::iota(everyField.begin(), everyField.end(), 0);
+        bool rowHolds = false;
+        EXPECT_TRUE(store::eachStoredRow<CD_User>(Attr("uid") == "5", everyField, {},
+                                                  [&](const store::StoredRow& row) { rowHolds = row.holds(values); }));
+        EXPECT_EQ(rowHolds, c.held);
     }
 }
 
@@ -763,6 +767,27 @@ TEST_F(ObjectStoreTest, MemberListLinksEachPersonAsStoredOrRefilled) {
         EXPECT_FALSE(CD_UserManager::getUserByUid("mapMoved")->mapInfo()->value(CD_User_MapInfo::f_create_time).isValid());
         reopen();
     }
+}
+
+// A part two people name (as a file damaged by an old version may hold) is filled from each one's
+// entry in a list: the entry of one that the part already holds does not leave it unfilled for
+// the other, whose entry changes it.
+TEST_F(ObjectStoreTest, PartTwoPeopleNameIsFilledFromBothEntries) {
+    const auto person = [](const char* uid, const char* city) {
+        return QVariantMap{{"uid", uid}, {"nickname", uid}, {"city_id", city}};
+    };
+    ASSERT_TRUE(CD_UserManager::saveWithDictionaries({person("a", "c1"), person("b", "c1")}));
+    sqlite3* db = store::ObjectStore::defaultContext()->database();
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE \"CD_User\" SET \"mapInfo\" = (SELECT \"mapInfo\" FROM \"CD_User\" WHERE uid = 'a') "
+                           "WHERE uid = 'b'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    reopen();
+    ASSERT_EQ(CD_UserManager::getUserByUid("a")->mapInfo(), CD_UserManager::getUserByUid("b")->mapInfo());
+    ASSERT_TRUE(CD_UserManager::saveWithDictionaries({person("a", "c1"), person("b", "c2")}));
+    reopen();
+    EXPECT_EQ(CD_UserManager::getUserByUid("b")->mapInfo()->cid(), "c2");
 }
 
 TEST_F(ObjectStoreTest, IdentityMapGivesOneObjectPerKeyWhileItLives) {

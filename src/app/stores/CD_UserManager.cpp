@@ -235,123 +235,138 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
                                                        bool leaveUnchanged) {
     return platform::store::ObjectStore::onStoreThread([&]() -> StoredPeople {
         StoredPeople people;
-        // Each stored person's key and the keys of his parts, read without building him; in
-        // key order, since the first person of a uid is the one a look-up of that uid answers.
         constexpr int kParts = 6;
-        static const QStringList kKeys{QStringLiteral("uid"),           QStringLiteral("nickname"),
-                                       QStringLiteral("authrizeManagInfo"), QStringLiteral("manageAuthority"),
-                                       QStringLiteral("mapInfo"),         QStringLiteral("orgManageInfo"),
-                                       QStringLiteral("userCreateInfo"),  QStringLiteral("userConfigInfo")};
+        std::vector<int> partFields;
+        eachPartFill([&]<class Part>(const PartFill<Part>& part) {
+            partFields.push_back(part.field);
+            return true;
+        });
+        // What each person's record fills in, when the entries name that person once (one
+        // named twice is filled twice, and his parts are read as usual): entries[i] is the
+        // record of uids[i]. Worked out on the values a fill leaves, before the read, so that
+        // the read takes only the columns these name.
+        struct Refill {
+            std::optional<store::FieldValues> user;  // with `leaveUnchanged`
+            // By part kind: nothing when the record fills nothing of it (the part is left as it
+            // is, unread, see fillUser).
+            std::array<std::optional<store::FieldValues>, kParts> parts;
+        };
+        std::vector<Refill> refills;
+        QHash<QString, qsizetype> refillOf;
+        std::vector<int> userRead{CD_User::f_uid, CD_User::f_nickname};
+        std::vector<store::Context::LinkRead> partsRead;
+        for (int field : partFields) partsRead.push_back({field, {}});
+        if (entries && entries->size() == uids.size()) {
+            QSet<QString> twice;
+            for (qsizetype i = 0; i < uids.size(); ++i)
+                if (!refillOf.contains(uids[i])) refillOf.insert(uids[i], i);
+                else twice.insert(uids[i]);
+            for (const QString& uid : std::as_const(twice)) refillOf.remove(uid);
+            std::vector<bool> userFields(CD_User::staticEntity().fields.size());
+            std::vector<std::vector<bool>> fieldsOfParts(kParts);
+            refills.reserve(size_t(refillOf.size()));
+            for (auto it = refillOf.begin(); it != refillOf.end(); ++it) {
+                const QVariantMap& entry = (*entries)[it.value()];
+                const bool nested = holdsDictionary(entry);
+                Refill& refill = refills.emplace_back();
+                it.value() = qsizetype(refills.size()) - 1;
+                const auto note = [](std::vector<bool>& read, const store::FieldValues& values) {
+                    read.resize(values.entity().fields.size());
+                    for (const auto& [f, v] : values.values()) read[size_t(f)] = true;
+                };
+                if (leaveUnchanged) {
+                    refill.user.emplace(CD_User::staticEntity()).setCoreDataValueWithDictionary(entry);
+                    note(userFields, *refill.user);
+                }
+                int kind = 0;
+                eachPartFill([&]<class Part>(const PartFill<Part>& part) {
+                    const size_t k = size_t(kind++);
+                    if (const auto taken = part.taken(entry, nested)) {
+                        part.fill(refill.parts[k].emplace(Part::staticEntity()), *taken, nested);
+                        note(fieldsOfParts[k], *refill.parts[k]);
+                    }
+                    return true;
+                });
+            }
+            const auto named = [](const std::vector<bool>& read, std::vector<int>& into) {
+                for (size_t f = 0; f < read.size(); ++f)
+                    if (read[f]) into.push_back(int(f));
+            };
+            named(userFields, userRead);
+            for (size_t k = 0; k < size_t(kParts); ++k) named(fieldsOfParts[k], partsRead[k].fields);
+        }
         struct Stored {
             qint64 key;
             QString uid;
             QString nickname;
-            std::array<qint64, kParts> parts;
-            const QVariantMap* entry = nullptr;  // his record, when the entries name him once
-            bool nested = false;                 // whether that record holds a dictionary
+            // The keys of his parts still to be read: 0 for none, for one his record fills
+            // nothing of, and, once settled, for one whose row holds what his record fills in.
+            std::array<qint64, kParts> parts{};
+            std::array<bool, kParts> compared{};  // his record's fill of the part compared with its row
+            std::array<bool, kParts> held{};      // and found held there
+            bool alike = false;  // his row and every part read hold what his record fills in
         };
         std::vector<Stored> stored;
         QSet<QString> seen;
-        constexpr qsizetype kUidsPerQuery = 500;
-        for (qsizetype at = 0; at < uids.size(); at += kUidsPerQuery) {
-            bool ok = false;
-            QList<qint64> keys;
-            const QVariantList values = store::findValues<CD_User>(
-                store::Attr(QStringLiteral("uid")).in(uids.mid(at, kUidsPerQuery)), {}, kKeys, &ok, &keys);
-            if (!ok) return {};
-            for (qsizetype i = 0; i < keys.size(); ++i) {
-                const qsizetype row = i * kKeys.size();
-                QString uid = values[row].toString();
-                if (seen.contains(uid)) continue;
-                seen.insert(uid);
-                Stored person{keys[i], std::move(uid), values[row + 1].toString(), {}};
-                for (int p = 0; p < kParts; ++p) person.parts[size_t(p)] = store::integerOf(values[row + 2 + p]);
-                stored.push_back(std::move(person));
-            }
-        }
-        // Each person's record, when the entries name that person once (one named twice is
-        // filled twice, and his parts are read as usual): entries[i] is the record of uids[i].
-        QHash<QString, const QVariantMap*> entryOf;
-        if (entries && entries->size() == uids.size()) {
-            QSet<QString> twice;
-            for (qsizetype i = 0; i < uids.size(); ++i)
-                if (!entryOf.contains(uids[i])) entryOf.insert(uids[i], &(*entries)[i]);
-                else twice.insert(uids[i]);
-            for (const QString& uid : std::as_const(twice)) entryOf.remove(uid);
-            for (Stored& person : stored) {
-                person.entry = entryOf.value(person.uid);
-                person.nested = person.entry && holdsDictionary(*person.entry);
-            }
-        }
-        // The people whose own rows hold what their records fill in, when those left alike are
-        // not to be built.
-        QSet<qint64> rowsHeld;
-        if (leaveUnchanged && !entryOf.isEmpty()) {
-            std::vector<store::FieldValues> refills;
-            refills.reserve(stored.size());
-            QList<std::pair<qint64, const store::FieldValues*>> candidates;
-            for (const Stored& person : stored) {
-                if (!person.entry) continue;
-                refills.emplace_back(CD_User::staticEntity()).setCoreDataValueWithDictionary(*person.entry);
-                candidates.append({person.key, &refills.back()});
-            }
-            bool ok = candidates.isEmpty();
-            if (!ok) rowsHeld = store::idsHoldingTheirValues<CD_User>(candidates, &ok);
-            if (!ok) return {};
-        }
-        // Each part kind in one read, worked out on the values a fill leaves: a part its person's
-        // record fills nothing of is not read (see fillUser), nor is one whose stored row
-        // already holds what the record fills in: that one is `settled`. A person whose row and
-        // parts all hold what his record fills in is left alike.
-        std::vector<bool> alike(stored.size(), leaveUnchanged);
-        for (size_t i = 0; i < stored.size(); ++i) alike[i] = alike[i] && rowsHeld.contains(stored[i].key);
-        std::vector<std::vector<qint64>> unsettled(kParts);  // per kind, by person: 0 when settled or unfilled
-        int kind = 0;
-        const bool partsOk = eachPartFill([&]<class Part>(const PartFill<Part>& part) {
-            std::vector<qint64>& toRead = unsettled[size_t(kind)];
-            toRead.assign(stored.size(), 0);
-            std::vector<store::FieldValues> refills;
-            refills.reserve(stored.size());
-            QList<std::pair<qint64, const store::FieldValues*>> candidates;
-            for (size_t i = 0; i < stored.size(); ++i) {
-                const qint64 key = stored[i].parts[size_t(kind)];
-                if (!key) continue;
-                toRead[i] = key;
-                if (!stored[i].entry) continue;
-                const auto taken = part.taken(*stored[i].entry, stored[i].nested);
-                if (!taken) {
-                    toRead[i] = 0;
+        // Each stored person with the rows of his parts in one statement, in key order, since
+        // the first person of a uid is the one a look-up of that uid answers; each compared
+        // with what his record fills in as read.
+        const auto take = [&](const store::StoredRow& row) {
+            QString uid = row.value(CD_User::f_uid).toString();
+            if (seen.contains(uid)) return;
+            seen.insert(uid);
+            Stored person{row.key(), std::move(uid), row.value(CD_User::f_nickname).toString()};
+            const auto found = refillOf.constFind(person.uid);
+            const Refill* refill = found == refillOf.constEnd() ? nullptr : &refills[size_t(found.value())];
+            person.alike = refill && refill->user && row.holds(*refill->user);
+            for (size_t k = 0; k < size_t(kParts); ++k) {
+                person.parts[k] = row.linkKey(partFields[k]);
+                if (!person.parts[k] || !refill) continue;
+                if (!refill->parts[k]) {
+                    person.parts[k] = 0;
                     continue;
                 }
-                part.fill(refills.emplace_back(Part::staticEntity()), *taken, stored[i].nested);
-                candidates.append({key, &refills.back()});
+                person.compared[k] = true;
+                person.held[k] = row.linkedHolds(partFields[k], *refill->parts[k]);
             }
-            bool ok = candidates.isEmpty();
-            const QSet<qint64> held = ok ? QSet<qint64>() : store::idsHoldingTheirValues<Part>(candidates, &ok);
-            for (size_t i = 0; i < stored.size(); ++i) {
-                if (toRead[i] && held.contains(toRead[i])) toRead[i] = 0;
-                alike[i] = alike[i] && !toRead[i];
+            stored.push_back(std::move(person));
+        };
+        constexpr qsizetype kUidsPerQuery = 500;
+        for (qsizetype at = 0; at < uids.size(); at += kUidsPerQuery)
+            if (!store::eachStoredRow<CD_User>(store::Attr(QStringLiteral("uid")).in(uids.mid(at, kUidsPerQuery)),
+                                               userRead, partsRead, take))
+                return {};
+        // A part is settled when its row holds what its person's record fills in, unless two
+        // people name it: their records may differ.
+        for (size_t k = 0; k < size_t(kParts); ++k) {
+            QHash<qint64, int> named;
+            for (const Stored& person : stored)
+                if (person.compared[k]) ++named[person.parts[k]];
+            QSet<qint64> settled;
+            for (Stored& person : stored) {
+                if (person.compared[k] && person.held[k] && named.value(person.parts[k]) == 1) {
+                    settled.insert(person.parts[k]);
+                    person.parts[k] = 0;
+                }
+                person.alike = person.alike && !person.parts[k];
             }
-            if (!held.isEmpty()) people.settled.insert(part.field, held);
-            ++kind;
-            return ok;
-        });
-        if (!partsOk) return {};
+            if (!settled.isEmpty()) people.settled.insert(partFields[k], settled);
+        }
         // The others are built, with the parts their fills will change.
         QList<qint64> toBuild;
-        for (size_t i = 0; i < stored.size(); ++i) {
-            if (alike[i]) people.unchanged.insert(stored[i].uid, {stored[i].key, stored[i].nickname});
-            else toBuild << stored[i].key;
+        for (const Stored& person : stored) {
+            if (person.alike) people.unchanged.insert(person.uid, {person.key, person.nickname});
+            else toBuild << person.key;
         }
         bool ok = false;
         for (const auto& user : store::findByIds<CD_User>(toBuild, &ok)) people.byUid.insert(user->uid(), user);
         if (!ok) return {};
-        kind = 0;
+        int kind = 0;
         const bool read = eachPartFill([&]<class Part>(const PartFill<Part>&) {
+            const size_t k = size_t(kind++);
             QList<qint64> keys;
-            for (size_t i = 0; i < stored.size(); ++i)
-                if (!alike[i] && unsettled[size_t(kind)][i]) keys << unsettled[size_t(kind)][i];
-            ++kind;
+            for (const Stored& person : stored)
+                if (!person.alike && person.parts[k]) keys << person.parts[k];
             bool partsRead = keys.isEmpty();
             if (!partsRead)
                 for (const auto& p : store::findByIds<Part>(keys, &partsRead)) people.parts << p;

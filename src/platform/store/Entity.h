@@ -274,7 +274,7 @@ private:
 // The values a fill leaves on a record of the entity in no context, worked out without making
 // the record: each attribute set, once, with the value such a record then holds (one set to
 // nothing included, see ManagedObject::setValue). For comparing the refills of many records
-// with their stored rows (Context::idsHoldingTheirValues), where a record made and filled for
+// with their stored rows (StoredRow::holds), where a record made and filled for
 // each would cost more than the comparison.
 class FieldValues {
 public:

@@ -13,8 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <atomic>
-#include <map>
 #include <unordered_set>
 #include <utility>
 
@@ -298,6 +299,67 @@ QVariant numberColumn(sqlite3_stmt* st, int col, int type) {
     if (type == SQLITE_INTEGER) return qint64(sqlite3_column_int64(st, col));
     if (type == SQLITE_FLOAT) return sqlite3_column_double(st, col);
     return TextValue::doubleValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col))));
+}
+
+// A column as a list of values gives it: a text as a QString, a number as a qint64 or double,
+// an empty one as an invalid QVariant.
+QVariant columnValue(sqlite3_stmt* st, int col, Kind kind) {
+    const int type = sqlite3_column_type(st, col);
+    if (type == SQLITE_NULL) return {};
+    if (kind == Kind::Text)
+        return Utf8::decode(
+            QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
+    return numberColumn(st, col, type);
+}
+
+// Whether a whole number and a double are the same number, as SQLite compares them.
+bool sameNumber(double d, qint64 n) {
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0 && qint64(d) == n && double(n) == d;
+}
+
+// Whether the column holds what binding the value as its field's kind puts in the file
+// (ContextPrivate::bindValue): the answer of "column IS ?" with the value bound, worked out on
+// the row as read, so that a list of rows is compared without binding every value of every
+// one into a statement of its own.
+bool columnHolds(sqlite3_stmt* st, int col, Kind kind, const QVariant& v) {
+    const int type = sqlite3_column_type(st, col);
+    if (isNullValue(v)) return type == SQLITE_NULL;
+    const auto integer = [&](qint64 n) {
+        if (type == SQLITE_INTEGER) return sqlite3_column_int64(st, col) == n;
+        return type == SQLITE_FLOAT && sameNumber(sqlite3_column_double(st, col), n);
+    };
+    const auto number = [&](double d) {
+        if (std::isnan(d)) return type == SQLITE_NULL;  // SQLite binds it as NULL
+        if (type == SQLITE_FLOAT) return sqlite3_column_double(st, col) == d;
+        return type == SQLITE_INTEGER && sameNumber(d, sqlite3_column_int64(st, col));
+    };
+    const auto bytes = [&] {
+        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col));
+    };
+    switch (kind) {
+    case Kind::Text: {
+        // A text column keeps a number given to it as text: only a text can be the same.
+        if (type != SQLITE_TEXT) return false;
+        const QUtf8StringView stored(bytes());
+        if (v.typeId() == QMetaType::QString) return QtPrivate::equalStrings(*static_cast<const QString*>(v.constData()), stored);
+        return QtPrivate::equalStrings(QStringView(textOf(v)), stored);
+    }
+    case Kind::Int:
+    case Kind::Double:
+    case Kind::Bool:
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: return number(v.toDouble());
+        case QMetaType::Bool: return integer(v.toBool() ? 1 : 0);
+        case QMetaType::QString: return number(TextValue::doubleValue(v.toString()));
+        default: return integer(v.toLongLong());
+        }
+    case Kind::List:
+    case Kind::Map: return type == SQLITE_TEXT && bytes() == QByteArrayView(Json::serialize(v));
+    case Kind::ToOne: return integer(v.toLongLong());
+    case Kind::ToMany: break;
+    }
+    return false;
 }
 
 struct Statement {
@@ -1157,42 +1219,49 @@ QList<ObjectPtr> ContextPrivate::objectsWithIds(const EntityInfo& info, const QL
     QList<ObjectPtr> out;
     out.reserve(qsizetype(keys.size()));
     // After the flush the file holds every live object; the read hands back the live ones as
-    // they are. In slices, so that no statement binds more values than SQLite takes; each
-    // slice comes in key order.
-    constexpr size_t kSlice = 500;
-    for (size_t from = 0; from < keys.size(); from += kSlice) {
-        const size_t n = std::min(kSlice, keys.size() - from);
-        QByteArray sql = "SELECT " + t->selectList + " FROM " + t->table + " t0 WHERE t0.\"_pk\" IN (?";
-        sql += QByteArray(",?").repeated(qsizetype(n - 1)) + ") ORDER BY t0.\"_pk\"";
-        sqlite3_stmt* st = prepare(sql);
-        if (!st) return {};
-        Statement guard(st);
-        for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st, int(i) + 1, keys[from + i]);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            ObjectPtr o = materialize(*t, st);
-            if (o && !o->isDeleted()) out.append(std::move(o));
-        }
-        if (rc != SQLITE_DONE) {
-            qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
-            t->readFailed = true;
-            return {};
-        }
-    }
-    t->readFailed = false;
+    // they are.
+    const bool read = eachRowOf(*t, keys, [&](sqlite3_stmt* st) {
+        ObjectPtr o = materialize(*t, st);
+        if (o && !o->isDeleted()) out.append(std::move(o));
+    });
+    if (!read) return {};
     if (ok) *ok = true;
     return out;
 }
 
-// Steps a statement selecting keys into `out`; on a failure the table counts as unread.
-bool ContextPrivate::stepKeysInto(sqlite3_stmt* st, const EntityInfo& info, TableState* t, QSet<qint64>& out) {
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.insert(sqlite3_column_int64(st, 0));
-    if (rc == SQLITE_DONE) return true;
-    qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
-    t->readFailed = true;
-    return false;
+bool ContextPrivate::eachRowOf(TableState& t, const std::vector<qint64>& keys,
+                               const std::function<void(sqlite3_stmt*)>& each) {
+    // In slices, so that no statement binds more values than SQLite takes; each slice comes
+    // in key order.
+    constexpr size_t kSlice = 500;
+    for (size_t from = 0; from < keys.size(); from += kSlice) {
+        const size_t n = std::min(kSlice, keys.size() - from);
+        QByteArray sql = "SELECT " + t.selectList + " FROM " + t.table + " t0 WHERE t0.\"_pk\" IN (?";
+        sql += QByteArray(",?").repeated(qsizetype(n - 1)) + ") ORDER BY t0.\"_pk\"";
+        sqlite3_stmt* st = prepare(sql);
+        if (!st) return false;
+        Statement guard(st);
+        for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st, int(i) + 1, keys[from + i]);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) each(st);
+        if (rc != SQLITE_DONE) {
+            qCWarning(lcStore) << "read of" << t.info->name << "failed:" << sqlite3_errmsg(db);
+            t.readFailed = true;
+            return false;
+        }
+    }
+    t.readFailed = false;
+    return true;
 }
+
+namespace {
+// The column each stored field is read from in a row of `t.selectList`; 0 for one not stored.
+std::vector<int> columnsOf(const TableState& t) {
+    std::vector<int> out(t.info->fields.size(), 0);
+    for (size_t i = 0; i < t.stored.size(); ++i) out[size_t(t.stored[i])] = int(i) + 1;
+    return out;
+}
+}  // namespace
 
 QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QList<qint64>& ids,
                                               const ManagedObject& values, bool* ok) {
@@ -1207,8 +1276,8 @@ QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QLis
     // The attributes compared: those the values were given (one given nothing must be empty
     // in the row). A list or dictionary is never taken for the one stored (as
     // ManagedObject::setValue sees it), so no row holds it.
-    std::vector<int> compared;
-    QByteArray condition;
+    const std::vector<int> columns = columnsOf(*t);
+    std::vector<std::pair<int, int>> compared;  // field, column
     for (int f : t->stored) {
         if (!info.isAttribute(f) || !values.isGiven(f)) continue;
         const Kind kind = info.fields[size_t(f)].kind;
@@ -1216,120 +1285,113 @@ QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QLis
             if (ok) *ok = true;
             return out;
         }
-        compared.push_back(f);
-        // IS compares as the column's own kind: a whole number as the integer kept for it.
-        condition += " AND t0." + quoted(info.fieldNames[f]) + " IS ?";
+        compared.emplace_back(f, columns[size_t(f)]);
     }
     std::vector<qint64> keys(ids.cbegin(), ids.cend());
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    constexpr size_t kSlice = 500;
-    std::vector<QByteArray> scratch;
-    for (size_t from = 0; from < keys.size(); from += kSlice) {
-        const size_t n = std::min(kSlice, keys.size() - from);
-        QByteArray sql = "SELECT t0.\"_pk\" FROM " + t->table + " t0 WHERE t0.\"_pk\" IN (?";
-        sql += QByteArray(",?").repeated(qsizetype(n - 1)) + ")" + condition;
-        sqlite3_stmt* st = prepare(sql);
-        if (!st) return {};
-        Statement guard(st);
-        scratch.clear();
-        int place = 1;
-        for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st, place++, keys[from + i]);
-        for (int f : compared) bindField(st, place++, info.fields[size_t(f)].kind, values, f, scratch);
-        if (!stepKeysInto(st, info, t, out)) return {};
-    }
+    const bool read = eachRowOf(*t, keys, [&](sqlite3_stmt* st) {
+        for (const auto& [f, col] : compared)
+            if (!columnHolds(st, col, info.fields[size_t(f)].kind, values.held(f))) return;
+        out.insert(sqlite3_column_int64(st, 0));
+    });
+    if (!read) return {};
     if (ok) *ok = true;
     return out;
 }
 
-QSet<qint64> ContextPrivate::idsHoldingTheirValues(const EntityInfo& info,
-                                                   const QList<std::pair<qint64, const FieldValues*>>& rows, bool* ok) {
-    if (ok) *ok = false;
-    QSet<qint64> out;
+bool ContextPrivate::eachStoredRow(const EntityInfo& info, const Predicate& where, const std::vector<int>& fields,
+                                   const std::vector<Context::LinkRead>& links,
+                                   const std::function<void(const StoredRow&)>& each) {
     TableState* t = table(info);
-    if (!t) return out;
+    if (!t) return false;
     if (!flushForRead()) {
         t->readFailed = true;
-        return out;
+        return false;
     }
-    // Rows grouped by the attributes their values hold (those compared, as idsHoldingValues
-    // compares them: the columns in field order), a key named twice left out; a list or
-    // dictionary is never held. The rows of a list mostly hold the same attributes: a row
-    // joins the group of the one before it without a search.
-    struct Row {
-        qint64 pk;
-        const FieldValues* values;
-        size_t at;  // where in `places` the place in `values` of each attribute compared starts
+    // Only the columns asked for: SQLite decodes every column a statement selects.
+    QByteArray sql = "SELECT t0.\"_pk\"", joins;
+    int next = 1;
+    const auto readFrom = [&](StoredRow::Table& table, const QByteArray& alias, const std::vector<int>& wanted) {
+        table.columns.assign(table.info->fields.size(), 0);
+        for (int f : wanted) {
+            if (f < 0 || size_t(f) >= table.columns.size() || !table.info->isStored(f) || table.columns[size_t(f)]) continue;
+            table.columns[size_t(f)] = next++ - table.base;
+            sql += ", " + alias + "." + quoted(table.info->fieldNames[f]);
+        }
     };
-    std::vector<quint8> places;
-    QHash<qint64, int> named;
-    named.reserve(rows.size());
-    for (const auto& [pk, values] : rows) ++named[pk];
-    std::map<std::vector<int>, std::vector<Row>> groups;
-    std::vector<Row>* last = nullptr;
-    const std::vector<int>* lastCompared = nullptr;
-    std::vector<std::pair<int, quint8>> given;
-    std::vector<int> compared;
-    for (const auto& [pk, values] : rows) {
-        if (!values || &values->entity() != &info || named.value(pk) != 1) continue;
-        const auto& held = values->values();
-        given.clear();
-        bool never = false;
-        for (size_t i = 0; i < held.size() && !never; ++i) {
-            const Kind kind = info.fields[size_t(held[i].first)].kind;
-            never = (kind == Kind::List || kind == Kind::Map) && !isNullValue(held[i].second);
-            given.emplace_back(held[i].first, quint8(i));
+    StoredRow row;
+    row.tables_.reserve(links.size() + 1);
+    row.tables_.push_back({-1, &info, 0, {}});
+    std::vector<int> own = fields;
+    for (const Context::LinkRead& read : links) own.push_back(read.link);
+    readFrom(row.tables_.front(), "t0", own);
+    for (const Context::LinkRead& read : links) {
+        if (read.link < 0 || read.link >= int(info.fields.size()) || info.fields[size_t(read.link)].kind != Kind::ToOne) {
+            qCWarning(lcStore) << "read of" << info.name << "refused: not a to-one:" << read.link;
+            return false;
         }
-        if (never) continue;
-        std::sort(given.begin(), given.end());
-        compared.clear();
-        const Row row{pk, values, places.size()};
-        for (const auto& [f, at] : given) {
-            compared.push_back(f);
-            places.push_back(at);
-        }
-        if (!last || *lastCompared != compared) {
-            const auto it = groups.try_emplace(compared).first;
-            last = &it->second;
-            lastCompared = &it->first;
-        }
-        last->push_back(row);
+        TableState* target = table(info.fields[size_t(read.link)].target());
+        if (!target) return false;
+        const QByteArray alias = "k" + QByteArray::number(qsizetype(row.tables_.size()));
+        sql += ", " + alias + ".\"_pk\"";
+        joins += " LEFT JOIN " + target->table + " " + alias + " ON " + alias + ".\"_pk\" = t0." +
+                 quoted(info.fieldNames[read.link]);
+        row.tables_.push_back({read.link, target->info, next++, {}});
+        readFrom(row.tables_.back(), alias, read.fields);
     }
+    SqlBuilder b(*this);
+    sql += " FROM " + t->table + " t0" + joins;
+    if (!where.matchesAll()) sql += " WHERE " + b.where(info, "t0", where);
+    sql += " ORDER BY t0.\"_pk\"";
     std::vector<QByteArray> scratch;
-    for (const auto& [compared, group] : groups) {
-        // The keys with their values as a table joined on the key; IS compares each value as
-        // the column's own kind, as against a bound value.
-        QByteArray columns = "k", condition;
-        for (size_t c = 0; c < compared.size(); ++c) {
-            columns += ", v" + QByteArray::number(qsizetype(c));
-            condition += (c ? " AND t0." : " WHERE t0.") + quoted(info.fieldNames[compared[c]]) + " IS v.v" +
-                         QByteArray::number(qsizetype(c));
-        }
-        const QByteArray row = "(?" + QByteArray(",?").repeated(qsizetype(compared.size())) + ")";
-        // Within SQLite's bound values a statement.
-        const size_t slice = std::max<size_t>(1, std::min<size_t>(500, 30000 / (compared.size() + 1)));
-        for (size_t from = 0; from < group.size(); from += slice) {
-            const size_t n = std::min(slice, group.size() - from);
-            QByteArray sql = "WITH v(" + columns + ") AS (VALUES " + row;
-            sql += ("," + row).repeated(qsizetype(n - 1));
-            sql += ") SELECT t0.\"_pk\" FROM " + t->table + " t0 JOIN v ON t0.\"_pk\" = v.k" + condition;
-            sqlite3_stmt* st = prepare(sql);
-            if (!st) return {};
-            Statement guard(st);
-            scratch.clear();
-            int place = 1;
-            for (size_t i = from; i < from + n; ++i) {
-                const Row& r = group[i];
-                sqlite3_bind_int64(st, place++, r.pk);
-                for (size_t c = 0; c < compared.size(); ++c)
-                    bindValue(st, place++, info.fields[size_t(compared[c])].kind, r.values->values()[places[r.at + c]].second,
-                              scratch);
-            }
-            if (!stepKeysInto(st, info, t, out)) return {};
-        }
+    sqlite3_stmt* st = b.prepared(sql, "read", info, scratch);
+    if (!st) return false;
+    Statement guard(st);
+    row.st_ = st;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) each(row);
+    if (rc != SQLITE_DONE) {
+        qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
+        t->readFailed = true;
+        return false;
     }
-    if (ok) *ok = true;
-    return out;
+    t->readFailed = false;
+    return true;
+}
+
+qint64 StoredRow::key() const { return sqlite3_column_int64(st_, 0); }
+
+QVariant StoredRow::value(int field) const {
+    const Table& own = tables_.front();
+    if (field < 0 || size_t(field) >= own.columns.size() || !own.columns[size_t(field)]) return {};
+    return columnValue(st_, own.columns[size_t(field)], own.info->fields[size_t(field)].kind);
+}
+
+qint64 StoredRow::linkKey(int field) const {
+    const Table& own = tables_.front();
+    if (field < 0 || size_t(field) >= own.columns.size() || !own.columns[size_t(field)]) return 0;
+    return sqlite3_column_int64(st_, own.columns[size_t(field)]);
+}
+
+bool StoredRow::tableHolds(const Table& table, const FieldValues& values) const {
+    if (&values.entity() != table.info || sqlite3_column_type(st_, table.base) == SQLITE_NULL) return false;
+    for (const auto& [f, v] : values.values()) {
+        const int col = table.columns[size_t(f)];
+        const Kind kind = table.info->fields[size_t(f)].kind;
+        // A list or dictionary is never the one stored (see idsHoldingValues).
+        if (!col || ((kind == Kind::List || kind == Kind::Map) && !isNullValue(v))) return false;
+        if (!columnHolds(st_, table.base + col, kind, v)) return false;
+    }
+    return true;
+}
+
+bool StoredRow::holds(const FieldValues& values) const { return tableHolds(tables_.front(), values); }
+
+bool StoredRow::linkedHolds(int link, const FieldValues& values) const {
+    for (const Table& table : tables_)
+        if (table.link == link) return tableHolds(table, values);
+    return false;
 }
 
 QList<qint64> ContextPrivate::linkTargets(const EntityInfo& owner, int field, qint64 ownerPk) {
@@ -1424,16 +1486,7 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
         QVariantList& row = flat ? *flat : record;
         if (!flat) row.reserve(qsizetype(kinds.size()));
         for (int k = 0; k < int(kinds.size()); ++k) {
-            const int c = firstValue + k;
-            const int type = sqlite3_column_type(st, c);
-            if (type == SQLITE_NULL) row.append(QVariant());
-            else if (kinds[size_t(k)] == Kind::Text)
-                row.append(Utf8::decode(QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                       sqlite3_column_bytes(st, c))));
-            else if (type == SQLITE_INTEGER) row.append(qint64(sqlite3_column_int64(st, c)));
-            else if (type == SQLITE_FLOAT) row.append(sqlite3_column_double(st, c));
-            else row.append(TextValue::doubleValue(
-                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)))));
+            row.append(columnValue(st, firstValue + k, kinds[size_t(k)]));
         }
         if (!flat) values->append(std::move(record));
     }
@@ -1663,10 +1716,9 @@ QList<ObjectPtr> Context::objectsWithIds(const EntityInfo& entity, const QList<q
     return d_->objectsWithIds(entity, ids, ok);
 }
 
-QSet<qint64> Context::idsHoldingTheirValues(const EntityInfo& entity,
-                                            const QList<std::pair<qint64, const FieldValues*>>& rows, bool* ok) {
-    if (refused("fetch", ok)) return {};
-    return d_->idsHoldingTheirValues(entity, rows, ok);
+bool Context::eachStoredRow(const EntityInfo& entity, const Predicate& where, const std::vector<int>& fields,
+                            const std::vector<LinkRead>& links, const std::function<void(const StoredRow&)>& each) {
+    return !refused("read") && d_->eachStoredRow(entity, where, fields, links, each);
 }
 
 QSet<qint64> Context::idsHoldingValues(const EntityInfo& entity, const QList<qint64>& ids, const ManagedObject& values,

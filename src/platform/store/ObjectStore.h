@@ -33,10 +33,40 @@
 #include "Predicate.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform::store {
 
 class ContextPrivate;
+
+// A stored row as Context::eachStoredRow hands it on, with the rows its to-one links name,
+// read in the same statement; valid only for the call it is handed to.
+class StoredRow {
+public:
+    qint64 key() const;
+    // An attribute or link of the row, as fetchValues gives it.
+    QVariant value(int field) const;
+    // The key of the row a to-one of the row names; 0 for none.
+    qint64 linkKey(int field) const;
+    // Whether the row holds every value of `values` (the values a fill leaves), as
+    // idsHoldingValues compares a record's.
+    bool holds(const FieldValues& values) const;
+    // The same for the row the to-one `link` names (one of the links read); false when it
+    // names none.
+    bool linkedHolds(int link, const FieldValues& values) const;
+
+private:
+    friend class ContextPrivate;
+    struct Table {
+        int link = -1;  // the to-one it is read through; -1 for the row's own table
+        const EntityInfo* info = nullptr;
+        int base = 0;              // the column of its key
+        std::vector<int> columns;  // by field: the column after `base` it is read from; 0 for one not read
+    };
+    bool tableHolds(const Table& table, const FieldValues& values) const;
+    sqlite3_stmt* st_ = nullptr;
+    std::vector<Table> tables_;
+};
 
 // Which of a few integer attributes are non-zero, for every object of an entity, by key (see
 // Context::flagIndex).
@@ -110,11 +140,18 @@ public:
     // read. Keys with no row are left out.
     QSet<qint64> idsHoldingValues(const EntityInfo& entity, const QList<qint64>& ids, const ManagedObject& values,
                                   bool* ok = nullptr);
-    // The same with values of its own for each key (`rows`: a key and the values a fill of a
-    // record of the entity in no context leaves, see FieldValues): for refills of many records,
-    // each from its own record. A key named twice is left out.
-    QSet<qint64> idsHoldingTheirValues(const EntityInfo& entity,
-                                       const QList<std::pair<qint64, const FieldValues*>>& rows, bool* ok = nullptr);
+    // Runs `each` on every row of the entity matching `where`, in key order, with the rows its
+    // to-one links name read in the same statement, building no object: for comparing many
+    // records and their parts with what a list brings. Only the fields named are read: those of
+    // the row in `fields`, and for each link its to-one field and the fields of the row it
+    // names; a field not read reads as empty and is held by no row. False when the store could
+    // not be read.
+    struct LinkRead {
+        int link;
+        std::vector<int> fields;
+    };
+    bool eachStoredRow(const EntityInfo& entity, const Predicate& where, const std::vector<int>& fields,
+                       const std::vector<LinkRead>& links, const std::function<void(const StoredRow&)>& each);
     // Whether a few integer attributes (at most eight) are non-zero, for every object of the
     // entity by key, as their getters read them and with every unsaved change of the
     // context: for long lists that test a flag or two of many linked records without
@@ -307,10 +344,10 @@ QSet<qint64> idsHoldingValues(const QList<qint64>& ids, const T& values, bool* o
 }
 
 template <class T>
-QSet<qint64> idsHoldingTheirValues(const QList<std::pair<qint64, const FieldValues*>>& rows, bool* ok = nullptr) {
-    if (Context* c = ObjectStore::contextForCurrentThread()) return c->idsHoldingTheirValues(T::staticEntity(), rows, ok);
-    if (ok) *ok = false;
-    return {};
+bool eachStoredRow(const Predicate& where, const std::vector<int>& fields, const std::vector<Context::LinkRead>& links,
+                   const std::function<void(const StoredRow&)>& each) {
+    Context* c = ObjectStore::contextForCurrentThread();
+    return c && c->eachStoredRow(T::staticEntity(), where, fields, links, each);
 }
 
 template <class T>

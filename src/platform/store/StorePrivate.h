@@ -5,6 +5,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QLoggingCategory>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -131,11 +132,14 @@ public:
                            bool* ok, const QStringList& keys, QList<QVariantList>* values, bool objects = true,
                            QVariantList* flat = nullptr, QList<qint64>* ids = nullptr);
     QList<ObjectPtr> objectsWithIds(const EntityInfo& info, const QList<qint64>& ids, bool* ok);
-    bool stepKeysInto(sqlite3_stmt* st, const EntityInfo& info, TableState* t, QSet<qint64>& out);
+    // Runs `each` on the stored row of each of those keys (sorted, distinct) that the file
+    // holds, in key order, with every stored column read as in `selectList`; false, the table
+    // counted as unread, when a read failed.
+    bool eachRowOf(TableState& t, const std::vector<qint64>& keys, const std::function<void(sqlite3_stmt*)>& each);
     QSet<qint64> idsHoldingValues(const EntityInfo& info, const QList<qint64>& ids, const ManagedObject& values,
                                   bool* ok);
-    QSet<qint64> idsHoldingTheirValues(const EntityInfo& info, const QList<std::pair<qint64, const FieldValues*>>& rows,
-                                       bool* ok);
+    bool eachStoredRow(const EntityInfo& info, const Predicate& where, const std::vector<int>& fields,
+                       const std::vector<Context::LinkRead>& links, const std::function<void(const StoredRow&)>& each);
     qint64 count(const EntityInfo& info, const Predicate& where, bool* ok = nullptr);
     QHash<QString, Context::GroupCount> countsBy(const EntityInfo& info, const QString& key, const Predicate& where,
                                                  const Predicate& among, bool* ok);
