@@ -253,9 +253,10 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
         };
         std::vector<Refill> refills;
         QHash<QString, qsizetype> refillOf;
+        // The person's key of each part, and the rows of the parts some record fills.
         std::vector<int> userRead{CD_User::f_uid, CD_User::f_nickname};
+        userRead.insert(userRead.end(), partFields.begin(), partFields.end());
         std::vector<store::Context::LinkRead> partsRead;
-        for (int field : partFields) partsRead.push_back({field, {}});
         if (entries && entries->size() == uids.size()) {
             QSet<QString> twice;
             for (qsizetype i = 0; i < uids.size(); ++i)
@@ -293,7 +294,10 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
                     if (read[f]) into.push_back(int(f));
             };
             named(userFields, userRead);
-            for (size_t k = 0; k < size_t(kParts); ++k) named(fieldsOfParts[k], partsRead[k].fields);
+            for (size_t k = 0; k < size_t(kParts); ++k) {
+                if (fieldsOfParts[k].empty()) continue;
+                named(fieldsOfParts[k], partsRead.emplace_back(store::Context::LinkRead{partFields[k], {}}).fields);
+            }
         }
         struct Stored {
             qint64 key;

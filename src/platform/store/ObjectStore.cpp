@@ -1219,49 +1219,42 @@ QList<ObjectPtr> ContextPrivate::objectsWithIds(const EntityInfo& info, const QL
     QList<ObjectPtr> out;
     out.reserve(qsizetype(keys.size()));
     // After the flush the file holds every live object; the read hands back the live ones as
-    // they are.
-    const bool read = eachRowOf(*t, keys, [&](sqlite3_stmt* st) {
-        ObjectPtr o = materialize(*t, st);
-        if (o && !o->isDeleted()) out.append(std::move(o));
-    });
-    if (!read) return {};
+    // they are. In slices, so that no statement binds more values than SQLite takes; each
+    // slice comes in key order.
+    constexpr size_t kSlice = 500;
+    for (size_t from = 0; from < keys.size(); from += kSlice) {
+        const size_t n = std::min(kSlice, keys.size() - from);
+        QByteArray sql = "SELECT " + t->selectList + " FROM " + t->table + " t0 WHERE t0.\"_pk\" IN (?";
+        sql += QByteArray(",?").repeated(qsizetype(n - 1)) + ") ORDER BY t0.\"_pk\"";
+        sqlite3_stmt* st = prepare(sql);
+        if (!st) return {};
+        Statement guard(st);
+        for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st, int(i) + 1, keys[from + i]);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ObjectPtr o = materialize(*t, st);
+            if (o && !o->isDeleted()) out.append(std::move(o));
+        }
+        if (rc != SQLITE_DONE) {
+            qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
+            t->readFailed = true;
+            return {};
+        }
+    }
+    t->readFailed = false;
     if (ok) *ok = true;
     return out;
 }
 
-bool ContextPrivate::eachRowOf(TableState& t, const std::vector<qint64>& keys,
-                               const std::function<void(sqlite3_stmt*)>& each) {
-    // In slices, so that no statement binds more values than SQLite takes; each slice comes
-    // in key order.
-    constexpr size_t kSlice = 500;
-    for (size_t from = 0; from < keys.size(); from += kSlice) {
-        const size_t n = std::min(kSlice, keys.size() - from);
-        QByteArray sql = "SELECT " + t.selectList + " FROM " + t.table + " t0 WHERE t0.\"_pk\" IN (?";
-        sql += QByteArray(",?").repeated(qsizetype(n - 1)) + ") ORDER BY t0.\"_pk\"";
-        sqlite3_stmt* st = prepare(sql);
-        if (!st) return false;
-        Statement guard(st);
-        for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st, int(i) + 1, keys[from + i]);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) each(st);
-        if (rc != SQLITE_DONE) {
-            qCWarning(lcStore) << "read of" << t.info->name << "failed:" << sqlite3_errmsg(db);
-            t.readFailed = true;
-            return false;
-        }
-    }
-    t.readFailed = false;
-    return true;
+// Steps a statement selecting keys into `out`; on a failure the table counts as unread.
+bool ContextPrivate::stepKeysInto(sqlite3_stmt* st, const EntityInfo& info, TableState* t, QSet<qint64>& out) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.insert(sqlite3_column_int64(st, 0));
+    if (rc == SQLITE_DONE) return true;
+    qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
+    t->readFailed = true;
+    return false;
 }
-
-namespace {
-// The column each stored field is read from in a row of `t.selectList`; 0 for one not stored.
-std::vector<int> columnsOf(const TableState& t) {
-    std::vector<int> out(t.info->fields.size(), 0);
-    for (size_t i = 0; i < t.stored.size(); ++i) out[size_t(t.stored[i])] = int(i) + 1;
-    return out;
-}
-}  // namespace
 
 QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QList<qint64>& ids,
                                               const ManagedObject& values, bool* ok) {
@@ -1276,8 +1269,8 @@ QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QLis
     // The attributes compared: those the values were given (one given nothing must be empty
     // in the row). A list or dictionary is never taken for the one stored (as
     // ManagedObject::setValue sees it), so no row holds it.
-    const std::vector<int> columns = columnsOf(*t);
-    std::vector<std::pair<int, int>> compared;  // field, column
+    std::vector<int> compared;
+    QByteArray condition;
     for (int f : t->stored) {
         if (!info.isAttribute(f) || !values.isGiven(f)) continue;
         const Kind kind = info.fields[size_t(f)].kind;
@@ -1285,17 +1278,28 @@ QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QLis
             if (ok) *ok = true;
             return out;
         }
-        compared.emplace_back(f, columns[size_t(f)]);
+        compared.push_back(f);
+        // IS compares as the column's own kind: a whole number as the integer kept for it.
+        condition += " AND t0." + quoted(info.fieldNames[f]) + " IS ?";
     }
     std::vector<qint64> keys(ids.cbegin(), ids.cend());
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    const bool read = eachRowOf(*t, keys, [&](sqlite3_stmt* st) {
-        for (const auto& [f, col] : compared)
-            if (!columnHolds(st, col, info.fields[size_t(f)].kind, values.held(f))) return;
-        out.insert(sqlite3_column_int64(st, 0));
-    });
-    if (!read) return {};
+    constexpr size_t kSlice = 500;
+    std::vector<QByteArray> scratch;
+    for (size_t from = 0; from < keys.size(); from += kSlice) {
+        const size_t n = std::min(kSlice, keys.size() - from);
+        QByteArray sql = "SELECT t0.\"_pk\" FROM " + t->table + " t0 WHERE t0.\"_pk\" IN (?";
+        sql += QByteArray(",?").repeated(qsizetype(n - 1)) + ")" + condition;
+        sqlite3_stmt* st = prepare(sql);
+        if (!st) return {};
+        Statement guard(st);
+        scratch.clear();
+        int place = 1;
+        for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st, place++, keys[from + i]);
+        for (int f : compared) bindField(st, place++, info.fields[size_t(f)].kind, values, f, scratch);
+        if (!stepKeysInto(st, info, t, out)) return {};
+    }
     if (ok) *ok = true;
     return out;
 }

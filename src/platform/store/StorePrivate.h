@@ -132,10 +132,7 @@ public:
                            bool* ok, const QStringList& keys, QList<QVariantList>* values, bool objects = true,
                            QVariantList* flat = nullptr, QList<qint64>* ids = nullptr);
     QList<ObjectPtr> objectsWithIds(const EntityInfo& info, const QList<qint64>& ids, bool* ok);
-    // Runs `each` on the stored row of each of those keys (sorted, distinct) that the file
-    // holds, in key order, with every stored column read as in `selectList`; false, the table
-    // counted as unread, when a read failed.
-    bool eachRowOf(TableState& t, const std::vector<qint64>& keys, const std::function<void(sqlite3_stmt*)>& each);
+    bool stepKeysInto(sqlite3_stmt* st, const EntityInfo& info, TableState* t, QSet<qint64>& out);
     QSet<qint64> idsHoldingValues(const EntityInfo& info, const QList<qint64>& ids, const ManagedObject& values,
                                   bool* ok);
     bool eachStoredRow(const EntityInfo& info, const Predicate& where, const std::vector<int>& fields,
