@@ -63,6 +63,11 @@ QVariantMap subDictionaryOr(const QVariantMap& dic, const QString& key, bool nes
     return sub.isEmpty() ? dic : sub;
 }
 
+// The fields fillMapInfo sets whatever the record names (a record's own keys set the others).
+constexpr int kMapFillSets[] = {CD_User_MapInfo::f_cid,         CD_User_MapInfo::f_cname,
+                                CD_User_MapInfo::f_create_time, CD_User_MapInfo::f_modify_time,
+                                CD_User_MapInfo::f_lat,         CD_User_MapInfo::f_lng};
+
 // A person's map part filled from his record: on the part itself, or on the values such a fill
 // leaves (store::FieldValues), when only those are compared with the stored row.
 template <class Map>
@@ -241,63 +246,45 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
             partFields.push_back(part.field);
             return true;
         });
-        // What each person's record fills in, when the entries name that person once (one
-        // named twice is filled twice, and his parts are read as usual): entries[i] is the
-        // record of uids[i]. Worked out on the values a fill leaves, before the read, so that
-        // the read takes only the columns these name.
-        struct Refill {
-            std::optional<store::FieldValues> user;  // with `leaveUnchanged`
-            // By part kind: nothing when the record fills nothing of it (the part is left as it
-            // is, unread, see fillUser).
-            std::array<std::optional<store::FieldValues>, kParts> parts;
-        };
-        std::vector<Refill> refills;
-        QHash<QString, qsizetype> refillOf;
-        // The person's key of each part, and the rows of the parts some record fills.
-        std::vector<int> userRead{CD_User::f_uid, CD_User::f_nickname};
-        userRead.insert(userRead.end(), partFields.begin(), partFields.end());
-        std::vector<store::Context::LinkRead> partsRead;
+        Q_ASSERT(partFields.size() == size_t(kParts));
+        // Each person's record, when the entries name that person once (one named twice is
+        // filled twice, and his parts are read as usual): entries[i] is the record of uids[i].
+        QHash<QString, const QVariantMap*> entryOf;
         if (entries && entries->size() == uids.size()) {
             QSet<QString> twice;
             for (qsizetype i = 0; i < uids.size(); ++i)
-                if (!refillOf.contains(uids[i])) refillOf.insert(uids[i], i);
+                if (!entryOf.contains(uids[i])) entryOf.insert(uids[i], &(*entries)[i]);
                 else twice.insert(uids[i]);
-            for (const QString& uid : std::as_const(twice)) refillOf.remove(uid);
-            std::vector<bool> userFields(CD_User::staticEntity().fields.size());
-            std::vector<std::vector<bool>> fieldsOfParts(kParts);
-            refills.reserve(size_t(refillOf.size()));
-            for (auto it = refillOf.begin(); it != refillOf.end(); ++it) {
-                const QVariantMap& entry = (*entries)[it.value()];
-                const bool nested = holdsDictionary(entry);
-                Refill& refill = refills.emplace_back();
-                it.value() = qsizetype(refills.size()) - 1;
-                const auto note = [](std::vector<bool>& read, const store::FieldValues& values) {
-                    read.resize(values.entity().fields.size());
-                    for (const auto& [f, v] : values.values()) read[size_t(f)] = true;
-                };
-                if (leaveUnchanged) {
-                    refill.user.emplace(CD_User::staticEntity()).setCoreDataValueWithDictionary(entry);
-                    note(userFields, *refill.user);
+            for (const QString& uid : std::as_const(twice)) entryOf.remove(uid);
+        }
+        // The columns read besides the person's key of each part: those a record's fill may set.
+        // Every field a fill sets is named by a key of the record, at its top or in a dictionary
+        // it holds, but for those the map's fill sets whatever the record holds; a field set and
+        // not read leaves its row unheld, and the record is then read and filled as usual.
+        std::vector<int> userRead{CD_User::f_uid, CD_User::f_nickname};
+        userRead.insert(userRead.end(), partFields.begin(), partFields.end());
+        std::vector<store::Context::LinkRead> partsRead;
+        if (!entryOf.isEmpty()) {
+            QSet<QString> keys;
+            for (const QVariantMap* entry : std::as_const(entryOf))
+                for (auto it = entry->constBegin(); it != entry->constEnd(); ++it) {
+                    keys.insert(it.key());
+                    if (it.value().typeId() == QMetaType::QVariantMap)
+                        for (const QString& key : it.value().toMap().keys()) keys.insert(key);
                 }
-                int kind = 0;
-                eachPartFill([&]<class Part>(const PartFill<Part>& part) {
-                    const size_t k = size_t(kind++);
-                    if (const auto taken = part.taken(entry, nested)) {
-                        part.fill(refill.parts[k].emplace(Part::staticEntity()), *taken, nested);
-                        note(fieldsOfParts[k], *refill.parts[k]);
-                    }
-                    return true;
-                });
-            }
-            const auto named = [](const std::vector<bool>& read, std::vector<int>& into) {
-                for (size_t f = 0; f < read.size(); ++f)
-                    if (read[f]) into.push_back(int(f));
+            const auto named = [&](const store::EntityInfo& entity, std::vector<int>& into) {
+                for (const QString& key : std::as_const(keys))
+                    if (const int f = entity.fieldIndex(key); f >= 0 && entity.isAttribute(f)) into.push_back(f);
             };
-            named(userFields, userRead);
-            for (size_t k = 0; k < size_t(kParts); ++k) {
-                if (fieldsOfParts[k].empty()) continue;
-                named(fieldsOfParts[k], partsRead.emplace_back(store::Context::LinkRead{partFields[k], {}}).fields);
-            }
+            if (leaveUnchanged) named(CD_User::staticEntity(), userRead);
+            eachPartFill([&]<class Part>(const PartFill<Part>& part) {
+                store::Context::LinkRead read{part.field, {}};
+                named(Part::staticEntity(), read.fields);
+                if constexpr (std::is_same_v<Part, CD_User_MapInfo>)
+                    read.fields.insert(read.fields.end(), std::begin(kMapFillSets), std::end(kMapFillSets));
+                if (!read.fields.empty()) partsRead.push_back(std::move(read));
+                return true;
+            });
         }
         struct Stored {
             qint64 key;
@@ -320,19 +307,29 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
             if (seen.contains(uid)) return;
             seen.insert(uid);
             Stored person{row.key(), std::move(uid), row.value(CD_User::f_nickname).toString()};
-            const auto found = refillOf.constFind(person.uid);
-            const Refill* refill = found == refillOf.constEnd() ? nullptr : &refills[size_t(found.value())];
-            person.alike = refill && refill->user && row.holds(*refill->user);
-            for (size_t k = 0; k < size_t(kParts); ++k) {
-                person.parts[k] = row.linkKey(partFields[k]);
-                if (!person.parts[k] || !refill) continue;
-                if (!refill->parts[k]) {
-                    person.parts[k] = 0;
-                    continue;
-                }
-                person.compared[k] = true;
-                person.held[k] = row.linkedHolds(partFields[k], *refill->parts[k]);
+            const QVariantMap* entry = entryOf.value(person.uid);
+            const bool nested = entry && holdsDictionary(*entry);
+            if (leaveUnchanged && entry) {
+                store::FieldValues refill(CD_User::staticEntity());
+                refill.setCoreDataValueWithDictionary(*entry);
+                person.alike = row.holds(refill);
             }
+            int kind = 0;
+            eachPartFill([&]<class Part>(const PartFill<Part>& part) {
+                const size_t k = size_t(kind++);
+                person.parts[k] = row.linkKey(part.field);
+                if (!person.parts[k] || !entry) return true;
+                const auto taken = part.taken(*entry, nested);
+                if (!taken) {
+                    person.parts[k] = 0;
+                    return true;
+                }
+                store::FieldValues refill(Part::staticEntity());
+                part.fill(refill, *taken, nested);
+                person.compared[k] = true;
+                person.held[k] = row.linkedHolds(part.field, refill);
+                return true;
+            });
             stored.push_back(std::move(person));
         };
         constexpr qsizetype kUidsPerQuery = 500;
