@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QtCore/QAnyStringView>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -341,8 +342,8 @@ bool columnHolds(sqlite3_stmt* st, int col, Kind kind, const QVariant& v) {
         // A text column keeps a number given to it as text: only a text can be the same.
         if (type != SQLITE_TEXT) return false;
         const QUtf8StringView stored(bytes());
-        if (v.typeId() == QMetaType::QString) return QtPrivate::equalStrings(*static_cast<const QString*>(v.constData()), stored);
-        return QtPrivate::equalStrings(QStringView(textOf(v)), stored);
+        if (v.typeId() == QMetaType::QString) return QAnyStringView::equal(*static_cast<const QString*>(v.constData()), stored);
+        return QAnyStringView::equal(textOf(v), stored);
     }
     case Kind::Int:
     case Kind::Double:

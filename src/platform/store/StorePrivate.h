@@ -5,7 +5,6 @@
 #include <QtCore/QHash>
 #include <QtCore/QLoggingCategory>
 
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
