@@ -25,10 +25,11 @@ QString KamailioProcess::dbDir() const { return dir_.filePath(QStringLiteral("db
 
 bool KamailioProcess::start() {
     if (program().isEmpty()) return false;
-    // The port was free when chosen, but another program may hold it for a while since (a
-    // listener of a test run beside this one, or a connection's local end): kamailio then
-    // cannot bind it and ends at once, while the port reads as listening. It is started again
-    // on the same port (the server already names it) until it stays up.
+    // The port was free when chosen, but a program beside this one may hold it for a while
+    // since (one asking for it by number: it is outside the range connections' local ends take
+    // theirs from): kamailio then cannot bind it and ends at once, while the port reads as
+    // listening. It is started again on the same port (the server already names it) until it
+    // stays up.
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (startOnce()) return true;
         spin(300);

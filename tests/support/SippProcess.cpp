@@ -3,6 +3,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QTcpServer>
+#include <QtNetwork/QUdpSocket>
+
+#include <random>
 
 #include "TestHelpers.h"
 #include "foundation/Paths.h"
@@ -29,7 +32,28 @@ QString SippProcess::scenarioPath(const QString& name) {
     return platform::Paths::sourceTree() + QStringLiteral("/tests/data/sip/") + name;
 }
 
+// Chosen below the range the kernel hands out for connections' local ends: a port from that
+// range can be taken meanwhile by any connection a test beside this one opens, and held for as
+// long as it lasts; one below it only by a program that asks for it by number.
 int SippProcess::freePort() {
+    int firstEphemeral = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int first = QString::fromLatin1(range.readAll()).simplified().section(QLatin1Char(' '), 0, 0).toInt(&ok);
+        if (ok) firstEphemeral = first;
+    }
+    constexpr int kLowest = 10000;
+    static std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; firstEphemeral - kLowest > 1000 && attempt < 200; ++attempt) {
+        const int port = std::uniform_int_distribution<int>(kLowest, firstEphemeral - 1)(random);
+        // Free for both: the registrar listens on the port's TCP and UDP sides.
+        QTcpServer tcp;
+        QUdpSocket udp;
+        if (tcp.listen(QHostAddress::LocalHost, quint16(port)) &&
+            udp.bind(QHostAddress::LocalHost, quint16(port), QAbstractSocket::DontShareAddress))
+            return port;
+    }
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();

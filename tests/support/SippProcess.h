@@ -45,6 +45,8 @@ public:
     // Whether something listens on 127.0.0.1:port over TCP (read from the kernel's table, so
     // that looking opens no connection the peer would see).
     static bool isListening(int port);
+    // A port of 127.0.0.1 free for TCP and UDP, outside the range connections' local ends take
+    // theirs from.
     static int freePort();
 
 private:
