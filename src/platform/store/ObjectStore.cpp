@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
-#include <atomic>
 #include <unordered_set>
 #include <utility>
 

@@ -144,8 +144,8 @@ public:
     // to-one links name read in the same statement, building no object: for comparing many
     // records and their parts with what a list brings. Only the fields named are read: those of
     // the row in `fields`, and for each link its to-one field and the fields of the row it
-    // names; a field not read reads as empty and is held by no row. False when the store could
-    // not be read.
+    // names; a field not read reads as empty and is held by no row. `each` runs while the
+    // statement steps: it must not call into the store. False when the store could not be read.
     struct LinkRead {
         int link;
         std::vector<int> fields;
