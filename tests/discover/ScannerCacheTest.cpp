@@ -6,7 +6,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QtEndian>
 #include <QtGui/QPainter>
-#include <QtNetwork/QNetworkRequest>
+#include "net/Net.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -216,11 +216,11 @@ protected:
         });
         server.onHttp("slow", [](const testsupport::HttpRequestRecord&) { return testsupport::HttpReply::hold(); });
     }
-    QNetworkRequest request(const QString& route) {
-        return QNetworkRequest(QUrl(QStringLiteral("http://%1:%2/%3").arg(server.host()).arg(server.httpPort()).arg(route)));
+    platform::NetRequest request(const QString& route) {
+        return platform::NetRequest(QUrl(QStringLiteral("http://%1:%2/%3").arg(server.host()).arg(server.httpPort()).arg(route)));
     }
     // The lookup on a worker thread, as a loader calls it; the server runs meanwhile.
-    std::optional<CustomCachedResponse> lookup(CustomURLCache& cache, const QNetworkRequest& r) {
+    std::optional<CustomCachedResponse> lookup(CustomURLCache& cache, const platform::NetRequest& r) {
         auto task = std::async(std::launch::async, [&cache, r] { return cache.dataFromRequest(r); });
         EXPECT_TRUE(waitUntil([&] { return task.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 15000));
         return task.get();
@@ -263,7 +263,7 @@ TEST_F(DiscoverUrlCache, ErrorPagesAndOtherMethodsAreNotKept) {
 
 TEST_F(DiscoverUrlCache, ASecondAskWhileFetchingLoadsNormallyAndRemovalEmptiesAll) {
     CustomURLCache cache(0, 0, dir.path(), 60);
-    const QNetworkRequest slow = request("slow");
+    const platform::NetRequest slow = request("slow");
     auto first = std::async(std::launch::async, [&cache, slow] { return cache.dataFromRequest(slow); });
     ASSERT_TRUE(waitUntil([&] { return cache.isFetching(slow.url().toString()); }));
     EXPECT_FALSE(lookup(cache, slow).has_value());

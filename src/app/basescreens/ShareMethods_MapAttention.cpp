@@ -4,9 +4,6 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrlQuery>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 
 #include "foundation/City.h"
 #include "foundation/ShareMethodsCore.h"
@@ -21,6 +18,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/WebAddress.h"
+#include "net/Net.h"
 
 Q_LOGGING_CATEGORY(lcShareMap, "pellion.sharemethods.map")
 
@@ -112,9 +110,9 @@ constexpr int kGeocoderTimeoutMs = 10000;
 
 RtData failedCityResult() { return RtData::data(QVariant(), 0, QString()); }
 
-QNetworkAccessManager& geocoderNetwork() {
+platform::NetAccess& geocoderNetwork() {
     // Made on the main thread, where every look-up starts, and kept for the run.
-    static QNetworkAccessManager* manager = new QNetworkAccessManager();
+    static platform::NetAccess* manager = new platform::NetAccess();
     return *manager;
 }
 
@@ -140,14 +138,13 @@ void ShareMethods::getCityCodeByCoordinate(double latitude, double longitude,
     url.setQuery(query);
 
     platform::runOnMainOrNow([url, latitude, longitude, deliver] {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        platform::NetRequest request(url);
+        request.setBypassCache();
         request.setTransferTimeout(kGeocoderTimeoutMs);
-        QNetworkReply* reply = geocoderNetwork().get(request);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, latitude, longitude, deliver] {
+        platform::NetReply* reply = geocoderNetwork().get(request);
+        QObject::connect(reply, &platform::NetReply::finished, reply, [reply, latitude, longitude, deliver] {
             reply->deleteLater();
-            if (reply->error() != QNetworkReply::NoError) {
+            if (reply->error() != platform::NetReply::NoError) {
                 qCWarning(lcShareMap).noquote() << "getCityCodeFromPoint connect error:" << reply->errorString();
                 deliver(failedCityResult());
                 return;

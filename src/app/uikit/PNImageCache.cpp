@@ -4,14 +4,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSaveFile>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
 #include <QtWidgets/QWidget>
 
 #include "foundation/Digest.h"
 #include "foundation/Paths.h"
 #include "ui/Images.h"
 #include "foundation/WebAddress.h"
+#include "net/Net.h"
 
 Q_LOGGING_CATEGORY(lcImageCache, "pellion.widgets.imagecache")
 
@@ -99,17 +98,17 @@ PNImageDownloader& PNImageDownloader::shared() {
 
 PNImageDownloader::PNImageDownloader(QObject* parent) : QObject(parent) {}
 
-QNetworkAccessManager* PNImageDownloader::network() {
+platform::NetAccess* PNImageDownloader::network() {
     // Made at the first download: every avatar view cancels its download as it is destroyed,
     // asked for or not, and a manager made only for that cost the app's end about 0.3 ms.
-    if (!network_) network_ = new QNetworkAccessManager(this);
+    if (!network_) network_ = new platform::NetAccess(this);
     return network_;
 }
 
 void PNImageDownloader::cancelForView(QWidget* view) {
     QPointer<QObject> job = running_.take(view);
     if (!job) return;
-    for (QNetworkReply* reply : job->findChildren<QNetworkReply*>()) {
+    for (platform::NetReply* reply : job->findChildren<platform::NetReply*>()) {
         reply->disconnect(this);
         reply->abort();
     }
@@ -145,16 +144,16 @@ void PNImageDownloader::hop(QObject* job, const QWidget* key, const QUrl& asked,
                             const Completion& completion) {
     platform::prepareOutsideRequest(
         url, rule, job,
-        [this, job, key, asked, url, redirects, rule, completion](const QNetworkRequest& request,
+        [this, job, key, asked, url, redirects, rule, completion](const platform::NetRequest& request,
                                                                  const QString& refusal) {
             if (!refusal.isEmpty()) {
                 end(key, job);
                 if (completion) completion(QImage(), refusal);
                 return;
             }
-            QNetworkReply* reply = network()->get(request);
+            platform::NetReply* reply = network()->get(request);
             reply->setParent(job);
-            connect(reply, &QNetworkReply::finished, this,
+            connect(reply, &platform::NetReply::finished, this,
                     [this, job, key, reply, asked, url, redirects, rule, completion] {
                         const QUrl next = platform::redirectTarget(reply, url);
                         if (next.isValid() && !reply->property(kTooLarge).toBool()) {
@@ -172,7 +171,7 @@ void PNImageDownloader::hop(QObject* job, const QWidget* key, const QUrl& asked,
                         // The image is kept under the address asked for, wherever it came from.
                         finished(reply, asked, completion);
                     });
-            connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+            connect(reply, &platform::NetReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
                 if (received <= kMaxImageBytes && total <= kMaxImageBytes) return;
                 reply->setProperty(kTooLarge, true);
                 reply->abort();
@@ -180,13 +179,13 @@ void PNImageDownloader::hop(QObject* job, const QWidget* key, const QUrl& asked,
         });
 }
 
-void PNImageDownloader::finished(QNetworkReply* reply, const QUrl& url, const Completion& completion) {
+void PNImageDownloader::finished(platform::NetReply* reply, const QUrl& url, const Completion& completion) {
     reply->deleteLater();
     if (reply->property(kTooLarge).toBool()) {
         if (completion) completion(QImage(), QStringLiteral("image too large"));
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->error() != platform::NetReply::NoError) {
         if (completion) completion(QImage(), reply->errorString());
         return;
     }

@@ -18,8 +18,10 @@
 
 #include "foundation/WebAddress.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
+namespace platform {
+class NetAccess;
+class NetReply;
+}  // namespace platform
 
 class PNImageCache {
 public:
@@ -72,11 +74,11 @@ private:
     // One hop of a view's download; `job` stands for the download (gone once cancelled).
     void hop(QObject* job, const QWidget* key, const QUrl& asked, const QUrl& url, int redirects,
              const platform::OutsideAddressRule& rule, const Completion& completion);
-    void finished(QNetworkReply* reply, const QUrl& url, const Completion& completion);
+    void finished(platform::NetReply* reply, const QUrl& url, const Completion& completion);
     void end(const QWidget* key, QObject* job);
-    QNetworkAccessManager* network();
+    platform::NetAccess* network();
 
-    QNetworkAccessManager* network_ = nullptr;
+    platform::NetAccess* network_ = nullptr;
     // Per view, the object that stands for its running download; the reply of the hop under
     // way is its child.
     QHash<const QWidget*, QPointer<QObject>> running_;

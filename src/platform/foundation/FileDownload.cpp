@@ -3,13 +3,11 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 
 #include "Dispatch.h"
 #include "Guard.h"
 #include "WebAddress.h"
+#include "net/Net.h"
 
 namespace platform {
 
@@ -18,8 +16,8 @@ namespace {
 constexpr int kHeadBytes = 64;
 constexpr int kTransferTimeoutMs = 30000;
 
-QNetworkAccessManager& downloadNetwork() {
-    static QNetworkAccessManager* manager = new QNetworkAccessManager();
+NetAccess& downloadNetwork() {
+    static NetAccess* manager = new NetAccess();
     return *manager;
 }
 
@@ -59,23 +57,23 @@ void FileDownload::begin() {
 // Checks the address of this hop and asks it; a redirect comes back here with its target.
 void FileDownload::hop(const QUrl& url, int redirects) {
     prepareOutsideRequest(url, options_.addressRule, this,
-                          [this, url, redirects](const QNetworkRequest& checked, const QString& refusal) {
+                          [this, url, redirects](const NetRequest& checked, const QString& refusal) {
                               if (done_) return;
                               if (!refusal.isEmpty()) {
                                   finish(false, refusal);
                                   return;
                               }
-                              QNetworkRequest request = checked;
+                              NetRequest request = checked;
                               request.setTransferTimeout(kTransferTimeoutMs);
                               ask(request, url, redirects);
                           });
 }
 
-void FileDownload::ask(const QNetworkRequest& request, const QUrl& url, int redirects) {
+void FileDownload::ask(const NetRequest& request, const QUrl& url, int redirects) {
     reply_ = downloadNetwork().get(request);
-    connect(reply_, &QNetworkReply::readyRead, this, [this] {
+    connect(reply_, &NetReply::readyRead, this, [this] {
         if (done_ || !reply_) return;
-        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const int status = reply_->httpStatus().toInt();
         if (status != 0 && (status < 200 || status > 299)) return;  // judged at the end
         const QByteArray chunk = reply_->readAll();
         received_ += chunk.size();
@@ -86,14 +84,14 @@ void FileDownload::ask(const QNetworkRequest& request, const QUrl& url, int redi
         if (head_.size() < kHeadBytes) head_.append(chunk.left(kHeadBytes - head_.size()));
         file_->write(chunk);
     });
-    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 got, qint64 total) {
+    connect(reply_, &NetReply::downloadProgress, this, [this](qint64 got, qint64 total) {
         if (done_ || !progress_ || !reply_) return;
-        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const int status = reply_->httpStatus().toInt();
         if (status >= 200 && status <= 299) progress_(got, total);
     });
-    connect(reply_, &QNetworkReply::finished, this, [this, url, redirects] {
+    connect(reply_, &NetReply::finished, this, [this, url, redirects] {
         if (done_ || !reply_) return;
-        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const int status = reply_->httpStatus().toInt();
         if (const QUrl next = redirectTarget(reply_, url); next.isValid()) {
             reply_->disconnect(this);
             reply_->deleteLater();
@@ -105,7 +103,7 @@ void FileDownload::ask(const QNetworkRequest& request, const QUrl& url, int redi
             hop(next, redirects + 1);
             return;
         }
-        if (reply_->error() != QNetworkReply::NoError) {
+        if (reply_->error() != NetReply::NoError) {
             finish(false, reply_->errorString());
             return;
         }
@@ -122,7 +120,7 @@ void FileDownload::ask(const QNetworkRequest& request, const QUrl& url, int redi
         if (head_.size() < kHeadBytes) head_.append(rest.left(kHeadBytes - head_.size()));
         file_->write(rest);
         // A body shorter than its announced length was cut.
-        const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+        const QVariant length = reply_->contentLength();
         if (length.isValid() && length.toLongLong() != received_) {
             finish(false, QStringLiteral("transfer cut"));
             return;

@@ -16,11 +16,12 @@
 
 #include "WebAddress.h"
 
-class QNetworkReply;
-class QNetworkRequest;
 class QSaveFile;
 
 namespace platform {
+
+class NetReply;
+class NetRequest;
 
 class FileDownload : public QObject {
     Q_OBJECT
@@ -53,14 +54,14 @@ private:
     ~FileDownload() override;
     void begin();
     void hop(const QUrl& url, int redirects);
-    void ask(const QNetworkRequest& request, const QUrl& url, int redirects);
+    void ask(const NetRequest& request, const QUrl& url, int redirects);
     void finish(bool ok, const QString& error);
 
     QUrl url_;
     Options options_;
     Completion completion_;
     Progress progress_;
-    QPointer<QNetworkReply> reply_;
+    QPointer<NetReply> reply_;
     QSaveFile* file_ = nullptr;
     QByteArray head_;
     qint64 received_ = 0;

@@ -1,11 +1,13 @@
 #pragma once
-// The libraries the program loads on first use (media, web engine, code reader, keyring): each
-// is looked for next to the program, then on the library path, and stays loaded for the life of
-// the program once one of its entry points was found.
+// The libraries the program loads on first use (media, network, web engine, code reader,
+// keyring): each is looked for next to the program, then on the library path, and stays loaded
+// for the life of the program once one of its entry points was found.
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QtGlobal>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace platform {
 
@@ -30,5 +32,41 @@ const Module* loadModuleTable(const char* libraryName, const char* symbol, const
     if (!module) qCWarning(category) << missing;
     return module;
 }
+
+// A module table loaded on the first ask, from any thread (the first asks may race), that tests
+// may replace (nullptr: as if the library were missing).
+template <typename Module, typename Entry>
+class LoadedModule {
+public:
+    constexpr LoadedModule(const char* libraryName, const char* symbol, const QLoggingCategory& (*category)(),
+                 const char* missing)
+        : libraryName_(libraryName), symbol_(symbol), category_(category), missing_(missing) {}
+
+    const Module* get() {
+        if (looked_.load()) return value_.load();
+        std::lock_guard lock(mutex_);
+        if (!looked_.load()) {
+            value_ = loadModuleTable<Module, Entry>(libraryName_, symbol_, category_, missing_);
+            looked_ = true;
+        }
+        return value_.load();
+    }
+    // Whether the library was looked for already.
+    bool looked() const { return looked_.load(); }
+    // Answers `module` from now on and gives back what was answered before.
+    const Module* replace(const Module* module) {
+        get();
+        return value_.exchange(module);
+    }
+
+private:
+    const char* libraryName_;
+    const char* symbol_;
+    const QLoggingCategory& (*category_)();
+    const char* missing_;
+    std::mutex mutex_;
+    std::atomic<bool> looked_{false};
+    std::atomic<const Module*> value_{nullptr};
+};
 
 }  // namespace platform

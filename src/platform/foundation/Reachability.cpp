@@ -2,7 +2,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
-#include <QtNetwork/QNetworkInformation>
+
+#include "net/NetModule.h"
 
 namespace platform {
 
@@ -16,17 +17,14 @@ Reachability::Reachability() = default;
 void Reachability::startWatching() {
     if (watching_) return;
     watching_ = true;
-    if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
-        auto* info = QNetworkInformation::instance();
-        auto update = [this] {
+    if (const NetModule* module = netModule()) {
+        module->watchNetwork(this, [this] {
             const NetworkStatus s = readStatus();
             if (s != last_ && !forced_) {
                 last_ = s;
                 Q_EMIT statusChanged(s);
             }
-        };
-        connect(info, &QNetworkInformation::reachabilityChanged, this, update);
-        connect(info, &QNetworkInformation::transportMediumChanged, this, update);
+        });
     }
     last_ = readStatus();
 }
@@ -37,19 +35,16 @@ Reachability::NetworkStatus Reachability::readStatus() const {
     if (!watching_ && QCoreApplication::instance() &&
         QThread::currentThread() == QCoreApplication::instance()->thread())
         const_cast<Reachability*>(this)->startWatching();
-    auto* info = QNetworkInformation::instance();
-    if (!info) return ReachableViaWiFi;
-    switch (info->reachability()) {
-        case QNetworkInformation::Reachability::Disconnected:
+    // Only a backend that was loaded is asked: a read before then answers as without one.
+    const NetModule* module = netModuleLoaded() ? netModule() : nullptr;
+    switch (module ? module->networkState() : -1) {
+        case 0:
             return NotReachable;
-        case QNetworkInformation::Reachability::Unknown:
-        case QNetworkInformation::Reachability::Local:
-        case QNetworkInformation::Reachability::Site:
-        case QNetworkInformation::Reachability::Online:
-            break;
+        case 2:
+            return ReachableViaWWAN;
+        default:
+            return ReachableViaWiFi;
     }
-    return info->transportMedium() == QNetworkInformation::TransportMedium::Cellular ? ReachableViaWWAN
-                                                                                   : ReachableViaWiFi;
 }
 
 Reachability::NetworkStatus Reachability::currentReachabilityStatus() const {

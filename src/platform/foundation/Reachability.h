@@ -1,9 +1,9 @@
 #pragma once
-// Network reachability, from QNetworkInformation when a backend is available. Without a
-// backend the network is taken as reachable (other than mobile), as a desktop normally is.
-// The backend (plugins that ask the system bus) loads on the first status read on the main
-// thread or on startWatching(), not when the object is made: the app's first screen needs
-// neither.
+// Network reachability, from the system's network state (Qt's network information, through the
+// network library, net/NetModule.h) when a backend is available. Without a backend the network
+// is taken as reachable (other than mobile), as a desktop normally is. The backend (plugins that
+// ask the system bus) and the library load on the first status read on the main thread or on
+// startWatching(), not when the object is made: the app's first screen needs neither.
 #include <QtCore/QObject>
 
 #include <atomic>

@@ -13,12 +13,12 @@
 
 #include <functional>
 
-class QHostAddress;
-class QNetworkReply;
-class QNetworkRequest;
 class QObject;
 
 namespace platform {
+
+class NetReply;
+class NetRequest;
 
 inline bool isWebAddress(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty()) return false;
@@ -33,12 +33,8 @@ struct OutsideAddressRule {
     QStringList trustedHosts;
 };
 
-// Loopback, private (RFC 1918, shared 100.64/10, IPv6 unique-local and site-local),
-// link-local, unspecified or "this network" (0/8), IPv4-mapped forms included.
-bool isLocalNetworkAddress(const QHostAddress& address);
-
 // What can be told without resolving: a web address, and under a rule that refuses private
-// addresses, no literal local-network address unless its host is trusted. A host name passes
+// addresses, no literal local-network address (net/Net.h, hostKind) unless its host is trusted. A host name passes
 // here; its addresses are judged when it is resolved.
 bool mayFetchAddress(const QUrl& url, const OutsideAddressRule& rule);
 
@@ -46,7 +42,7 @@ bool mayFetchAddress(const QUrl& url, const OutsideAddressRule& rule);
 // resolves to) and answers, once and on the main thread, the request to send or why the
 // address was refused. Nothing is answered once `context` is gone.
 using OutsideRequestReady =
-    std::function<void(const QNetworkRequest& request, const QString& refusal)>;
+    std::function<void(const NetRequest& request, const QString& refusal)>;
 void prepareOutsideRequest(const QUrl& url, const OutsideAddressRule& rule,
                            QObject* context, OutsideRequestReady ready);
 
@@ -54,6 +50,6 @@ void prepareOutsideRequest(const QUrl& url, const OutsideAddressRule& rule,
 constexpr int kMaxOutsideRedirects = 10;
 // The next hop of a finished reply that redirects, resolved against the address asked for
 // (not the address connected to); empty when the reply is no redirect.
-QUrl redirectTarget(QNetworkReply* reply, const QUrl& asked);
+QUrl redirectTarget(NetReply* reply, const QUrl& asked);
 
 }  // namespace platform

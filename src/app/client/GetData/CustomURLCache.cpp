@@ -7,9 +7,6 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkDiskCache>
-#include <QtNetwork/QNetworkReply>
 
 #include "foundation/ConfigureManager.h"
 #include "foundation/PlistFile.h"
@@ -29,13 +26,9 @@ bool urlCacheWrite(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-CustomURLCache::CustomURLCache(quint64, quint64 diskCapacity, const QString& diskPath, qint64 cacheTime)
+CustomURLCache::CustomURLCache(quint64, quint64, const QString& diskPath, qint64 cacheTime)
     : cacheTime_(cacheTime),
-      diskPath_(diskPath.isNull() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) : diskPath),
-      platform_(std::make_unique<QNetworkDiskCache>()) {
-    platform_->setCacheDirectory(QDir(diskPath_).filePath(QStringLiteral("platform")));
-    platform_->setMaximumCacheSize(qint64(diskCapacity));
-}
+      diskPath_(diskPath.isNull() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) : diskPath) {}
 
 CustomURLCache::~CustomURLCache() = default;
 
@@ -60,19 +53,13 @@ bool CustomURLCache::isFetching(const QString& url) const {
     return responseDictionary_.contains(url);
 }
 
-std::optional<CustomCachedResponse> CustomURLCache::cachedResponseForRequest(const QNetworkRequest& request,
+std::optional<CustomCachedResponse> CustomURLCache::cachedResponseForRequest(const platform::NetRequest& request,
                                                                              const QByteArray& method) {
     if (method == "GET") return dataFromRequest(request);
-    std::unique_ptr<QIODevice> device(platform_->data(request.url()));
-    if (!device) return std::nullopt;
-    CustomCachedResponse out;
-    out.url = request.url();
-    out.data = device->read(kMaxBodyBytes);
-    out.expectedContentLength = out.data.size();
-    return out;
+    return std::nullopt;
 }
 
-std::optional<CustomCachedResponse> CustomURLCache::dataFromRequest(const QNetworkRequest& request) {
+std::optional<CustomCachedResponse> CustomURLCache::dataFromRequest(const platform::NetRequest& request) {
     const QString url = request.url().toString(QUrl::FullyEncoded);
     const double now = platform::nowSeconds();
     const QString dataPath = cacheFilePath(cacheRequestFileName(url));
@@ -113,32 +100,31 @@ std::optional<CustomCachedResponse> CustomURLCache::dataFromRequest(const QNetwo
     return out;
 }
 
-std::optional<CustomCachedResponse> CustomURLCache::fetch(const QNetworkRequest& request, const QString& url, double now) {
-    QNetworkAccessManager manager;
-    QNetworkRequest ask(request);
+std::optional<CustomCachedResponse> CustomURLCache::fetch(const platform::NetRequest& request, const QString& url, double now) {
+    platform::NetAccess manager;
+    platform::NetRequest ask(request);
     ask.setTransferTimeout(kFetchTimeoutMs);
-    ask.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    ask.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply* reply = manager.get(ask);
+    ask.setBypassCache();
+    platform::NetReply* reply = manager.get(ask);
     bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &tooLarge] {
+    QObject::connect(reply, &platform::NetReply::readyRead, reply, [reply, &tooLarge] {
         if (reply->bytesAvailable() > kMaxBodyBytes) {
             tooLarge = true;
             reply->abort();
         }
     });
     QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &platform::NetReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply->httpStatus().toInt();
     const QByteArray body = tooLarge ? QByteArray() : reply->readAll();
-    const QString mime = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(QLatin1Char(';'), 0, 0).trimmed();
-    QString encoding = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(QStringLiteral("charset="), 1).trimmed();
-    const QNetworkReply::NetworkError error = reply->error();
+    const QString mime = reply->contentType().section(QLatin1Char(';'), 0, 0).trimmed();
+    QString encoding = reply->contentType().section(QStringLiteral("charset="), 1).trimmed();
+    const int error = reply->error();
     const QString errorText = reply->errorString();
     delete reply;
     // An answer with a status (a 404 page) is an answer; only a failed exchange is an error.
-    if ((error != QNetworkReply::NoError && status == 0) || tooLarge) {
+    if ((error != platform::NetReply::NoError && status == 0) || tooLarge) {
         qCDebug(lcUrlCache) << "error :" << (tooLarge ? QStringLiteral("body over the bound") : errorText);
         qCDebug(lcUrlCache) << "not cached:" << url;
         return std::nullopt;
@@ -163,14 +149,12 @@ std::optional<CustomCachedResponse> CustomURLCache::fetch(const QNetworkRequest&
     return out;
 }
 
-void CustomURLCache::removeCachedResponseForRequest(const QNetworkRequest& request) {
-    platform_->remove(request.url());
+void CustomURLCache::removeCachedResponseForRequest(const platform::NetRequest& request) {
     const QString url = request.url().toString(QUrl::FullyEncoded);
     QFile::remove(cacheFilePath(cacheRequestFileName(url)));
     QFile::remove(cacheFilePath(cacheRequestOtherInfoFileName(url)));
 }
 
 void CustomURLCache::removeAllCachedResponses() {
-    platform_->clear();
     deleteCacheFolder();
 }

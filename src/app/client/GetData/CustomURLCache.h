@@ -1,19 +1,18 @@
 #pragma once
 // A URL cache that keeps the answers of GET requests as files of its own for a fixed number
 // of seconds and fetches a missing or stale resource itself, waiting on the caller's thread
-// (never the main one). Other methods are left to the platform's disk cache it holds. Only
+// (never the main one). Answers of other methods are never kept. Only
 // answers with a 2xx status and at most 64 MiB of body are kept, and only http and https
 // addresses are fetched. Nothing in the app installs it; a loader may be given one.
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
-#include <QtNetwork/QNetworkRequest>
+
+#include "net/Net.h"
 
 #include <memory>
 #include <mutex>
 #include <optional>
-
-class QNetworkDiskCache;
 
 struct CustomCachedResponse {
     QUrl url;
@@ -38,11 +37,11 @@ public:
     // Whether the cache is fetching the address itself now.
     bool isFetching(const QString& url) const;
 
-    // GET: dataFromRequest; other methods: what the platform cache holds.
-    std::optional<CustomCachedResponse> cachedResponseForRequest(const QNetworkRequest& request,
+    // GET: dataFromRequest; other methods: nothing.
+    std::optional<CustomCachedResponse> cachedResponseForRequest(const platform::NetRequest& request,
                                                                  const QByteArray& method = "GET");
-    std::optional<CustomCachedResponse> dataFromRequest(const QNetworkRequest& request);
-    void removeCachedResponseForRequest(const QNetworkRequest& request);
+    std::optional<CustomCachedResponse> dataFromRequest(const platform::NetRequest& request);
+    void removeCachedResponseForRequest(const platform::NetRequest& request);
     void removeAllCachedResponses();
 
     static QString cacheFolder() { return QStringLiteral("URLCACHE"); }
@@ -53,10 +52,9 @@ public:
     static QString cacheRequestOtherInfoFileName(const QString& url);
 
 private:
-    std::optional<CustomCachedResponse> fetch(const QNetworkRequest& request, const QString& url, double now);
+    std::optional<CustomCachedResponse> fetch(const platform::NetRequest& request, const QString& url, double now);
     qint64 cacheTime_;
     QString diskPath_;
-    std::unique_ptr<QNetworkDiskCache> platform_;
     mutable std::mutex mutex_;
     QSet<QString> responseDictionary_;
 };

@@ -4,9 +4,6 @@
 #include <utility>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/PNNotificationCenter.h"
@@ -21,6 +18,7 @@
 #include "foundation/TextValue.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/Utf8.h"
+#include "net/Net.h"
 #include "ui/NavigationController.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcGetData)
@@ -59,10 +57,10 @@ const std::pair<const char*, const char*> kDisableTags[] = {
     {"is_disable_volunteer", "volunteer_disable_tag"},
 };
 
-QNetworkAccessManager* networkManager() {
+platform::NetAccess* networkManager() {
     Q_ASSERT(platform::isMainThread());
-    static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    static QPointer<platform::NetAccess> nam;
+    if (!nam) nam = new platform::NetAccess(QCoreApplication::instance());
     return nam;
 }
 
@@ -71,22 +69,19 @@ QNetworkAccessManager* networkManager() {
 // answer came.
 void getDocument(const QUrl& url, qint64 timeoutMs,
                  std::function<void(bool, const QByteArray&)> done) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply* reply = networkManager()->get(request);
+    platform::NetRequest request(url);
+    request.setBypassCache();
+    platform::NetReply* reply = networkManager()->get(request);
     Velaro::limitReplyBody(reply);
-    QPointer<QNetworkReply> guard(reply);
+    QPointer<platform::NetReply> guard(reply);
     platform::TimerPtr timer = platform::runOnMainAfter(timeoutMs, [guard] {
         if (guard && !guard->isFinished()) guard->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, timer, done] {
+    QObject::connect(reply, &platform::NetReply::finished, reply, [reply, timer, done] {
         timer->invalidate();
         const bool received =
             !Velaro::replyBodyTooLarge(reply) &&
-            (reply->error() == QNetworkReply::NoError ||
-             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+            (reply->error() == platform::NetReply::NoError || reply->httpStatus().isValid());
         const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
         reply->deleteLater();
         done(received, body);

@@ -2,7 +2,6 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
-#include <QtWebSockets/QWebSocket>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -14,18 +13,19 @@
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Guard.h"
+#include "net/Net.h"
 
 Q_LOGGING_CATEGORY(lcPushLink, "pellion.pushlink")
 
 namespace {
 
-int statusOf(QAbstractSocket::SocketState state) {
+int statusOf(platform::NetLinkState state) {
     switch (state) {
-        case QAbstractSocket::ConnectedState:
+        case platform::NetLinkState::Connected:
             return Velaro::Open;
-        case QAbstractSocket::ClosingState:
+        case platform::NetLinkState::Closing:
             return Velaro::Closing;
-        case QAbstractSocket::UnconnectedState:
+        case platform::NetLinkState::Unconnected:
             return Velaro::Closed;
         default:
             return Velaro::Connecting;
@@ -36,12 +36,12 @@ int statusOf(QAbstractSocket::SocketState state) {
 // a kind of data it does not take, text that is not UTF-8, a message over its size limit).
 // Our socket closes with them by itself when the server breaks the protocol; such a close is
 // a failure of the link, not a close the server chose.
-bool isProtocolClose(QWebSocketProtocol::CloseCode code) {
+bool isProtocolClose(int code) {
     switch (code) {
-        case QWebSocketProtocol::CloseCodeProtocolError:
-        case QWebSocketProtocol::CloseCodeDatatypeNotSupported:
-        case QWebSocketProtocol::CloseCodeWrongDatatype:
-        case QWebSocketProtocol::CloseCodeTooMuchData:
+        case platform::NetWebSocket::CloseCodeProtocolError:
+        case platform::NetWebSocket::CloseCodeDatatypeNotSupported:
+        case platform::NetWebSocket::CloseCodeWrongDatatype:
+        case platform::NetWebSocket::CloseCodeTooMuchData:
             return true;
         default:
             return false;
@@ -92,35 +92,33 @@ void Velaro::connectToHost(const QString& host, int port, VelaroCallback callbac
     detachSocket();
 
     const quint64 gen = ++generation_;
-    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     // A message may not be larger than an inflated one may grow: without this an uncompressed
     // frame would get round the inflate cap, and the socket would gather it all on the main
     // thread. Beyond the limit the socket closes the link itself.
-    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxIncomingMessageBytes));
-    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxIncomingMessageBytes));
+    auto* socket = new platform::NetWebSocket(quint64(kMaxIncomingMessageBytes), this);
     webSocket_ = socket;
     socketStatus_.store(Connecting);
-    connect(socket, &QWebSocket::stateChanged, this, [this, gen](QAbstractSocket::SocketState s) {
+    connect(socket, &platform::NetWebSocket::stateChanged, this, [this, gen](platform::NetLinkState s) {
         if (gen == generation_.load()) socketStatus_.store(statusOf(s));
     });
-    connect(socket, &QWebSocket::connected, this, [this, gen] { onOpened(gen); });
-    connect(socket, &QWebSocket::textMessageReceived, this,
+    connect(socket, &platform::NetWebSocket::connected, this, [this, gen] { onOpened(gen); });
+    connect(socket, &platform::NetWebSocket::textMessageReceived, this,
             [this, gen](const QString& text) { onMessage(gen, text, {}); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this,
+    connect(socket, &platform::NetWebSocket::binaryMessageReceived, this,
             [this, gen](const QByteArray& data) { onMessage(gen, {}, data); });
-    connect(socket, &QWebSocket::pong, this, [this, gen](quint64, const QByteArray&) {
+    connect(socket, &platform::NetWebSocket::pong, this, [this, gen] {
         if (gen == generation_.load()) lastPongTime_.store(platform::nowSeconds());
     });
     // A failing or dropped socket reports an error and then (usually) a disconnect; both
     // lead to the one end-of-socket event, decided once both had their chance to arrive.
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this, gen, socket](QAbstractSocket::SocketError) {
+    connect(socket, &platform::NetWebSocket::errorOccurred, this,
+            [this, gen, socket] {
                 if (gen != generation_.load()) return;
                 if (!endError_)
                     endError_ = VelaroError{int(socket->error()), socket->errorString()};
                 scheduleEnd(gen);
             });
-    connect(socket, &QWebSocket::disconnected, this, [this, gen] {
+    connect(socket, &platform::NetWebSocket::disconnected, this, [this, gen] {
         if (gen != generation_.load()) return;
         scheduleEnd(gen);
     });
@@ -135,7 +133,7 @@ void Velaro::detachSocket() {
     ++generation_;
     // Frames of the old socket not yet dispatched go with it.
     arrived_.clear();
-    if (QWebSocket* old = webSocket_.data()) {
+    if (platform::NetWebSocket* old = webSocket_.data()) {
         old->disconnect(this);
         // Dropped without a close handshake: the old link simply goes away.
         old->abort();
@@ -152,12 +150,12 @@ void Velaro::disconnectWithCallback(VelaroCallback callback) {
     // Frames sent before the disconnect (a logout notice) are still being coded: the close
     // follows them, so that they go out first.
     if (sendQueue_->pending() == 0) {
-        webSocket_->close(QWebSocketProtocol::CloseCodeNormal);
+        webSocket_->close(platform::NetWebSocket::CloseCodeNormal);
         return;
     }
     const quint64 gen = generation_.load();
     const auto close = platform::guard(this, [this, gen] {
-        if (gen == generation_.load() && webSocket_) webSocket_->close(QWebSocketProtocol::CloseCodeNormal);
+        if (gen == generation_.load() && webSocket_) webSocket_->close(platform::NetWebSocket::CloseCodeNormal);
     });
     sendQueue_->enqueue([close]() -> platform::Task { return close; });
 }
@@ -197,7 +195,7 @@ void Velaro::onEnded(quint64 gen) {
         dispatchArrived();
         if (!alive || gen != generation_.load()) return;
     }
-    QWebSocket* socket = webSocket_.data();
+    platform::NetWebSocket* socket = webSocket_.data();
     socketStatus_.store(Closed);
     // A socket that never opened, that reported a transport error, or that was closed for
     // breaking the protocol, failed; one that ended by a close handshake (asked for by either

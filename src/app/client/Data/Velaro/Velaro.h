@@ -27,10 +27,10 @@
 #include "VelaroDelegate.h"
 #include "foundation/Gzip.h"
 
-class QNetworkReply;
-class QWebSocket;
 class VelaroCodecQueue;
 namespace platform {
+class NetReply;
+class NetWebSocket;
 class Timer;
 }
 
@@ -132,8 +132,8 @@ public:
     // Bounds a reply's body to kMaxIncomingMessageBytes: once the announced length or the
     // bytes received pass it, the reply is aborted and counts as too large. For every HTTP
     // call of the app (main thread, right after the request is started).
-    static void limitReplyBody(QNetworkReply* reply);
-    static bool replyBodyTooLarge(const QNetworkReply* reply);
+    static void limitReplyBody(platform::NetReply* reply);
+    static bool replyBodyTooLarge(const platform::NetReply* reply);
 
 private:
     bool sendMessageWithReqId(qint64 reqId, const QString& route, const QVariantMap& msg);
@@ -156,7 +156,7 @@ private:
     void dispatchArrived();
     void dispatchFrame(const QVariantMap& frame);
 
-    QPointer<QWebSocket> webSocket_;
+    QPointer<platform::NetWebSocket> webSocket_;
     // Bumped for every new socket, so that work queued for an older one is ignored.
     std::atomic<quint64> generation_{0};
     std::atomic<int> socketStatus_{Connecting};

@@ -5,9 +5,6 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 
 #include "Velaro.h"
 #include "VelaroFrameCodec.h"
@@ -15,6 +12,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/Gzip.h"
 #include "foundation/Json.h"
+#include "net/Net.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcPushLink)
 
@@ -44,10 +42,10 @@ struct HttpProgress {
     VelaroProgress download;
 };
 
-QNetworkAccessManager* manager() {
+platform::NetAccess* manager() {
     Q_ASSERT(platform::isMainThread());
-    static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    static QPointer<platform::NetAccess> nam;
+    if (!nam) nam = new platform::NetAccess(QCoreApplication::instance());
     return nam;
 }
 
@@ -62,10 +60,8 @@ void startHttp(const QString& host, int port, const QString& route, const QVaria
                std::function<void(const HttpOutcome&)> done) {
     const QByteArray json = platform::Json::serialize(params, platform::Json::Format::Pretty);
     const bool compress = !form.gzipType.isEmpty() && VelaroFrameCodec::shouldCompress(json);
-    QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/%3").arg(host).arg(port).arg(route)));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    platform::NetRequest request(QUrl(QStringLiteral("http://%1:%2/%3").arg(host).arg(port).arg(route)));
+    request.setBypassCache();
     request.setRawHeader("Content-Type", compress ? form.gzipType : form.plainType);
     if (compress && form.encodingHeader) request.setRawHeader("content-encoding", "gzip");
     if (form.sessionHeaders) {
@@ -79,12 +75,12 @@ void startHttp(const QString& host, int port, const QString& route, const QVaria
 
     platform::runOnMainOrNow([request, body = std::move(body), timeoutMs, route,
                               progress = std::move(progress), done = std::move(done)] {
-        QNetworkReply* reply = manager()->post(request, body);
+        platform::NetReply* reply = manager()->post(request, body);
         Velaro::limitReplyBody(reply);
         auto timedOut = std::make_shared<bool>(false);
         platform::TimerPtr timer;
         if (timeoutMs > 0) {
-            QPointer<QNetworkReply> guard(reply);
+            QPointer<platform::NetReply> guard(reply);
             timer = platform::runOnMainAfter(timeoutMs, [guard, timedOut] {
                 if (!guard || guard->isFinished()) return;
                 *timedOut = true;
@@ -92,19 +88,19 @@ void startHttp(const QString& host, int port, const QString& route, const QVaria
             });
         }
         if (progress.upload) {
-            QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+            QObject::connect(reply, &platform::NetReply::uploadProgress, reply,
                              [up = progress.upload](qint64 sent, qint64 total) {
                                  reportFraction(up, sent, total);
                              });
         }
         if (progress.download) {
-            QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+            QObject::connect(reply, &platform::NetReply::downloadProgress, reply,
                              [down = progress.download](qint64 got, qint64 total) {
                                  reportFraction(down, got, total);
                              });
         }
         QObject::connect(
-            reply, &QNetworkReply::finished, reply, [reply, timer, timedOut, route, done] {
+            reply, &platform::NetReply::finished, reply, [reply, timer, timedOut, route, done] {
                 if (timer) timer->invalidate();
                 HttpOutcome outcome;
                 const bool tooLarge = Velaro::replyBodyTooLarge(reply);
@@ -113,7 +109,7 @@ void startHttp(const QString& host, int port, const QString& route, const QVaria
                 // that got none, was cut by its time-out or sent more than the
                 // app takes in failed.
                 const bool answered =
-                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+                    reply->httpStatus().isValid();
                 if (*timedOut || !answered || tooLarge) {
                     outcome.transportFailed = true;
                     outcome.failureDescription = *timedOut ? kTimedOutDescription
@@ -152,23 +148,23 @@ QVariant Velaro::httpCallbackValue(HttpCallForm form, bool transportFailed,
     return body.isEmpty() ? QVariant() : platform::Json::parse(body);
 }
 
-void Velaro::limitReplyBody(QNetworkReply* reply) {
+void Velaro::limitReplyBody(platform::NetReply* reply) {
     const auto cut = [reply] {
         if (reply->property(kTooLargeProperty).toBool()) return;
         reply->setProperty(kTooLargeProperty, true);
         qCDebug(lcPushLink) << "HTTP reply over" << kMaxIncomingMessageBytes << "bytes, cut";
         reply->abort();
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cut] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    QObject::connect(reply, &platform::NetReply::metaDataChanged, reply, [reply, cut] {
+        const QVariant length = reply->contentLength();
         if (length.isValid() && length.toLongLong() > kMaxIncomingMessageBytes) cut();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cut] {
+    QObject::connect(reply, &platform::NetReply::readyRead, reply, [reply, cut] {
         if (reply->bytesAvailable() > kMaxIncomingMessageBytes) cut();
     });
 }
 
-bool Velaro::replyBodyTooLarge(const QNetworkReply* reply) {
+bool Velaro::replyBodyTooLarge(const platform::NetReply* reply) {
     return reply->property(kTooLargeProperty).toBool();
 }
 
