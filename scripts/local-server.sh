@@ -49,16 +49,26 @@ pellion_own_pid() {
   echo "$pid"
 }
 
-# Stops the process of pid file $1 whose command names $2, if it runs, waits until it is gone
-# and says so as $3.
+# Stops the processes of pid files, given as triples (pid file, what its command names, the name
+# to say): each one that runs is signalled at once, then each is waited for until it is gone
+# (each takes a second or two to go: one after another, a window opened right after the last one
+# closed waited for all of them) and said so.
 pellion_stop_own() {
-  local pid
-  if pid="$(pellion_own_pid "$1" "$2")"; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    echo "$3: pid $pid stopped"
-  fi
-  rm -f "$1"
+  local files=() pids=() names=() pid i
+  while [ $# -ge 3 ]; do
+    files+=("$1")
+    if pid="$(pellion_own_pid "$1" "$2")"; then
+      kill "$pid" 2>/dev/null || true
+      pids+=("$pid")
+      names+=("$3")
+    fi
+    shift 3
+  done
+  for i in "${!pids[@]}"; do
+    for _ in $(seq 100); do kill -0 "${pids[$i]}" 2>/dev/null || break; sleep 0.1; done
+    echo "${names[$i]}: pid ${pids[$i]} stopped"
+  done
+  rm -f "${files[@]}"
 }
 
 # The pid of the server run.sh started, when that process still runs and is that server.
@@ -77,9 +87,6 @@ pellion_sip_start() {
   echo "$!" >"$SIP_PID_FILE"
   echo "SIP registrar: pid $!, 127.0.0.1:$SIP_PORT, log $SIP_LOG"
 }
-
-# Stops the registrar run.sh started: SIGTERM to its main process ends all of them.
-pellion_sip_stop() { pellion_stop_own "$SIP_PID_FILE" kamailio "SIP registrar"; }
 
 # A call needs a sound device: the SIP core rings on it, records the voice from it and plays the
 # other side's on it. The windows use the sound server of the user's session when one answers;
@@ -107,7 +114,6 @@ pellion_sound_start() {
     echo "sound server: the silent one did not start (log $SOUND_DIR/pulseaudio.log): calls ring silently and send no voice"
   fi
 }
-pellion_sound_stop() { pellion_stop_own "$SOUND_PID_FILE" pulseaudio "sound server"; }
 pellion_sound_server() {
   pellion_sound_answers && return 0
   if ! command -v pulseaudio >/dev/null 2>&1 || ! command -v pactl >/dev/null 2>&1; then
@@ -144,12 +150,11 @@ pellion_server_join() {
   : >"$SERVER_WINDOWS/$1"
 }
 
-# Stops the server run.sh started, if it runs, and waits until it is gone; the registrar goes
-# with it.
+# Stops the server run.sh started, if it runs, and waits until it is gone; the registrar (SIGTERM
+# to its main process ends all of its processes) and the sound server go with it.
 pellion_server_stop_own() {
-  pellion_stop_own "$SERVER_PID_FILE" pellion-server "local server"
-  pellion_sip_stop
-  pellion_sound_stop
+  pellion_stop_own "$SERVER_PID_FILE" pellion-server "local server" "$SIP_PID_FILE" kamailio "SIP registrar" \
+    "$SOUND_PID_FILE" pulseaudio "sound server"
 }
 
 # Under the lock: the window $1 leaves (with any window whose run.sh is gone); the last one
