@@ -39,7 +39,7 @@ template <typename Module, typename Entry>
 class LoadedModule {
 public:
     constexpr LoadedModule(const char* libraryName, const char* symbol, const QLoggingCategory& (*category)(),
-                 const char* missing)
+                           const char* missing)
         : libraryName_(libraryName), symbol_(symbol), category_(category), missing_(missing) {}
 
     const Module* get() {
