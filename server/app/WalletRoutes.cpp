@@ -173,10 +173,10 @@ public:
     // refusal) is not recorded, so its repeat is tried afresh. Without an id the run is plain.
     Reply once(const LinkCall& call, const std::function<Reply()>& run);
 
-    // `address`: where the request came from, which the login password's rule counts by.
-    Reply routeTransfer(const QString& me, const QString& address, int fromKind, const QString& fromOwner, int toKind, const QString& toOwner,
+    // `peer`: the address the request came from, which the login password's rule counts by.
+    Reply routeTransfer(const QString& me, const QString& peer, int fromKind, const QString& fromOwner, int toKind, const QString& toOwner,
                         const QVariantMap& body);
-    Reply routeInvoice(const QString& me, const QString& address, int kind, const QString& owner, const QVariantMap& body);
+    Reply routeInvoice(const QString& me, const QString& peer, int kind, const QString& owner, const QVariantMap& body);
     Reply routeUsableAccounts(const QString& me);
     Reply routeRecall(const QString& me, const QVariantMap& body);
 
@@ -782,13 +782,13 @@ Reply WalletModule::once(const LinkCall& call, const std::function<Reply()>& run
     return reply;
 }
 
-Reply WalletModule::routeTransfer(const QString& me, const QString& address, int fromKind, const QString& fromOwner, int toKind,
+Reply WalletModule::routeTransfer(const QString& me, const QString& peer, int fromKind, const QString& fromOwner, int toKind,
                                   const QString& toOwner, const QVariantMap& body) {
     const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
     if (!cents) return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的金额"));
     if (fromOwner.isEmpty() || toOwner.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择转账对象"));
     if (fromKind == toKind && fromOwner == toOwner) return error(ReplyCode::BadRequest, QStringLiteral("不能给自己转账"));
-    if (const auto refused = ctx.refusePassword(me, walletText(body, "password"), address, QStringLiteral("密码错误")))
+    if (const auto refused = ctx.refusePassword(me, walletText(body, "password"), peer, QStringLiteral("密码错误")))
         return *refused;
     if (fromKind == kAccountOrg && orgMemberLevel(db, fromOwner, me) <= kWalletTransferLevelAbove)
         return error(ReplyCode::NoRight, QStringLiteral("您没有权限进行此操作"));
@@ -838,10 +838,10 @@ Reply WalletModule::routeTransfer(const QString& me, const QString& address, int
     return ok(paid);
 }
 
-Reply WalletModule::routeInvoice(const QString& me, const QString& address, int kind, const QString& owner, const QVariantMap& body) {
+Reply WalletModule::routeInvoice(const QString& me, const QString& peer, int kind, const QString& owner, const QVariantMap& body) {
     const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
     if (!cents) return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的金额"));
-    if (const auto refused = ctx.refusePassword(me, walletText(body, "password"), address, QStringLiteral("密码错误")))
+    if (const auto refused = ctx.refusePassword(me, walletText(body, "password"), peer, QStringLiteral("密码错误")))
         return *refused;
     // An organisation's wallet is opened, and so charged and invoiced, by its managers only.
     const bool mayInvoice = kind == kAccountOrg ? orgLevelManages(orgMemberLevel(db, owner, me)) : mayCharge(me, kind, owner);
