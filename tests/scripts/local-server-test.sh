@@ -86,7 +86,6 @@ if command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; th
   sound_pid="$(cat "$XDG_DATA_HOME/pellion-server/sound.pid")"
 fi
 close_window first
-# The first window's watcher has had its turn once its registration is gone.
 window_left first
 answers || fail "closing the first window stopped the server under the second"
 

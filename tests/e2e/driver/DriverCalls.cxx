@@ -129,26 +129,16 @@ public:
     // A finger on the conversations tab, then on its call-history row once the list shows it.
     void openLog() {
         watch();
-        // The core of a sign-in starts once its library has loaded, after the sign-in's screens;
-        // when it finds no capture device it says so once over the screen, and the driver
-        // answers that alert as a person would (E2eDriver): the log is opened once it has gone.
+        // The core of a sign-in starts once its library has loaded, after the sign-in's screens.
         e2e::whenReady([] {
             const CallEngine* engine = CallEngine::currentIfLoaded();
-            return engine && engine->isReady() && !noMicrophoneAlert();
+            return engine && engine->isReady();
         }, [this](bool) { tapLogRow(); });
     }
 
     void back() { e2e::screenNavigation().popViewController(false); }
 
 private:
-    static AlertView_Alert* noMicrophoneAlert() {
-        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-            // One raised before there was a window is on none and covers nothing.
-            if (auto* alert = qobject_cast<AlertView_Alert*>(a);
-                alert && alert->parentWidget() && alert->title() == QLatin1String("No microphone"))
-                return alert;
-        return nullptr;
-    }
     void tapLogRow() {
         auto* list = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(kCallsConversationsTab));
         if (!list) return;
