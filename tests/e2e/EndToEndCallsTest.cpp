@@ -106,7 +106,10 @@ protected:
         for (const auto& d : users) EXPECT_TRUE(watching(*d));
         return users;
     }
-    static bool watching(DriverProcess& d) { return bool(d.ask(QStringLiteral("call-watch"), QStringLiteral("call_watching"))); }
+    static bool watching(DriverProcess& d, bool microphone = true) {
+        return bool(d.ask(microphone ? QStringLiteral("call-watch") : QStringLiteral("call-watch no-microphone"),
+                          QStringLiteral("call_watching")));
+    }
     // A SIP phone that is not the app, signed in at the registrar with demo user `from`'s
     // credentials (the registrar's password is the login hash), runs the scenario against `to`.
     bool startForeignPhone(testsupport::SippProcess& phone, const char* scenario, int from, int to) {
@@ -166,8 +169,8 @@ TEST_F(EndToEndCallsTest, WithoutAMicrophoneTheCallerIsToldAtTheCallNotAtTheSign
     const QString none = QStringLiteral("unix:") + homes.path() + QStringLiteral("/no-sound-server");
     auto one = loggedInWithSound(1, none);
     auto two = loggedInWithSound(2, none);
-    ASSERT_TRUE(watching(*one));
-    ASSERT_TRUE(watching(*two));
+    ASSERT_TRUE(watching(*one, false));
+    ASSERT_TRUE(watching(*two, false));
     // Both cores started and registered at the sign-in; neither put up an alert.
     ASSERT_TRUE(registeredAtRegistrar(1)) << registrar.output().toStdString();
     ASSERT_TRUE(registeredAtRegistrar(2)) << registrar.output().toStdString();
@@ -175,15 +178,15 @@ TEST_F(EndToEndCallsTest, WithoutAMicrophoneTheCallerIsToldAtTheCallNotAtTheSign
         EXPECT_EQ(d->count(QStringLiteral("alert_shown")) + d->count(QStringLiteral("alert")), 0) << shown(*d).toStdString();
 
     one->command(QStringLiteral("call-chat 李明"));
-    ASSERT_TRUE(one->waitFor(QStringLiteral("alert"), [](const QVariantMap& e) {
-        return e.value(QStringLiteral("text")).toString() == QStringLiteral("没有找到麦克风，通话中对方听不到您说话");
+    const QString noMicrophone = QStringLiteral("没有找到麦克风，通话中对方听不到您说话");
+    ASSERT_TRUE(one->waitFor(QStringLiteral("alert_shown"), [&](const QVariantMap& e) {
+        return e.value(QStringLiteral("message")).toString() == noMicrophone;
     }, kCallWaitMs)) << shown(*one).toStdString();
     ASSERT_TRUE(two->waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
         << shown(*one).toStdString() << " / " << shown(*two).toStdString();
     // Told once, and only the caller.
-    EXPECT_EQ(one->count(QStringLiteral("alert")), 1) << shown(*one).toStdString();
-    EXPECT_EQ(one->count(QStringLiteral("alert_shown")), 0) << shown(*one).toStdString();
-    EXPECT_EQ(two->count(QStringLiteral("alert")) + two->count(QStringLiteral("alert_shown")), 0) << shown(*two).toStdString();
+    EXPECT_EQ(one->count(QStringLiteral("alert_shown")) + one->count(QStringLiteral("alert")), 1) << shown(*one).toStdString();
+    EXPECT_EQ(two->count(QStringLiteral("alert_shown")) + two->count(QStringLiteral("alert")), 0) << shown(*two).toStdString();
     two->command(QStringLiteral("call-answer 拒绝"));
     ASSERT_TRUE(one->waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方拒绝接听!")), kCallWaitMs))
         << shown(*one).toStdString();
