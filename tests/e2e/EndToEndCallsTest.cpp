@@ -162,19 +162,19 @@ TEST_F(EndToEndCallsTest, AWindowWhoseServersAndSoundServerStartedAgainCallsAndI
         << shown(*two).toStdString();
 }
 
-// No sound server answers, so the SIP core finds no microphone: the sign-in says nothing over
-// the screen, and the call's start tells the caller, in the app's language, that the other side
-// will not hear him; the call still rings the other window.
+// A machine without a microphone (as the test machine's SIP core finds it, too): the sign-in
+// says nothing over the screen, and the call's start tells the caller, in the app's language,
+// that the other side will not hear him; the call still rings the other window.
 TEST_F(EndToEndCallsTest, WithoutAMicrophoneTheCallerIsToldAtTheCallNotAtTheSignIn) {
-    const QString none = QStringLiteral("unix:") + homes.path() + QStringLiteral("/no-sound-server");
-    auto one = loggedInWithSound(1, none);
-    auto two = loggedInWithSound(2, none);
+    auto users = loggedInTogether({1, 2});
+    DriverProcess* one = users[0].get();
+    DriverProcess* two = users[1].get();
     ASSERT_TRUE(watching(*one, false));
     ASSERT_TRUE(watching(*two, false));
     // Both cores started and registered at the sign-in; neither put up an alert.
     ASSERT_TRUE(registeredAtRegistrar(1)) << registrar.output().toStdString();
     ASSERT_TRUE(registeredAtRegistrar(2)) << registrar.output().toStdString();
-    for (DriverProcess* d : {one.get(), two.get()})
+    for (DriverProcess* d : {one, two})
         EXPECT_EQ(d->count(QStringLiteral("alert_shown")) + d->count(QStringLiteral("alert")), 0) << shown(*d).toStdString();
 
     one->command(QStringLiteral("call-chat 李明"));

@@ -588,14 +588,15 @@ private:
 namespace {
 Driver* gDriver = nullptr;
 
-// Every message alert that comes up over the window, whoever raises it: "alert_shown" {title,
-// message}, for what the screen says outside the session's own alert texts.
+// Every message alert that comes up, whoever raises it and whether or not the driver's window
+// exists yet (the app's does from its start): "alert_shown" {title, message}, for what the
+// screen says outside the session's own alert texts.
 class AlertReport : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Show) return false;
         auto* alert = qobject_cast<AlertView_Alert*>(watched);
-        if (!alert || !alert->parentWidget()) return false;
+        if (!alert) return false;
         e2e::emitEvent(QStringLiteral("alert_shown"),
                        {{QStringLiteral("title"), alert->title()}, {QStringLiteral("message"), alert->message()}});
         return false;
