@@ -2,6 +2,7 @@
 // gate, settings and profile calls over the push link, and the logout's deletions.
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 

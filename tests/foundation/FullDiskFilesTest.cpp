@@ -28,7 +28,7 @@ QByteArray bytesOf(const QString& path) {
 constexpr int kSettings = 60;
 
 void writeSettings(UserDefaults& d, const QString& round) {
-    for (int i = 0; i < kSettings; ++i) d.setObject(QStringLiteral("%1-%2").arg(round).arg(i), QStringLiteral("key%1").arg(i));
+    for (int i = 0; i < kSettings; ++i) d.setObject(QStringLiteral("value%1").arg(i), QStringLiteral("%1-%2").arg(round).arg(i));
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ TEST(FilesOnAFullDisk, SettingsAndSecretsKeepTheirFileAndAreWrittenOnceSpaceIsBa
     EXPECT_EQ(bytesOf(defaults.filePath()), settingsFile);
     EXPECT_EQ(bytesOf(keychain.filePath()), secretsFile);
     // What a reader meets meanwhile is the new values.
-    EXPECT_EQ(defaults.stringForKey("new-7"), "key7");
+    EXPECT_EQ(defaults.stringForKey("new-7"), "value7");
     EXPECT_EQ(keychain.valueOr("k_api_http_token"), "token-new");
     QCoreApplication::processEvents();
     EXPECT_EQ(notices, 1);
@@ -79,8 +79,8 @@ TEST(FilesOnAFullDisk, SettingsAndSecretsKeepTheirFileAndAreWrittenOnceSpaceIsBa
     UserDefaults::reloadStandard();
     Keychain::reloadShared();
     for (int i = 0; i < kSettings; ++i) {
-        EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("old-%1").arg(i)), QStringLiteral("key%1").arg(i));
-        EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("new-%1").arg(i)), QStringLiteral("key%1").arg(i));
+        EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("old-%1").arg(i)), QStringLiteral("value%1").arg(i));
+        EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("new-%1").arg(i)), QStringLiteral("value%1").arg(i));
     }
     EXPECT_EQ(Keychain::shared().valueOr("k_api_http_token"), "token-new");
     EXPECT_EQ(notices, 1);

@@ -329,6 +329,7 @@ TEST_F(SignedInFixture, QuitWritesTheCallsAndPointsHeldForAFullDiskOrTellsTheirL
         const qint64 callsBefore = storedCalls();
         const qint64 pointsBefore = storedPoints();
         lost = 0;
+        collector.reset();  // a new run: no gap copies before its first fix
         mainDisk.fill();
         userDisk.fill();
         constexpr int kCalls = 6;

@@ -1,11 +1,14 @@
 #include "WholeFile.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "NotificationCenter.h"
@@ -19,6 +22,14 @@ namespace {
 std::atomic<bool> gDiskTroubleTold = false;
 
 bool isDiskTrouble(int error) { return error == ENOSPC || error == EDQUOT || error == EIO; }
+
+// The error a buffered write met may be long overwritten when its failure comes to light: the
+// file system of the folder then says whether it has room left.
+bool folderHasNoRoom(const QString& path) {
+    struct statvfs disk {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::statvfs(folder.constData(), &disk) == 0 && disk.f_bavail == 0;
+}
 
 }  // namespace
 
@@ -45,7 +56,8 @@ bool WholeFile::fail(int error, const QString& what) {
     if (!failed_) {
         failed_ = true;
         error_ = what.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : what;
-        if (options_.kept && isDiskTrouble(error) && !gDiskTroubleTold.exchange(true)) {
+        const bool diskTrouble = isDiskTrouble(error) || folderHasNoRoom(file_.fileName());
+        if (options_.kept && diskTrouble && !gDiskTroubleTold.exchange(true)) {
             NotificationCenter::defaultCenter().postOnMain(kDiskFullNotification, QVariant(),
                                                            {{QStringLiteral("error"), error_}});
         }
