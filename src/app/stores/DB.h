@@ -25,7 +25,7 @@ public:
     // The maintenance value ("ManageDataBase" of the configuration file) that asks the next
     // opening of the file for emptyAllButTheCallLog (a sign-out's emptying the disk refused);
     // it stays until the emptying gets through.
-    static constexpr int kMaintenanceEmptyAllButTheCallLog = 3;
+    static constexpr int kMaintenanceEmptyAllButTheCallLog = 4;
 
     static QString filePath();
     // The twenty tables in the order they are created.

@@ -71,7 +71,9 @@ bool WholeFile::commit() {
     // that fit its buffer and failed at the flush would put an empty file in place.
     errno = 0;
     if (!failed_ && !file_.flush()) fail(errno, file_.errorString());
-    if (!failed_ && file_.error() != QFileDevice::NoError) fail(EIO, file_.errorString());
+    // A write the buffer passed on earlier may have failed unanswered.
+    if (!failed_ && (file_.error() == QFileDevice::WriteError || file_.error() == QFileDevice::ResourceError))
+        fail(0, file_.errorString());
     if (!failed_ && ::fdatasync(file_.handle()) != 0) {
         const int error = errno;
         fail(error, QString::fromLocal8Bit(std::strerror(error)));
