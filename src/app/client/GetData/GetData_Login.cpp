@@ -305,8 +305,14 @@ void GetData::finishHomeStep(GetDataCallback callback) {
             loginFlow(8);
         });
     };
-    if (!tag.isEmpty()) getPushBox(login_username(), login_is_reg(), toFinalStep);
-    else getConversationMsg(toFinalStep);
+    // The push box's activity rows, and the unread counts a logout kept for them, are only
+    // taken for activities the store holds: after a logout it holds none, so they come first.
+    GetDataHooks::current().restoreActivities([this, tag, toFinalStep] {
+        platform::runOnMainOrNow([this, tag, toFinalStep] {
+            if (!tag.isEmpty()) getPushBox(login_username(), login_is_reg(), toFinalStep);
+            else getConversationMsg(toFinalStep);
+        });
+    });
 }
 
 void GetData::loginSafe(const QString& encryUserName, const QString& pwd,
