@@ -102,8 +102,15 @@ void insertWelcomeRow(const QString& uid) {
     model.reserved = QStringLiteral("");
     model.categoryId = categoryValue(ConversationCategory::NoticeList);
     model.unreadCount = 0;
+    // The notices a logout put aside are back in the store by now: the row shows the newest.
+    const QList<CD_NoticeManager::NoticePtr> kept = CD_NoticeManager::getAllNotice();
+    const bool keptAny = !kept.isEmpty() && kept.first();
+    if (keptAny && kept.first()->time() > model.time) {
+        model.content = kept.first()->content();
+        model.time = kept.first()->time();
+    }
     // Without its list row the welcome notice could never be opened.
-    if (!MessageManage_New::insertModel(model)) return;
+    if (!MessageManage_New::insertModel(model) || keptAny) return;
     CD_NoticeManager::saveWithId(QString(), QString(), QString(), QStringLiteral("欢迎使用Pellion"),
                                  QStringLiteral("发消息、图片、语音和文件，查看组织公告"), kWelcomeIcon, false,
                                  QString(), 1, nowMs, QString(), QString());
