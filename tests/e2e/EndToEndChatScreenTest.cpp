@@ -156,7 +156,7 @@ e2e::Waited headerBecomes(DriverProcess& d, const std::function<bool(const QStri
                  [done](const QVariantMap& e) { return done(e.value(QStringLiteral("header")).toString()); });
 }
 
-TEST_F(EndToEndChatScreenTest, AnIdleWindowSaysItIsOfflineFindsTheServerBackWithinSecondsAndItsChatShowsAllThatCame) {
+TEST_F(EndToEndChatScreenTest, AnIdleWindowSaysItIsOfflineFindsTheServerBackWithinSecondsAndItsChatShowsTheNewestThatCame) {
     auto a = std::make_unique<DriverProcess>(homes.path() + QStringLiteral("/user1"));
     ASSERT_TRUE(a->start(server.httpPort()));
     a->command(QStringLiteral("conv-show"));
@@ -187,11 +187,12 @@ TEST_F(EndToEndChatScreenTest, AnIdleWindowSaysItIsOfflineFindsTheServerBackWith
     }
     // The idle window is not asked: it finds the server by itself within a few seconds.
     ASSERT_TRUE(a->waitForNth(QStringLiteral("connected"), beforeA, 6000)) << "reconnected after " << back.elapsed() << " ms";
+    // The open chat shows what it shows when opened anew: the newest page of what came, in
+    // order, the older ones a pull away.
+    const QStringList newestPage = texts.mid(texts.size() - 10);
     const auto shown = chatScreenShows(*a, [&](const QVariantMap& r) {
-        const QStringList shownTexts = chatScreenTexts(r);
-        for (const QString& t : texts)
-            if (!shownTexts.contains(t)) return false;
-        return true;
+        return chatScreenTexts(r).mid(chatScreenTexts(r).size() - int(newestPage.size())) == newestPage &&
+               r.value(QStringLiteral("header")) == QStringLiteral("加载更多");
     });
     ASSERT_TRUE(shown);
     EXPECT_TRUE(headerBecomes(*a, [](const QString& h) { return !h.isEmpty() && !h.contains(QStringLiteral("未连接")); }));

@@ -164,6 +164,7 @@ void Conversation_VC::viewDidLoad() {
     center.addObserver(this, kConvReload, [this](const platform::Notification& n) {
         if (conversationRowOf(n.object)) reloadChanged();
         else initLoadMessage();
+        if (ownName_.isEmpty()) showTitle();
     });
     center.addObserver(this, kConvNickname,
                        [this](const platform::Notification& n) { updateNickName(n.object.toString()); });
@@ -385,6 +386,9 @@ void Conversation_VC::updateNickName(const QString& nickname) {
 }
 
 void Conversation_VC::showTitle() {
+    // A list made before the sign-in (or before the user's own record came) learns his name now.
+    if (ownName_.isEmpty())
+        if (const auto me = CD_UserManager::getUserByUid(GetData::data().myUid())) ownName_ = me->displayName();
     setTitle(GetData::data().linkIsDown() ? ownName_ + kOfflineTitleSuffix : ownName_);
 }
 
