@@ -10,7 +10,7 @@
 //   conv-hide, conv-unhide the open one-to-one chat's menu button, its item, and "确定"
 //   conv-back              a finger on the back button of the screen on top
 //   conv-stored <uid>      the stored unread count of the one-to-one row of uid
-// Events: conv_list (rows and badge, each time the list posts its unread total), conv_notice
+// Events: conv_list (rows, badge and the tab's header title, each time the list posts its unread total), conv_notice
 // (after the list took in an added, updated or removed row or the login's offline counts: the
 // notice, the row's id and category, and the rows), conv_rows, conv_top (the class of the
 // screen a person sees: the one on top, or the selected home tab's), conv_hidden, conv_unhidden,
@@ -101,6 +101,7 @@ QVariantMap conversationState() {
     const int shown = list && list->messageTable() ? list->messageTable()->numberOfRows(0) : -1;
     return {{QStringLiteral("rows"), conversationRowsListed()},
             {QStringLiteral("shown"), shown},
+            {QStringLiteral("header"), list ? list->title() : QString()},
             {QStringLiteral("badge"), screen.badge}};
 }
 

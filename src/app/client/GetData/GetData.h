@@ -424,9 +424,18 @@ public:
     static constexpr qint64 kPongWaitMs = 3000;
     static constexpr qint64 kReloadIntervalMs = 60000;
     // While the link is down by accident, the checks come 1 s after the drop, then twice as
-    // far apart each time, never more than kReloadIntervalMs: a restarted server is found
-    // again within seconds, and a server that stays away is not hammered.
+    // far apart each time, never more than kReconnectMaxDelayMs: a server that comes back is
+    // found again within seconds however long it was away. Such a check only tries the socket
+    // (a refused connection costs nothing); the full login it falls back on when the socket
+    // does not open, which may learn of another socket host and tells the user when it
+    // fails, goes at most every kReloadIntervalMs.
     static constexpr qint64 kReconnectFirstDelayMs = 1000;
+    static constexpr qint64 kReconnectMaxDelayMs = 3000;
+    // Posted on the main thread when the link goes down by accident and when it is up again;
+    // linkIsDown() tells which.
+    static inline const QString kPostLinkStateChanged = QStringLiteral("kNotificationLinkStateChanged");
+    // The link went down without the app closing it and has not opened since.
+    bool linkIsDown() const { return linkDown_; }
     // Checks the link with the stored user name and password (any thread; the check runs
     // on the main thread and returns at once).
     void ensureSocketStatus();
@@ -1059,6 +1068,11 @@ private:
     // A check is between its start and its end (main thread only).
     bool linkCheckRunning_ = false;
     qint64 reconnectDelayMs_ = kReconnectFirstDelayMs;
+    // When the last check that found no socket fell back on a full login (or the link
+    // dropped, for the first of them).
+    qint64 lastReloginFallbackMs_ = 0;
+    bool linkDown_ = false;
+    void setLinkDown(bool down);
     void scheduleReconnectCheck();
     std::atomic<bool> mapUploadRunning_{false};
     // Posts `notification` once per request, whatever the answer: its object names what was

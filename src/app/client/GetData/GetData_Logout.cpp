@@ -132,6 +132,7 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
         if (callback) callback(QVariant());
     };
     setIsUserDisconnent(true);
+    setLinkDown(false);
     if (velaro) {
         velaro->disconnectWithCallback(completion);
     } else {
