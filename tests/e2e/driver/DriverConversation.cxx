@@ -20,6 +20,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <memory>
 
 #include "basescreens/BaseViewController.h"
