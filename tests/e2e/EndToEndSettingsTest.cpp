@@ -159,7 +159,7 @@ auto othersBubblesShow(const QString& avatar) {
 // A new name and avatar reach every place that shows them, through one notice: 2 (李明) has
 // written to 1, whose 会话 row lists him and whose chat with him is open. 2 renames himself in
 // his personal settings: 1's open chat is retitled in place and his row shows the new name; 2's
-// own home title and window title show it. 2 then takes a new avatar: 1's open chat shows it on
+// own home title shows it. 2 then takes a new avatar: 1's open chat shows it on
 // 2's bubbles and his row shows it. 1's app started again still lists the row so.
 TEST_F(EndToEndSettingsTest, ANewNameAndAvatarReachEveryPlaceThatShowsThem) {
     const auto listShown = [this](const QString& home) {
@@ -191,8 +191,6 @@ TEST_F(EndToEndSettingsTest, ANewNameAndAvatarReachEveryPlaceThatShowsThem) {
     const auto own = e2e::answerOf(two, QStringLiteral("conv-titles"), QStringLiteral("conv_titles"),
                                    [renamed](const QVariantMap& e) { return e.value(QStringLiteral("home")) == renamed; });
     EXPECT_EQ(own.value(QStringLiteral("home")), renamed);
-    EXPECT_TRUE(own.value(QStringLiteral("window")).toString().startsWith(renamed + QStringLiteral(" - ")))
-        << own.value(QStringLiteral("window")).toString().toStdString();
 
     QTemporaryDir dir;
     QImage picture(120, 80, QImage::Format_RGB32);

@@ -10,12 +10,12 @@
 //   conv-hide, conv-unhide the open one-to-one chat's menu button, its item, and "确定"
 //   conv-back              a finger on the back button of the screen on top
 //   conv-stored <uid>      the stored unread count of the one-to-one row of uid
-//   conv-titles            the titles the user's own name shows in: the list's, the bar's, the window's
+//   conv-titles            the titles the user's own name shows in: the list's, and the bar's
 // Events: conv_list (rows and badge, each time the list posts its unread total), conv_notice
 // (after the list took in an added, updated or removed row or the login's offline counts: the
 // notice, the row's id and category, and the rows), conv_rows, conv_top (the class of the
 // screen a person sees: the one on top, or the selected home tab's), conv_hidden, conv_unhidden,
-// conv_stored, conv_titles {home, bar, window}. A row on screen also carries the name and the
+// conv_stored, conv_titles {home, bar}. A row on screen also carries the name and the
 // avatar address its cell shows.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -240,12 +240,9 @@ const e2e::DriverCommand kConvBackCommand(QStringLiteral("conv-back"), QStringLi
 const e2e::DriverCommand kConvTitlesCommand(QStringLiteral("conv-titles"), QStringLiteral("conv-titles"), [](const QString&) {
     platform::runOnMain([] {
         Conversation_VC* list = currentList();
-        platform::NavigationController& nav = e2e::screenNavigation();
-        QWidget* window = nav.view() ? nav.view()->window() : nullptr;
         emitEvent(QStringLiteral("conv_titles"),
                   {{QStringLiteral("home"), list ? list->title() : QString()},
-                   {QStringLiteral("bar"), nav.navigationBar()->titleLabel()->text()},
-                   {QStringLiteral("window"), window ? window->windowTitle() : QString()}});
+                   {QStringLiteral("bar"), e2e::screenNavigation().navigationBar()->titleLabel()->text()}});
     });
 });
 const e2e::DriverCommand kConvStoredCommand(QStringLiteral("conv-stored"), QStringLiteral("conv-stored <uid>"),

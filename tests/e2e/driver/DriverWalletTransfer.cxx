@@ -47,6 +47,7 @@
 #include "stores/CallLog.h"
 #include "TestHelpers.h"
 #include "client/GetData/GetData.h"
+#include "client/GetData/StorageHooks.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Countdown.h"
@@ -71,6 +72,9 @@ void wtrInstall() {
     if (installed) return;
     installed = true;
     WalletHooks::install();
+    // The paying wallets' rules read the stored quns and organisations through these, as the
+    // app's start installs them.
+    StorageHooks::install();
     ChatHandler::installHooks();
     ChatViewController::installEntryPoints();
     UINotify::setRecorder([](const UINotifyRecord& r) { wtrToasts() << r.text; });
