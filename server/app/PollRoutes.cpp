@@ -925,6 +925,8 @@ bool readPollRows(const QString& dbPath, const PollSheetPlan& plan, const std::f
 bool writePollSheet(const QString& dbPath, const PollSheetPlan& plan, XlsxSheetWriter& writer, const QString& path,
                     QString* failure) {
     if (!writer.open(path, plan.kind, plan.header)) return writer.close(failure);
+    // A score's rows carry the number given (the fourth column): a figure in the sheet.
+    if (plan.kind == QLatin1String("score")) writer.setNumberColumn(3);
     const bool good = writeSheetRows(
         writer, int(plan.header.size()),
         [&dbPath, &plan](const std::function<bool(SheetRows&&)>& put) { return readPollRows(dbPath, plan, put); },

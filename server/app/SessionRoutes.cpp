@@ -67,6 +67,8 @@ public:
     Reply routeUpdateUser(const QString& me, const QVariantMap& body);
     Reply routeModifyPassword(const QString& me, const QString& address, const QVariantMap& body);
     Reply routeAvatar(const QString& me, const QVariantMap& body);
+    // The user's record as it is now, pushed to those who show him; answered for his reply.
+    QVariantMap tellRelatedOfProfile(const QString& me);
     Reply routeFeedback(const QString& me, const QVariantMap& body);
 
 private:
@@ -576,13 +578,17 @@ Reply SessionModule::routeUpdateUser(const QString& me, const QVariantMap& body)
     if (hasSex) good = good && db.exec(QStringLiteral("UPDATE users SET sex = ? WHERE uid = ?"), {sex, me});
     good = good && db.exec(QStringLiteral("UPDATE users SET modify_time = ? WHERE uid = ?"), {nowMs(), me});
     if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("修改失败"));
+    return ok(tellRelatedOfProfile(me));
+}
+
+QVariantMap SessionModule::tellRelatedOfProfile(const QString& me) {
     const QVariantMap person = ctx.person(me);
     // Everyone who shows this person (friends, fellow members of organisations and quns) learns
-    // the new name and details, also those offline at the time, from the push box at their
-    // next login.
+    // the new name, avatar and details, also those offline at the time, from the push box at
+    // their next login.
     for (const QString& uid : ctx.relatedUids(me))
         if (uid != me) ctx.tellKept(uid, QStringLiteral("notify_user_info"), person);
-    return ok(person);
+    return person;
 }
 
 Reply SessionModule::routeModifyPassword(const QString& me, const QString& address, const QVariantMap& body) {
@@ -617,7 +623,7 @@ Reply SessionModule::routeAvatar(const QString& me, const QVariantMap& body) {
     if (!db.exec(QStringLiteral("UPDATE users SET avatar_url = ?, modify_time = ? WHERE uid = ?"),
                  {ctx.httpBase() + QStringLiteral("avatar/") + name, nowMs(), me}))
         return error(ReplyCode::ServerFault, QStringLiteral("上传头像失败!"));
-    return ok(ctx.person(me));
+    return ok(tellRelatedOfProfile(me));
 }
 
 Reply SessionModule::routeFeedback(const QString& me, const QVariantMap& body) {

@@ -859,6 +859,15 @@ public:
     // nothing (main thread). A refusal or no answer alerts kProfileFailText, then runs
     // `failed`, for a screen that shows the change before it is taken.
     void updateUserInfoByDic(QVariantMap dic, GetDataCallback callback = {}, std::function<void()> failed = {});
+    // A person's record as the server sends it after his name, avatar or details changed (his
+    // own reply, or the notice others get): stored, his one-to-one conversation row retitled
+    // and given the new avatar, then kPostPersonChanged posted with his uid for every screen
+    // that shows him (an open chat with him; for the user himself the home title and the
+    // window's). The stored person, null when the record could not be stored.
+    static std::shared_ptr<CD_User> takeInPersonRecord(const QVariantMap& person);
+    static inline const QString kPostPersonChanged = QStringLiteral("kPostPersonChanged");
+    // The picture a conversation row shows for the person: his thumbnail, else the placeholder.
+    static QString conversationAvatarOf(const CD_User_Protocol& person);
     // The callback (main thread) gets the outcome; only a success replaces the stored hash.
     // Its answer is waited for kModifyPasswordWaitSeconds, not the link's usual 30 s.
     static constexpr qint64 kModifyPasswordWaitSeconds = 600;

@@ -168,6 +168,12 @@ void Conversation_VC::viewDidLoad() {
     });
     center.addObserver(this, kConvNickname,
                        [this](const platform::Notification& n) { updateNickName(n.object.toString()); });
+    // The title is the user's own name: it follows his change of it.
+    center.addObserver(this, GetData::kPostPersonChanged, [this](const platform::Notification& n) {
+        if (n.object.toString() != GetData::data().myUid()) return;
+        if (const auto me = CD_UserManager::getUserByUid(n.object.toString()); me && !me->displayName().isEmpty())
+            setTitle(me->displayName());
+    });
     center.addObserver(this, kConvOffline,
                        [this](const platform::Notification& n) { excuteOfflineUnreadCount(n.object); });
     center.addObserver(this, kConvUserStatus,
