@@ -184,3 +184,48 @@ TEST_F(EndToEndAnnouncementListTest, OneFigureOnCardsDetailAndStatistics) {
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_TRUE(rows.first().contains("1人回复，1条评论")) << rows.first().toStdString();
 }
+
+// Votes and sign-ups of others reach a member's list while it is in front: 14 takes part in a
+// vote and a sign-up of 1 and goes back to his list, whose card counts him; 2 takes part too,
+// and 14's card counts both within a round of the live counts, without being opened again.
+TEST_F(EndToEndAnnouncementListTest, AMembersCardCountsTheOthersVotesAndSignUps) {
+    auto drivers = loggedInTogether({1, 2, 14});
+    DriverProcess& head = *drivers[0];
+    DriverProcess& east = *drivers[1];
+    DriverProcess& member = *drivers[2];
+    struct Case {
+        const char* compose;
+        const char* block;
+        const char* act;
+        const char* counted;  // what the block shows once n have taken part
+    };
+    const Case cases[] = {{"vote 1", "vote", "pd-vote 0 0", "%1票 (100.0%)"},
+                          {"signup 1 5", "signup", "pd-signup", "已报名%1人"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        const QVariantMap poll =
+            e2e::answerOf(head, QStringLiteral("poll-compose ") + c.compose, "poll_published", {}, 20000);
+        ASSERT_EQ(poll.value("code").toInt(), 200);
+        const QString ori = poll.value("ori").toString();
+        // `d` takes part through the detail's block, which shows the n-th one taking part.
+        const auto takePart = [&](DriverProcess& d, int n) {
+            ASSERT_EQ(ask(d, "pd-open 1 " + ori, "pd_state").value("block"), c.block);
+            ask(d, c.act, "pd_state");
+            const QString shown = QString::fromUtf8(c.counted).arg(n);
+            EXPECT_TRUE(d.ask("pd-state", "pd_state", [&](const QVariantMap& s) {
+                return s.value("texts").toStringList().contains(shown);
+            })) << shown.toStdString();
+        };
+        // Praises, comments, repliers, then the poll's figure.
+        const auto figure = [](const QVariantMap& card) { return card.value("counters").toStringList().value(3); };
+
+        takePart(member, 1);
+        const QVariantMap back = ask(member, "pd-back " + ori, "pd_card");
+        EXPECT_EQ(figure(back), "1") << back.value("counters").toStringList().join(',').toStdString();
+
+        takePart(east, 2);
+        const auto both = [&](const QVariantMap& card) { return figure(card) == "2"; };
+        const QVariantMap card = e2e::answerOf(member, "pd-card " + ori, "pd_card", both, 30000);
+        EXPECT_EQ(figure(card), "2") << card.value("counters").toStringList().join(',').toStdString();
+    }
+}

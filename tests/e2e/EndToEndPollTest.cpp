@@ -128,24 +128,70 @@ TEST_F(EndToEndPollTest, OpenedThroughTheScreens) {
     EXPECT_TRUE(own.value("comments_answered").toBool());
 }
 
-// A figure shown twice on one screen is the same figure: the publisher of a sign-up signs up
-// through its block, and the detail's "报名详情" row counts him as the block does, at once.
-TEST_F(EndToEndPollTest, TheSignUpRowCountsWhatTheBlockCounts) {
+// A figure shown twice on one screen is the same figure: the publisher takes part in his own
+// sign-up or score through its block, and the detail's result row ("报名详情", "评分详情") counts
+// him as the block does, at once, on the same screen.
+TEST_F(EndToEndPollTest, TheResultRowCountsWhatTheBlockJustCounted) {
     auto head = loggedIn(1);
-    const QVariantMap signUp = pollAnswerOf(*head, "poll-compose signup 1 2", "poll_published");
-    ASSERT_EQ(signUp.value("code").toInt(), 200);
-    const QVariantMap opened = pollAnswerOf(*head, "pd-open 1 " + signUp.value("ori").toString(), "pd_state");
-    ASSERT_EQ(opened.value("screen").toString(), "detail") << opened.value("waited").toString().toStdString();
-    EXPECT_TRUE(opened.value("texts").toStringList().contains("0人参与"))
-        << opened.value("texts").toStringList().join('|').toStdString();
+    struct Case {
+        const char* compose;
+        const char* act;
+        const char* before;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"signup 1 2", "pd-signup", "0人参与", {"已报名1人", "1人参与"}},
+        {"score 1", "pd-score 0 4", "0人参与,共0票", {"1人参与,共1票"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compose);
+        const QVariantMap poll = pollAnswerOf(*head, QStringLiteral("poll-compose ") + c.compose, "poll_published");
+        ASSERT_EQ(poll.value("code").toInt(), 200);
+        const QVariantMap opened = pollAnswerOf(*head, "pd-open 1 " + poll.value("ori").toString(), "pd_state");
+        ASSERT_EQ(opened.value("screen").toString(), "detail") << opened.value("waited").toString().toStdString();
+        EXPECT_TRUE(opened.value("texts").toStringList().contains(c.before))
+            << opened.value("texts").toStringList().join('|').toStdString();
 
-    ASSERT_EQ(pollAnswerOf(*head, "pd-signup", "pd_state").value("screen").toString(), "detail");
-    const auto counted = head->ask("pd-state", "pd_state", [](const QVariantMap& e) {
-        return e.value("texts").toStringList().contains("1人参与");
+        ASSERT_EQ(pollAnswerOf(*head, c.act, "pd_state").value("screen").toString(), "detail");
+        const auto counted = head->ask("pd-state", "pd_state", [&c](const QVariantMap& e) {
+            return e.value("texts").toStringList().contains(c.after.last());
+        });
+        EXPECT_TRUE(counted);
+        const QStringList texts = counted.value_or(QVariantMap()).value("texts").toStringList();
+        for (const QString& shown : c.after) EXPECT_TRUE(texts.contains(shown)) << texts.join('|').toStdString();
+        EXPECT_FALSE(texts.contains(c.before)) << texts.join('|').toStdString();
+    }
+}
+
+// The head reads his vote's detail before a member's comment, looks at the results above it,
+// and comes back: the detail shows the comment and counts it, without being opened again.
+TEST_F(EndToEndPollTest, BackOnTheDetailTheHeadSeesTheCommentMadeMeanwhile) {
+    auto drivers = loggedInTogether({1, 14});
+    DriverProcess& head = *drivers[0];
+    DriverProcess& member = *drivers[1];
+    const QVariantMap vote = pollAnswerOf(head, "poll-compose vote 1", "poll_published");
+    ASSERT_EQ(vote.value("code").toInt(), 200);
+    const QString ori = vote.value("ori").toString();
+    // A voter, so that the result bar opens the results.
+    ASSERT_EQ(pollAnswerOf(member, "pd-open 1 " + ori, "pd_state").value("block"), "vote");
+    pollAnswerOf(member, "pd-vote 0 0", "pd_state");
+
+    const QVariantMap before = pollAnswerOf(head, "pd-open 1 " + ori, "pd_state");
+    ASSERT_EQ(before.value("screen").toString(), "detail") << before.value("waited").toString().toStdString();
+    EXPECT_TRUE(before.value("end_texts").toStringList().contains("暂无评论"));
+    EXPECT_EQ(before.value("counters").toStringList().join(','), "0,0");
+    ASSERT_TRUE(pollAnswerOf(head, "pd-vote-results", "pd_above").value("shown").toBool());
+
+    ASSERT_TRUE(e2e::answerOf(member, "annd-comment 已传达到每个人", "annd_sent").value("ok").toBool());
+
+    ASSERT_EQ(pollAnswerOf(head, "pd-return", "pd_state").value("screen").toString(), "detail");
+    const auto back = head.ask("pd-state", "pd_state", [](const QVariantMap& e) {
+        return e.value("end_texts").toStringList().contains("已传达到每个人") &&
+               e.value("counters").toStringList().join(',') == "1,1";
     });
-    EXPECT_TRUE(counted);
-    const QStringList texts = counted.value_or(QVariantMap()).value("texts").toStringList();
-    EXPECT_TRUE(texts.contains("已报名1人")) << texts.join('|').toStdString();
-    EXPECT_TRUE(texts.contains("1人参与")) << texts.join('|').toStdString();
-    EXPECT_FALSE(texts.contains("0人参与")) << texts.join('|').toStdString();
+    EXPECT_TRUE(back);
+    const QVariantMap shown = back.value_or(QVariantMap());
+    EXPECT_FALSE(shown.value("end_texts").toStringList().contains("暂无评论"))
+        << shown.value("end_texts").toStringList().join('|').toStdString();
+    EXPECT_EQ(shown.value("counters").toStringList().join(','), "1,1");
 }

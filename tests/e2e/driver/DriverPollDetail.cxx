@@ -11,15 +11,25 @@
 //                            anonymity box and clicks submit; "pd_state" once the block shows
 //                            the counts
 //   pd-signup                clicks the sign-up block's button; "pd_state" once it has changed
+//   pd-score <row> <star>    clicks the row of the detail's score block (0 from the top), the
+//                            star (0 to 4 from the left) of the stars it opens and submit;
+//                            "pd_state" once the block shows the score with the new rating
+//   pd-vote-results          taps the vote block's result bar; once the summary is on top of
+//                            the detail: one "pd_above" event with shown (whether it is)
+//   pd-return                taps the back button of the screen above the detail; once the
+//                            detail is in front again with its comment list answered:
+//                            "pd_state"
 //   pd-state                 one "pd_state" event now
 //   pd-list <org> <ori>      opens the organisation chat's announcement page as pd-open does;
 //                            once the card shows and no page of the server is awaited: one
 //                            "pd_card" event
+//   pd-card <ori>            one "pd_card" event now, of the announcement page in front
 //   pd-back <ori>            taps the detail's back button; once the announcement page has its
 //                            card and no page of the server is awaited: one "pd_card" event
 // "pd_state": screen ("detail" or "none"), block ("vote", "score", "signup" or ""), button (the
 // block's submit title), lines (the vote rows' count lines), texts (every text shown on the
-// detail, top to bottom), comments_answered (the comment list shows its rows or its notice),
+// detail, top to bottom), end_texts (the same scrolled to the end, where the comments are),
+// comments_answered (the comment list shows its rows or its notice),
 // counters (the counts beside the detail's time, left to right: comments, repliers).
 // "pd_card": shown, counters (the card's counts left to right: praises, comments, repliers,
 // then voters, sign-ups or scorers when their results show).
@@ -39,9 +49,12 @@
 #include "features/Announcement/AnnouncementList_View.h"
 #include "features/Announcement/AnnouncementPullTable.h"
 #include "features/Organization/OrganizationChat_VC.h"
+#include "features/Score/AnnmentDetail_ScoreView.h"
 #include "features/SignUp/AnnmentDetail_BaomingView.h"
 #include "features/Vote/AnnmentDetail_VoteView.h"
 #include "features/Vote/PollBlockParts.h"
+#include "features/Vote/PollResultScreens.h"
+#include "stores/CD_Score.h"
 #include "stores/AnnouncementModel.h"
 #include "TestHelpers.h"
 #include "uikit/SNPageBar.h"
@@ -81,18 +94,27 @@ QStringList pdTexts(QWidget* root) {
     return out;
 }
 
-// Whether the comment list shows its rows or its notice, looked at as the user does: scrolled
-// down to the end of the detail (a vote block can fill the first screen), then back.
-bool pdCommentsAnswered(AnnouncementDetail_VC* detail) {
+// What `look` finds at the end of the detail, where its comment list is, looked at as the user
+// does: scrolled down to the end of the detail (a vote block can fill the first screen), then
+// back.
+template <typename Look>
+auto pdAtTheEnd(AnnouncementDetail_VC* detail, Look look) {
     UITableViewEx* table = detail->tableView()->tableView();
     const QPointF was = table->contentOffset();
     table->setContentOffset(QPointF(was.x(), std::max(0.0, table->contentSize().height() - table->height())));
-    const QStringList texts = pdTexts(detail->view());
-    const bool answered = texts.contains(AnnouncementDetail_VC::kNoCommentsText) ||
-                          texts.contains(AnnouncementDetail_VC::kFetchFailedText) ||
-                          pdShown<AnnouncementComment_Cell>(detail->tableView()) != nullptr;
+    const auto found = look();
     table->setContentOffset(was);
-    return answered;
+    return found;
+}
+
+// Whether the comment list shows its rows or its notice.
+bool pdCommentsAnswered(AnnouncementDetail_VC* detail) {
+    return pdAtTheEnd(detail, [detail] {
+        const QStringList texts = pdTexts(detail->view());
+        return texts.contains(AnnouncementDetail_VC::kNoCommentsText) ||
+               texts.contains(AnnouncementDetail_VC::kFetchFailedText) ||
+               pdShown<AnnouncementComment_Cell>(detail->tableView()) != nullptr;
+    });
 }
 
 // The block the detail shows for its kind, built (a vote block with its rows).
@@ -130,6 +152,7 @@ QVariantMap pdState() {
     state.insert(QStringLiteral("screen"), QStringLiteral("detail"));
     state.insert(QStringLiteral("texts"), pdTexts(detail->view()));
     state.insert(QStringLiteral("comments_answered"), pdCommentsAnswered(detail));
+    state.insert(QStringLiteral("end_texts"), pdAtTheEnd(detail, [detail] { return pdTexts(detail->view()); }));
     if (auto* title = pdShown<AnnmentDetail_TitleView>(detail->tableView()))
         state.insert(QStringLiteral("counters"), pdCounters(title));
     QWidget* table = detail->tableView();
@@ -238,6 +261,9 @@ const e2e::DriverCommand kPdBack(QStringLiteral("pd-back"), QStringLiteral("pd-b
     pdWhenCardSettled(ori, [ori](bool) { pdCardReport(ori); });
 });
 
+const e2e::DriverCommand kPdCard(QStringLiteral("pd-card"), QStringLiteral("pd-card <ori>"),
+                                [](const QString& line) { pdCardReport(e2e::word(line, 1)); });
+
 const e2e::DriverCommand kPdVote(QStringLiteral("pd-vote"), QStringLiteral("pd-vote <row> <0|1>"), [](const QString& line) {
     AnnouncementDetail_VC* detail = pdDetail();
     auto* vote = detail ? pdShown<AnnmentDetail_VoteView>(detail->tableView()) : nullptr;
@@ -267,6 +293,51 @@ const e2e::DriverCommand kPdSignUp(QStringLiteral("pd-signup"), QStringLiteral("
             AnnouncementDetail_VC* d = pdDetail();
             auto* b = d ? pdShown<AnnmentDetail_BaomingView>(d->tableView()) : nullptr;
             return b && b->submitButton() && b->submitButton()->currentTitle() != before;
+        },
+        [](bool) { pdReport(); });
+});
+
+const e2e::DriverCommand kPdScore(QStringLiteral("pd-score"), QStringLiteral("pd-score <row> <star>"), [](const QString& line) {
+    AnnouncementDetail_VC* detail = pdDetail();
+    auto* block = detail ? pdShown<AnnmentDetail_ScoreView>(detail->tableView()) : nullptr;
+    const int row = e2e::word(line, 1).toInt();
+    const int star = e2e::word(line, 2).toInt();
+    if (!block || !block->score() || row < 0 || row >= block->rows().size()) return e2e::emitError(QStringLiteral("no score row"));
+    const qint64 before = block->score()->totalscoreusercount();
+    testsupport::tap(block->rows()[row]);
+    AnnmentScore_EditScore* stars = block->editScore(row);
+    if (!stars || star < 0 || star >= stars->buttons().size()) return e2e::emitError(QStringLiteral("the row opened no stars"));
+    testsupport::tap(stars->buttons()[star]);
+    if (!block->submitButton()) return e2e::emitError(QStringLiteral("no score submit button"));
+    testsupport::tap(block->submitButton());
+    e2e::whenReady(
+        [before] {
+            AnnouncementDetail_VC* d = pdDetail();
+            auto* b = d ? pdShown<AnnmentDetail_ScoreView>(d->tableView()) : nullptr;
+            return b && b->score() && b->score()->totalscoreusercount() > before;
+        },
+        [](bool) { pdReport(); });
+});
+
+const e2e::DriverCommand kPdVoteResults(QStringLiteral("pd-vote-results"), QStringLiteral("pd-vote-results"), [](const QString&) {
+    AnnouncementDetail_VC* detail = pdDetail();
+    auto* vote = detail ? pdShown<AnnmentDetail_VoteView>(detail->tableView()) : nullptr;
+    if (!vote || !vote->detailBar()) return e2e::emitError(QStringLiteral("no result bar"));
+    if (!e2e::tapShown(vote->detailBar())) return;
+    pdNav().finishTransition();
+    emitEvent(QStringLiteral("pd_above"),
+              {{QStringLiteral("shown"), qobject_cast<pollresult::PollSummary_VC*>(pdNav().topViewController()) != nullptr}});
+});
+
+const e2e::DriverCommand kPdReturn(QStringLiteral("pd-return"), QStringLiteral("pd-return"), [](const QString&) {
+    platform::ViewController* above = pdNav().topViewController();
+    if (!above || pdDetail()) return e2e::emitError(QStringLiteral("no screen above the detail"));
+    if (!e2e::tapShown(above->navigationItem()->leftItem())) return;
+    pdNav().finishTransition();
+    e2e::whenReady(
+        [] {
+            AnnouncementDetail_VC* d = pdDetail();
+            return d && pdCommentsAnswered(d);
         },
         [](bool) { pdReport(); });
 });

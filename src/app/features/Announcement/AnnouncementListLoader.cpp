@@ -4,9 +4,13 @@
 
 #include "foundation/RtData.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
+#include "features/Score/Logic/ScoreLogic.h"
+#include "features/SignUp/Logic/SignUpLogic.h"
+#include "features/Vote/Logic/VoteLogic.h"
 #include "stores/AnnouncementChatManager.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/PNNotificationCenter.h"
 
 namespace {
 
@@ -79,6 +83,37 @@ void AnnouncementListLoader::refreshCounters() {
                 if (const auto held = weak.lock()) --(*held)->countersPending_;
             },
             false);
+        // Votes, sign-ups and scores of others reach no one by a notice: the card's result
+        // counter is asked along with the other counts.
+        if (!pollFigureRequest(*copy)) continue;
+        ++countersPending_;
+        askPollFigure(*copy, [weak](bool changed, const QString& orgId) {
+            if (const auto held = weak.lock()) --(*held)->countersPending_;
+            if (changed) PNNotificationCenter::postNotificationInMainName(AnnouncementManager::kPostAnnouncementCountersChanged, orgId);
+        });
+    }
+}
+
+bool AnnouncementListLoader::pollFigureRequest(const AnnouncementModel& copy) {
+    switch (copy.type) {
+    case AnnouncementModel::kVote: return !copy.voteIds.isEmpty();
+    case AnnouncementModel::kSignUp: return !copy.signup_id.isEmpty();
+    case AnnouncementModel::kScore: return !copy.score_id.isEmpty();
+    default: return false;
+    }
+}
+
+void AnnouncementListLoader::askPollFigure(const AnnouncementModel& copy,
+                                           std::function<void(bool changed, const QString& orgId)> done) {
+    const auto before = AnnouncementListRules::storedPollFigure(copy);
+    // The fetch stores the poll; the copy's kind and ids say where the figure is read again.
+    auto answered = [copy, before, done = std::move(done)](const RtData&) {
+        done(AnnouncementListRules::storedPollFigure(copy) != before, copy.to_org_id);
+    };
+    switch (copy.type) {
+    case AnnouncementModel::kVote: return VoteLogic::getVoteDetailByVoteId(copy.voteIds.first(), answered);
+    case AnnouncementModel::kSignUp: return SignUpLogic::getSignUpDetalBySignUpId(copy.signup_id, answered);
+    default: return ScoreLogic::getScoreDetailByScoreId(copy.score_id, answered);
     }
 }
 

@@ -59,7 +59,8 @@ public:
     void add(const QList<AnnouncementModel>& models, bool loadedAll, int position);
 
     // Live counts on the cards: while started, the praise, comment and reader counts of the
-    // copies `shown` answers (the cards in view) are asked of the server at once and every
+    // copies `shown` answers (the cards in view), and the result counter of a vote, sign-up or
+    // score among them (its poll fetched again), are asked of the server at once and every
     // kLiveCountersMs, one round at a time; whenever a stored copy of the organisation gets new
     // counts (from here, a praise, the detail), the loaded pages are read again, once per pass.
     static constexpr qint64 kLiveCountersMs = 10000;
@@ -75,6 +76,11 @@ public:
 private:
     void askServer(int pageIndex, std::function<void(bool ok)> done);
     QList<AnnouncementModel> storedOlderPage(int page) const;
+    // Whether the copy is a poll whose figure can be asked (it names its poll).
+    static bool pollFigureRequest(const AnnouncementModel& copy);
+    // Fetches and stores the copy's poll; done(whether the card's figure changed, the
+    // copy's organisation) once, whatever the answer.
+    static void askPollFigure(const AnnouncementModel& copy, std::function<void(bool changed, const QString& orgId)> done);
 
     QString orgId_;
     int pageIdx_ = 0;

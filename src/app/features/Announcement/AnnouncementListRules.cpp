@@ -7,8 +7,11 @@
 #include "stores/CD_OrganizationUser.h"
 #include "stores/CD_OrganizationUserManager.h"
 #include "stores/CD_Score.h"
+#include "stores/CD_ScoreManager.h"
 #include "stores/CD_SignUp.h"
+#include "stores/CD_SignUpManager.h"
 #include "stores/CD_Vote.h"
+#include "stores/CD_VoteManager.h"
 #include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
 #include "stores/RecordManagerSupport.h"
@@ -149,6 +152,20 @@ bool scoreResultVisible(const CD_Score* score) {
     case RecordManagerSupport::kResultVisibleAfterTakingPart: return score->totalscoreusercount() > 0;
     default: return false;
     }
+}
+
+std::optional<PollFigure> storedPollFigure(const AnnouncementModel& m) {
+    if (m.type == AnnouncementModel::kVote && !m.voteIds.isEmpty()) {
+        const auto vote = CD_VoteManager::getVoteByVoteId(m.voteIds.first());
+        if (voteResultVisible(vote.get())) return PollFigure{QChar(0xE80B), vote->voteUserCount()};
+    } else if (m.type == AnnouncementModel::kSignUp) {
+        const auto signUp = CD_SignUpManager::getSignUpBySignUpId(m.signup_id);
+        if (signUpResultVisible(signUp.get())) return PollFigure{QChar(0xE886), signUp->signupusercount()};
+    } else if (m.type == AnnouncementModel::kScore) {
+        const auto score = CD_ScoreManager::getScoreByScoreId(m.score_id);
+        if (scoreResultVisible(score.get())) return PollFigure{QChar(0xE803), score->totalscoreusercountnorepeat()};
+    }
+    return std::nullopt;
 }
 
 QStringList headerMarks(const AnnouncementModel& m) {

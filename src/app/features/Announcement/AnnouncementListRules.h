@@ -7,6 +7,7 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "stores/AnnouncementModel.h"
 
@@ -80,6 +81,15 @@ QSizeF fitPictureSize(const QSizeF& image, double limit, double k);
 bool voteResultVisible(const CD_Vote* vote);
 bool signUpResultVisible(const CD_SignUp* signUp);
 bool scoreResultVisible(const CD_Score* score);
+// The result counter a card of a vote, sign-up or score shows, read from the stored poll: its
+// glyph and its figure (voters, people signed up, distinct scorers); none for another kind, a
+// poll not stored, or results the viewer may not see.
+struct PollFigure {
+    QChar glyph;
+    qint64 count = 0;
+    bool operator==(const PollFigure&) const = default;
+};
+std::optional<PollFigure> storedPollFigure(const AnnouncementModel& model);
 
 // The image names of the marks after the publisher's name, in order.
 QStringList headerMarks(const AnnouncementModel& model);

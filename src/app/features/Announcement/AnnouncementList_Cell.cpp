@@ -451,18 +451,7 @@ void AnnouncementList_Cell::_loadBottomView(double& cardHeight) {
     addBottomIcon(QString(QChar(0xE80A)), m.eulogize_count);
     addBottomIcon(QString(QChar(0xE83D)), m.total_comment_number);
     addBottomIcon(QString(QChar(0xE889)), m.reply_user_count);
-    if (m.type == AnnouncementModel::kVote && !m.voteIds.isEmpty()) {
-        const auto vote = CD_VoteManager::getVoteByVoteId(m.voteIds.first());
-        if (AnnouncementListRules::voteResultVisible(vote.get())) addBottomIcon(QString(QChar(0xE80B)), vote->voteUserCount());
-    } else if (m.type == AnnouncementModel::kSignUp) {
-        const auto signUp = CD_SignUpManager::getSignUpBySignUpId(m.signup_id);
-        if (AnnouncementListRules::signUpResultVisible(signUp.get()))
-            addBottomIcon(QString(QChar(0xE886)), signUp->signupusercount());
-    } else if (m.type == AnnouncementModel::kScore) {
-        const auto score = CD_ScoreManager::getScoreByScoreId(m.score_id);
-        if (AnnouncementListRules::scoreResultVisible(score.get()))
-            addBottomIcon(QString(QChar(0xE803)), score->totalscoreusercountnorepeat());
-    }
+    if (const auto figure = AnnouncementListRules::storedPollFigure(m)) addBottomIcon(QString(figure->glyph), figure->count);
     bottomIconView_->show();
 
     // The user's own announcement (published or relayed by him) has nothing for him to mark.
