@@ -164,7 +164,7 @@ TEST_F(EndToEndPollTest, TheResultRowCountsWhatTheBlockJustCounted) {
 }
 
 // The head reads his vote's detail before a member's comment, looks at the results above it,
-// and comes back: the detail shows the comment and counts it, without being opened again.
+// and comes back: the detail shows the comment's row and counts it, without being opened again.
 TEST_F(EndToEndPollTest, BackOnTheDetailTheHeadSeesTheCommentMadeMeanwhile) {
     auto drivers = loggedInTogether({1, 14});
     DriverProcess& head = *drivers[0];
@@ -178,7 +178,8 @@ TEST_F(EndToEndPollTest, BackOnTheDetailTheHeadSeesTheCommentMadeMeanwhile) {
 
     const QVariantMap before = pollAnswerOf(head, "pd-open 1 " + ori, "pd_state");
     ASSERT_EQ(before.value("screen").toString(), "detail") << before.value("waited").toString().toStdString();
-    EXPECT_TRUE(before.value("end_texts").toStringList().contains("暂无评论"));
+    EXPECT_TRUE(before.value("end_texts").toStringList().contains("暂无评论"))
+        << before.value("end_texts").toStringList().join('|').toStdString();
     EXPECT_EQ(before.value("counters").toStringList().join(','), "0,0");
     ASSERT_TRUE(pollAnswerOf(head, "pd-vote-results", "pd_above").value("shown").toBool());
 
@@ -186,7 +187,7 @@ TEST_F(EndToEndPollTest, BackOnTheDetailTheHeadSeesTheCommentMadeMeanwhile) {
 
     ASSERT_EQ(pollAnswerOf(head, "pd-return", "pd_state").value("screen").toString(), "detail");
     const auto back = head.ask("pd-state", "pd_state", [](const QVariantMap& e) {
-        return e.value("end_texts").toStringList().contains("已传达到每个人") &&
+        return e.value("end_texts").toStringList().contains("评论(1)") &&
                e.value("counters").toStringList().join(',') == "1,1";
     });
     EXPECT_TRUE(back);
@@ -194,4 +195,7 @@ TEST_F(EndToEndPollTest, BackOnTheDetailTheHeadSeesTheCommentMadeMeanwhile) {
     EXPECT_FALSE(shown.value("end_texts").toStringList().contains("暂无评论"))
         << shown.value("end_texts").toStringList().join('|').toStdString();
     EXPECT_EQ(shown.value("counters").toStringList().join(','), "1,1");
+    // The comment's row, under its commenter's name (user 14 of the demo).
+    EXPECT_TRUE(shown.value("end_texts").toStringList().contains("朱琳"))
+        << shown.value("end_texts").toStringList().join('|').toStdString();
 }

@@ -117,7 +117,7 @@ bool pdCommentsAnswered(AnnouncementDetail_VC* detail) {
     });
 }
 
-// The block the detail shows for its kind, built (a vote block with its rows).
+// The block the detail shows for its kind, built (a vote or score block with its rows).
 bool pdBlockBuilt(AnnouncementDetail_VC* detail) {
     QWidget* table = detail->tableView();
     switch (detail->annModel.type) {
@@ -128,6 +128,10 @@ bool pdBlockBuilt(AnnouncementDetail_VC* detail) {
     case 8: {
         auto* signUp = pdShown<AnnmentDetail_BaomingView>(table);
         return signUp && signUp->submitButton();
+    }
+    case 9: {
+        auto* score = pdShown<AnnmentDetail_ScoreView>(table);
+        return score && score->score() && !score->rows().isEmpty();
     }
     default:
         return pdShown<QWidget>(table) != nullptr;
