@@ -2,6 +2,7 @@
 // SMS confirmation's texts and charge rules, the creation screen's checks, limits and its way
 // through the cost, the confirmation and a short wallet, the member picker's four pages, the
 // activity rows' texts and the detail rows' time.
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <optional>
@@ -317,10 +318,24 @@ TEST_F(ActivityScreens, TheSmsChoiceShowsItsMarksTakesTapsOnItsTextAndADoubleCli
 
     auto* bar = qobject_cast<UIChatToolbar*>(screen->messageToolbar());
     ASSERT_TRUE(bar && bar->sendBtn());
-    const QPoint middle(bar->sendBtn()->width() / 2, bar->sendBtn()->height() / 2);
-    QTest::mouseClick(bar->sendBtn(), Qt::LeftButton, {}, middle);
-    QTest::mouseDClick(bar->sendBtn(), Qt::LeftButton, {}, middle);
-    QTest::mouseRelease(bar->sendBtn(), Qt::LeftButton, {}, middle);
+    // A person's quick double click: the first click shows the question, the second lands on
+    // it (a double click by its timing and place) before it could be read.
+    QWindow* window = phone->window().windowHandle();
+    ASSERT_TRUE(window);
+    const QPoint at = bar->sendBtn()->mapTo(&phone->window(), bar->sendBtn()->rect().center());
+    const QPointF global = phone->window().mapToGlobal(QPointF(at));
+    int stamp = QTest::lastMouseTimestamp + 1000;
+    const auto mouse = [&](QEvent::Type type, Qt::MouseButtons held) {
+        qt_handleMouseEvent(window, QPointF(at), global, held, Qt::LeftButton, type, Qt::NoModifier, stamp);
+        stamp += 60;
+        testsupport::spin(3);
+    };
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+    ASSERT_TRUE(testsupport::lastAlertOf<AlertView_Alert>()) << "the question is up before the second click";
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+    QTest::lastMouseTimestamp = stamp + 1000;
     testsupport::spin(10);
     EXPECT_EQ(testsupport::shownAlertMessages().count("确定要创建此活动？"), 1);
     ASSERT_TRUE(tapAlert("确定"));

@@ -302,8 +302,12 @@ platform::TableViewCell* MsgBubbleTableView::cellForRow(platform::TableView*, co
         if (loadMoreDelegate_) loadMoreDelegate_->bubbleTableViewLongtouchAvatarForCell(this, c);
     }));
     cell->setNeedReloadView(platform::guard(this, [this](MsgBubbleTableViewCell*) {
-        // A picture changed a row's size: the rows are measured again, the sections stay.
+        // A picture changed a row's size: the rows are measured again, the sections stay. A
+        // table showing its newest messages goes on showing them whole (a picture that came
+        // in last is not left under the input bar).
+        const bool atBottom = contentOffset().y() >= maximumContentOffset().y() - 1;
         UITableViewEx::reloadData();
+        if (atBottom) setContentOffset(QPointF(contentOffset().x(), maximumContentOffset().y()), false);
     }));
     return cell;
 }
