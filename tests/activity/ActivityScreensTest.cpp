@@ -2,8 +2,9 @@
 // SMS confirmation's texts and charge rules, the creation screen's checks, limits and its way
 // through the cost, the confirmation and a short wallet, the member picker's four pages, the
 // activity rows' texts and the detail rows' time.
-#include <QtGui/QWindow>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <optional>
 
@@ -319,23 +320,21 @@ TEST_F(ActivityScreens, TheSmsChoiceShowsItsMarksTakesTapsOnItsTextAndADoubleCli
     auto* bar = qobject_cast<UIChatToolbar*>(screen->messageToolbar());
     ASSERT_TRUE(bar && bar->sendBtn());
     // A person's quick double click: the first click shows the question, the second lands on
-    // it (a double click by its timing and place) before it could be read.
-    QWindow* window = phone->window().windowHandle();
-    ASSERT_TRUE(window);
-    const QPoint at = bar->sendBtn()->mapTo(&phone->window(), bar->sendBtn()->rect().center());
-    const QPointF global = phone->window().mapToGlobal(QPointF(at));
-    int stamp = QTest::lastMouseTimestamp + 1000;
-    const auto mouse = [&](QEvent::Type type, Qt::MouseButtons held) {
-        qt_handleMouseEvent(window, QPointF(at), global, held, Qt::LeftButton, type, Qt::NoModifier, stamp);
-        stamp += 60;
-        testsupport::spin(3);
-    };
-    mouse(QEvent::MouseButtonPress, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, Qt::NoButton);
-    ASSERT_TRUE(testsupport::lastAlertOf<AlertView_Alert>()) << "the question is up before the second click";
-    mouse(QEvent::MouseButtonPress, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, Qt::NoButton);
-    QTest::lastMouseTimestamp = stamp + 1000;
+    // it where 发送 was, as Qt delivers a double click's second press (a press, then the double
+    // click), before it could be read.
+    QTest::mouseClick(bar->sendBtn(), Qt::LeftButton, {}, bar->sendBtn()->rect().center());
+    ASSERT_TRUE(waitUntil([] { return testsupport::lastAlertOf<AlertView_Alert>() != nullptr; }))
+        << "the question is up before the second click";
+    testsupport::spin(5);
+    const QPoint inWindow = bar->sendBtn()->mapTo(&phone->window(), bar->sendBtn()->rect().center());
+    QWidget* second = phone->window().childAt(inWindow);
+    ASSERT_TRUE(second);
+    const QPoint at = second->mapFrom(&phone->window(), inWindow);
+    QTest::mousePress(second, Qt::LeftButton, {}, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), QPointF(second->mapToGlobal(at)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(second, &dbl);
+    QTest::mouseRelease(second, Qt::LeftButton, {}, at);
     testsupport::spin(10);
     EXPECT_EQ(testsupport::shownAlertMessages().count("确定要创建此活动？"), 1);
     ASSERT_TRUE(tapAlert("确定"));

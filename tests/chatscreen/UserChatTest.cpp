@@ -301,9 +301,15 @@ TEST_F(UserChatTest, WhileTypingTheMessagesTakeTheWheelAndTheFirstTapOfANewBubbl
     ASSERT_GT(before, 0) << "the chat opens at its newest messages";
     const auto [wheelTarget, wheelAt] = under(QPoint(table->width() / 2, table->height() / 2));
     ASSERT_TRUE(wheelTarget);
-    QWheelEvent wheel(QPointF(wheelAt), QPointF(wheelTarget->mapToGlobal(wheelAt)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(wheelTarget, &wheel);
+    // Delivered as the window system's wheel is: to the widget under the pointer, then up
+    // its parents until one takes it.
+    for (QWidget* w = wheelTarget; w; w = w->parentWidget()) {
+        const QPointF at = QPointF(wheelTarget->mapTo(w, wheelAt));
+        QWheelEvent wheel(at, QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted() || w->isWindow()) break;
+    }
     EXPECT_LT(table->contentOffset().y(), before) << "the wheel scrolls the messages back";
 
     // A file arrives; its "点击下载" takes the first tap.

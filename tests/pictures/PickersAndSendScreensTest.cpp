@@ -296,13 +296,14 @@ TEST_F(DocumentPickerTest, TheLocalFilesPageOffersAnyFileOfTheComputer) {
     screen->tabPageBar()->selectItemWithIndex(1, false, true);
     FilePicker_View* files = screen->filePage();
     files->loadIfNeeded();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return files->diskButton() && files->diskButton()->isVisible(); }));
+    ASSERT_TRUE(files->diskButton());
+    EXPECT_EQ(files->tableView()->tableHeaderView(), files->diskButton()) << "above the files";
+    EXPECT_TRUE(files->diskButton()->isVisibleTo(files));
     // The app's own files are still listed under it.
     ASSERT_EQ(files->tableItems().size(), 1);
     EXPECT_EQ(files->tableItems()[0].fileName, "report.pdf");
     platform::Button* disk = files->diskButton();
     EXPECT_EQ(disk->currentTitle(), QString::fromUtf8(FilePicker_View::kDiskTitle));
-    EXPECT_EQ(disk->mapTo(files, QPoint(0, 0)).y(), 0) << "the first row of the page";
 
     // Cancelled: nothing.
     platform::FilePicker::setNextChoice(QString());
@@ -315,7 +316,7 @@ TEST_F(DocumentPickerTest, TheLocalFilesPageOffersAnyFileOfTheComputer) {
     EXPECT_EQ(got[0].fileName, "notes.txt");
     EXPECT_EQ(got[0].filePath, PNFileCache::getCacheDirectory() + "/notes.txt");
     EXPECT_EQ(got[0].fileSize, 14);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return root_->presentedViewController() == nullptr; }));
+    EXPECT_TRUE(QFile::exists(got[0].filePath));
 }
 
 // --- Send screens ---

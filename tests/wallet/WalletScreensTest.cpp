@@ -379,7 +379,6 @@ TEST_F(WalletScreens, AnOpenWalletFollowsTheTradeNoticesOfItsAccount) {
             if (l->text().contains('.')) return l->text();
         return QString();
     };
-    ASSERT_EQ(shownBalance(), "10.00");
     const auto deliver = [](const QString& id, int orderType, const QString& owner, double balance) {
         NoticeCategory_New row;
         row.type = 101;

@@ -5,6 +5,7 @@
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ScrollView.h"
@@ -27,7 +28,8 @@ public:
         const int width = static_cast<QResizeEvent*>(e)->size().width();
         const int windowWidth = window->width();
         const QVariant seen = widget->property(kFollowedProperty);
-        widget->setProperty(kFollowedProperty, QPoint(width, windowWidth));
+        const QPoint now(width, windowWidth);
+        if (!seen.isValid() || seen.toPoint() != now) widget->setProperty(kFollowedProperty, now);
         if (!seen.isValid()) return false;  // its first size: what it was laid out for
         const QPoint was = seen.toPoint();
         if (was.x() == width || was.y() == windowWidth || widget->layout()) return false;
@@ -64,7 +66,7 @@ QRect WidthFollow::followedGeometry(const QRect& child, int oldWidth, int newWid
     const int left = child.x();
     const int right = oldWidth - (child.x() + child.width());
     if (left < 0 || right < 0) return child;
-    if (2 * child.width() >= oldWidth) return QRect(left, child.y(), std::max(0, child.width() + dw), child.height());
+    if (2 * child.width() > oldWidth) return QRect(left, child.y(), std::max(0, child.width() + dw), child.height());
     if (std::abs(left - right) <= 1) return child.translated(int(std::lround(dw / 2.0)), 0);
     if (right < left) return child.translated(dw, 0);
     return child;

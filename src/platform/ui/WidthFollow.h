@@ -7,7 +7,7 @@
 // The first time a widget inside a platform::Window changes width after the window's width
 // changed, its children move by the springs their places imply, as the phone's autoresizing
 // would with the usual masks:
-//   - a child inside the widget and at least half its width stretches (keeps both margins);
+//   - a child inside the widget and wider than half of it stretches (keeps both margins);
 //   - a child inside it and centred on it stays centred;
 //   - a child inside it and in its right half keeps its right margin;
 //   - any other child (in the left half, or reaching outside) keeps its place.

@@ -179,9 +179,9 @@ void Wallet_VC::_placeBalanceLabels() {
 }
 
 void Wallet_VC::_handleAccountChanged(const std::shared_ptr<CD_WalletAccount>& account) {
-    if (!account || !walletAccount_) return;
-    if (account->account_type() == walletAccount_->account_type() &&
-        account->relation_id() == walletAccount_->relation_id())
+    // The screen's own account (wallet kinds number as account types do), known before its
+    // first answer from the server.
+    if (account && quint64(account->account_type()) == quint64(walletType_) && account->relation_id() == operationId_)
         _loadViewWithWalletAccount(account);
 }
 
