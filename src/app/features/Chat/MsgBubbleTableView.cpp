@@ -305,9 +305,11 @@ platform::TableViewCell* MsgBubbleTableView::cellForRow(platform::TableView*, co
         // A picture changed a row's size: the rows are measured again, the sections stay. A
         // table showing its newest messages goes on showing them whole (a picture that came
         // in last is not left under the input bar).
-        const bool atBottom = contentOffset().y() >= maximumContentOffset().y() - 1;
-        UITableViewEx::reloadData();
-        if (atBottom) setContentOffset(QPointF(contentOffset().x(), maximumContentOffset().y()), false);
+        // The reload may let go of the cell and this handler with it: only locals after it.
+        MsgBubbleTableView* table = this;
+        const bool atBottom = table->contentOffset().y() >= table->maximumContentOffset().y() - 1;
+        table->UITableViewEx::reloadData();
+        if (atBottom) table->setContentOffset(QPointF(table->contentOffset().x(), table->maximumContentOffset().y()), false);
     }));
     return cell;
 }
