@@ -31,7 +31,9 @@
 
 #include "client/NoticeManager/PlayNoticeSound.h"
 #include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUserManager.h"
 #include "stores/CD_QunManager.h"
+#include "stores/CD_QunUserManager.h"
 #include "stores/CD_UserManager.h"
 #include "stores/ConversationCategory.h"
 #include "stores/DB.h"
@@ -320,6 +322,22 @@ int main(int argc, char** argv) {
         !CD_QunManager::saveWithDictionary({{"qid", kQunTexts.groupId}, {"qun_name", QStringLiteral("项目群")}}) ||
         !CD_OrganizationManager::saveWithDictionary({{"org_id", kOrgTexts.groupId}, {"org_name", QStringLiteral("协会")}})) {
         std::printf("the senders were not stored\n");
+        return 1;
+    }
+    // The senders are members of both groups, as after the groups' member lists were read.
+    for (int i = 0; i < kSenders; ++i) {
+        const QVariantMap member{{"uid", senderOf(i)}, {"nickname", nameOf(i)}};
+        if (!CD_QunUserManager::saveWithDictionary(member, kQunTexts.groupId) ||
+            !CD_OrganizationUserManager::saveWithDictionary(member, kOrgTexts.groupId)) {
+            std::printf("the members were not stored\n");
+            return 1;
+        }
+    }
+    // The user is a member of the organisation with its bell on, as the organisations he hears from.
+    if (!CD_OrganizationUserManager::saveWithDictionary(
+            {{"uid", kIngestMe}, {"nickname", QStringLiteral("我")}, {"whether_the_bell", true}, {"whether_vibration", false}},
+            kOrgTexts.groupId)) {
+        std::printf("the user's member row was not stored\n");
         return 1;
     }
     // The bell is the device's; its sink counts instead of playing.
