@@ -310,7 +310,7 @@ Reply TagModule::recommend(const KindRow& k, const QString& me, const QVariantMa
 void TagModule::pushHobbyChange(const QString& owner, QVariantMap entry, bool deleted) {
     if (deleted) entry.insert(QStringLiteral("is_delete"), 1);
     for (const QString& uid : ctx.relatedUids(owner)) {
-        if (uid != owner) ctx.pushKept(uid, kHobbyRelationNotice, entry);
+        if (uid != owner) ctx.tellKept(uid, kHobbyRelationNotice, entry);
     }
 }
 

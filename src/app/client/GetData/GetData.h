@@ -553,6 +553,9 @@ public:
     // the server's text.
     static constexpr int kMaxChatTextLength = 10000;
     static constexpr int kChatTextTooLongCode = 413;
+    // The server's refusal of a message it will not deliver (a receiver who takes no messages
+    // from strangers, a group one is not in): its text says why.
+    static constexpr int kChatRefusedCode = 403;
     static inline const QString kChatTextTooLongText = QStringLiteral("消息内容过长，请分段发送");
     static bool chatTextTooLong(const QString& text) { return text.size() > kMaxChatTextLength; }
     static inline const QString kPostMyRefreshMessageToCell =

@@ -3,7 +3,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSaveFile>
 
 #include "foundation/ExtensionLog.h"
 #include "uikit/PNImageExtension.h"
@@ -18,6 +17,7 @@
 #include "ui/Images.h"
 #include "ui/TableViewCell.h"
 #include "ui/Window.h"
+#include "foundation/WholeFile.h"
 
 Q_LOGGING_CATEGORY(lcDocumentPicker, "pellion.picker.document")
 
@@ -43,9 +43,13 @@ QString documentCopyIntoCache(const QString& source, QString* error) {
         return {};
     }
     QFile in(source);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
-        *error = in.isOpen() ? out.errorString() : in.errorString();
+    platform::WholeFile out(target);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return {};
+    }
+    if (!out.open()) {
+        *error = out.errorString();
         return {};
     }
     constexpr qint64 kChunk = 1024 * 1024;
@@ -53,8 +57,8 @@ QString documentCopyIntoCache(const QString& source, QString* error) {
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kChunk);
         copied += chunk.size();
-        if (chunk.isEmpty() || copied > DocumentPicker::kCloudCopyMaxBytes || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
+        if (chunk.isEmpty() || copied > DocumentPicker::kCloudCopyMaxBytes || !out.write(chunk)) {
+            out.cancel();
             *error = QStringLiteral("could not copy %1").arg(source);
             return {};
         }

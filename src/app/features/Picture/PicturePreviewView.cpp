@@ -1,7 +1,6 @@
 #include "features/Picture/PicturePreviewView.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QSaveFile>
 #include <QtCore/QUrl>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -25,6 +24,7 @@
 #include "foundation/Clock.h"
 #include "ui/Images.h"
 #include "ui/Window.h"
+#include "foundation/WholeFile.h"
 
 namespace {
 
@@ -289,9 +289,8 @@ void PicturePreviewView::save() {
     bool ok = false;
     if (!picture.isNull() && QDir().mkpath(albumDirectory())) {
         const QString name = QStringLiteral("Pellion_%1.jpg").arg(platform::now().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")));
-        QSaveFile file(QDir(albumDirectory()).filePath(name));
         const QByteArray bytes = platform::Images::jpegData(picture, 1.0);
-        ok = !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        ok = !bytes.isEmpty() && platform::WholeFile::write(QDir(albumDirectory()).filePath(name), bytes);
     }
     if (saveBtn_) saveBtn_->setEnabled(true);
     AlertView_Alert::alertWithTitle(QString(), ok ? QStringLiteral("保存图片成功") : QStringLiteral("保存图片失败"));
