@@ -14,7 +14,7 @@ PACKAGES=(
   qt6-qpa-plugins libqt6sql6-sqlite qt6-l10n-tools qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   # libraries the app calls
-  libsqlite3-dev zlib1g-dev libicu-dev liblinphone-dev libopencore-amrnb-dev
+  libsqlite3-dev zlib1g-dev libicu-dev liblinphone-dev libopencore-amrnb-dev libpulse-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libzxing-dev qtkeychain-qt6-dev libxlsxwriter-dev
   # the SIP registrar of the demo and the end-to-end tests (started by run.sh and the tests)

@@ -5,8 +5,9 @@
 # file named by its run.sh's pid under windows/), and when a window's app ends it leaves; the
 # last window to leave stops the server. A server that was already answering when no run.sh
 # had started one (started by hand, say) is joined but never stopped. `run.sh --stop-server`
-# stops the server at once, whatever windows are open. One lock file keeps the start, the
-# joins and the leaves of windows that open or close together in order.
+# stops the server at once, whatever windows are open; those stay counted, so that a server a
+# later window starts again is stopped only when the last of all of them closes. One lock file
+# keeps the start, the joins and the leaves of windows that open or close together in order.
 SERVER_HTTP_PORT="${PELLION_SERVER_HTTP_PORT:-9252}"
 SERVER_WS_PORT="${PELLION_SERVER_WS_PORT:-9253}"
 SERVER_DATA="${XDG_DATA_HOME:-$HOME/.local/share}/pellion-server"
@@ -157,26 +158,33 @@ pellion_server_stop_own() {
     "$SOUND_PID_FILE" pulseaudio "sound server"
 }
 
-# Under the lock: the window $1 leaves (with any window whose run.sh is gone); the last one
-# stops the server.
-pellion_server_leave() {
-  rm -f "$SERVER_WINDOWS/$1"
+# Under the lock: forgets the windows whose run.sh is gone (closed, or killed before it could
+# leave).
+pellion_server_forget_gone() {
   local f
   for f in "$SERVER_WINDOWS"/*; do
     [ -e "$f" ] || continue
     kill -0 "${f##*/}" 2>/dev/null || rm -f "$f"
   done
+}
+
+# Under the lock: the window $1 leaves (with any window whose run.sh is gone); the last one
+# stops the server.
+pellion_server_leave() {
+  rm -f "$SERVER_WINDOWS/$1"
+  pellion_server_forget_gone
   if [ -z "$(ls -A "$SERVER_WINDOWS")" ]; then pellion_server_stop_own; fi
 }
 
-# Under the lock: `run.sh --stop-server`.
+# Under the lock: `run.sh --stop-server`. The windows still open stay counted: they are the
+# server's again once a window starts it anew, and the last of them to close stops it.
 pellion_server_stop_now() {
   if pellion_server_own_pid >/dev/null; then
     pellion_server_stop_own
   else
     echo "local server: none started by run.sh is running"
   fi
-  rm -f "$SERVER_WINDOWS"/*
+  pellion_server_forget_gone
 }
 
 # The window of this shell (run.sh, which waits for its app) joins; once the shell ends it

@@ -10,7 +10,9 @@
 // A callee who never answers ends the caller's screen after the connection wait. Both cores
 // start at the sign-in: the first call loads and registers nothing, and the registrar's log
 // follows it. A logout and a login by hand keep what only this device holds: the call log and
-// the notice lines.
+// the notice lines. A window whose local servers (the sound server too) were stopped and started
+// again under it calls and is called as before. A machine without a sound server, so without a
+// microphone, is told so in the app's language when it places a call, not at the sign-in.
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QElapsedTimer>
 
@@ -18,6 +20,7 @@
 
 #include "E2eFixture.h"
 #include "SippProcess.h"
+#include "SoundServerProcess.h"
 #include "client/Linphone/LinphoneManager.h"
 
 namespace {
@@ -57,19 +60,56 @@ QString shown(const DriverProcess& d) {
             out << QStringLiteral("refused:") + e.value(QStringLiteral("message")).toString();
         else if (name == QLatin1String("alert") || name == QLatin1String("error"))
             out << name + QLatin1Char(':') + e.value(QStringLiteral("text")).toString();
+        else if (name == QLatin1String("alert_shown"))
+            out << QStringLiteral("alert_shown:%1/%2").arg(e.value(QStringLiteral("title")).toString(),
+                                                         e.value(QStringLiteral("message")).toString());
     }
     return out.join(QStringLiteral(", "));
 }
 
 class EndToEndCallsTest : public e2e::EndToEndSipFixture {
 protected:
+    // A driver for demo user n whose sound server is at `sound` (a PULSE_SERVER address),
+    // logged in.
+    std::unique_ptr<DriverProcess> loggedInWithSound(int n, const QString& sound) {
+        auto driver = std::make_unique<DriverProcess>(homes.path() + QStringLiteral("/user%1").arg(n));
+        driver->environment.insert(QStringLiteral("PULSE_SERVER"), sound);
+        EXPECT_TRUE(driver->start(server.httpPort()));
+        EXPECT_TRUE(driver->login(e2e::phoneOf(n), QStringLiteral("123456")));
+        return driver;
+    }
+    // Whether the registrar (this run of it) logged a registration of the user.
+    bool registeredAtRegistrar(int n) {
+        return testsupport::waitUntil(
+            [&] { return registrar.output().contains(QStringLiteral("REGISTER %1 from ").arg(e2e::uidOf(n))); }, kCallWaitMs);
+    }
+    // 1 calls 李明 (2) from their chat, 2 answers on his alert, both talk, 1 hangs up.
+    void callAnsweredAndEnded(DriverProcess& one, DriverProcess& two) {
+        one.command(QStringLiteral("call-chat 李明"));
+        ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
+            << shown(one).toStdString() << " / " << shown(two).toStdString();
+        two.command(QStringLiteral("call-answer 接受"));
+        ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
+            << shown(one).toStdString();
+        ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
+            << shown(two).toStdString();
+        one.command(QStringLiteral("call-hangup"));
+        ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话结束!")), kCallWaitMs))
+            << shown(two).toStdString();
+        ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+        ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+    }
+
     // Users 1 and 2 logged in, their call screens installed and watched.
     std::vector<std::unique_ptr<DriverProcess>> twoWatching() {
         auto users = loggedInTogether({1, 2});
         for (const auto& d : users) EXPECT_TRUE(watching(*d));
         return users;
     }
-    static bool watching(DriverProcess& d) { return bool(d.ask(QStringLiteral("call-watch"), QStringLiteral("call_watching"))); }
+    static bool watching(DriverProcess& d, bool microphone = true) {
+        return bool(d.ask(microphone ? QStringLiteral("call-watch") : QStringLiteral("call-watch no-microphone"),
+                          QStringLiteral("call_watching")));
+    }
     // A SIP phone that is not the app, signed in at the registrar with demo user `from`'s
     // credentials (the registrar's password is the login hash), runs the scenario against `to`.
     bool startForeignPhone(testsupport::SippProcess& phone, const char* scenario, int from, int to) {
@@ -80,6 +120,77 @@ protected:
                                  {QStringLiteral("user"), e2e::uidOf(from), QStringLiteral("callee"), e2e::uidOf(to)});
     }
 };
+
+// As `run.sh --stop-server` and a window opened after it do: the server, the registrar and the
+// silent sound server stop under a signed-in window and start again. That window's SIP core had
+// its sound devices on the sound server that went; it rings back and rings on the new one.
+TEST_F(EndToEndCallsTest, AWindowWhoseServersAndSoundServerStartedAgainCallsAndIsCalled) {
+    ASSERT_TRUE(testsupport::SoundServerProcess::installed()) << "PulseAudio is not installed (scripts/install-deps.sh)";
+    testsupport::SoundServerProcess sound;
+    ASSERT_TRUE(sound.start()) << sound.output().toStdString();
+    auto one = loggedInWithSound(1, sound.address());
+    ASSERT_TRUE(registeredAtRegistrar(1)) << registrar.output().toStdString();
+
+    server.stop();
+    registrar.stop();
+    sound.stop();
+    ASSERT_TRUE(one->waitFor(QStringLiteral("disconnected")));
+    const int connectedBefore = one->count(QStringLiteral("connected"));
+    ASSERT_TRUE(server.restart({QStringLiteral("--sip"), registrar.hostPort(), QStringLiteral("--sip-dir"), registrar.dbDir()}))
+        << server.output().toStdString();
+    ASSERT_TRUE(registrar.start()) << registrar.output().toStdString();
+    ASSERT_TRUE(sound.start()) << sound.output().toStdString();
+    // The window opened now, and the one open before, back on the server.
+    auto two = loggedInWithSound(2, sound.address());
+    one->command(QStringLiteral("foreground"));
+    ASSERT_TRUE(one->waitForNth(QStringLiteral("connected"), connectedBefore, e2e::kStepMs));
+    ASSERT_TRUE(watching(*one));
+    ASSERT_TRUE(watching(*two));
+    ASSERT_TRUE(registeredAtRegistrar(1)) << registrar.output().toStdString();
+    ASSERT_TRUE(registeredAtRegistrar(2)) << registrar.output().toStdString();
+
+    // 1 calls: his window rings back as 2's rings, and the call connects.
+    callAnsweredAndEnded(*one, *two);
+    if (HasFatalFailure()) return;
+
+    // 2 calls: 1's window rings with his alert.
+    two->command(QStringLiteral("call-chat 王建国"));
+    ASSERT_TRUE(one->waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("李明")), kCallWaitMs))
+        << shown(*two).toStdString() << " / " << shown(*one).toStdString();
+    one->command(QStringLiteral("call-answer 拒绝"));
+    ASSERT_TRUE(two->waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方拒绝接听!")), kCallWaitMs))
+        << shown(*two).toStdString();
+}
+
+// A machine without a microphone (as the test machine's SIP core finds it, too): the sign-in
+// says nothing over the screen, and the call's start tells the caller, in the app's language,
+// that the other side will not hear him; the call still rings the other window.
+TEST_F(EndToEndCallsTest, WithoutAMicrophoneTheCallerIsToldAtTheCallNotAtTheSignIn) {
+    auto users = loggedInTogether({1, 2});
+    DriverProcess* one = users[0].get();
+    DriverProcess* two = users[1].get();
+    ASSERT_TRUE(watching(*one, false));
+    ASSERT_TRUE(watching(*two, false));
+    // Both cores started and registered at the sign-in; neither put up an alert.
+    ASSERT_TRUE(registeredAtRegistrar(1)) << registrar.output().toStdString();
+    ASSERT_TRUE(registeredAtRegistrar(2)) << registrar.output().toStdString();
+    for (DriverProcess* d : {one, two})
+        EXPECT_EQ(d->count(QStringLiteral("alert_shown")) + d->count(QStringLiteral("alert")), 0) << shown(*d).toStdString();
+
+    one->command(QStringLiteral("call-chat 李明"));
+    const QString noMicrophone = QStringLiteral("没有找到麦克风，通话中对方听不到您说话");
+    ASSERT_TRUE(one->waitFor(QStringLiteral("alert_shown"), [&](const QVariantMap& e) {
+        return e.value(QStringLiteral("message")).toString() == noMicrophone;
+    }, kCallWaitMs)) << shown(*one).toStdString();
+    ASSERT_TRUE(two->waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
+        << shown(*one).toStdString() << " / " << shown(*two).toStdString();
+    // Told once, and only the caller.
+    EXPECT_EQ(one->count(QStringLiteral("alert_shown")) + one->count(QStringLiteral("alert")), 1) << shown(*one).toStdString();
+    EXPECT_EQ(two->count(QStringLiteral("alert_shown")) + two->count(QStringLiteral("alert")), 0) << shown(*two).toStdString();
+    two->command(QStringLiteral("call-answer 拒绝"));
+    ASSERT_TRUE(one->waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方拒绝接听!")), kCallWaitMs))
+        << shown(*one).toStdString();
+}
 
 TEST_F(EndToEndCallsTest, ACallFromTheChatIsAnsweredThroughTheAlertAndEndsOnBothScreens) {
     auto users = twoWatching();
@@ -184,8 +295,7 @@ TEST_F(EndToEndCallsTest, TheCallLogAndTheNoticeLinesOutlastALogoutAndALoginByHa
     const auto log = one.waitForNth(QStringLiteral("call_log"), logsBefore, 0);
     EXPECT_TRUE(log && refusedLogged(*log)) << "the call log shows " << (log ? log->value(QStringLiteral("rows")).toList().size() : 0)
                                             << " rows";
-    // After the call log, whose step waits for the sign-in's SIP core (and what it may say over
-    // the screen when this machine has no microphone).
+    // After the call log, whose step waits for the sign-in's SIP core.
     EXPECT_TRUE(one.ask(QStringLiteral("contacts-notice-screen"), QStringLiteral("notice_screen"), noticeShown))
         << "the notice line of 4's agreement";
 }

@@ -7,6 +7,8 @@
 // still fills the screen, and returns. Through the player: a video nothing of which decodes says
 // so after one fetch, the slider dragged (playing or paused) leaves a picture that play moves on,
 // and a video that starts over never shows black between its runs.
+#include <cstdlib>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -87,7 +89,14 @@ TEST_F(EndToEndVideoTest, ListPagesPlayerPlaysSeeksStartsOverAndLiveShowsLive) {
     const auto seek = e2e::answerOf(*one, QStringLiteral("video-seek 0.5"), QStringLiteral("video_position"));
     EXPECT_GE(seek.value(QStringLiteral("position_ms")).toLongLong(), 4500);
     EXPECT_LT(seek.value(QStringLiteral("position_ms")).toLongLong(), 8000);
-    EXPECT_EQ(seek.value(QStringLiteral("current_text")), QStringLiteral("00:05"));
+    // The time label follows the seek: it shows the player's second, or the one before while its
+    // next refresh is due (a busy machine moves the player on between the two readings).
+    const QStringList shown = seek.value(QStringLiteral("current_text")).toString().split(u':');
+    ASSERT_EQ(shown.size(), 2) << seek.value(QStringLiteral("current_text")).toString().toStdString();
+    const qint64 shownSeconds = shown[0].toLongLong() * 60 + shown[1].toLongLong();
+    const qint64 playerSeconds = seek.value(QStringLiteral("position_ms")).toLongLong() / 1000;
+    EXPECT_GE(shownSeconds, 4);
+    EXPECT_LE(std::abs(shownSeconds - playerSeconds), 1) << shownSeconds << " against " << playerSeconds;
 
     // It runs to its end and plays again from the start by itself.
     const auto again = e2e::answerOf(*one, QStringLiteral("video-wait-restart"), QStringLiteral("video_restarted"));

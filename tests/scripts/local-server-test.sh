@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run.sh's local server belongs to all its windows: closing the first window leaves the server
-# to the second, the last window to close stops it, `run.sh --stop-server` stops it at once, and
+# to the second, the last window to close stops it, `run.sh --stop-server` stops it at once (the
+# windows open then still count once a later window starts it again), and
 # a server that run.sh did not start is never stopped by it, though its registrar is started
 # when it names one. Codes the server prints on its console reach the window's terminal. On a
 # machine without a sound server the first window starts a silent one that every window uses
@@ -43,6 +44,12 @@ close_window() {
   echo >"$work/$1.fifo"
   wait "${window_pid[$1]}" || true
 }
+# Waits until the closed window $1 has left: its registration is gone and so is the lock its
+# leave holds while it stops what it stops.
+window_left() {
+  until_true test ! -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[$1]}" || fail "the $1 window never left"
+  flock "$XDG_DATA_HOME/pellion-server/run.lock" true
+}
 cleanup() {
   for w in "${!window_pid[@]}"; do kill "${window_pid[$w]}" 2>/dev/null || true; done
   (source "$ROOT/scripts/local-server.sh"; pellion_server_locked pellion_server_stop_now) >/dev/null 2>&1 || true
@@ -79,8 +86,7 @@ if command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; th
   sound_pid="$(cat "$XDG_DATA_HOME/pellion-server/sound.pid")"
 fi
 close_window first
-# The first window's watcher has had its turn once its registration is gone.
-until_true test ! -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[first]}" || fail "the first window never left"
+window_left first
 answers || fail "closing the first window stopped the server under the second"
 
 # The server's console codes show in the open window's terminal.
@@ -90,7 +96,7 @@ until_true grep -q "^sms code for 13800000021" "$work/second.out" || fail "the r
 # A third window: the first two close and the server stays for it.
 open_window third
 close_window second
-until_true test ! -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[second]}" || fail "the second window never left"
+window_left second
 answers || fail "closing the first two windows stopped the server under the third"
 close_window third
 until_true not answers || fail "the last window closed and the server still runs"
@@ -103,11 +109,24 @@ if [ -n "$sip_pid" ]; then
   until_true not sip_answers || fail "the SIP registrar still answers after the server stopped"
 fi
 
-# --stop-server stops it under an open window.
+# --stop-server stops it under an open window. That window stays counted: a window opened next
+# starts the server (with its registrar and sound server) again, and closing it leaves them to
+# the window opened before; the last of the two to close stops them.
 open_window stopped
 bash "$ROOT/scripts/run.sh" --stop-server >"$work/stop.out" 2>&1 || fail "run.sh --stop-server failed"
 answers && fail "run.sh --stop-server left the server running"
+open_window restarting
+grep -q "^local server: pid" "$work/restarting.out" || fail "the window opened after --stop-server did not start the server"
+close_window restarting
+window_left restarting
+answers || fail "closing the window that started the server again stopped it under the window opened before"
+[ -n "$sip_pid" ] && { sip_answers || fail "closing the window that started the server again stopped the registrar under the window opened before"; }
+[ -n "$sound_pid" ] && { PULSE_SERVER="$silent" pactl info >/dev/null 2>&1 || fail "closing the window that started the server again stopped the sound server under the window opened before"; }
 close_window stopped
+until_true not answers || fail "the last window closed and the server it was left still runs"
+if [ -n "$sound_pid" ]; then
+  until_true not env PULSE_SERVER="$silent" pactl info || fail "the last window closed and the sound server still runs"
+fi
 
 # A window number run.sh cannot use is refused before anything starts.
 bash "$ROOT/scripts/run.sh" --window x >"$work/bad.out" 2>&1 && fail "run.sh --window x was taken"
@@ -120,7 +139,7 @@ foreign=$!
 until_true answers || fail "the foreign server did not start"
 open_window fourth
 close_window fourth
-until_true test ! -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[fourth]}" || fail "the fourth window never left"
+window_left fourth
 answers || fail "a server run.sh did not start was stopped"
 kill "$foreign"; wait "$foreign" 2>/dev/null || true
 
@@ -137,7 +156,7 @@ if [ -n "$sip_pid" ]; then
   open_window fifth
   until_true sip_answers || fail "a window joined a server that names a registrar and none started"
   close_window fifth
-  until_true test ! -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[fifth]}" || fail "the fifth window never left"
+  window_left fifth
   until_true not sip_answers || fail "the registrar outlived the last window"
   answers || fail "a server run.sh did not start was stopped"
   kill "$by_hand"; wait "$by_hand" 2>/dev/null || true

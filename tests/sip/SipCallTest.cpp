@@ -1,11 +1,16 @@
 // Calls through the SIP manager with SIPp as the peer: a placed call runs its states to the end,
-// a call that comes in is taken and runs, and one that comes in during an ordinary phone call is
-// refused as busy without a word to the listeners.
+// also after the sound server went and came back, a call that comes in is taken and runs, and
+// one that comes in during an ordinary phone call is refused as busy without a word to the
+// listeners.
 #include <gtest/gtest.h>
+
+#include <QtCore/QScopeGuard>
 
 #include "AlertChecks.h"
 #include "SipTestSupport.h"
+#include "SoundServerProcess.h"
 #include "client/GetData/GetData.h"
+#include "client/Linphone/Utils/SoundServerWatch.h"
 #include "ui/Application.h"
 
 namespace {
@@ -34,6 +39,46 @@ TEST_F(SipTest, APlacedCallRunsItsStatesToTheEnd) {
                                  LinphoneManager::CallStreamsRunning, LinphoneManager::CallEnd,
                                  LinphoneManager::CallReleased}));
     EXPECT_EQ(linphone_core_get_calls_nb(LinphoneManager::getLc()), 0);
+}
+
+// The sound server the core plays and records through goes away and a new one starts: the core
+// starts afresh each time (no call runs), and a call it then places rings back on the new server
+// and runs. A core kept from before would ring back on the server that went, and end the process.
+TEST_F(SipTest, TheCoreFollowsItsSoundServerGoingAndComingBack) {
+    ASSERT_TRUE(testsupport::SoundServerProcess::installed()) << "PulseAudio is not installed (scripts/install-deps.sh)";
+    testsupport::SoundServerProcess sound;
+    ASSERT_TRUE(sound.start()) << sound.output().toStdString();
+    const QByteArray oldServer = qgetenv("PULSE_SERVER");
+    const auto restore = qScopeGuard([&] {
+        LinphoneManager::instance().destroyLibLinphone();
+        if (oldServer.isNull()) qunsetenv("PULSE_SERVER");
+        else qputenv("PULSE_SERVER", oldServer);
+    });
+    qputenv("PULSE_SERVER", sound.address().toUtf8());
+    ASSERT_TRUE(startCore());
+    const auto coresMade = [this] { return int(coreUpdates.size() - coreUpdates.count(0)); };
+    ASSERT_EQ(coresMade(), 1);
+
+    sound.stop();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return coresMade() == 2; }, 10000)) << "no new core once the sound server went";
+    ASSERT_TRUE(sound.start()) << sound.output().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return coresMade() == 3; }, 10000)) << "no new core once a sound server answered";
+    // Nothing changes while the server stays.
+    testsupport::spin(2 * SoundServerWatch::kRetryMs);
+    EXPECT_EQ(coresMade(), 3);
+
+    SippProcess peer;
+    ASSERT_TRUE(peer.start(QStringLiteral("callee.xml"),
+                           {QStringLiteral("user"), QStringLiteral("1001"), QStringLiteral("pass"), kLoginHash,
+                            QStringLiteral("realm"), QStringLiteral("127.0.0.1")},
+                           100));
+    setAccount(QStringLiteral("1001"), peer.hostPort(), kLoginHash);
+    ASSERT_TRUE(waitRegistration(LinphoneManager::RegOk));
+    LinphoneManager::instance().call(QStringLiteral("1002"), QString(), false);
+    ASSERT_TRUE(waitCall(LinphoneManager::CallStreamsRunning)) << peer.output().toStdString();
+    EXPECT_TRUE(calls.contains(LinphoneManager::CallOutgoingRinging));
+    linphone_call_terminate(linphone_core_get_current_call(LinphoneManager::getLc()));
+    ASSERT_TRUE(waitCall(LinphoneManager::CallReleased)) << peer.output().toStdString();
 }
 
 TEST_F(SipTest, ACallThatComesInIsTakenAndRuns) {

@@ -207,10 +207,9 @@ TEST_F(SipTest, NothingIsSentWhileTheNetworkIsUnreachable) {
     EXPECT_TRUE(registrar.firstLines().isEmpty());
     EXPECT_EQ(LinphoneManager::instance().connectivity(), LinphoneManager::NoNetwork);
 
-    // The placed call is refused with the network alert.
+    // The placed call is refused with the network alert, in the app's language.
     LinphoneManager::instance().call(QStringLiteral("1002"), QString(), false);
-    EXPECT_TRUE(testsupport::shownAlertMessages().contains(
-        QStringLiteral("There is no network connection available, enable WIFI or WWAN prior to place a call")));
+    EXPECT_EQ(shownAlerts(), QStringList{QStringLiteral("网络错误: 当前没有可用的网络连接，请连接网络后再拨打电话 [确定]")});
 
     platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
     EXPECT_TRUE(waitRegistration(LinphoneManager::RegOk));
@@ -285,20 +284,29 @@ TEST_F(SipTest, SettingsStoreChangesOnlyWhatItsKeysSay) {
                  "<sip:127.0.0.1:5999;transport=tcp>");
 }
 
-TEST_F(SipTest, PlacedCallsRefuseBadAddressesAndAPhoneCall) {
+TEST_F(SipTest, PlacedCallsRefuseBadAddressesAndAPhoneCallInTheAppsLanguage) {
     ASSERT_TRUE(startCore());
-    AlertView_Manager::shared().removeAllAlertViews();
+    // The core's start says nothing over the screen, whatever sound devices the machine has: a
+    // missing microphone is told when a call starts (the call layer's alert).
+    EXPECT_TRUE(shownAlerts().isEmpty()) << shownAlerts().join('|').toStdString();
     LinphoneManager& m = LinphoneManager::instance();
-    m.call(QString(), QString(), false);
-    EXPECT_TRUE(testsupport::shownAlertMessages().isEmpty())
-        << "an empty address does nothing: " << testsupport::shownAlertMessages().join('|').toStdString();
-    m.call(QStringLiteral("王建国"), QString(), false);
-    EXPECT_TRUE(testsupport::shownAlertMessages().contains(QStringLiteral("The address should only contain ASCII data")));
-    AlertView_Manager::shared().removeAllAlertViews();
-    GetData::data().setIsSystemPhoneCalling(true);
-    m.call(QStringLiteral("1002"), QString(), false);
-    GetData::data().setIsSystemPhoneCalling(false);
-    EXPECT_TRUE(testsupport::shownAlertMessages().contains(QStringLiteral("Please terminate GSM call")));
+    const struct {
+        const char* address;
+        bool phoneCall;
+        const char* shown;  // empty: nothing
+    } cases[] = {
+        {"", false, ""},
+        {"王建国", false, "无效的通话地址: 通话地址只能由英文字母、数字和符号组成 [确定]"},
+        {"1002", true, "无法拨打电话: 请先结束正在进行的系统电话 [确定]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        AlertView_Manager::shared().removeAllAlertViews();
+        GetData::data().setIsSystemPhoneCalling(c.phoneCall);
+        m.call(QString::fromUtf8(c.address), QString(), false);
+        GetData::data().setIsSystemPhoneCalling(false);
+        EXPECT_EQ(shownAlerts(), *c.shown ? QStringList{QString::fromUtf8(c.shown)} : QStringList());
+    }
     EXPECT_TRUE(calls.isEmpty());
 }
 

@@ -12,6 +12,8 @@
 #include "TestHelpers.h"
 #include "client/Linphone/LinphoneManager.h"
 #include "client/Linphone/Utils/LinphoneCoreSettingsStore.h"
+#include "ui/Button.h"
+#include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Manager.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Reachability.h"
@@ -62,6 +64,18 @@ protected:
         store.setSessionAccount(uid, hostPort.section(QLatin1Char(':'), 0, 0),
                                 hostPort.section(QLatin1Char(':'), 1).toInt(), password);
         store.synchronize();
+    }
+
+    // The message alerts on screen as "title: message [buttons]", oldest first.
+    static QStringList shownAlerts() {
+        QStringList out;
+        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+            if (auto* alert = qobject_cast<AlertView_Alert*>(a)) {
+                QStringList buttons;
+                for (platform::Button* b : alert->buttons()) buttons << b->currentTitle();
+                out << QStringLiteral("%1: %2 [%3]").arg(alert->title(), alert->message(), buttons.join(QLatin1Char(',')));
+            }
+        return out;
     }
 
     bool waitRegistration(int state, int timeoutMs = 10000) {

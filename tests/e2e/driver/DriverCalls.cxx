@@ -1,8 +1,9 @@
 // In-app calls in the driver, through the screens a user touches: the call button of the
 // one-to-one chat, the incoming-call alert, the call screen and the call log. The SIP core is
 // the app's own, registering at the registrar the login reply names.
-//   call-watch              installs the call screens as the app's start does and reports
-//                           what they show from then on
+//   call-watch [no-microphone]
+//                           installs the call screens as the app's start does and reports
+//                           what they show from then on; no-microphone: the machine has none
 //   call-chat <name>        opens the one-to-one chat from the friend's row showing the name
 //                           and taps its call button, choosing "Pellion电话" when the kinds
 //                           are offered
@@ -67,11 +68,14 @@ public:
         return *area;
     }
 
-    void watch() {
+    void watch(bool microphone = true) {
         if (watching_) return;
         watching_ = true;
         CallHooks::install();
-        platform::AudioDevices::setInputFactory([] { return std::make_unique<CallsQuietMicrophone>(); });
+        platform::AudioDevices::setInputFactory([microphone]() -> std::unique_ptr<platform::AudioInputDevice> {
+            if (!microphone) return nullptr;
+            return std::make_unique<CallsQuietMicrophone>();
+        });
         platform::AudioDevices::setOutputFactory([] { return std::make_unique<platform::CountingAudioOutput>(); });
         e2e::screenNavigation();
         static int observer;
@@ -129,26 +133,16 @@ public:
     // A finger on the conversations tab, then on its call-history row once the list shows it.
     void openLog() {
         watch();
-        // The core of a sign-in starts once its library has loaded, after the sign-in's screens;
-        // when it finds no capture device it says so once over the screen, and the driver
-        // answers that alert as a person would (E2eDriver): the log is opened once it has gone.
+        // The core of a sign-in starts once its library has loaded, after the sign-in's screens.
         e2e::whenReady([] {
             const CallEngine* engine = CallEngine::currentIfLoaded();
-            return engine && engine->isReady() && !noMicrophoneAlert();
+            return engine && engine->isReady();
         }, [this](bool) { tapLogRow(); });
     }
 
     void back() { e2e::screenNavigation().popViewController(false); }
 
 private:
-    static AlertView_Alert* noMicrophoneAlert() {
-        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-            // One raised before there was a window is on none and covers nothing.
-            if (auto* alert = qobject_cast<AlertView_Alert*>(a);
-                alert && alert->parentWidget() && alert->title() == QLatin1String("No microphone"))
-                return alert;
-        return nullptr;
-    }
     void tapLogRow() {
         auto* list = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(kCallsConversationsTab));
         if (!list) return;
@@ -215,8 +209,10 @@ private:
     QVariantList lastLog_;
 };
 
-const e2e::DriverCommand kCallWatch(QStringLiteral("call-watch"), QStringLiteral("call-watch"),
-                                    [](const QString&) { CallsArea::shared().watch(); });
+const e2e::DriverCommand kCallWatch(QStringLiteral("call-watch"), QStringLiteral("call-watch [no-microphone]"),
+                                    [](const QString& line) {
+                                        CallsArea::shared().watch(e2e::word(line, 1) != QLatin1String("no-microphone"));
+                                    });
 const e2e::DriverCommand kCallChat(QStringLiteral("call-chat"), QStringLiteral("call-chat <name>"),
                                    [](const QString& line) { CallsArea::shared().callFromChat(e2e::word(line, 1)); });
 const e2e::DriverCommand kCallAnswer(QStringLiteral("call-answer"), QStringLiteral("call-answer 接受|拒绝"),

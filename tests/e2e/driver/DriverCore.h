@@ -43,10 +43,6 @@ QString rest(const QString& line, int index);
 // first use: the app's screens push onto it as they would in the app. The chat input bar's
 // maker is installed with it; an area installs any other screen hooks it needs.
 platform::NavigationController& screenNavigation();
-// Whether a sign-in's SIP core finds a capture device on this machine varies from run to run;
-// when it finds none the app says so once over the screen ("No microphone"). Presses its "Ok"
-// as a person would when it is up; the driver does so as soon as it shows, and home() first.
-void answerNoMicrophoneAlert();
 // The home tabs a login leaves on the screen, with whatever was opened over them taken away:
 // pushed over the root screen the first time, as the app's start does, and kept from then on.
 HomeViewController& home();

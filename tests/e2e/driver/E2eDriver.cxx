@@ -133,21 +133,12 @@ platform::NavigationController& screenNavigation() {
     return *navigation;
 }
 
-void answerNoMicrophoneAlert() {
-    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-        if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && alert->title() == QLatin1String("No microphone") &&
-                                                             alert->parentWidget() && alert->isVisible() && !alert->isHiding())
-            tapShown(alert->buttonWithTitle(QStringLiteral("Ok")));
-}
-
 HomeViewController& home() {
     platform::NavigationController& nav = screenNavigation();
     nav.finishTransition();
-    // A menu or alert still fading out covers the screen until it is gone, as it does for a finger;
-    // the no-microphone alert, whenever it comes up meanwhile, is answered and waited out too.
+    // A menu or alert still fading out covers the screen until it is gone, as it does for a finger.
     testsupport::waitUntil(
         [] {
-            answerNoMicrophoneAlert();
             for (AlertView_Base* alert : AlertView_Manager::shared().alertViews())
                 if (alert->isHiding()) return false;
             return true;
@@ -597,19 +588,17 @@ private:
 namespace {
 Driver* gDriver = nullptr;
 
-// Whether a sign-in's SIP core finds a capture device on this machine varies from run to run;
-// when it finds none the app says so once, over whatever screen is up, some time after the
-// sign-in. A person presses "Ok" and goes on; the driver does the same the moment that alert
-// shows, so that no step meets it at random.
-class NoMicrophoneAnswer : public QObject {
+// Every message alert that comes up, whoever raises it and whether or not the driver's window
+// exists yet (the app's does from its start): "alert_shown" {title, message}, for what the
+// screen says outside the session's own alert texts.
+class AlertReport : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Show) return false;
         auto* alert = qobject_cast<AlertView_Alert*>(watched);
-        if (!alert || alert->title() != QLatin1String("No microphone") || !alert->parentWidget()) return false;
-        // Pressed after the alert's own show has run to its end (a press inside it would be
-        // undone by the pop-in that follows); a step that starts sooner answers it first (home()).
-        QTimer::singleShot(0, qApp, [] { e2e::answerNoMicrophoneAlert(); });
+        if (!alert) return false;
+        e2e::emitEvent(QStringLiteral("alert_shown"),
+                       {{QStringLiteral("title"), alert->title()}, {QStringLiteral("message"), alert->message()}});
         return false;
     }
 };
@@ -625,8 +614,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("PellionE2eDriver"));
-    NoMicrophoneAnswer noMicrophone;
-    app.installEventFilter(&noMicrophone);
+    AlertReport alertReport;
+    app.installEventFilter(&alertReport);
     Driver driver;
     gDriver = &driver;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -16,6 +16,7 @@
 #include "client/GetData/GetData.h"
 #include "client/Linphone/Utils/FastAddressBook.h"
 #include "client/Linphone/Utils/LinphoneLogger.h"
+#include "client/Linphone/Utils/SoundServerWatch.h"
 #include "uikit/AlertView_Alert.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
@@ -36,10 +37,12 @@ LinphoneManager* managerOf(LinphoneCore* lc) {
     return static_cast<LinphoneManager*>(linphone_core_get_user_data(lc));
 }
 
-void alert(const QString& title, const QString& message, const QString& button) {
-    if (AlertView_Alert* a = AlertView_Alert::alertWithTitle(title, message, QStringList{button}))
-        a->show();
-}
+// What the user reads goes through the translation table and falls back to the text itself,
+// which is in the app's language.
+QString localized(const char* text) { return QCoreApplication::translate("LinphoneManager", text); }
+
+// The app's message alert (its one button "确定"; one alert per message).
+void alert(const char* title, const char* message) { AlertView_Alert::alertWithTitle(localized(title), localized(message)); }
 
 // --- the core's callbacks, on the main thread inside linphone_core_iterate ---
 void cbGlobalState(LinphoneCore* lc, LinphoneGlobalState state, const char* message) {
@@ -301,17 +304,30 @@ void LinphoneManager::startLibLinphone() {
     started_ = true;
     connectivity_ = NoNetwork;
     std::signal(SIGPIPE, SIG_IGN);
+    // The watch answers before the core connects to the sound server itself, so that the
+    // core's generation is that of the server it finds.
+    if (!soundWatch_) soundWatch_ = std::make_unique<SoundServerWatch>([this] { followSoundServer(); });
+    coreSoundGeneration_ = soundWatch_->generation();
     createLinphoneCore();
     if (!g_core) return;
     linphone_core_migrate_to_multi_transport(g_core);
+    // A machine without a microphone still calls (the core sends a file's sound): the caller is
+    // told so when he places a call, not at every sign-in.
+}
 
-    // Said once a run: the core starts again at every sign-in, and a machine without a
-    // microphone would otherwise greet each one with the same alert over the screen.
-    static bool toldNoMicrophone = false;
-    if (!audioInputAvailable_ && !std::exchange(toldNoMicrophone, true))
-        alert(QStringLiteral("No microphone"),
-              QStringLiteral("You need to plug a microphone to your device to use this application."),
-              QStringLiteral("Ok"));
+void LinphoneManager::followSoundServer() {
+    if (!started_ || !g_core || !soundWatch_ || soundWatch_->generation() == coreSoundGeneration_) return;
+    // A call keeps its core; the change is followed once the last call is released.
+    if (linphone_core_get_calls_nb(g_core) > 0) return;
+    // Reloading the sound devices cannot mend it: the library keeps its dead connection to the
+    // server until its last core goes.
+    LinphoneLogger::log(LinphoneLogger::Warning,
+                        soundWatch_->answers()
+                            ? QStringLiteral("A sound server answers: the SIP core starts afresh to use it")
+                            : QStringLiteral("The sound server went away: the SIP core starts afresh without it"));
+    destroyCore();
+    started_ = false;
+    startLibLinphone();
 }
 
 void LinphoneManager::createLinphoneCore() {
@@ -496,6 +512,12 @@ bool LinphoneManager::migrateChatHistory() {
 }
 
 void LinphoneManager::destroyLibLinphone() {
+    destroyCore();
+    soundWatch_.reset();
+    started_ = false;
+}
+
+void LinphoneManager::destroyCore() {
     if (iterateTimer_) iterateTimer_->invalidate();
     iterateTimer_.reset();
     removeCTCallCenterCb();
@@ -512,7 +534,6 @@ void LinphoneManager::destroyLibLinphone() {
             QStringLiteral("LinphoneCoreUpdate"), selfValue(), {{QStringLiteral("core"), pointerValue(nullptr)}});
         QObject::disconnect(networkWatch_);
     }
-    started_ = false;
 }
 
 void LinphoneManager::iterate() {
@@ -549,7 +570,7 @@ void LinphoneManager::onCallStateChanged(LinphoneCall* call, int state, const QS
     }
     if (name.isEmpty() && remote) name = lpText(linphone_address_get_display_name(remote));
     if (name.isEmpty() && remote) name = lpText(linphone_address_get_username(remote));
-    if (name.isEmpty()) name = QStringLiteral("Unknown");
+    if (name.isEmpty()) name = localized("未知");
 
     if (state == CallIncomingReceived) {
         if (systemCallInProgress()) {
@@ -586,6 +607,10 @@ void LinphoneManager::onCallStateChanged(LinphoneCall* call, int state, const QS
     if (state == CallReleased) {
         delete data;
         linphone_call_set_user_data(call, nullptr);
+        // A sound server change waits for the calls to end; out of the core's iterate.
+        platform::runOnMain([] {
+            if (g_manager) g_manager->followSoundServer();
+        });
     }
 
     if (state == CallIncomingReceived || state == CallOutgoingInit || state == CallConnected ||
@@ -610,14 +635,12 @@ void LinphoneManager::call(const QString& address, const QString& displayName, b
     Q_UNUSED(transfer);
     if (!g_core) return;
     if (!linphone_core_is_network_reachable(g_core)) {
-        alert(QStringLiteral("Network Error"),
-              QStringLiteral("There is no network connection available, enable WIFI or WWAN prior to place a call"),
-              QStringLiteral("Continue"));
+        alert("网络错误", "当前没有可用的网络连接，请连接网络后再拨打电话");
         return;
     }
     if (systemCallInProgress()) {
         LinphoneLogger::log(LinphoneLogger::Debug, QStringLiteral("GSM call in progress, cancelling outgoing SIP call request"));
-        alert(QStringLiteral("Cannot make call"), QStringLiteral("Please terminate GSM call"), QStringLiteral("Continue"));
+        alert("无法拨打电话", "请先结束正在进行的系统电话");
         return;
     }
     if (address.isEmpty()) return;
@@ -625,16 +648,12 @@ void LinphoneManager::call(const QString& address, const QString& displayName, b
     for (QChar c : address)
         if (c.unicode() > 0x7f) ascii = false;
     if (!ascii) {
-        alert(QStringLiteral("Invalid SIP address"), QStringLiteral("The address should only contain ASCII data"),
-              QStringLiteral("Continue"));
+        alert("无效的通话地址", "通话地址只能由英文字母、数字和符号组成");
         return;
     }
     LinphoneAddress* addr = linphone_core_interpret_url(g_core, address.toUtf8().constData());
     if (!addr) {
-        alert(QStringLiteral("Invalid SIP address"),
-              QStringLiteral("Either configure a SIP proxy server from settings prior to place a call or use a "
-                             "valid SIP address (I.E sip:john@example.net)"),
-              QStringLiteral("Continue"));
+        alert("无效的通话地址", "请先设置通话服务器，或使用有效的通话地址（例如 sip:john@example.net）");
         return;
     }
     LinphoneCallParams* params = linphone_core_create_call_params(g_core, nullptr);
@@ -735,7 +754,7 @@ void LinphoneManager::onMessageReceived(void* room, void* message) {
             name = lpConfigBoolForKey(QStringLiteral("show_contacts_emails_preference")) && from
                        ? lpText(linphone_address_get_username(from))
                        : lpText(uri);
-        if (name.isEmpty()) name = QStringLiteral("Unknown");
+        if (name.isEmpty()) name = localized("未知");
         bctbx_free(uri);
         platform::Application::shared().presentLocalNotification(
             {QStringLiteral("IM_MSG %1").arg(name), QString(),

@@ -31,6 +31,7 @@ typedef struct _LinphoneAccount LinphoneAccount;
 typedef struct _LpConfig LinphoneConfig;
 
 class FastAddressBook;
+class SoundServerWatch;
 namespace platform {
 class SystemCallMonitor;
 }
@@ -86,6 +87,8 @@ public:
     // The settings key of a codec by name (any case) and clock rate; empty when none.
     static QString getPreferenceForCodec(const QString& name, int rate);
 
+    // Starts the core; while it runs, a change of the sound server (gone, or answering again)
+    // starts it afresh once no call is left (SoundServerWatch says why).
     void startLibLinphone();
     void destroyLibLinphone();
     bool isStarted() const { return started_; }
@@ -167,6 +170,9 @@ public:
 private:
     LinphoneManager();
     void createLinphoneCore();
+    void destroyCore();
+    // Starts the core afresh when the sound server changed since it was made and no call runs.
+    void followSoundServer();
     void finishCoreConfiguration();
     void applyAudioFiles();
     bool migrateChatHistory();
@@ -187,4 +193,7 @@ private:
     std::unique_ptr<FastAddressBook> fastAddressBook_;
     QString playFile_;
     QString recordFile_;
+    std::unique_ptr<SoundServerWatch> soundWatch_;
+    // The watch's generation when the core was made.
+    int coreSoundGeneration_ = 0;
 };
