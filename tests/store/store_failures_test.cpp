@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QThread>
 
@@ -639,6 +640,38 @@ TEST_F(StoreFailures, LookUpUnderAnotherProcessesWriteLockIsAnErrorNotAnAbsence)
     ok = false;
     EXPECT_FALSE(CD_UserManager::getUserByUid("9", &ok));
     EXPECT_TRUE(ok) << "read, and not stored";
+}
+
+// Another program keeps the store's write lock: the main thread waits for it whole once; its
+// later look-ups and saves fail after a short wait instead of freezing the window for the
+// whole wait each. What was pending is kept and written once the lock is gone.
+TEST_F(StoreFailures, ALockThatStaysCostsTheMainThreadOneWholeWaitNotOnePerCall) {
+    constexpr int kWholeWaitMs = 3000;
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "7"}, {"nickname", "a"}}));
+    store::ObjectStore::setBusyTimeout(kWholeWaitMs);
+    StoreChild holder("hold-write-lock", {storePath()});
+    ASSERT_TRUE(holder.waitForLine("held"));
+    ASSERT_TRUE(CD_UserManager::createNoProtectWithDictionary({{"uid", "8"}}));
+    QElapsedTimer first;
+    first.start();
+    bool ok = true;
+    EXPECT_FALSE(CD_UserManager::getUserByUid("7", &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_GE(first.elapsed(), kWholeWaitMs - 50) << "a lock let go within the whole wait is still waited for";
+
+    QElapsedTimer rest;
+    rest.start();
+    for (int call = 0; call < 5; ++call) {
+        ok = true;
+        EXPECT_FALSE(CD_UserManager::getUserByUid("7", &ok));
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(store::saveAndWait());
+    }
+    EXPECT_LT(rest.elapsed(), kWholeWaitMs) << "ten calls wait less than one whole wait together";
+
+    ASSERT_TRUE(holder.finish());
+    EXPECT_TRUE(store::saveAndWait());
+    EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "8"), 1);
 }
 
 TEST_F(StoreFailures, ConditionsOnTextsWithNulAndWideCharacters) {
