@@ -4,7 +4,8 @@
 //   the bubble is laid out in user 2's open chat. Beside it, the server's own delivery: a plain
 //   client (Qt's websocket and JSON) sends the same text route and another plain client receives
 //   the push, and the sender's reply round trip. Goal: within 1.5x the delivery plus one frame
-//   (16.7 ms).
+//   (16.7 ms). The same for a discussion group (同城热聊) both entered from the hobby map, whose
+//   goal is 300 ms, beside the plain delivery of a text taken in turns.
 // - tap -> settled: from the tap that opens a screen until its last paint (nothing painted for a
 //   second after it), for a one-to-one chat (its row tapped in the conversation list), the 公告
 //   page of the organisation chat, an announcement's detail, and the vote, score and text
@@ -20,6 +21,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
@@ -249,5 +251,96 @@ int main(int argc, char** argv) {
                 best(delivered), median(replied));
     std::printf("  goal 1.5x delivery + one frame   %7.1f   %s (ratio to delivery %.2f)\n", goal,
                 median(shown) <= goal ? "met" : "missed", median(shown) / median(delivered));
+
+    // The same for a discussion group (同城热聊) of both: user 1 adds 篮球 on the hobby map, user 2
+    // keeps only his 篮球 chosen, and both enter 上海's group through the hot-chat button.
+    const QString nmea = homes.path() + QStringLiteral("/shanghai.nmea");
+    {
+        QFile file(nmea);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write("$GPGGA,120000.00,3113.9440,N,12128.1580,E,1,08,1.0,10.0,M,0.0,M,,*6A\r\n"
+                       "$GPRMC,120000.00,A,3113.9440,N,12128.1580,E,0.0,0.0,141226,,,A*52\r\n") < 0) {
+            std::printf("the position log was not written\n");
+            return 1;
+        }
+    }
+    const auto mapShows = [](DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
+        return testsupport::waitUntil([&] { return done(latencyAnswer(d, QStringLiteral("tagmap-report"), QStringLiteral("tagmap"))); },
+                                      20000);
+    };
+    const auto chips = [](const QVariantMap& m) { return m.value(QStringLiteral("chips")).toStringList(); };
+    for (DriverProcess* d : {&sender, &receiver}) {
+        home(*d);
+        d->command(QStringLiteral("tagmap-discover %1 爱好地图").arg(nmea));
+        if (!mapShows(*d, [](const QVariantMap& m) { return m.value(QStringLiteral("loaded")).toBool(); })) {
+            std::printf("the hobby map did not load\n");
+            return 1;
+        }
+    }
+    sender.command(QStringLiteral("tagmap-newtag"));
+    sender.command(QStringLiteral("tagmap-addtag 篮球"));
+    QVariantMap receiverMap;
+    if (!mapShows(sender, [&](const QVariantMap& m) { return chips(m) == QStringList{QStringLiteral("篮球*")}; }) ||
+        !mapShows(receiver, [&](const QVariantMap& m) {
+            receiverMap = m;
+            return !chips(m).isEmpty();
+        })) {
+        std::printf("the hobby chips did not show\n");
+        return 1;
+    }
+    for (const QString& chip : chips(receiverMap)) {
+        const bool checked = chip.endsWith(QLatin1Char('*'));
+        const QString name = checked ? chip.chopped(1) : chip;
+        if (checked != (name == QStringLiteral("篮球"))) receiver.command(QStringLiteral("tagmap-chip ") + name);
+    }
+    if (!mapShows(receiver, [&](const QVariantMap& m) { return chips(m).filter(QStringLiteral("*")) == QStringList{QStringLiteral("篮球*")}; })) {
+        std::printf("the receiver's 篮球 was not chosen alone\n");
+        return 1;
+    }
+    for (DriverProcess* d : {&receiver, &sender}) {
+        if (!latencyAnswer(*d, QStringLiteral("tagmap-discuss"), QStringLiteral("tagmap_discuss")).value(QStringLiteral("ok")).toBool()) {
+            std::printf("the discussion group was not entered\n");
+            return 1;
+        }
+    }
+    std::vector<double> groupShown, groupDelivered, groupPushed, groupDrawn;
+    for (int i = 0; i < kRounds; ++i) {
+        const QString text = QStringLiteral("热聊时延%1").arg(i);
+        const int sentBefore = sender.count(QStringLiteral("lat_sent"));
+        const int shownBefore = receiver.count(QStringLiteral("lat_shown"));
+        receiver.command(QStringLiteral("lat-await ") + text);
+        sender.command(QStringLiteral("lat-discuss-send ") + text);
+        const auto sent = sender.waitForNth(QStringLiteral("lat_sent"), sentBefore, 20000);
+        const auto seen = receiver.waitForNth(QStringLiteral("lat_shown"), shownBefore, 20000);
+        if (!sent || !seen) break;
+        const double typedAt = sent->value(QStringLiteral("at")).toDouble();
+        groupShown.push_back(seen->value(QStringLiteral("at")).toDouble() - typedAt);
+        groupPushed.push_back(seen->value(QStringLiteral("pushed_at")).toDouble() - typedAt);
+        groupDrawn.push_back(seen->value(QStringLiteral("at")).toDouble() - seen->value(QStringLiteral("pushed_at")).toDouble());
+
+        // In turns, the plain clients' delivery of a text.
+        const int pushesBefore = int(plainTo.link->pushes().size());
+        QElapsedTimer t;
+        t.start();
+        const QString now = QString::number(double(QDateTime::currentMSecsSinceEpoch()), 'f', 6);
+        const auto reply = plain.request(QStringLiteral("api.msgHandler.send_msg_by_text"),
+                                         {{"my_uid", plainFrom.uid}, {"opt_uid", plainTo.uid}, {"text", text},
+                                          {"create_time", now}, {"modify_time", now}});
+        if (!reply || reply->value(QStringLiteral("code")).toInt() != 200) break;
+        if (!testsupport::waitUntil([&] { return plainTo.link->pushes().size() > pushesBefore; }, 5000)) break;
+        groupDelivered.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    if (groupShown.empty() || groupDelivered.empty()) {
+        std::printf("discussion group sent -> shown failed\n");
+        return 1;
+    }
+    constexpr double kGroupGoalMs = 300;
+    std::printf("discussion group sent -> shown (ms; median / best of %d; goal %.0f ms), load %s\n", int(groupShown.size()),
+                kGroupGoalMs, qPrintable(machineLoad()));
+    std::printf("  app, typed to shown              %7.1f / %7.1f   goal %s\n", median(groupShown), best(groupShown),
+                median(groupShown) <= kGroupGoalMs ? "met" : "missed");
+    std::printf("    of which typed to the receiver's push %.1f, push to drawn %.1f\n", median(groupPushed),
+                median(groupDrawn));
+    std::printf("  plain client, sent to pushed     %7.1f / %7.1f\n", median(groupDelivered), best(groupDelivered));
     return 0;
 }

@@ -66,13 +66,17 @@ public:
     explicit ActivityModule(ServerContext& context) : ServerModule(context) {}
 
     bool ensureTables() {
-        // An order names the plan it was quoted for (its members and whether all are told); an
-        // order kept from before has none and so matches no creation.
-        const auto hasPlan = [this] {
-            return db.value(QStringLiteral("SELECT 1 FROM pragma_table_info('activity_orders') WHERE name = 'plan'")).isValid();
+        // An order names the plan it was quoted for (its members and whether all are told) and
+        // who its texts go to (those offline when it was quoted, or all); an order kept from
+        // before has neither and so matches no creation.
+        const auto hasColumn = [this](const char* name) {
+            return db.value(QStringLiteral("SELECT 1 FROM pragma_table_info('activity_orders') WHERE name = ?"),
+                            {QLatin1String(name)})
+                .isValid();
         };
         if (db.script(kActivitySchema) &&
-            (hasPlan() || db.exec(QStringLiteral("ALTER TABLE activity_orders ADD COLUMN plan TEXT NOT NULL DEFAULT ''")))) {
+            (hasColumn("plan") || db.exec(QStringLiteral("ALTER TABLE activity_orders ADD COLUMN plan TEXT NOT NULL DEFAULT ''"))) &&
+            (hasColumn("recipients") || db.exec(QStringLiteral("ALTER TABLE activity_orders ADD COLUMN recipients TEXT")))) {
             return true;
         }
         if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
@@ -86,7 +90,8 @@ public:
         QStringList members;  // the chosen members of the organisation, the creator last
         bool notifyAll = false;
         int lifecycle = 0;
-        int recipients = 0;
+        // Who the reminder is texted to: every other member, or those offline now.
+        QStringList recipients;
         // What an order is quoted for and a creation must match: the members and the reminder.
         QString key() const {
             QStringList sorted = members;
@@ -149,7 +154,7 @@ std::variant<ActivityModule::Plan, Reply> ActivityModule::planOf(const QString& 
     if (p.members.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("活动成员不能为空!"));
     p.members << me;
     for (const QString& uid : p.members) {
-        if (uid != me && (p.notifyAll || !ctx.isOnline(uid))) ++p.recipients;
+        if (uid != me && (p.notifyAll || !ctx.isOnline(uid))) p.recipients << uid;
     }
     return p;
 }
@@ -158,20 +163,21 @@ Reply ActivityModule::routeCost(const QString& me, const QVariantMap& body) {
     const auto plan = planOf(me, body);
     if (const Reply* refused = std::get_if<Reply>(&plan)) return *refused;
     const Plan& p = std::get<Plan>(plan);
-    const qint64 cents = qint64(p.recipients) * walletSmsPriceCents(ctx, p.orgId);
+    const qint64 count = p.recipients.size();
+    const qint64 cents = count * walletSmsPriceCents(ctx, p.orgId);
     const QString order = QStringLiteral("aord-") + ServerCrypto::randomHex(8);
     // A new quote replaces the creator's unused one for the organisation: unused orders do not
     // pile up.
     if (!db.exec(QStringLiteral("DELETE FROM activity_orders WHERE uid = ? AND org_id = ? AND used = 0"), {me, p.orgId}) ||
         !db.exec(QStringLiteral("INSERT INTO activity_orders(order_id, uid, org_id, cents, user_count, quantity, "
-                                "create_time, plan) VALUES(?,?,?,?,?,?,?,?)"),
-                 {order, me, p.orgId, cents, p.recipients, p.recipients, nowMs(), p.key()}))
+                                "create_time, plan, recipients) VALUES(?,?,?,?,?,?,?,?,?)"),
+                 {order, me, p.orgId, cents, count, count, nowMs(), p.key(), p.recipients.join(QLatin1Char(','))}))
         return error(ReplyCode::ServerFault, QStringLiteral("订单生成失败"));
     return ok(QVariantMap{{QStringLiteral("_id"), order},
                           {QStringLiteral("order_detail"),
                            QVariantMap{{QStringLiteral("is_charge"), cents > 0},
-                                       {QStringLiteral("user_count"), p.recipients},
-                                       {QStringLiteral("consumption_quantity"), p.recipients},
+                                       {QStringLiteral("user_count"), count},
+                                       {QStringLiteral("consumption_quantity"), count},
                                        {QStringLiteral("total_price"), cents / 100.0}}}});
 }
 
@@ -180,11 +186,15 @@ Reply ActivityModule::routeCreate(const QString& me, const QVariantMap& body) {
     if (const Reply* refused = std::get_if<Reply>(&plan)) return *refused;
     const Plan& p = std::get<Plan>(plan);
     const QString orderId = activityText(body, "order_id");
-    const auto order = db.rows(QStringLiteral("SELECT cents, quantity FROM activity_orders WHERE order_id = ? AND "
-                                              "uid = ? AND org_id = ? AND used = 0 AND plan = ?"),
+    // The reminder goes to those it was quoted for, whoever came online or went offline since:
+    // what is texted is what is charged.
+    const auto order = db.rows(QStringLiteral("SELECT cents, quantity, recipients FROM activity_orders WHERE "
+                                              "order_id = ? AND uid = ? AND org_id = ? AND used = 0 AND plan = ? AND "
+                                              "recipients IS NOT NULL"),
                                {orderId, me, p.orgId, p.key()});
     if (order.isEmpty()) return error(ReplyCode::Refused, QStringLiteral("扣费订单无效"));
     const qint64 cents = order.first()[0].toLongLong();
+    const QStringList texted = order.first()[2].toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     ServerDb::Transaction txn(db);
     if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("创建失败"));
     if (const ReplyCode taken = walletDeduct(ctx, p.orgId, me, cents, QStringLiteral("会议活动短信")); taken != ReplyCode::Ok) {
@@ -208,11 +218,8 @@ Reply ActivityModule::routeCreate(const QString& me, const QVariantMap& body) {
     const QVariantMap info = activityInfo(activityId);
     const QVariantMap notice{{QStringLiteral("activity_info"), info},
                              {QStringLiteral("activity_msg"), first.value_or(QVariantMap())}};
-    for (const QString& uid : p.members) {
-        ctx.pushKept(uid, kActivityCreatedNotice, notice);
-        if (uid != me && (p.notifyAll || !ctx.isOnline(uid)))
-            ServerContext::console(QStringLiteral("短信 → %1: 您已加入活动[%2]").arg(uid, p.title));
-    }
+    for (const QString& uid : p.members) ctx.tellKept(uid, kActivityCreatedNotice, notice);
+    for (const QString& uid : texted) ServerContext::console(QStringLiteral("短信 → %1: 您已加入活动[%2]").arg(uid, p.title));
     return ok(QVariantMap{{QStringLiteral("activity_info"), info}});
 }
 
@@ -296,7 +303,7 @@ std::optional<QVariantMap> ActivityModule::storeAndTell(const QString& me, const
     // The first message travels inside the creation notice.
     if (type != 55 || db.value(QStringLiteral("SELECT COUNT(*) FROM activity_messages WHERE activity_id = ?"),
                                {activityId}).toInt() > 1) {
-        for (const QString& uid : members(activityId)) ctx.pushKept(uid, kActivityMessageNotice, notice);
+        for (const QString& uid : members(activityId)) ctx.tellKept(uid, kActivityMessageNotice, notice);
     }
     return message;
 }
@@ -352,7 +359,7 @@ Reply ActivityModule::routeDisband(const QString& me, const QVariantMap& body) {
         db.exec(QStringLiteral("DELETE FROM activities WHERE activity_id = ?"), {activityId});
     if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("解散失败"));
     for (const QString& uid : uids)
-        ctx.pushKept(uid, kActivityDisbandNotice, {{QStringLiteral("activity_id"), activityId}});
+        ctx.tellKept(uid, kActivityDisbandNotice, {{QStringLiteral("activity_id"), activityId}});
     return ok();
 }
 

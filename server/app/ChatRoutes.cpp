@@ -705,7 +705,10 @@ ChatModule::BoxGroups ChatModule::conversationGroups(const QString& me, qint64 s
             out.places.insert(conversation, {group, key});
         }
     }
-    groups.insert(QStringLiteral("activity"), activityBoxGroup(ctx, me));
+    const QVariantMap activities = activityBoxGroup(ctx, me);
+    for (auto it = activities.cbegin(); it != activities.cend(); ++it)
+        out.places.insert(QStringLiteral("activity:") + it.key(), {QStringLiteral("activity"), it.key()});
+    groups.insert(QStringLiteral("activity"), activities);
     groups.insert(QStringLiteral("tag_comment"), QVariantMap());
     groups.insert(QStringLiteral("tag_group"), tagGroupBoxGroup(ctx, me));
     groups.insert(QStringLiteral("org_notice_board"), announcementBoxGroup(ctx, me));
@@ -720,10 +723,17 @@ Reply ChatModule::routePushBox(int connection, const QString& me, const QVariant
     // per conversation: the app takes the replayed pushes in without counting them and counts
     // from the groups below. A push taken in before the tag moved past it was counted live.
     // Looked up for the notices in the reply only, so the work stays bounded by the reply.
+    // An activity's message pending for the user is unread alike: it has no sync tag of its
+    // own, and the app counts none of the replayed ones.
     auto conversationOfNew = [&](const QString& msgId) {
-        return db.value(QStringLiteral("SELECT conversation FROM messages WHERE msg_id = ? AND "
-                                       "sender <> ? AND row_id > ?"),
-                        {msgId, me, since})
+        const QString chat = db.value(QStringLiteral("SELECT conversation FROM messages WHERE msg_id = ? AND "
+                                                     "sender <> ? AND row_id > ?"),
+                                      {msgId, me, since})
+                                 .toString();
+        if (!chat.isEmpty()) return chat;
+        return db.value(QStringLiteral("SELECT 'activity:' || activity_id FROM activity_messages WHERE msg_id = ? AND "
+                                       "sender <> ?"),
+                        {msgId, me})
             .toString();
     };
     // The oldest pending notices, up to one reply's share; the rest follow the reply as

@@ -133,8 +133,12 @@ QVariantMap DiscussionModule::groupInfo(const QString& groupId) {
                      ? QVariantMap{{QStringLiteral("_id"), tagId}, {QStringLiteral("hobby_name"), name}}
                      : QVariantMap{{QStringLiteral("_id"), tagId}, {QStringLiteral("tag_industry_name"), name}});
     }
+    // The group of a whole industry is named after the industry.
+    const QString name = names.isEmpty() && kind == kDiscussionIndustry
+                             ? db.value(QStringLiteral("SELECT name FROM industries WHERE industry_id = ?"), {r[2]}).toString()
+                             : names.join(QLatin1Char(','));
     QVariantMap info{{QStringLiteral("_id"), r[0].toString()},
-                     {QStringLiteral("tag_group_name"), names.join(QLatin1Char(','))},
+                     {QStringLiteral("tag_group_name"), name},
                      {QStringLiteral("current_user_count"), uids.size()},
                      {QStringLiteral("total_user_count"), uids.size()},
                      {QStringLiteral("online_user_count"), online},
@@ -179,7 +183,7 @@ bool DiscussionModule::leave(const QString& me, const QString& groupId) {
     if (!db.exec(QStringLiteral("DELETE FROM tag_group_members WHERE group_id = ? AND uid = ?"), {groupId, me}))
         return false;
     if (db.value(QStringLiteral("SELECT changes()")).toLongLong() != 1) return false;
-    ctx.pushKept(me, kDiscussionExitNotice, {{QStringLiteral("tag_group_id"), groupId}});
+    ctx.tellKept(me, kDiscussionExitNotice, {{QStringLiteral("tag_group_id"), groupId}});
     return true;
 }
 
@@ -203,7 +207,14 @@ Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
             return error(ReplyCode::Refused, QStringLiteral("您没有该标签"));
         if (!tagIds.contains(id)) tagIds << id;
     }
-    if (tagIds.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择标签"));
+    // An industry map may be entered with no tag chosen: its city's group of the whole industry
+    // (no tags), for someone who carries a tag of that industry.
+    if (tagIds.isEmpty() && kind != kDiscussionIndustry) return error(ReplyCode::BadRequest, QStringLiteral("请选择标签"));
+    if (tagIds.isEmpty() &&
+        !db.value(QStringLiteral("SELECT 1 FROM tag_entries WHERE uid = ? AND kind = ? AND industry_id = ?"),
+                  {me, kind, industry})
+             .isValid())
+        return error(ReplyCode::Refused, QStringLiteral("您没有该行业的标签"));
     std::sort(tagIds.begin(), tagIds.end());
     const QString tagKey = tagIds.join(QLatin1Char(','));
     const qint64 now = nowMs();
@@ -236,7 +247,7 @@ Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
             return error(ReplyCode::ServerFault, QStringLiteral("进入热聊失败"));
     }
     const QVariantMap info = groupInfo(groupId);
-    ctx.pushKept(me, kDiscussionEnterNotice, {{QStringLiteral("tag_group_info"), info}});
+    ctx.tellKept(me, kDiscussionEnterNotice, {{QStringLiteral("tag_group_info"), info}});
     return ok(QVariantMap{{QStringLiteral("tag_group_info"), info}});
 }
 
@@ -363,7 +374,7 @@ Reply DiscussionModule::routeSend(const QString& me, const DiscussionSendKind& k
     const auto row = db.rows(kDiscussionMessageColumns + QStringLiteral("WHERE x.msg_id = ?"), {msgId});
     const QVariantMap message = messageAt(row.first());
     for (const QString& uid : members(groupId)) {
-        if (uid != me) ctx.pushKept(uid, QLatin1String(kind.notice), message);
+        if (uid != me) ctx.tellKept(uid, QLatin1String(kind.notice), message);
     }
     return ok(message);
 }

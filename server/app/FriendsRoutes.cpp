@@ -357,7 +357,7 @@ std::optional<Reply> FriendsModule::askFriend(const QString& me, const QString& 
                   {other, me})
             .toInt() > 0;
     if (!blocked) {
-        ctx.pushKept(other, QStringLiteral("notify_add_friend"),
+        ctx.tellKept(other, QStringLiteral("notify_add_friend"),
                  {{QStringLiteral("my_uid"), me},
                   {QStringLiteral("opt_uid"), other},
                   {QStringLiteral("text"), text},
@@ -445,7 +445,7 @@ Reply FriendsModule::routeDeleteFriend(const QString& me, const QVariantMap& bod
     if (!db.exec(QStringLiteral("DELETE FROM friends WHERE (owner = ? AND uid = ?) OR (owner = ? AND uid = ?)"),
                  {me, other, other, me}))
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
-    ctx.pushKept(other, QStringLiteral("notify_delete_friend"),
+    ctx.tellKept(other, QStringLiteral("notify_delete_friend"),
              {{QStringLiteral("my_uid"), me}, {QStringLiteral("time"), nowMs()}});
     return ok(QVariantMap{{QStringLiteral("uid"), other}});
 }
@@ -501,7 +501,7 @@ Reply FriendsModule::routeAgreeFriend(const QString& me, const QVariantMap& body
                             {asker, me, me, asker});
     if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const qint64 now = nowMs();
-    ctx.pushKept(asker, QStringLiteral("notify_agree_add_friend"),
+    ctx.tellKept(asker, QStringLiteral("notify_agree_add_friend"),
              {{QStringLiteral("opt_uid"), me},
               {QStringLiteral("userinfo"), friendEntry(asker, me)},
               {QStringLiteral("group_info"), friendGroupInfo(defaultFriendGroupId(asker))},
@@ -520,7 +520,7 @@ Reply FriendsModule::routeRefuseFriend(const QString& me, const QVariantMap& bod
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     if (db.changes() == 0) return error(ReplyCode::NoSuchUser, QStringLiteral("该请求已失效"));
     const qint64 now = nowMs();
-    ctx.pushKept(asker, QStringLiteral("notify_refuse_add_friend"),
+    ctx.tellKept(asker, QStringLiteral("notify_refuse_add_friend"),
              {{QStringLiteral("opt_uid"), me},
               {QStringLiteral("userinfo"), ctx.person(me)},
               {QStringLiteral("time"), now}});

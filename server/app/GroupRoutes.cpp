@@ -175,7 +175,7 @@ Reply GroupModule::routeSetOrgChatMode(const QString& me, const QVariantMap& bod
                  {orgId, me});
     // Kept like any other push, so that a member offline now finds it in his push box.
     for (const auto& m : members)
-        ctx.pushKept(m.value(0).toString(), QStringLiteral("notify_org_chat_mode_changed"), org);
+        ctx.tellKept(m.value(0).toString(), QStringLiteral("notify_org_chat_mode_changed"), org);
     return ok(org);
 }
 

@@ -118,8 +118,8 @@ private:
     void tell(const QString& route, const QVariantMap& notice) {
         const QString calling = notice.value(QStringLiteral("calling_uid")).toString();
         const QString called = notice.value(QStringLiteral("called_uid")).toString();
-        ctx.pushKept(called, route, notice);
-        if (calling != called) ctx.pushKept(calling, route, notice);
+        ctx.tellKept(called, route, notice);
+        if (calling != called) ctx.tellKept(calling, route, notice);
     }
     // One launch or ending: its notice as the reply's data, or a refusal.
     Reply launchOne(const QString& me, const QString& called);
@@ -153,7 +153,7 @@ Reply MapAttentionModule::launchOne(const QString& me, const QString& called) {
         !db.exec(QStringLiteral("INSERT INTO map_requests VALUES(?, ?, ?, ?)"), {msgId, me, called, now}) || !txn.commit())
         return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const QVariantMap notice = noticeOf(me, me, called, kMapMsgLaunch, msgId, now);
-    ctx.pushKept(called, kMapLaunchNotice, notice);
+    ctx.tellKept(called, kMapLaunchNotice, notice);
     return ok(notice);
 }
 

@@ -324,7 +324,7 @@ Reply OrgCreateModule::routeCreateOrg(const QString& me, const QVariantMap& body
     good &= db.exec(QStringLiteral("UPDATE creator_rights SET org_count = org_count + 1 WHERE uid = ? AND industry_id = ?"),
                     {me, scope});
     if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("创建组织失败"));
-    ctx.pushKept(me, QStringLiteral("notify_user_create_info"), userInfo(me));
+    ctx.tellKept(me, QStringLiteral("notify_user_create_info"), userInfo(me));
     return ok(orgWithProfile(orgId, me));
 }
 
@@ -399,7 +399,7 @@ Reply OrgCreateModule::routeAuthorise(const QString& me, const QVariantMap& body
                                    "create_normal_manager = 0 WHERE uid = ? AND industry_id = ?"),
                     {keep, target, scope}))
             return error(ReplyCode::ServerFault, QStringLiteral("数据库错误"));
-        ctx.pushKept(target, QStringLiteral("notify_set_normal_manager_msg"), userInfo(target));
+        ctx.tellKept(target, QStringLiteral("notify_set_normal_manager_msg"), userInfo(target));
         return ok(QVariantMap{{QStringLiteral("my_userinfo"), userInfo(me)}});
     }
     if (theirs.found && theirs.level >= mine.level && theirs.authorizeUid != me)
@@ -426,7 +426,7 @@ Reply OrgCreateModule::routeAuthorise(const QString& me, const QVariantMap& body
                         {me, scope});
     }
     if (!good || !txn.commit()) return error(ReplyCode::DatabaseFault, QStringLiteral("数据库错误"));
-    ctx.pushKept(target, QStringLiteral("notify_set_normal_manager_msg"), userInfo(target));
+    ctx.tellKept(target, QStringLiteral("notify_set_normal_manager_msg"), userInfo(target));
     return ok(QVariantMap{{QStringLiteral("my_userinfo"), userInfo(me)}});
 }
 
@@ -453,7 +453,7 @@ Reply OrgCreateModule::routeDeleteManager(const QString& me, const QVariantMap& 
     good &= db.exec(QStringLiteral("UPDATE creator_rights SET auth_count = MAX(auth_count - 1, 0) WHERE uid = ? AND industry_id = ?"),
                     {me, scope});
     if (!good || !txn.commit()) return error(ReplyCode::DatabaseFault, QStringLiteral("数据库错误"));
-    ctx.pushKept(target, QStringLiteral("notify_remove_normal_manager_msg"), userInfo(target));
+    ctx.tellKept(target, QStringLiteral("notify_remove_normal_manager_msg"), userInfo(target));
     return ok(userInfo(me));
 }
 

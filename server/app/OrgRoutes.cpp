@@ -317,7 +317,7 @@ QVariantMap orgViewedBy(ServerContext& context, const QString& orgId, const QStr
 void OrgModule::tellOrgMembers(const QString& orgId, const QString& type, const QVariantMap& content,
                                    const QString& except) {
     for (const QString& uid : orgMemberUids(ctx, orgId)) {
-        if (uid != except) ctx.pushKept(uid, type, content);
+        if (uid != except) ctx.tellKept(uid, type, content);
     }
 }
 
@@ -325,7 +325,7 @@ void OrgModule::tellOrgInfo(const QString& orgId, const QStringList& uids) { tel
 
 void tellOrgInfoTo(ServerContext& context, const QString& orgId, const QStringList& uids) {
     for (const QString& uid : uids)
-        context.pushKept(uid, QStringLiteral("notify_org_info"), orgViewedBy(context, orgId, uid));
+        context.tellKept(uid, QStringLiteral("notify_org_info"), orgViewedBy(context, orgId, uid));
 }
 
 // ---------------------------------------------------------------- reading
@@ -397,10 +397,10 @@ QVariantList OrgModule::addOrgMembers(const QString& me, const QString& orgId,
     for (const QString& uid : orgMemberUids(ctx, orgId)) {
         const QVariantMap org = orgObject(orgId, uid);
         if (added.size() == 1) {
-            ctx.pushKept(uid, QStringLiteral("notify_add_user_to_org"),
+            ctx.tellKept(uid, QStringLiteral("notify_add_user_to_org"),
                      {{QStringLiteral("org_info"), org}, {QStringLiteral("org_user_info"), added.first()}});
         } else {
-            ctx.pushKept(uid, QStringLiteral("notify_org_add_users"),
+            ctx.tellKept(uid, QStringLiteral("notify_org_add_users"),
                      {{QStringLiteral("org_info"), org},
                       {QStringLiteral("my_user_info"), ctx.person(me)},
                       {QStringLiteral("org_users"), added}});
@@ -454,7 +454,7 @@ Reply OrgModule::routeKickOrgUser(const QString& me, const QVariantMap& body) {
     for (const QString& uid : told) {
         QVariantMap org = orgObject(orgId, uid);
         if (org.isEmpty()) continue;
-        ctx.pushKept(uid, QStringLiteral("notify_user_leave_from_org"),
+        ctx.tellKept(uid, QStringLiteral("notify_user_leave_from_org"),
                  {{QStringLiteral("org_info"), org},
                   {QStringLiteral("org_user_info"), leaving},
                   {QStringLiteral("my_uid"), me},

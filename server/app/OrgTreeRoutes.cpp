@@ -116,7 +116,7 @@ public:
     }
     void tellEach(const QStringList& uids, const QString& type,
                   const std::function<QVariantMap(const QString& viewer)>& content) {
-        for (const QString& uid : uids) ctx.pushKept(uid, type, content(uid));
+        for (const QString& uid : uids) ctx.tellKept(uid, type, content(uid));
     }
 
     Reply orgInfo(const QString& me, const QVariantMap& body);

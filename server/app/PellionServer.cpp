@@ -236,6 +236,21 @@ void PellionServer::registerTestControls() {
         r.body = QByteArrayLiteral("{\"code\":200}");
         return r;
     });
+    // The server's clock moves on by that many milliseconds (what is counted by time: password
+    // tries), so that a test need not wait for a window to pass.
+    table_->get(QStringLiteral("test/advance-clock/"), [](const QString& ms) {
+        bool number = false;
+        const qint64 by = ms.toLongLong(&number);
+        HttpResponse r;
+        if (!number || by < 0) {
+            r.status = 400;
+            r.body = QByteArrayLiteral("{\"code\":400}");
+            return r;
+        }
+        ServerContext::advanceClock(by);
+        r.body = QByteArrayLiteral("{\"code\":200}");
+        return r;
+    });
 }
 
 bool PellionServer::openData(QString* error) {

@@ -732,7 +732,7 @@ Reply PollModule::signUpNotice(const QString& me, const QVariantMap& body, bool 
     for (qsizetype i = 0; i < uids->size(); ++i) {
         const QString& uid = (*uids)[i];
         const QString& msgId = msgIds[i];
-        ctx.pushKept(uid, reconfirm ? QStringLiteral("notify_signup_reconfirm") : QStringLiteral("notify_signup_receipt"),
+        ctx.tellKept(uid, reconfirm ? QStringLiteral("notify_signup_reconfirm") : QStringLiteral("notify_signup_receipt"),
                      {{QStringLiteral("my_uid"), me},
                       {QStringLiteral("signup_id"), poll.id},
                       {QStringLiteral("org_id"), orgId},
@@ -756,7 +756,7 @@ Reply PollModule::reconfirm(const QString& me, const QVariantMap& body) {
     if (!db.exec(QStringLiteral("UPDATE signup_users SET reconfirm_status = ? WHERE signup_id = ? AND uid = ?"),
                  {status, r[0], me}))
         return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
-    ctx.pushKept(r[1].toString(), QStringLiteral("notify_signup_reconfirm_result"),
+    ctx.tellKept(r[1].toString(), QStringLiteral("notify_signup_reconfirm_result"),
                  {{QStringLiteral("my_uid"), me},
                   {QStringLiteral("signup_id"), r[0].toString()},
                   {QStringLiteral("org_id"), r[2].toString()},
@@ -925,6 +925,8 @@ bool readPollRows(const QString& dbPath, const PollSheetPlan& plan, const std::f
 bool writePollSheet(const QString& dbPath, const PollSheetPlan& plan, XlsxSheetWriter& writer, const QString& path,
                     QString* failure) {
     if (!writer.open(path, plan.kind, plan.header)) return writer.close(failure);
+    // A score's rows carry the number given (the fourth column): a figure in the sheet.
+    if (plan.kind == QLatin1String("score")) writer.setNumberColumn(3);
     const bool good = writeSheetRows(
         writer, int(plan.header.size()),
         [&dbPath, &plan](const std::function<bool(SheetRows&&)>& put) { return readPollRows(dbPath, plan, put); },

@@ -157,7 +157,7 @@ void QunModule::pushToQun(const QString& qid, const QStringList& alsoTell, const
     for (const QString& uid : alsoTell) {
         if (!told.contains(uid)) told << uid;
     }
-    for (const QString& uid : told) ctx.pushKept(uid, type, content);
+    for (const QString& uid : told) ctx.tellKept(uid, type, content);
 }
 
 bool QunModule::leaveQun(const QString& qid, const QString& uid) {
@@ -208,7 +208,7 @@ bool QunModule::inviteToQun(const QString& me, const QString& qid, const QString
     const qint64 now = nowMs();
     if (!db.exec(QStringLiteral("INSERT INTO qun_invitations VALUES(?,?,?,?,?)"), {msgId, qid, me, uid, now}))
         return false;
-    ctx.pushKept(uid, QStringLiteral("notify_invite_user_to_qun"),
+    ctx.tellKept(uid, QStringLiteral("notify_invite_user_to_qun"),
              {{QStringLiteral("my_uid"), me},
               {QStringLiteral("nickname"), ctx.person(me).value(QStringLiteral("nickname"))},
               {QStringLiteral("qun_info"), qunInfo(qid)},
@@ -345,15 +345,23 @@ Reply QunModule::routeDisbandQun(const QString& me, const QVariantMap& body) {
     if (walletQunHoldsMoney(ctx, qid)) {
         return error(ReplyCode::QunWalletHoldsMoney, QStringLiteral("群钱包还有余额，不能解散"));
     }
-    pushToQun(qid, {}, QStringLiteral("notify_disband_qun"),
-              {{QStringLiteral("my_uid"), me}, {QStringLiteral("qid"), qid}, {QStringLiteral("time"), nowMs()}});
+    // The members' notices are kept with the disband and go out once it holds: nobody hears of
+    // a disband that did not happen.
+    const QStringList members = qunMemberUids(qid);
     ServerDb::Transaction txn(db);
     bool good = txn.began();
+    const auto notices = good ? ctx.keepNotices(members, QStringLiteral("notify_disband_qun"),
+                                                {{QStringLiteral("my_uid"), me},
+                                                 {QStringLiteral("qid"), qid},
+                                                 {QStringLiteral("time"), nowMs()}})
+                              : std::nullopt;
+    good = good && notices.has_value();
     for (const char* sql : {"DELETE FROM qun_members WHERE qid = ?", "DELETE FROM qun_invitations WHERE qid = ?",
                             "DELETE FROM qun_remarks WHERE qid = ?", "DELETE FROM quns WHERE qid = ?"}) {
         good = good && db.exec(QString::fromLatin1(sql), {qid});
     }
     if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
+    for (qsizetype i = 0; i < members.size(); ++i) ctx.pushTo(members[i], notices->at(i));
     return ok();
 }
 

@@ -24,7 +24,7 @@ enum class ReplyCode : int {
     // Accounts and sessions.
     NoSuchAccount = 601,
     WrongPassword = 602,
-    TooManyTries = 60201,  // wrong passwords, until the delay has passed
+    TooManyTries = 60201,  // an account's wrong passwords used up for now (PasswordGuard)
     WrongVerificationCode = 610,
     AccountExists = 611,
 

@@ -16,7 +16,8 @@
 //     }
 //
 // declared in ServerModules.h and called beside the others in PellionServer::start. A notice for
-// a user goes through ServerContext::pushKept (or keepNotice inside a transaction).
+// a user goes through ServerContext::keepNotice inside the transaction that makes it (pushed once
+// it commits), or tellKept after a change that holds already.
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>

@@ -6,6 +6,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
+#include <atomic>
 #include <cstdio>
 
 #include <sqlite3.h>
@@ -27,7 +28,25 @@ Reply ServerContext::error(ReplyCode code, const QString& text) {
     return {{QStringLiteral("code"), codeValue(code)}, {QStringLiteral("error_string"), text}};
 }
 
-qint64 ServerContext::nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+namespace {
+std::atomic<qint64> g_clockAdvancedMs{0};
+}  // namespace
+
+qint64 ServerContext::nowMs() { return QDateTime::currentMSecsSinceEpoch() + g_clockAdvancedMs.load(); }
+
+void ServerContext::advanceClock(qint64 ms) { g_clockAdvancedMs += ms; }
+
+std::optional<Reply> ServerContext::refusePassword(const QString& uid, const QString& sentSha1,
+                                                   const QString& address, const QString& wrongText) {
+    switch (passwords.judge(uid, sentSha1, address)) {
+    case PasswordGuard::Verdict::Right: return std::nullopt;
+    case PasswordGuard::Verdict::Wrong: return error(ReplyCode::WrongPassword, wrongText);
+    case PasswordGuard::Verdict::TooMany: break;
+    }
+    return error(ReplyCode::TooManyTries, kTooManyTriesText);
+}
+
+QString ServerContext::linkAddress(int connection) const { return ws.peerAddress(connection); }
 
 void ServerContext::console(const QString& line) {
     std::fputs(line.toUtf8().constData(), stdout);
@@ -299,6 +318,15 @@ bool ServerContext::pushKept(const QString& uid, const QString& type, const QVar
     const auto push = keepNotice(uid, type, content);
     if (push) pushTo(uid, *push);
     return push.has_value();
+}
+
+void ServerContext::tellKept(const QString& uid, const QString& type, const QVariantMap& content) {
+    if (pushKept(uid, type, content)) return;
+    console(QStringLiteral("a notice %1 for %2 was not kept (%3): sent only to the links open now")
+                .arg(type, uid, db.lastError()));
+    pushTo(uid, {{QStringLiteral("type"), type},
+                 {QStringLiteral("content"), content},
+                 {QStringLiteral("sync_tag"), currentSyncTag()}});
 }
 
 }  // namespace pserver

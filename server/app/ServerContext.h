@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "PasswordGuard.h"
 #include "ReplyCode.h"
 #include "ServerDb.h"
 #include "ServerLimits.h"
@@ -47,7 +48,8 @@ struct ServerOptions {
     int sipPort = 0;
     QString sipDir;
     // Test controls over GET on the loopback listener: "test/count/<route>" answers how many
-    // requests the route has had, "test/refuse-tag-settings/<1|0>" turns the refusal (code
+    // requests the route has had, "test/advance-clock/<ms>" moves the server's clock on,
+    // "test/refuse-tag-settings/<1|0>" turns the refusal (code
     // 500) of tag settings and volunteer changes on or off.
     bool testControls = false;
     // The folder of the system videos (its videos.json, VideoRoutes.cpp); empty: none.
@@ -78,7 +80,9 @@ public:
 
     static Reply ok(const QVariant& data = {});
     static Reply error(ReplyCode code, const QString& text);
+    // The server's clock: the wall clock, plus what the test control moved it on by.
     static qint64 nowMs();
+    static void advanceClock(qint64 ms);
     // What the server prints for people: codes of simulated text messages and the like.
     static void console(const QString& line);
 
@@ -100,6 +104,16 @@ public:
     // Set by the video module: the address a system video's carrier link stands for (its own
     // carrier link, else the address it plays from); empty for none.
     std::function<QString(const QString& id)> systemVideoLink;
+
+    // Every check of a login password goes through this one rule.
+    PasswordGuard passwords{db};
+    static inline const QString kTooManyTriesText = QStringLiteral("输入密码错误次数过多，请稍候再试!");
+    // The refusal of a login password sent to a route confirmed by it (`wrongText`: the route's
+    // own words for a wrong one), or nothing when it is right; counted with the login's tries.
+    std::optional<Reply> refusePassword(const QString& uid, const QString& sentSha1, const QString& address,
+                                        const QString& wrongText);
+    // The address a push link connected from.
+    QString linkAddress(int connection) const;
 
     // Called after a user is added or a password changes (the SIP registrar's credentials
     // follow them); empty when nothing follows.
@@ -171,8 +185,13 @@ public:
     // their order, a batch per turn of the event loop; notices kept later went to the link live.
     void sendPendingAfter(int connection, const QString& uid, qint64 created, qint64 rowid,
                           qint64 upTo);
-    // keepNotice and pushTo in one call, for a notice sent outside a transaction.
-    bool pushKept(const QString& uid, const QString& type, const QVariantMap& content);
+    // keepNotice and pushTo in one call, for a notice sent outside a transaction; false (and
+    // nothing sent) when the store did not take it.
+    [[nodiscard]] bool pushKept(const QString& uid, const QString& type, const QVariantMap& content);
+    // pushKept for the notice of a change that holds already and cannot be taken back: one the
+    // store did not take still goes to the user's open links (without an ack id, so not given
+    // again) and is reported on the console, never dropped unseen.
+    void tellKept(const QString& uid, const QString& type, const QVariantMap& content);
 };
 
 // The base of a route module: its context, the store, and the two answers every route gives.

@@ -150,19 +150,6 @@ struct ServerLimits {
     // The people one search by tags answers with, whatever count it asks for.
     static constexpr int kMaxTagSearchUsers = 100;
 
-    // Guessing passwords: past kPasswordFreeTries wrong passwords of an account, or
-    // kPeerFreeTries of that account from one peer address, each further try of that account
-    // is answered only after a delay that doubles from passwordDelayMs with every wrong one, up
-    // to kAccountDelayMaxMs whoever tries and kPasswordDelayMaxMs for the address that guessed,
-    // so that someone else's guessing can slow the right password but never keep it out, and
-    // one address guessing at one account (the local server's address is every window's) keeps
-    // nobody else out. Both stay below the app's wait for a login reply (10 s). A right password
-    // clears the account's counts; an hour without a wrong one forgets them.
-    static constexpr int kPasswordFreeTries = 4;
-    static constexpr int kPeerFreeTries = 4;
-    static constexpr qint64 kPasswordDelayMaxMs = 8LL * 1000;
-    static constexpr qint64 kAccountDelayMaxMs = 4LL * 1000;
-    qint64 passwordDelayMs = 1000;
     // Codes by text message: at most one each codeIntervalMs (a minute) and kCodesPerHour an
     // hour per number; wrong tries are counted per number and kind across its codes,
     // kCodeTries an hour, after which its live code is void.

@@ -43,8 +43,7 @@ public:
 
     HttpResponse bootstrapDocument();
     Reply routeGate(const QVariantMap& params);
-    // Answered at once, or after the delay of an account or address that guessed wrong.
-    void routeLogin(const QVariantMap& params, const QString& peer, RouteTable::HttpAnswer answer);
+    Reply routeLogin(const QVariantMap& params, const QString& peer);
     Reply routeRegister(const QVariantMap& params);
     Reply routeSendSms(const QVariantMap& params);
     Reply routeResetPassword(const QVariantMap& params);
@@ -66,24 +65,15 @@ public:
     Reply routeGetConfig(const QString& me);
     Reply routeUpdateConfig(const QString& me, const QVariantMap& body);
     Reply routeUpdateUser(const QString& me, const QVariantMap& body);
-    Reply routeModifyPassword(const QString& me, const QVariantMap& body);
+    Reply routeModifyPassword(const QString& me, const QString& address, const QVariantMap& body);
     Reply routeAvatar(const QString& me, const QVariantMap& body);
+    // The user's record as it is now, pushed to those who show him; answered for his reply.
+    QVariantMap tellRelatedOfProfile(const QString& me);
     Reply routeFeedback(const QString& me, const QVariantMap& body);
 
 private:
-    static inline const QString kTooManyTriesText = QStringLiteral("输入密码错误次数过多，请稍候再试!");
-    // Wrong passwords of an account or from an address, and its tries waiting for their answer.
-    struct PasswordFailures {
-        int count = 0;
-        int waiting = 0;
-        qint64 last = 0;  // the last wrong one; forgotten after an hour
-    };
-    PasswordFailures& failuresOf(QHash<QString, PasswordFailures>& table, const QString& key);
-    // Wrong passwords from an address are counted per account: one address guessing at one
-    // account slows that account's logins from there, not everyone's behind the address.
-    static QString peerKey(const QString& peer, const QString& uid) { return peer + QLatin1Char('\n') + uid; }
-    qint64 delayOf(const PasswordFailures& f, int freeTries, qint64 cap) const;
-    Reply checkPassword(const QString& uid, const QString& sent, const QString& peer);
+    // The login's answer to a password judged by the one rule of login passwords.
+    Reply loginReply(const QString& uid, const QString& sent, const QString& peer);
     // Texts sent for codes by number and kind, and wrong tries of its codes, within the hour.
     struct CodeUse {
         QList<qint64> sent;
@@ -95,8 +85,6 @@ private:
     CodeUse& codeUseOf(const QString& key);
 
     int bootstrapRequests_ = 0;
-    QHash<QString, PasswordFailures> accountFailures_;  // by uid
-    QHash<QString, PasswordFailures> peerFailures_;     // by address and uid (peerKey)
     QHash<QString, CodeUse> codeUse_;                   // by phone and kind
 };
 
@@ -109,9 +97,7 @@ void registerSessionRoutes(RouteTable& table, ServerContext& context) {
 
     table.http(QStringLiteral("dispatchByIosMoblie"),
                [m](const HttpCall& c) { return m->routeGate(c.params); });
-    table.httpDeferred(QStringLiteral("login_safe"), [m](const HttpCall& c, RouteTable::HttpAnswer answer) {
-        m->routeLogin(c.params, c.request.peer, std::move(answer));
-    }, Access::Open);
+    table.http(QStringLiteral("login_safe"), [m](const HttpCall& c) { return m->routeLogin(c.params, c.request.peer); });
     table.http(QStringLiteral("reg_safe"), [m](const HttpCall& c) { return m->routeRegister(c.params); });
     table.http(QStringLiteral("send_sms_safe"),
                [m](const HttpCall& c) { return m->routeSendSms(c.params); });
@@ -169,7 +155,9 @@ void registerSessionRoutes(RouteTable& table, ServerContext& context) {
     table.link(QStringLiteral("api.userHandler.update_user_info"),
                [m](const LinkCall& c) { return m->routeUpdateUser(c.me, c.body); });
     table.link(QStringLiteral("api.userHandler.modify_password_safe"),
-               [m](const LinkCall& c) { return m->routeModifyPassword(c.me, c.body); });
+               [m, &context](const LinkCall& c) {
+                   return m->routeModifyPassword(c.me, context.linkAddress(c.connection), c.body);
+               });
     table.link(QStringLiteral("api.userHandler.updata_user_avatar"),
                [m](const LinkCall& c) { return m->routeAvatar(c.me, c.body); });
     table.link(QStringLiteral("api.configHandler.submit_user_feed_back"),
@@ -242,70 +230,23 @@ Reply SessionModule::routeGate(const QVariantMap& params) {
                           {QStringLiteral("httpport"), int(ctx.httpPort())}});
 }
 
-SessionModule::PasswordFailures& SessionModule::failuresOf(QHash<QString, PasswordFailures>& table,
-                                                           const QString& key) {
-    PasswordFailures& f = table[key];
-    if (f.waiting == 0 && f.last > 0 && nowMs() - f.last > ServerLimits::kCodeWindowMs) f = {};
-    return f;
-}
-
-qint64 SessionModule::delayOf(const PasswordFailures& f, int freeTries, qint64 cap) const {
-    const int over = f.count + f.waiting - freeTries;
-    if (over < 0) return 0;
-    return std::min(cap, ctx.limits().passwordDelayMs << std::min(over, 20));
-}
-
-void SessionModule::routeLogin(const QVariantMap& params, const QString& peer, RouteTable::HttpAnswer answer) {
+Reply SessionModule::routeLogin(const QVariantMap& params, const QString& peer) {
     const auto phone = ServerCrypto::unscramble(
         ctx.keyValue(QStringLiteral("credentialKey")), params.value(QStringLiteral("username")).toString());
     const QString uid = phone ? ctx.uidForPhone(*phone) : QString();
-    const QString sent = params.value(QStringLiteral("password")).toString().toLower();
-    if (uid.isEmpty()) return answer(checkPassword(uid, sent, peer));
-    // Past a few wrong passwords the account and the address are slowed down, each try more
-    // (tries still waiting count too), rather than locked: the right password is always
-    // checked, at worst a few seconds late when someone else is guessing at the account.
-    PasswordFailures& account = failuresOf(accountFailures_, uid);
-    PasswordFailures& from = failuresOf(peerFailures_, peerKey(peer, uid));
-    const qint64 delay =
-        std::max(delayOf(account, ServerLimits::kPasswordFreeTries, ServerLimits::kAccountDelayMaxMs),
-                 delayOf(from, ServerLimits::kPeerFreeTries, ServerLimits::kPasswordDelayMaxMs));
-    if (delay == 0) return answer(checkPassword(uid, sent, peer));
-    ++account.waiting;
-    ++from.waiting;
-    QTimer::singleShot(delay, &ctx.ws, [this, uid, sent, peer, answer = std::move(answer)] {
-        --accountFailures_[uid].waiting;
-        --peerFailures_[peerKey(peer, uid)].waiting;
-        answer(checkPassword(uid, sent, peer));
-    });
+    return loginReply(uid, params.value(QStringLiteral("password")).toString(), peer);
 }
 
-Reply SessionModule::checkPassword(const QString& uid, const QString& sent, const QString& peer) {
+Reply SessionModule::loginReply(const QString& uid, const QString& sent, const QString& peer) {
     Reply reply;
     QVariantMap data;
     if (uid.isEmpty()) {
         reply = error(ReplyCode::NoSuchAccount, QStringLiteral("用户名不存在!"));
     } else {
-        const QString stored =
-            db.value(QStringLiteral("SELECT password_sha1 FROM users WHERE uid = ?"), {uid})
-                .toString();
-        if (sent.isEmpty() || sent != stored) {
-            PasswordFailures& account = accountFailures_[uid];
-            PasswordFailures& from = peerFailures_[peerKey(peer, uid)];
-            ++account.count;
-            ++from.count;
-            account.last = from.last = nowMs();
-            // From then on the app tells the person to wait: later tries are slowed down.
-            if (account.count > ServerLimits::kPasswordFreeTries || from.count > ServerLimits::kPeerFreeTries) {
-                reply = error(ReplyCode::TooManyTries, kTooManyTriesText);
-            } else {
-                reply = error(ReplyCode::WrongPassword, QStringLiteral("密码错误!"));
-            }
+        const auto refused = ctx.refusePassword(uid, sent, peer, QStringLiteral("密码错误!"));
+        if (refused) {
+            reply = *refused;
         } else {
-            // Tries still waiting keep their entries until they are answered.
-            for (auto [table, key] : {std::pair{&accountFailures_, uid}, std::pair{&peerFailures_, peerKey(peer, uid)}}) {
-                if (table->value(key).waiting == 0) table->remove(key);
-                else (*table)[key].count = 0;
-            }
             const QString token = ServerCrypto::randomHex(24);
             ServerDb::Transaction txn(db);
             // Tokens go at logout and expiry; that he ever signed in stays.
@@ -637,21 +578,23 @@ Reply SessionModule::routeUpdateUser(const QString& me, const QVariantMap& body)
     if (hasSex) good = good && db.exec(QStringLiteral("UPDATE users SET sex = ? WHERE uid = ?"), {sex, me});
     good = good && db.exec(QStringLiteral("UPDATE users SET modify_time = ? WHERE uid = ?"), {nowMs(), me});
     if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("修改失败"));
-    const QVariantMap person = ctx.person(me);
-    // Everyone who shows this person (friends, fellow members of organisations and quns) learns
-    // the new name and details, also those offline at the time, from the push box at their
-    // next login.
-    for (const QString& uid : ctx.relatedUids(me))
-        if (uid != me) ctx.pushKept(uid, QStringLiteral("notify_user_info"), person);
-    return ok(person);
+    return ok(tellRelatedOfProfile(me));
 }
 
-Reply SessionModule::routeModifyPassword(const QString& me, const QVariantMap& body) {
-    const QString stored =
-        db.value(QStringLiteral("SELECT password_sha1 FROM users WHERE uid = ?"), {me}).toString();
-    if (body.value(QStringLiteral("old_pwd")).toString().toLower() != stored) {
-        return error(ReplyCode::WrongPassword, QStringLiteral("原密码错误"));
-    }
+QVariantMap SessionModule::tellRelatedOfProfile(const QString& me) {
+    const QVariantMap person = ctx.person(me);
+    // Everyone who shows this person (friends, fellow members of organisations and quns) learns
+    // the new name, avatar and details, also those offline at the time, from the push box at
+    // their next login.
+    for (const QString& uid : ctx.relatedUids(me))
+        if (uid != me) ctx.tellKept(uid, QStringLiteral("notify_user_info"), person);
+    return person;
+}
+
+Reply SessionModule::routeModifyPassword(const QString& me, const QString& address, const QVariantMap& body) {
+    if (const auto refused =
+            ctx.refusePassword(me, body.value(QStringLiteral("old_pwd")).toString(), address, QStringLiteral("原密码错误")))
+        return *refused;
     const auto fresh = ServerCrypto::unscramble(ctx.keyValue(QStringLiteral("credentialKey")),
                                                 body.value(QStringLiteral("new_pwd")).toString());
     if (!fresh || fresh->isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("新密码格式不正确"));
@@ -680,7 +623,7 @@ Reply SessionModule::routeAvatar(const QString& me, const QVariantMap& body) {
     if (!db.exec(QStringLiteral("UPDATE users SET avatar_url = ?, modify_time = ? WHERE uid = ?"),
                  {ctx.httpBase() + QStringLiteral("avatar/") + name, nowMs(), me}))
         return error(ReplyCode::ServerFault, QStringLiteral("上传头像失败!"));
-    return ok(ctx.person(me));
+    return ok(tellRelatedOfProfile(me));
 }
 
 Reply SessionModule::routeFeedback(const QString& me, const QVariantMap& body) {

@@ -2,8 +2,9 @@
 // entries with their self-assessment, counts, review switch and industry, and each user's tag
 // settings; volunteers; and the application list with the Q&A service's sub-applications.
 // Every kind's routes are one family built from its route prefix and stem. Demo users carry a
-// few tags: 1002 the hobbies 篮球 and 摄影, 1003 the need 英语, 1004 the adept 英语, and 1002
-// tags in two industries; 1005 is an expert of the Q&A service (creation type 12) with the
+// few tags: 1002 the hobbies 篮球 and 摄影, 1003 the need 英语 and the tutor demand 英语, 1004
+// the adept 英语 and the tutor supply 英语 (so the tutor map finds both), and 1002 tags in two
+// industries; 1005 is an expert of the Q&A service (creation type 12) with the
 // answer tags 法律咨询 and 医疗咨询.
 //
 // The people search of each kind (by names and by ids) lists users of the asked city who carry
@@ -50,7 +51,9 @@ INSERT OR IGNORE INTO tag_names VALUES('t2-2', 2, '钢琴', '', 1);
 INSERT OR IGNORE INTO tag_names VALUES('t3-1', 3, '英语', '', 1);
 INSERT OR IGNORE INTO tag_names VALUES('t3-2', 3, '钢琴', '', 1);
 INSERT OR IGNORE INTO tag_names VALUES('t4-1', 4, '数学', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t4-2', 4, '英语', '', 1);
 INSERT OR IGNORE INTO tag_names VALUES('t5-1', 5, '数学', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t5-2', 5, '英语', '', 1);
 INSERT OR IGNORE INTO tag_names VALUES('t6-1', 6, '法律咨询', '', 1);
 INSERT OR IGNORE INTO tag_names VALUES('t6-2', 6, '医疗咨询', '', 1);
 INSERT OR IGNORE INTO tag_names VALUES('t7-1', 7, '法律咨询', '', 1);
@@ -62,6 +65,8 @@ INSERT OR IGNORE INTO tag_entries VALUES('e-1002-1', '1002', 1, 't1-1', '', '', 
 INSERT OR IGNORE INTO tag_entries VALUES('e-1002-2', '1002', 1, 't1-2', '', '', 0, 0, 0, 0, 1700000001000, 1700000001000);
 INSERT OR IGNORE INTO tag_entries VALUES('e-1003-1', '1003', 2, 't2-1', '', '', 0, 0, 0, 0, 1700000002000, 1700000002000);
 INSERT OR IGNORE INTO tag_entries VALUES('e-1004-1', '1004', 3, 't3-1', '', '', 0, 0, 0, 0, 1700000003000, 1700000003000);
+INSERT OR IGNORE INTO tag_entries VALUES('e-1003-2', '1003', 4, 't4-2', '', '', 0, 0, 0, 0, 1700000002500, 1700000002500);
+INSERT OR IGNORE INTO tag_entries VALUES('e-1004-2', '1004', 5, 't5-2', '', '', 0, 0, 0, 0, 1700000003500, 1700000003500);
 INSERT OR IGNORE INTO tag_entries VALUES('e-1002-3', '1002', 8, 't8-1', '1', '', 0, 0, 0, 0, 1700000004000, 1700000004000);
 INSERT OR IGNORE INTO tag_entries VALUES('e-1002-4', '1002', 8, 't8-3', '2', '', 0, 0, 0, 0, 1700000005000, 1700000005000);
 INSERT OR IGNORE INTO tag_entries VALUES('e-1002-5', '1002', 8, 't8-2', '1', '', 0, 0, 0, 0, 1700000006000, 1700000006000);
@@ -310,7 +315,7 @@ Reply TagModule::recommend(const KindRow& k, const QString& me, const QVariantMa
 void TagModule::pushHobbyChange(const QString& owner, QVariantMap entry, bool deleted) {
     if (deleted) entry.insert(QStringLiteral("is_delete"), 1);
     for (const QString& uid : ctx.relatedUids(owner)) {
-        if (uid != owner) ctx.pushKept(uid, kHobbyRelationNotice, entry);
+        if (uid != owner) ctx.tellKept(uid, kHobbyRelationNotice, entry);
     }
 }
 

@@ -156,10 +156,15 @@ public:
     std::pair<qint64, qint64> largestCharge(qint64 accountRowId);
     QVariantList preferentialsOf(qint64 accountRowId, int kind);
     qint64 recallPriceCents(qint64 accountRowId);
+    // What invoices were applied for from the account, in all.
+    qint64 invoicedCents(qint64 accountRowId) {
+        return db.value(QStringLiteral("SELECT COALESCE(SUM(cents), 0) FROM wallet_invoices WHERE account_id = ?"),
+                        {accountRowId})
+            .toLongLong();
+    }
     qint64 smsPriceCents(qint64 accountRowId);
     // Takes the cents from the account as one trade: Ok when taken, else why not.
     ReplyCode deduct(qint64 account, const NewTrade& t);
-    bool passwordMatches(const QString& me, const QVariantMap& body);
     QString ownerName(int kind, const QString& owner);
 
     // Carries out a money-moving request once per caller and request id ("request_id", made by
@@ -168,9 +173,10 @@ public:
     // refusal) is not recorded, so its repeat is tried afresh. Without an id the run is plain.
     Reply once(const LinkCall& call, const std::function<Reply()>& run);
 
-    Reply routeTransfer(const QString& me, int fromKind, const QString& fromOwner, int toKind, const QString& toOwner,
+    // `peer`: the address the request came from, which the login password's rule counts by.
+    Reply routeTransfer(const QString& me, const QString& peer, int fromKind, const QString& fromOwner, int toKind, const QString& toOwner,
                         const QVariantMap& body);
-    Reply routeInvoice(const QString& me, int kind, const QString& owner, const QVariantMap& body);
+    Reply routeInvoice(const QString& me, const QString& peer, int kind, const QString& owner, const QVariantMap& body);
     Reply routeUsableAccounts(const QString& me);
     Reply routeRecall(const QString& me, const QVariantMap& body);
 
@@ -292,10 +298,10 @@ void registerWalletRoutes(RouteTable& table, ServerContext& context) {
         {"api.walletHandler.pellionTransferOrgToPerson", kAccountOrg, "org_id", kAccountPerson, "opt_uid"},
     };
     for (const auto& t : transfers) {
-        add(t.route, [m, t](const LinkCall& c) {
+        add(t.route, [m, t, &context](const LinkCall& c) {
             const QString from = t.fromKey ? walletText(c.body, t.fromKey) : c.me;
             return m->once(c, [&] {
-                return m->routeTransfer(c.me, t.fromKind, from, t.toKind, walletText(c.body, t.toKey), c.body);
+                return m->routeTransfer(c.me, context.linkAddress(c.connection), t.fromKind, from, t.toKind, walletText(c.body, t.toKey), c.body);
             });
         });
     }
@@ -309,8 +315,8 @@ void registerWalletRoutes(RouteTable& table, ServerContext& context) {
         {"api.walletHandler.applyInvoiceByGroupWallet", kAccountQun, "qid"},
     };
     for (const auto& i : invoices) {
-        add(i.route, [m, i](const LinkCall& c) {
-            return m->routeInvoice(c.me, i.kind, i.ownerKey ? walletText(c.body, i.ownerKey) : c.me, c.body);
+        add(i.route, [m, i, &context](const LinkCall& c) {
+            return m->routeInvoice(c.me, context.linkAddress(c.connection), i.kind, i.ownerKey ? walletText(c.body, i.ownerKey) : c.me, c.body);
         });
     }
     add("api.walletHandler.getUsableAccountInfos_20", [m](const LinkCall& c) { return m->routeUsableAccounts(c.me); });
@@ -339,6 +345,7 @@ CREATE INDEX IF NOT EXISTS wallet_trades_by_account ON wallet_trades(account_id,
 CREATE TABLE IF NOT EXISTS wallet_invoices(id INTEGER PRIMARY KEY AUTOINCREMENT,
   account_id INTEGER NOT NULL, uid TEXT NOT NULL, cents INTEGER NOT NULL, title TEXT NOT NULL,
   address TEXT NOT NULL, phone TEXT NOT NULL, remarks TEXT NOT NULL, create_time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS wallet_invoices_by_account ON wallet_invoices(account_id);
 CREATE TABLE IF NOT EXISTS wallet_requests(uid TEXT NOT NULL, request_id TEXT NOT NULL,
   route TEXT NOT NULL, reply TEXT NOT NULL, create_time INTEGER NOT NULL,
   PRIMARY KEY(uid, request_id));
@@ -421,7 +428,7 @@ QVariantMap WalletModule::accountRecord(qint64 rowId) {
                   {QStringLiteral("relation_id"), owner},
                   {QStringLiteral("account_balance"), r[3].toLongLong() / 100.0},
                   {QStringLiteral("all_charge_money"), r[4].toLongLong() / 100.0},
-                  {QStringLiteral("apply_invoice_money"), 0},
+                  {QStringLiteral("apply_invoice_money"), invoicedCents(r[0].toLongLong()) / 100.0},
                   {QStringLiteral("preferential_ids"), QVariantList{}},
                   {QStringLiteral("preferentials"), preferentialsOf(r[0].toLongLong(), kind)},
                   {QStringLiteral("is_delete"), 0},
@@ -658,7 +665,7 @@ Reply WalletModule::routeProviderPay(const QVariantMap& body) {
                                      accountInfo.value(QStringLiteral("relation_id")).toString());
     const QString payer = record.value(QStringLiteral("my_uid")).toString();
     if (!told.contains(payer)) told.prepend(payer);
-    for (const QString& uid : told) ctx.pushKept(uid, QStringLiteral("notify_wallet_order_result_msg"), record);
+    for (const QString& uid : told) ctx.tellKept(uid, QStringLiteral("notify_wallet_order_result_msg"), record);
     return ok(QVariantMap{{QStringLiteral("order_id"), orderId}, {QStringLiteral("order_status"), kStatusPaid}});
 }
 
@@ -745,16 +752,6 @@ ReplyCode WalletModule::deduct(qint64 account, const NewTrade& t) {
     return good && txn.commit() ? ReplyCode::Ok : ReplyCode::ServerFault;
 }
 
-bool WalletModule::passwordMatches(const QString& me, const QVariantMap& body) {
-    const QByteArray sent = walletText(body, "password").toLower().toLatin1();
-    const QByteArray stored =
-        db.value(QStringLiteral("SELECT password_sha1 FROM users WHERE uid = ?"), {me}).toString().toLower().toLatin1();
-    if (stored.isEmpty() || sent.size() != stored.size()) return false;
-    int diff = 0;
-    for (qsizetype i = 0; i < sent.size(); ++i) diff |= sent[i] ^ stored[i];
-    return diff == 0;
-}
-
 QString WalletModule::ownerName(int kind, const QString& owner) {
     if (kind == kAccountPerson)
         return db.value(QStringLiteral("SELECT nickname FROM users WHERE uid = ?"), {owner}).toString();
@@ -785,13 +782,14 @@ Reply WalletModule::once(const LinkCall& call, const std::function<Reply()>& run
     return reply;
 }
 
-Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString& fromOwner, int toKind,
+Reply WalletModule::routeTransfer(const QString& me, const QString& peer, int fromKind, const QString& fromOwner, int toKind,
                                   const QString& toOwner, const QVariantMap& body) {
     const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
     if (!cents) return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的金额"));
     if (fromOwner.isEmpty() || toOwner.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择转账对象"));
     if (fromKind == toKind && fromOwner == toOwner) return error(ReplyCode::BadRequest, QStringLiteral("不能给自己转账"));
-    if (!passwordMatches(me, body)) return error(ReplyCode::WrongPassword, QStringLiteral("密码错误"));
+    if (const auto refused = ctx.refusePassword(me, walletText(body, "password"), peer, QStringLiteral("密码错误")))
+        return *refused;
     if (fromKind == kAccountOrg && orgMemberLevel(db, fromOwner, me) <= kWalletTransferLevelAbove)
         return error(ReplyCode::NoRight, QStringLiteral("您没有权限进行此操作"));
     if (fromKind == kAccountOrg && toKind == kAccountPerson && orgMemberLevel(db, fromOwner, toOwner) <= 0)
@@ -834,16 +832,17 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
     const QVariantMap received = tradeRecord(inTrade);
     QStringList payers = walletMembers(fromKind, fromOwner);
     if (!payers.contains(me)) payers.prepend(me);
-    for (const QString& uid : payers) ctx.pushKept(uid, QStringLiteral("notify_wallet_order_result_msg"), paid);
+    for (const QString& uid : payers) ctx.tellKept(uid, QStringLiteral("notify_wallet_order_result_msg"), paid);
     for (const QString& uid : walletMembers(toKind, toOwner))
-        ctx.pushKept(uid, QStringLiteral("notify_wallet_order_result_msg"), received);
+        ctx.tellKept(uid, QStringLiteral("notify_wallet_order_result_msg"), received);
     return ok(paid);
 }
 
-Reply WalletModule::routeInvoice(const QString& me, int kind, const QString& owner, const QVariantMap& body) {
+Reply WalletModule::routeInvoice(const QString& me, const QString& peer, int kind, const QString& owner, const QVariantMap& body) {
     const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
     if (!cents) return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的金额"));
-    if (!passwordMatches(me, body)) return error(ReplyCode::WrongPassword, QStringLiteral("密码错误"));
+    if (const auto refused = ctx.refusePassword(me, walletText(body, "password"), peer, QStringLiteral("密码错误")))
+        return *refused;
     // An organisation's wallet is opened, and so charged and invoiced, by its managers only.
     const bool mayInvoice = kind == kAccountOrg ? orgLevelManages(orgMemberLevel(db, owner, me)) : mayCharge(me, kind, owner);
     if (!mayInvoice) return error(ReplyCode::NoRight, QStringLiteral("您没有权限进行此操作"));
@@ -851,8 +850,7 @@ Reply WalletModule::routeInvoice(const QString& me, int kind, const QString& own
     if (account == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     // What was charged and not yet invoiced may be invoiced.
     const qint64 charged = db.value(QStringLiteral("SELECT charged_cents FROM wallet_accounts WHERE id = ?"), {account}).toLongLong();
-    const qint64 invoiced =
-        db.value(QStringLiteral("SELECT COALESCE(SUM(cents), 0) FROM wallet_invoices WHERE account_id = ?"), {account}).toLongLong();
+    const qint64 invoiced = invoicedCents(account);
     if (*cents > charged - invoiced) return error(ReplyCode::BadRequest, QStringLiteral("开票金额超过可开票金额"));
     const QString title = walletText(body, "invoice_title").trimmed();
     const QString address = walletText(body, "address").trimmed();
@@ -903,8 +901,9 @@ Reply WalletModule::routeRecall(const QString& me, const QVariantMap& body) {
     // wallet; an organisation of one's own whose switch allows calls to anybody
     // (use_recallphone_out), or calls between its members (use_recallphone) when the callee is a
     // member too; a superior organisation that shares its wallet downwards; a qun with a wallet,
-    // its creator calling anybody and another member calling a member. The lower price of a
-    // large charge holds for the callee inside the paying organisation or qun only.
+    // its creator calling anybody and another member calling a member. The price is the one the
+    // wallet offers (its lower price after a large charge), whoever the callee: the price the
+    // caller was shown.
     const auto inOrg = [this](const QString& orgId, const QString& uid) { return orgMemberLevel(db, orgId, uid) > 0; };
     const auto inQun = [this](const QString& qid, const QString& uid) {
         return db.value(QStringLiteral("SELECT 1 FROM qun_members WHERE qid = ? AND uid = ?"), {qid, uid}).isValid();
@@ -940,7 +939,7 @@ Reply WalletModule::routeRecall(const QString& me, const QVariantMap& body) {
     }
     if (!allowed) return error(ReplyCode::NoRight, QStringLiteral("您没有权限使用该钱包"));
     const qint64 account = accountRowId(kind, owner);
-    const qint64 price = calleeInside ? recallPriceCents(account) : kRecallPriceCents;
+    const qint64 price = recallPriceCents(account);
     const QString callId = QStringLiteral("rc-") + ServerCrypto::randomHex(8);
     const ReplyCode code = deduct(account, NewTrade{account, kOrderRecall, price, me, QStringLiteral("会议电话"),
                                               QStringLiteral("会议电话%1元/次").arg(centsText(price)), QString(), 0,
@@ -964,13 +963,13 @@ Reply WalletModule::routeRecall(const QString& me, const QVariantMap& body) {
     ServerContext::console(QStringLiteral("会议电话 → %1 接通 %2")
                                .arg(db.value(QStringLiteral("SELECT phone FROM users WHERE uid = ?"), {me}).toString(),
                                     db.value(QStringLiteral("SELECT phone FROM users WHERE uid = ?"), {opt}).toString()));
-    for (const QString& uid : {me, opt}) ctx.pushKept(uid, QStringLiteral("notify_recall_phone_msg"), notice);
+    for (const QString& uid : {me, opt}) ctx.tellKept(uid, QStringLiteral("notify_recall_phone_msg"), notice);
     const qint64 seconds = ctx.options.recallSeconds;
     QTimer::singleShot(int(seconds * 1000), &ctx.ws, [ctx = &ctx, notice, me, opt, seconds]() mutable {
         notice.insert(QStringLiteral("call_status"), 2);
         notice.insert(QStringLiteral("call_duration"), seconds * 1000);
         notice.insert(QStringLiteral("modify_time"), ServerContext::nowMs());
-        for (const QString& uid : {me, opt}) ctx->pushKept(uid, QStringLiteral("notify_recall_phone_msg"), notice);
+        for (const QString& uid : {me, opt}) ctx->tellKept(uid, QStringLiteral("notify_recall_phone_msg"), notice);
     });
     return ok(QVariantMap{{QStringLiteral("_id"), callId}, {QStringLiteral("money"), price / 100.0}});
 }

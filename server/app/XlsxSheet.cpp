@@ -1,5 +1,7 @@
 #include "XlsxSheet.h"
 
+#include <cmath>
+
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -186,6 +188,12 @@ bool XlsxSheetWriter::writeCell(int col, const char* text, int length, bool bold
     if (length <= 0) return true;  // an empty cell is left blank
     const int kept = cellLength(text, length);
     lxw_format* format = bold ? static_cast<lxw_format*>(bold_) : nullptr;
+    if (!bold && numberColumns_.contains(col)) {
+        bool number = false;
+        const double value = QByteArray::fromRawData(text, length).toDouble(&number);
+        if (number && std::isfinite(value))
+            return worksheet_write_number(sheet_, lxw_row_t(row_), lxw_col_t(col), value, nullptr) == LXW_NO_ERROR;
+    }
     // The library takes NUL-terminated text: copied only when the cell was cut.
     if (kept == length && text[length] == '\0')
         return worksheet_write_string(sheet_, lxw_row_t(row_), lxw_col_t(col), text, format) == LXW_NO_ERROR;

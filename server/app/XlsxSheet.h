@@ -5,6 +5,7 @@
 // bytes for the reply.
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
@@ -30,6 +31,9 @@ public:
     bool open(const QString& path, const QString& sheetName, const QStringList& header);
     // One row; `cells[i]` of `lengths[i]` bytes (UTF-8). False once a cell could not be written.
     bool addRow(const char* const* cells, const int* lengths, int count);
+    // The column (from 0) holds figures: a cell there that reads as a number is written as
+    // one, so that the sheet sums and sorts it; any other text stays text.
+    void setNumberColumn(int col) { numberColumns_.insert(col); }
     // Finishes the file; false (and no file left) on any failure so far.
     bool close(QString* error);
 
@@ -41,6 +45,7 @@ private:
     void* bold_ = nullptr;
     QString path_;
     QByteArray tmpDir_;
+    QSet<int> numberColumns_;
     int row_ = 0;
     bool good_ = false;
 };

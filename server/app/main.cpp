@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
          QStringLiteral("The seed of the order people found by tags are listed in (0: new each run)."),
          QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("test-controls"),
-         QStringLiteral("Test switch: GET test/count/<route> and test/refuse-tag-settings/<1|0>.")},
+         QStringLiteral("Test switch: GET test/count/<route>, test/refuse-tag-settings/<1|0> and test/advance-clock/<ms>.")},
         // Time-outs, in milliseconds; tests run them short.
         {QStringLiteral("login-timeout-ms"),
          QStringLiteral("A websocket not logged in this long is closed."), QStringLiteral("ms")},
@@ -127,9 +127,6 @@ int main(int argc, char** argv) {
          QStringLiteral("An HTTP head not complete this long is refused."), QStringLiteral("ms")},
         {QStringLiteral("http-idle-ms"),
          QStringLiteral("An HTTP connection silent this long is closed."), QStringLiteral("ms")},
-        {QStringLiteral("password-delay-ms"),
-         QStringLiteral("The first delay of a login after too many wrong passwords; it doubles."),
-         QStringLiteral("ms")},
         {QStringLiteral("code-interval-ms"),
          QStringLiteral("The least time between two codes texted to one number."), QStringLiteral("ms")},
         {QStringLiteral("body-deadline-ms"),
@@ -214,7 +211,6 @@ int main(int argc, char** argv) {
     setMs("close-grace-ms", &options.limits.closeGraceMs);
     setMs("http-header-timeout-ms", &options.limits.httpHeaderTimeoutMs);
     setMs("http-idle-ms", &options.limits.httpIdleTimeoutMs);
-    setMs("password-delay-ms", &options.limits.passwordDelayMs);
     setMs("code-interval-ms", &options.limits.codeIntervalMs);
     setMs("body-deadline-ms", &options.limits.bodyDeadlineMs);
     setMs("max-links-per-token", &options.limits.maxLinksPerToken);

@@ -180,6 +180,11 @@ bool WsListener::isOpen(int id) const {
     return c && !c->closing && c->socket && c->socket->state() == QAbstractSocket::ConnectedState;
 }
 
+QString WsListener::peerAddress(int id) const {
+    const Connection* c = find(id);
+    return c ? c->peer.toString() : QString();
+}
+
 QList<int> WsListener::openConnections() const {
     QList<int> ids;
     for (const auto& [socket, c] : connections_) {

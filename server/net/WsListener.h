@@ -79,6 +79,8 @@ public:
     std::function<void(int id)> onClosed;
 
     bool isOpen(int id) const;
+    // The address a connection came from; empty for one that is gone.
+    QString peerAddress(int id) const;
     QList<int> openConnections() const;
     // Whether any connection is still there, closing ones included.
     bool hasConnections() const { return !connections_.empty(); }

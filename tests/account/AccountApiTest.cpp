@@ -2,6 +2,7 @@
 // gate, settings and profile calls over the push link, and the logout's deletions.
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
@@ -12,6 +13,10 @@
 #include "stores/CD_NoticeManager.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CoreDataModelManagerBase.h"
+#include "stores/DB.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess.h"
+#include "store/small_disk.h"
 #include "TestHelpers.h"
 #include "TestServer.h"
 #include "client/GetData/GetData.h"
@@ -23,6 +28,7 @@
 #include "uikit/PNImageCache.h"
 #include "foundation/Keychain.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 #include "ui/NavigationController.h"
@@ -485,6 +491,88 @@ TEST_F(LogoutTest, ALoginWithinThePauseRunsTheDeletionsFirstAndKeepsItsOwnFiles)
     EXPECT_TRUE(contents.contains("new session"));
     platform::store::ObjectStore::cleanUp();
     session.loadingView()->setHidden(true);
+}
+
+// A sign-out on a full disk deletes nothing it promised to keep. The notices it could not put
+// aside stay in the user's store, which outlives the sign-out; the main database is not
+// deleted for a failed emptying, which its next opening does once space is back; the user is
+// told of the full disk. At the next login every call and notice is there.
+TEST_F(LogoutTest, ASignOutOnAFullDiskKeepsTheCallLogAndTheNotices) {
+    const auto closeAll = [] {
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess::releaseInstance();
+        DB::close();
+    };
+    closeAll();
+    // Settings, the configuration, the main database and the stores on a small disk of their own.
+    SmallDisk disk(platform::Paths::library(), "8m", [closeAll] {
+        closeAll();
+        platform::UserDefaults::reloadStandard();
+        platform::Keychain::reloadShared();
+    });
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    platform::UserDefaults::reloadStandard();
+    platform::Keychain::reloadShared();
+    ConfigureManager::resetForTesting();
+    ConfigureManager::shareInstance();
+    ConfigureManager::setDBManagerValue(-1);
+    int diskFull = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &diskFull, platform::store::ObjectStore::kDiskFullNotification,
+        [&](const platform::Notification&) { ++diskFull; });
+
+    session.setMyUid("12");
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
+    constexpr int kNotices = 30, kCalls = 50;
+    for (int i = 0; i < kNotices; ++i) {
+        ASSERT_TRUE((testsupport::NoticeSeed{.myUid = "12", .belongId = "o1", .optId = QString::number(1000 + i),
+                                             .title = "好友申请", .content = QStringLiteral("申请 %1").arg(i),
+                                             .type = 3, .time = 1000.0 + i}.save()));
+    }
+    for (int i = 0; i < kCalls; ++i)
+        ASSERT_TRUE(CallLog::insertCallLogIntoDBByUid("1002", 2, 0, i, 100'000.0 * (i + 1), true, QString(), "{}"));
+    // Rows the sign-out empties: the server gives them back at the next login.
+    const auto db = DB::getInstance();
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(db->executeUpdate("INSERT INTO UserChat (messageId, myUid, textContent) VALUES (?, '12', ?)",
+                                      {QStringLiteral("m%1").arg(i), QString(400, QLatin1Char('x'))}));
+
+    disk.fill();
+    session.userLogoutFromServer([](const QVariant&) {});
+    platform::store::ObjectStore::saveAndCleanUp();  // the login screen's appearance
+    clock.advance(GetData::kLogoutDeleteDelayMs);
+    QCoreApplication::processEvents();
+    EXPECT_GE(diskFull, 1) << "the user is told of the full disk";
+    EXPECT_EQ(ConfigureManager::getDBManagerValue(), DB::kMaintenanceEmptyAllButTheCallLog);
+
+    // Space comes back; the next start opens the file anew.
+    disk.free();
+    DBDataAccess::releaseInstance();
+    DB::close();
+    EXPECT_EQ(CallLog::getAllCallLogs().size(), kCalls);
+    EXPECT_EQ(DB::getInstance()->executeScalar("SELECT COUNT(*) FROM UserChat").toLongLong(), 0)
+        << "emptied at the next opening";
+    EXPECT_EQ(ConfigureManager::getDBManagerValue(), -1);
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
+    EXPECT_EQ(CD_NoticeManager::getAllNotice().size(), kNotices);
+    platform::store::ObjectStore::cleanUp();
+    platform::NotificationCenter::defaultCenter().removeObserver(&diskFull);
+}
+
+// A kept-notices file that cannot be read as notices (empty, cut) is never taken for "none":
+// it stays for a later reading, and the store opens without it.
+TEST_F(LogoutTest, AnUnreadableKeptNoticesFileIsKept) {
+    for (const QByteArray& content : {QByteArray(), QByteArray("[{\"msg_id\": \"1\", \"con")}) {
+        const QString path = QDir(platform::store::ObjectStore::storeDirectory())
+                                 .filePath(CoreDataModelManagerBase::storeNameForUid("12") + ".notices.json");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        EXPECT_FALSE(CD_NoticeManager::takeBack("12"));
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(QFile(path).size(), content.size());
+    }
 }
 
 TEST_F(LogoutTest, UnusableUidDeletesNoStoreFile) {

@@ -5,6 +5,7 @@
 #include "features/Call/CallLogListViewController.h"
 #include "store/small_disk.h"
 #include "stores/DB.h"
+#include "stores/DBConnection.h"
 #include "stores/DBDataAccess.h"
 
 using namespace callstest;
@@ -156,7 +157,9 @@ TEST_F(CallTest, CallsLoggedOnAFullDiskAreKeptAndWrittenOnceSpaceIsBack) {
         session.doSomethingAfterGetCallStatus("api_call_invite", caller, PNEnterInfo());
         tick(1000);
     }
-    EXPECT_TRUE(logRows().isEmpty());
+    // None in the file, every one in the log the screen reads while they wait.
+    EXPECT_EQ(DB::getInstance()->executeScalar(QStringLiteral("SELECT COUNT(*) FROM CallLog")).toLongLong(), 0);
+    EXPECT_EQ(logRows().size(), callers.size());
     EXPECT_TRUE(CallLog::hasHeldCalls());
     EXPECT_EQ(notices, 1);
 

@@ -13,7 +13,11 @@
 #include "stores/CD_QunUserManager.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CallLog.h"
+#include "stores/DB.h"
+#include "stores/DBDataAccess.h"
+#include "store/small_disk.h"
 #include "stores/MessageManage_New.h"
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QLabel>
 
 #include "AlertChecks.h"
@@ -420,6 +424,46 @@ TEST_F(RecallNoticeTest, CallBackWithoutIdNeverRewritesOtherCalls) {
     EXPECT_FALSE(CallLog::getCallLogByReserve(QString()));
     CallLogObject blank;
     EXPECT_FALSE(CallLog::updateModel(blank)) << "an empty id names no record";
+}
+
+// A call-back that rings and ends while the disk is full is one call: the end finds the call
+// held for the disk as it finds a stored one, the call log lists it while it waits, and once
+// space is back it is written once, with its talk time.
+TEST_F(RecallNoticeTest, ACallBackOnAFullDiskIsHeldAsOneRecordAndListedWhileItWaits) {
+    const auto closeFile = [] {
+        DBDataAccess::releaseInstance();
+        DB::close();
+    };
+    closeFile();
+    SmallDisk disk(QFileInfo(DB::filePath()).absolutePath(), "2m", closeFile);
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    ASSERT_TRUE(callLogRows().isEmpty());  // the file made on the small disk has its tables
+    storeUser("42", "Ann");
+    disk.fill();
+    deliver("handleReceiveRecall",
+            recall("42", kMe, {{"_id", "r1"}, {"call_status", 1}, {"call_start_time", 7000.0}, {"modify_time", 7000.0}}),
+            2);
+    deliver("handleReceiveRecall",
+            recall("42", kMe, {{"_id", "r1"}, {"call_status", 3}, {"call_duration", 61001},
+                               {"call_start_time", 8000.0}, {"modify_time", 9000.0}}),
+            2);
+    EXPECT_TRUE(callLogRows().isEmpty()) << "the disk took the call";
+    ASSERT_TRUE(CallLog::hasHeldCalls());
+    QList<CallLogObject> listed = CallLog::getAllCallLogs();
+    ASSERT_EQ(listed.size(), 1) << "one call, listed while it waits";
+    EXPECT_EQ(listed.first().callSecond, 62);
+    EXPECT_DOUBLE_EQ(listed.first().callTimestamp, 8000.0);
+    EXPECT_EQ(listed.first().reserve, "r1");
+
+    disk.free();
+    listed = CallLog::getAllCallLogs();
+    EXPECT_FALSE(CallLog::hasHeldCalls());
+    const QVariantList logs = callLogRows();
+    ASSERT_EQ(logs.size(), 1) << "written once";
+    EXPECT_EQ(logs.first().toMap()["callSecond"].toInt(), 62);
+    EXPECT_EQ(logs.first().toMap()["reserve"].toString(), "r1");
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_GT(listed.first().callLogId, 0) << "the file's own id once written";
 }
 
 TEST_F(RecallNoticeTest, UnknownPartyFetchedOrDroppedButTheLogIsKept) {

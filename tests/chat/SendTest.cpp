@@ -60,6 +60,9 @@ TEST_F(SendTest, TextStatesAfterEachAnswer) {
         // The server's refusal of an over-long text is shown in its own words.
         {"too long", {{"code", GetData::kChatTextTooLongCode}, {"error_string", "太长了"}}, false,
          QStringLiteral("太长了")},
+        // So is a receiver's refusal of strangers' messages.
+        {"refused", {{"code", GetData::kChatRefusedCode}, {"error_string", "对方拒绝接收陌生人的消息"}}, false,
+         QStringLiteral("对方拒绝接收陌生人的消息")},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -44,6 +44,24 @@ protected:
         const auto shown = rowText(state);
         return shown && shown->contains(text);
     }
+    // The activity's row shows the text with that unread badge ("" for none).
+    static bool rowSaysWithBadge(const QVariantMap& state, const QString& text, const QString& badge) {
+        for (const QVariant& r : state.value(QStringLiteral("rows")).toList())
+            if (r.toMap().value(QStringLiteral("title")) == kActivityTitle)
+                return r.toMap().value(QStringLiteral("text")).toString().contains(text) &&
+                       r.toMap().value(QStringLiteral("badge")).toString() == badge;
+        return false;
+    }
+    static QString badgeOf(const QVariantMap& state) {
+        for (const QVariant& r : state.value(QStringLiteral("rows")).toList())
+            if (r.toMap().value(QStringLiteral("title")) == kActivityTitle) return r.toMap().value(QStringLiteral("badge")).toString();
+        return {};
+    }
+    static void openChat(DriverProcess& d) {
+        EXPECT_TRUE(answerOf(d, QStringLiteral("activity-chat ") + kActivityTitle, QStringLiteral("activity_chat"))
+                        .value(QStringLiteral("ok"))
+                        .toBool());
+    }
     static QVariantMap stateWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
         return answerOf(d, QStringLiteral("activity-report"), QStringLiteral("activity_state"), done);
     }
@@ -132,6 +150,53 @@ TEST_F(EndToEndActivityTest, CreatedForTwoMembersTalkedInAndDisbanded) {
              [](const QVariantMap& e) { return !e.value(QStringLiteral("open")).toBool(); });
     for (DriverProcess* d : {&one, &two, &three})
         stateWhen(*d, [](const QVariantMap& s) { return !rowText(s).has_value(); });
+    for (auto& u : users) EXPECT_EQ(u->count(QStringLiteral("error")), 0);
+}
+
+// A member logs out and in: the activity's row comes back with its unread count and the one
+// message sent while he was out, the contacts tab lists it again, and a message sent after the
+// login reaches his row and its count.
+TEST_F(EndToEndActivityTest, AMemberWhoLogsOutAndInKeepsTheActivityItsCountAndLaterMessages) {
+    startServer({});
+    auto users = loggedInTogether({1, 2, 3});
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    DriverProcess& three = *users[2];
+    for (auto& u : users) u->command(QStringLiteral("activity-install"));
+    createUpToTheCharge(one);
+    one.command(QStringLiteral("activity-tap 确定"));
+    for (DriverProcess* d : {&one, &two, &three})
+        stateWhen(*d, [](const QVariantMap& s) { return rowSays(s, QStringLiteral("欢迎加入活动")); });
+
+    openChat(three);
+    three.command(QStringLiteral("activity-say 会前一条"));
+    const QVariantMap before = stateWhen(two, [](const QVariantMap& s) { return !badgeOf(s).isEmpty() && rowSays(s, QStringLiteral("会前一条")); });
+    const int unread = badgeOf(before).toInt();
+    ASSERT_GT(unread, 0);
+
+    // Logged out, 2 misses one more; the login counts it on top of what he had not read.
+    const QVariantMap out = answerOf(two, QStringLiteral("settings-logout"), QStringLiteral("settings_logout"));
+    ASSERT_EQ(out.value(QStringLiteral("top")).toString(), QStringLiteral("Login_VC"));
+    three.command(QStringLiteral("activity-say 登出时一条"));
+    answerOf(three, QStringLiteral("activity-bubbles"), QStringLiteral("activity_bubbles"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("texts")).toStringList().contains(QStringLiteral("登出时一条"));
+    });
+    const int connected = two.count(QStringLiteral("connected"));
+    two.command(QStringLiteral("login-form %1 123456").arg(e2e::phoneOf(2)));
+    ASSERT_TRUE(two.waitForNth(QStringLiteral("connected"), connected, e2e::kStepMs));
+    two.command(QStringLiteral("activity-install"));
+    stateWhen(two, [unread](const QVariantMap& s) {
+        return rowSaysWithBadge(s, QStringLiteral("登出时一条"), QString::number(unread + 1));
+    });
+    const QVariantMap members = answerOf(two, QStringLiteral("activity-members ") + kActivityTitle,
+                                         QStringLiteral("activity_members"),
+                                         [](const QVariantMap& e) { return e.value(QStringLiteral("names")).toStringList().size() == 3; });
+    EXPECT_TRUE(members.value(QStringLiteral("pages")).toStringList().contains(QStringLiteral("活动")));
+
+    three.command(QStringLiteral("activity-say 会后一条"));
+    stateWhen(two, [unread](const QVariantMap& s) {
+        return rowSaysWithBadge(s, QStringLiteral("会后一条"), QString::number(unread + 2));
+    });
     for (auto& u : users) EXPECT_EQ(u->count(QStringLiteral("error")), 0);
 }
 

@@ -2,7 +2,9 @@
 // chat appear in the other, a send while the link is down fails on its bubble and goes out on a
 // resend once the link is back, and older pages come in above without moving what is read.
 #include <QtCore/QJsonDocument>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
+#include <QtTest/QTest>
 
 #include "E2eFixture.h"
 
@@ -145,6 +147,55 @@ TEST_F(EndToEndChatScreenTest, ASendWhileTheLinkIsDownFailsOnItsBubbleAndAResend
         return e.value(QStringLiteral("text")) == text;
     });
     ASSERT_TRUE(push);
+    EXPECT_EQ(a->count(QStringLiteral("error")), 0);
+}
+
+// The conversation tab's header of the driver's home tabs, once it holds `done`.
+e2e::Waited headerBecomes(DriverProcess& d, const std::function<bool(const QString&)>& done) {
+    return d.ask(QStringLiteral("conv-rows"), QStringLiteral("conv_rows"),
+                 [done](const QVariantMap& e) { return done(e.value(QStringLiteral("header")).toString()); });
+}
+
+TEST_F(EndToEndChatScreenTest, AnIdleWindowSaysItIsOfflineFindsTheServerBackWithinSecondsAndItsChatShowsTheNewestThatCame) {
+    auto a = std::make_unique<DriverProcess>(homes.path() + QStringLiteral("/user1"));
+    ASSERT_TRUE(a->start(server.httpPort()));
+    a->command(QStringLiteral("conv-show"));
+    ASSERT_TRUE(a->login(e2e::phoneOf(1)));
+    auto b = loggedIn(2);
+    ASSERT_TRUE(openChatScreen(*a, QStringLiteral("李明")));
+    ASSERT_TRUE(headerBecomes(*a, [](const QString& h) { return !h.isEmpty() && !h.contains(QStringLiteral("未连接")); }));
+
+    ASSERT_TRUE(stopServerFor({a.get(), b.get()}));
+    ASSERT_TRUE(headerBecomes(*a, [](const QString& h) { return h.endsWith(QStringLiteral("(未连接)")); }));
+    // Away long enough for the checks to have spread out: a server that stays away for a while
+    // must be found as soon as when it was away a moment.
+    constexpr int kAwayMs = 17000;
+    QTest::qWait(kAwayMs);
+
+    const int beforeA = a->count(QStringLiteral("connected"));
+    const int beforeB = b->count(QStringLiteral("connected"));
+    ASSERT_TRUE(server.restart());
+    QElapsedTimer back;
+    back.start();
+    b->command(QStringLiteral("foreground"));
+    ASSERT_TRUE(b->waitForNth(QStringLiteral("connected"), beforeB, e2e::kStepMs));
+    // Texts that reach the server while the idle window has not found it yet.
+    QStringList texts;
+    for (int i = 0; i < 15; ++i) {
+        texts << QStringLiteral("回来后%1").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(send(*b, uidOf(1), texts.last()).isValid());
+    }
+    // The idle window is not asked: it finds the server by itself within a few seconds.
+    ASSERT_TRUE(a->waitForNth(QStringLiteral("connected"), beforeA, 6000)) << "reconnected after " << back.elapsed() << " ms";
+    // The open chat shows what it shows when opened anew: the newest page of what came, in
+    // order, the older ones a pull away.
+    const QStringList newestPage = texts.mid(texts.size() - 10);
+    const auto shown = chatScreenShows(*a, [&](const QVariantMap& r) {
+        return chatScreenTexts(r).mid(chatScreenTexts(r).size() - int(newestPage.size())) == newestPage &&
+               r.value(QStringLiteral("header")) == QStringLiteral("加载更多");
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(headerBecomes(*a, [](const QString& h) { return !h.isEmpty() && !h.contains(QStringLiteral("未连接")); }));
     EXPECT_EQ(a->count(QStringLiteral("error")), 0);
 }
 

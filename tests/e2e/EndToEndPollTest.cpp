@@ -127,3 +127,25 @@ TEST_F(EndToEndPollTest, OpenedThroughTheScreens) {
     EXPECT_EQ(own.value("block").toString(), "vote");
     EXPECT_TRUE(own.value("comments_answered").toBool());
 }
+
+// A figure shown twice on one screen is the same figure: the publisher of a sign-up signs up
+// through its block, and the detail's "报名详情" row counts him as the block does, at once.
+TEST_F(EndToEndPollTest, TheSignUpRowCountsWhatTheBlockCounts) {
+    auto head = loggedIn(1);
+    const QVariantMap signUp = pollAnswerOf(*head, "poll-compose signup 1 2", "poll_published");
+    ASSERT_EQ(signUp.value("code").toInt(), 200);
+    const QVariantMap opened = pollAnswerOf(*head, "pd-open 1 " + signUp.value("ori").toString(), "pd_state");
+    ASSERT_EQ(opened.value("screen").toString(), "detail") << opened.value("waited").toString().toStdString();
+    EXPECT_TRUE(opened.value("texts").toStringList().contains("0人参与"))
+        << opened.value("texts").toStringList().join('|').toStdString();
+
+    ASSERT_EQ(pollAnswerOf(*head, "pd-signup", "pd_state").value("screen").toString(), "detail");
+    const auto counted = head->ask("pd-state", "pd_state", [](const QVariantMap& e) {
+        return e.value("texts").toStringList().contains("1人参与");
+    });
+    EXPECT_TRUE(counted);
+    const QStringList texts = counted.value_or(QVariantMap()).value("texts").toStringList();
+    EXPECT_TRUE(texts.contains("已报名1人")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("1人参与")) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains("0人参与")) << texts.join('|').toStdString();
+}

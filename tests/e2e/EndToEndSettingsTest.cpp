@@ -123,6 +123,93 @@ TEST_F(EndToEndSettingsTest, ANewNameReachesTheOtherWindowAlsoAfterItsRestart) {
     EXPECT_EQ(page.value(QStringLiteral("hobbies")).toString(), QStringLiteral("篮球、摄影"));
 }
 
+// The conversation row of the uid as conv-rows lists it; empty when it is not listed.
+QVariantMap listedRow(const QVariantMap& e, const QString& uid) {
+    for (const QVariant& row : e.value(QStringLiteral("rows")).toList())
+        if (row.toMap().value(QStringLiteral("opt_id")) == uid && row.toMap().value(QStringLiteral("category")).toInt() == 2)
+            return row.toMap();
+    return {};
+}
+
+// Whether the row names the person so, in its record and in its cell when that is on screen,
+// and (when given) shows the avatar of that address.
+auto rowShows(const QString& uid, const QString& name, const QString& avatar = QString()) {
+    return [uid, name, avatar](const QVariantMap& e) {
+        const QVariantMap row = listedRow(e, uid);
+        if (row.value(QStringLiteral("title")) != name) return false;
+        if (row.contains(QStringLiteral("name")) && row.value(QStringLiteral("name")) != name) return false;
+        return avatar.isEmpty() || (row.value(QStringLiteral("avatar")) == avatar);
+    };
+}
+
+// Whether every bubble of the other side on screen shows the avatar of that address.
+auto othersBubblesShow(const QString& avatar) {
+    return [avatar](const QVariantMap& e) {
+        int seen = 0;
+        for (const QVariant& row : e.value(QStringLiteral("rows")).toList()) {
+            const QVariantMap r = row.toMap();
+            if (r.value(QStringLiteral("mine")).toBool() || r.value(QStringLiteral("y")).toInt() < 0) continue;
+            if (r.value(QStringLiteral("avatar")) != avatar) return false;
+            ++seen;
+        }
+        return seen > 0;
+    };
+}
+
+// A new name and avatar reach every place that shows them, through one notice: 2 (李明) has
+// written to 1, whose 会话 row lists him and whose chat with him is open. 2 renames himself in
+// his personal settings: 1's open chat is retitled in place and his row shows the new name; 2's
+// own home title shows it. 2 then takes a new avatar: 1's open chat shows it on
+// 2's bubbles and his row shows it. 1's app started again still lists the row so.
+TEST_F(EndToEndSettingsTest, ANewNameAndAvatarReachEveryPlaceThatShowsThem) {
+    const auto listShown = [this](const QString& home) {
+        auto d = std::make_unique<DriverProcess>(home);
+        EXPECT_TRUE(d->start(server.httpPort()));
+        d->command(QStringLiteral("conv-show"));
+        EXPECT_TRUE(d->waitFor(QStringLiteral("conv_list")));
+        EXPECT_TRUE(d->login(e2e::phoneOf(1)));
+        return d;
+    };
+    auto first = listShown(homes.path() + QStringLiteral("/user1"));
+    DriverProcess& one = *first;
+    auto second = loggedIn(2);
+    DriverProcess& two = *second;
+    const QString twoUid = e2e::uidOf(2);
+
+    ASSERT_TRUE(send(two, e2e::uidOf(1), QStringLiteral("你好")).isValid());
+    EXPECT_TRUE(one.ask(QStringLiteral("conv-rows"), QStringLiteral("conv_rows"), rowShows(twoUid, QStringLiteral("李明"))));
+    ASSERT_TRUE(one.ask(QStringLiteral("chat-open 李明"), QStringLiteral("chat_opened")));
+
+    const QString renamed = QStringLiteral("李明明");
+    EXPECT_EQ(e2e::answerOf(two, QStringLiteral("settings-rename ") + renamed, QStringLiteral("settings_personal"))
+                  .value(QStringLiteral("nickname")),
+              renamed);
+    // Read while it stays open, never opened again.
+    EXPECT_TRUE(one.ask(QStringLiteral("chat-report"), QStringLiteral("chat_report"),
+                        [renamed](const QVariantMap& e) { return e.value(QStringLiteral("title")) == renamed; }));
+    EXPECT_TRUE(one.ask(QStringLiteral("conv-rows"), QStringLiteral("conv_rows"), rowShows(twoUid, renamed)));
+    const auto own = e2e::answerOf(two, QStringLiteral("conv-titles"), QStringLiteral("conv_titles"),
+                                   [renamed](const QVariantMap& e) { return e.value(QStringLiteral("home")) == renamed; });
+    EXPECT_EQ(own.value(QStringLiteral("home")), renamed);
+
+    QTemporaryDir dir;
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::darkMagenta);
+    const QString path = dir.filePath(QStringLiteral("new.png"));
+    ASSERT_TRUE(picture.save(path));
+    const QString stored = e2e::answerOf(two, QStringLiteral("settings-avatar ") + path, QStringLiteral("settings_avatar"))
+                               .value(QStringLiteral("stored"))
+                               .toString();
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_TRUE(one.ask(QStringLiteral("chat-report"), QStringLiteral("chat_report"), othersBubblesShow(stored)));
+    EXPECT_TRUE(one.ask(QStringLiteral("conv-rows"), QStringLiteral("conv_rows"), rowShows(twoUid, renamed, stored)));
+
+    one.command(QStringLiteral("quit"));
+    first.reset();
+    auto again = listShown(homes.path() + QStringLiteral("/user1"));
+    EXPECT_TRUE(again->ask(QStringLiteral("conv-rows"), QStringLiteral("conv_rows"), rowShows(twoUid, renamed, stored)));
+}
+
 TEST_F(EndToEndSettingsTest, PasswordFeedbackSkinAndLogout) {
     auto two = loggedIn(2);
 

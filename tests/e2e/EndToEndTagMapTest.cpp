@@ -1,8 +1,9 @@
 // The tag map between app processes, through the discover tab's rows and the Q&A hub: user 1
 // adds the hobby 篮球 from the empty panel's "+新增标签" and finds 2 on the hobby map, listed
 // with his distance; once 2 turns "不可被搜索" on from the map's menu, 1's "换一批" finds nobody.
-// The expert 5's Q&A map opens on "专家特长" with the hint and asks for nobody; the banned 3,
-// with the Q&A map over the Q&A page, is told so and taken back to the page.
+// The tutor map finds the demo's tutors. The expert 5's Q&A map opens on "专家特长" with the hint
+// and asks for nobody; the banned 3, with the Q&A map over the Q&A page, is told so and taken
+// back to the page.
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 
@@ -89,6 +90,20 @@ TEST_F(EndToEndTagMapTest, AHobbyAddedOnTheMapFindsTwoUntilHeHidesHisHobbies) {
     EXPECT_TRUE(listOf(map, "marks").isEmpty());
     EXPECT_EQ(one.count(QStringLiteral("error")), 0);
     EXPECT_EQ(two.count(QStringLiteral("error")), 0);
+}
+
+// The demo's tutors, as README tells of them: 1 opens the 家教地图 in 上海 and finds 3 (who seeks
+// an English tutor) and 4 (who offers English) on its two tabs between them.
+TEST_F(EndToEndTagMapTest, TheTutorMapFindsTheDemosTutors) {
+    auto one = loggedIn(1);
+    one->command(QStringLiteral("tagmap-discover ") + shanghaiLog("one") + QStringLiteral(" 家教地图"));
+    const QVariantMap map = mapWhen(*one, [](const QVariantMap& e) {
+        return e.value("loaded").toBool() && !e.value("people").toStringList().isEmpty();
+    });
+    const QStringList people = listOf(map, "people");
+    EXPECT_TRUE(people.contains(uidOf(3)) || people.contains(uidOf(4))) << people.join(',').toStdString();
+    EXPECT_FALSE(people.contains(uidOf(2))) << "2 carries no tutor tag";
+    EXPECT_EQ(one->count(QStringLiteral("error")), 0);
 }
 
 TEST_F(EndToEndTagMapTest, TheExpertsQAndAMapAndTheBannedUserTakenBackToThePage) {

@@ -112,4 +112,31 @@ TEST_F(EndToEndWalletTransferTest, TheCallBacksPaymentDialogLiesInTheWindowAndIt
               QStringLiteral("99.60"));
 }
 
+// The call-back's qun wallet row shows what the server holds, and pays: 李明 (2), a member of
+// the demo's first qun (50.00) who never opened its wallet, starts "会议电话" to 王建国 (1, a
+// member too): the qun's row shows 50.00; chosen and confirmed, it pays the call (not refused as
+// short of money); the next call-back's row shows the 49.60 left.
+TEST_F(EndToEndWalletTransferTest, TheQunWalletRowShowsTheServersBalanceAndPays) {
+    auto drivers = loggedInTogether({1, 2});
+    DriverProcess& two = *drivers[1];
+    const QString qun = QStringLiteral("项目讨论群");
+    const auto qunRowShows = [qun](const QString& balance) {
+        return [qun, balance](const QVariantMap& e) {
+            for (const QVariant& row : e.value(QStringLiteral("rows")).toList())
+                if (row.toMap().value(QStringLiteral("name")) == qun)
+                    return row.toMap().value(QStringLiteral("balance")) == balance;
+            return false;
+        };
+    };
+
+    e2e::answerOf(two, QStringLiteral("wtr-recall 王建国"), QStringLiteral("wtr_recall"));
+    EXPECT_TRUE(two.ask(QStringLiteral("wtr-recall-rows"), QStringLiteral("wtr_recall_rows"), qunRowShows(QStringLiteral("50.00元"))));
+    e2e::answerOf(two, QStringLiteral("wtr-recall-pick ") + qun, QStringLiteral("wtr_recall_picked"));
+    const auto recalled = e2e::answerOf(two, QStringLiteral("wtr-recall-confirm"), QStringLiteral("wtr_recalled"));
+    EXPECT_EQ(recalled.value(QStringLiteral("message")), QStringLiteral("稍后您将收到会议电话呼入，请接听并等待被叫方应答"));
+
+    e2e::answerOf(two, QStringLiteral("wtr-recall 王建国"), QStringLiteral("wtr_recall"));
+    EXPECT_TRUE(two.ask(QStringLiteral("wtr-recall-rows"), QStringLiteral("wtr_recall_rows"), qunRowShows(QStringLiteral("49.60元"))));
+}
+
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(LinkKeepingTest, AccidentalDropsKeepOneTimerAndTheAppsOwnCloseNone) {
     EXPECT_EQ(session.reloadTimer(), nullptr);
 }
 
-TEST_F(LinkKeepingTest, WhileTheServerStaysAwayTheChecksBackOffToAMinute) {
+TEST_F(LinkKeepingTest, WhileTheServerStaysAwayTheChecksBackOffToAFewSeconds) {
     server.stopListening();
     server.drop();
     ASSERT_TRUE(waitUntil([this] { return session.reloadTimer() != nullptr; }));
@@ -181,7 +181,7 @@ TEST_F(LinkKeepingTest, WhileTheServerStaysAwayTheChecksBackOffToAMinute) {
         ASSERT_TRUE(waitUntil([&] { return session.reloadTimer() != due; }));
         session.setIsLogin_ing(false);  // the failed login the check fell back on is over
     }
-    EXPECT_EQ(delays, (QList<qint64>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}));
+    EXPECT_EQ(delays, (QList<qint64>{1000, 2000, 3000, 3000, 3000, 3000, 3000, 3000}));
     // Back: the next check finds it, and the next drop starts again at a second.
     ASSERT_TRUE(server.resumeListening());
     clock.advance(GetData::kReloadIntervalMs);

@@ -24,6 +24,7 @@
 #include "store/ObjectStore.h"
 #include "store/category_warnings.h"
 #include "store/small_disk.h"
+#include "stores/HeldRows.h"
 
 using testsupport::waitUntil;
 
@@ -297,6 +298,7 @@ TEST_F(MapAttentionLogic, FixesTakenOnAFullDiskAreHeldAndStoredOnceSpaceIsBack) 
     for (int k = 0; k < 5; ++k) deliver(fix(60.0 * k, 100.0 * k));
     EXPECT_EQ(pendingCount(), 0);
     EXPECT_EQ(collector.unsavedCount(), 5);
+    EXPECT_EQ(databaseWarnings.lines().filter("COMMIT").size(), 5) << "one failed write per fix, one line each";
     EXPECT_EQ(diskFullNotices() - noticesBefore, 1);  // told once, not per fix
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_FALSE(databaseWarnings.contains("cannot rollback"));
@@ -327,6 +329,48 @@ TEST_F(MapAttentionLogic, FixesTakenOnAFullDiskAreHeldAndStoredOnceSpaceIsBack) 
     ASSERT_EQ(pending.size(), MapAttentionUpload::kUnsavedLimit);
     EXPECT_EQ(pending.first().gpsTime, MapAttentionUpload::pointOf(kMe, fixes.at(extra))->gpsTime);
     EXPECT_FALSE(databaseWarnings.contains("cannot rollback"));
+}
+
+// A sign-out deletes the user's file, stored points with it; points held for a full disk get
+// their last chance before that (written with the others when space is back) and, when the
+// disk still refuses them, are said lost, in the log (never also "stored") and to the user.
+TEST_F(MapAttentionLogic, HeldPointsAtASignOutAreWrittenOrTheirLossIsTold) {
+    UserFileDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    follow();
+    session.setBUploadSwitchOn(false);
+    int lost = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &lost, platform::store::ObjectStore::kChangesLostNotification, [&](const platform::Notification&) { ++lost; });
+    struct Case {
+        const char* what;
+        bool spaceBack;
+    } cases[] = {{"space came back", true}, {"the disk is still full", false}};
+    double at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lost = 0;
+        collector.reset();
+        const qint64 before = pendingCount();
+        disk.fill();
+        QList<QGeoPositionInfo> fixes;
+        for (int k = 0; k < 4; ++k) fixes << fix(at += 60, 100.0 * k);
+        collector.takeFixes(fixes);
+        ASSERT_EQ(collector.unsavedCount(), 4);
+        if (c.spaceBack) disk.free();
+        CategoryWarnings collectLines("pellion.mapattention.collect");
+        EXPECT_EQ(HeldRows::writeAll(HeldRows::Moment::SignOut), c.spaceBack);
+        if (!c.spaceBack) disk.free();
+        EXPECT_EQ(collector.unsavedCount(), 0);
+        EXPECT_EQ(pendingCount() - before, c.spaceBack ? 4 : 0);
+        EXPECT_EQ(lost, c.spaceBack ? 0 : 1);
+        EXPECT_EQ(collectLines.contains("4 points held for a full disk are lost at the sign-out"), !c.spaceBack);
+        EXPECT_FALSE(collectLines.contains("not stored"));
+        // Nothing is left held for a later write.
+        clock.advance(MapAttentionUpload::kRetryMs);
+        EXPECT_EQ(pendingCount() - before, c.spaceBack ? 4 : 0);
+    }
+    platform::NotificationCenter::defaultCenter().removeObserver(&lost);
 }
 
 // Points the server took whose delete from the pending table fails (a full disk, a file that

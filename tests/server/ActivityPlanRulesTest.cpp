@@ -1,6 +1,9 @@
-// A paid activity is created only as it was quoted (the same members, the same reminder), an
-// unused quote gives way to the next one, and only the creator disbands an activity.
+// A paid activity is created only as it was quoted (the same members, the same reminder), its
+// reminder goes to those it was quoted for, an unused quote gives way to the next one, and only
+// the creator disbands an activity.
 #include <gtest/gtest.h>
+
+#include <QtCore/QRegularExpression>
 
 #include <vector>
 
@@ -52,6 +55,20 @@ protected:
             .value("account_balance").toDouble();
     }
 
+    bool isOnline(const QString& uid) {
+        const QVariantList list = ask(0, "api.userHandler.get_user_status_list_by_uids", {{"uids", uid}})
+                                      .value("data").toMap().value("user_status_list").toList();
+        return !list.isEmpty() && list.first().toMap().value("status").toInt() == 1;
+    }
+    // The reminders the server texted for the activity 周会, by receiver.
+    QStringList texted() const {
+        QStringList uids;
+        static const QRegularExpression line(QStringLiteral("短信 → (\\d+): 您已加入活动\\[周会\\]"));
+        for (auto it = line.globalMatch(server.output()); it.hasNext();) uids << it.next().captured(1);
+        uids.sort();
+        return uids;
+    }
+
     testsupport::ServerProcess server;
     std::vector<SignedInUser> users;  // 1001 (head), 1002 (co-manager)
 };
@@ -73,6 +90,38 @@ TEST_F(ActivityPlanRules, AnOrderIsUsedOnlyForThePlanItWasQuotedFor) {
     // The plan it was quoted for is created, at the quoted price.
     ASSERT_EQ(create(plan({"1002"}, true), order).value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_NEAR(orgBalance(), before - 0.10, 1e-9);
+}
+
+TEST_F(ActivityPlanRules, TheReminderGoesToThoseItWasQuotedForWhoeverIsOnlineAtTheCreation) {
+    // Quoted while 1002 and 1003 are online: nobody to text, nothing to pay.
+    users.push_back(signInDemoUser(server.httpPort(), server.wsPort(), 3));
+    ASSERT_FALSE(users[2].uid.isEmpty());
+    const QVariantMap offlineOnly = plan({"1002", "1003"}, false);
+    double before = orgBalance();
+    const QVariantMap free = ask(0, "api.msgHandler.send_active_sms_deduct_info", offlineOnly);
+    EXPECT_EQ(free.value("data").toMap().value("order_detail").toMap().value("user_count").toInt(), 0);
+    // Both go offline before the creation: still nobody is texted, and nothing is charged.
+    users[1].link.reset();
+    users[2].link.reset();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !isOnline("1002") && !isOnline("1003"); }));
+    ASSERT_EQ(create(offlineOnly, free.value("data").toMap().value("_id").toString()).value("code").toInt(),
+              codeValue(ReplyCode::Ok));
+    EXPECT_DOUBLE_EQ(orgBalance(), before);
+    EXPECT_EQ(texted(), QStringList());
+
+    // The other way round: quoted while both are offline (two texts, 0.20), created after they
+    // came back: the two texts go out, as charged.
+    before = orgBalance();
+    const QVariantMap paid = ask(0, "api.msgHandler.send_active_sms_deduct_info", offlineOnly);
+    EXPECT_EQ(paid.value("data").toMap().value("order_detail").toMap().value("user_count").toInt(), 2);
+    users[1] = signInDemoUser(server.httpPort(), server.wsPort(), 2);
+    users[2] = signInDemoUser(server.httpPort(), server.wsPort(), 3);
+    ASSERT_TRUE(isOnline("1002") && isOnline("1003"));
+    ASSERT_EQ(create(offlineOnly, paid.value("data").toMap().value("_id").toString()).value("code").toInt(),
+              codeValue(ReplyCode::Ok));
+    EXPECT_NEAR(orgBalance(), before - 0.20, 1e-9);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return texted().size() == 2; }));
+    EXPECT_EQ(texted(), (QStringList{"1002", "1003"}));
 }
 
 TEST_F(ActivityPlanRules, ANewQuoteReplacesAnUnusedOne) {

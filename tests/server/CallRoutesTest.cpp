@@ -1,8 +1,9 @@
 // The server's call-status route as a plain client meets it: a status reaches the peer's open
 // link naming the signed-in sender whatever the request claims, only the statuses of the
-// protocol are relayed, an invitation to someone in do-not-disturb is answered 405 and not
-// relayed, and statuses are live signalling: an invitation to someone without an open link is
-// answered "api_ios_backed" and is not waiting for him when he signs in.
+// protocol are relayed, and only between the two ends of a call the server knows, an invitation
+// to someone in do-not-disturb is answered 405 and not relayed, and statuses are live
+// signalling: an invitation to someone without an open link is answered "api_ios_backed" and is
+// not waiting for him when he signs in.
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonDocument>
@@ -87,6 +88,7 @@ TEST_F(CallRoutesTest, OnlyTheProtocolsStatusesAreRelayed) {
         QVariant status;
         bool relayed;
     } cases[] = {
+        {QStringLiteral("api_call_invite"), true},
         {QStringLiteral("sip_call_registered"), true}, {QStringLiteral("api_call_reject"), true},
         {QStringLiteral("system_phone_calling"), true}, {QStringLiteral("api_call_hello"), false},
         {QStringLiteral("API_CALL_END"), false},        {QString(), false},
@@ -109,8 +111,46 @@ TEST_F(CallRoutesTest, OnlyTheProtocolsStatusesAreRelayed) {
     settle(two);
     QStringList statuses;
     for (const QVariantMap& n : callNotices(two)) statuses << n.value(QStringLiteral("status")).toString();
-    EXPECT_EQ(statuses, (QStringList{"sip_call_registered", "api_call_reject", "system_phone_calling"}));
+    EXPECT_EQ(statuses, (QStringList{"api_call_invite", "sip_call_registered", "api_call_reject", "system_phone_calling"}));
     EXPECT_EQ(relayed, statuses.size());
+}
+
+TEST_F(CallRoutesTest, OnlyTheTwoEndsOfAKnownCallSpeakToEachOther) {
+    SignedInUser one = signIn(1);
+    SignedInUser two = signIn(2);
+    SignedInUser three = signIn(3);
+    const auto statusesOf = [](const SignedInUser& u) {
+        QStringList out;
+        for (const QVariantMap& n : callNotices(u))
+            out << n.value(QStringLiteral("my_uid")).toString() + QLatin1Char(':') + n.value(QStringLiteral("status")).toString();
+        return out;
+    };
+    // Before any call nobody's statuses reach 2.
+    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_end"))), codeValue(ReplyCode::Refused));
+    // 1 calls 2; while it rings 3, who has no call with 2, may neither end it nor answer busy
+    // for anybody.
+    ASSERT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_invite"))), codeValue(ReplyCode::Ok));
+    for (const char* status : {"api_call_end", "api_call_busy", "api_call_cancel", "sip_call_registered"})
+        EXPECT_EQ(callReplyCode(sendStatus(three, two.uid, QLatin1String(status))), codeValue(ReplyCode::Refused)) << status;
+    EXPECT_EQ(callReplyCode(sendStatus(three, one.uid, QStringLiteral("api_call_reject"))), codeValue(ReplyCode::Refused));
+    // The two ends answer each other: 2 registers (answers), 1 places the call, 2 hangs up.
+    EXPECT_EQ(callReplyCode(sendStatus(two, one.uid, QStringLiteral("sip_call_registered"))), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("sip_call_registered"))), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(callReplyCode(sendStatus(two, one.uid, QStringLiteral("api_call_end"))), codeValue(ReplyCode::Ok));
+    // The other end may still close it on his side a moment later.
+    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_end"))), codeValue(ReplyCode::Ok));
+    settle(one);
+    settle(two);
+    settle(three);
+    EXPECT_EQ(statusesOf(two), (QStringList{one.uid + ":api_call_invite", one.uid + ":sip_call_registered",
+                                             one.uid + ":api_call_end"}));
+    EXPECT_EQ(statusesOf(one), (QStringList{two.uid + ":sip_call_registered", two.uid + ":api_call_end"}));
+    EXPECT_TRUE(statusesOf(three).isEmpty());
+    // 2, busy with 1, answers a new invitation from 3 busy: that call is 3's and 2's.
+    ASSERT_EQ(callReplyCode(sendStatus(three, two.uid, QStringLiteral("api_call_invite"))), codeValue(ReplyCode::Ok));
+    EXPECT_EQ(callReplyCode(sendStatus(two, three.uid, QStringLiteral("api_call_busy"))), codeValue(ReplyCode::Ok));
+    settle(three);
+    EXPECT_EQ(statusesOf(three), QStringList{two.uid + ":api_call_busy"});
 }
 
 TEST_F(CallRoutesTest, AnInvitationToSomeoneInDoNotDisturbIsAnswered405AndNotRelayed) {
@@ -121,6 +161,7 @@ TEST_F(CallRoutesTest, AnInvitationToSomeoneInDoNotDisturbIsAnswered405AndNotRel
               200);
     EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_invite"))), codeValue(ReplyCode::NotAccepted));
     // Only invitations are turned away: a call he placed himself still hears its answers.
+    ASSERT_EQ(callReplyCode(sendStatus(two, one.uid, QStringLiteral("api_call_invite"))), codeValue(ReplyCode::Ok));
     EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_busy"))), codeValue(ReplyCode::Ok));
     settle(two);
     QStringList statuses;

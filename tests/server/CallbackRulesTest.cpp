@@ -1,10 +1,12 @@
 // Who may pay a conference call-back from which wallet, and at what price, as the local server
 // decides it: an organisation's call-back switches (members among themselves, or anybody), its
 // sharing with lower organisations, a qun's wallet (its creator calls anybody, a member calls
-// members), the lower price only for a callee inside the paying organisation; and who may apply
-// for an organisation's invoice.
+// members), the price the wallet offers for any callee; and who may apply for an organisation's
+// invoice, and the total applied for that its account shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "ServerProcess.h"
@@ -82,17 +84,25 @@ TEST_F(CallbackRules, AnOrganisationsWalletPaysOnlyWhatItsSwitchesAllow) {
               codeValue(ReplyCode::NoRight));
 }
 
-TEST_F(CallbackRules, TheLowerPriceHoldsForACalleeInsideThePayingOrganisation) {
+TEST_F(CallbackRules, ACallIsChargedThePriceTheWalletOffersWhoeverTheCallee) {
     start();
     setSwitch("api.orgHandler.setOrgWhetherUseRecallPhone", 1);
     setSwitch("api.orgHandler.setOrgWhetherUseRecallPhoneOut", 1);
     chargeOrg("100");
-    const QVariantMap inside = recall(11, "1002", 2, "1");
-    ASSERT_EQ(code(inside), codeValue(ReplyCode::Ok));
-    EXPECT_DOUBLE_EQ(money(inside), 0.30);
-    const QVariantMap outside = recall(11, "1021", 2, "1");
-    ASSERT_EQ(code(outside), codeValue(ReplyCode::Ok));
-    EXPECT_DOUBLE_EQ(money(outside), 0.40);
+    const auto account = [&] { return ask(1, "api.walletHandler.getOrgAccountInfo", {{"org_id", "1"}}).value("data").toMap(); };
+    // The price the caller is shown: the wallet's lowest call-back offer, below the ordinary 0.40.
+    double shown = 0.40;
+    for (const QVariant& v : account().value("preferentials").toList())
+        if (v.toMap().value("app_type").toInt() == 1) shown = std::min(shown, v.toMap().value("unit_price").toDouble());
+    EXPECT_DOUBLE_EQ(shown, 0.30);
+    // A member of the organisation and somebody outside it cost the same, what was shown.
+    for (const char* callee : {"1002", "1021"}) {
+        const double before = account().value("account_balance").toDouble();
+        const QVariantMap call = recall(11, QLatin1String(callee), 2, "1");
+        ASSERT_EQ(code(call), codeValue(ReplyCode::Ok)) << callee;
+        EXPECT_DOUBLE_EQ(money(call), shown) << callee;
+        EXPECT_NEAR(account().value("account_balance").toDouble(), before - shown, 1e-9) << callee;
+    }
 }
 
 TEST_F(CallbackRules, ASuperiorsSharedWalletPaysWhatTheListOffers) {
@@ -138,6 +148,10 @@ TEST_F(CallbackRules, OnlyThoseWhoMayChargeAnOrganisationsWalletApplyForItsInvoi
     EXPECT_EQ(invoice(5), codeValue(ReplyCode::NoRight));   // a VIP
     EXPECT_EQ(invoice(2), 200);   // a co-manager
     EXPECT_EQ(invoice(1), 200);   // the head
+    // The account tells the total applied for, the refused applications not counted.
+    const QVariantMap account = ask(1, "api.walletHandler.getOrgAccountInfo", {{"org_id", "1"}}).value("data").toMap();
+    EXPECT_DOUBLE_EQ(account.value("apply_invoice_money").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(account.value("all_charge_money").toDouble(), 50.0);
 }
 
 }  // namespace

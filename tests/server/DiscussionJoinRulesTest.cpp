@@ -1,5 +1,6 @@
-// Joining a discussion group: a full group is refused before the user leaves his old one, and
-// only tags the user carries himself lead into a group.
+// Joining a discussion group: a full group is refused before the user leaves his old one, only
+// tags the user carries himself lead into a group, and an industry map with no tag chosen leads
+// into the city's group of the whole industry.
 #include <gtest/gtest.h>
 
 
@@ -81,6 +82,29 @@ TEST_F(DiscussionJoinRules, OnlyTagsTheUserCarriesLeadIntoAGroup) {
                                {"industry_id", "1"}};
     EXPECT_EQ(ask(carrier, "api.tagGroupHandler.enterDiscussionGroup", industry).value("code").toInt(), codeValue(ReplyCode::Ok));
     EXPECT_EQ(ask(stranger, "api.tagGroupHandler.enterDiscussionGroup", industry).value("code").toInt(), codeValue(ReplyCode::Refused));
+}
+
+TEST_F(DiscussionJoinRules, AnIndustryMapWithNoTagChosenEntersTheCitysGroupOfTheIndustry) {
+    const auto enterIndustry = [&](SignedInUser& u, const QString& industry, const QString& city) {
+        return ask(u, "api.tagGroupHandler.enterDiscussionGroup",
+                   {{"tag_ids", QVariantList{}}, {"city_id", city}, {"city_name", "上海"}, {"industry_id", industry}});
+    };
+    // 1002 carries tags of industry 1: he enters its Shanghai group, which has no tags.
+    const QVariantMap entered = enterIndustry(carrier, "1", "310100");
+    ASSERT_EQ(entered.value("code").toInt(), codeValue(ReplyCode::Ok)) << entered.value("error_string").toString().toStdString();
+    const QVariantMap info = entered.value("data").toMap().value("tag_group_info").toMap();
+    EXPECT_EQ(info.value("industry_id").toString(), "1");
+    EXPECT_EQ(info.value("city_id").toString(), "310100");
+    EXPECT_TRUE(info.value("tag_industry_infos").toList().isEmpty());
+    // Entered again, it is the same group; another city's is another.
+    EXPECT_EQ(groupOf(enterIndustry(carrier, "1", "310100")), groupOf(entered));
+    EXPECT_NE(groupOf(enterIndustry(carrier, "1", "110100")), groupOf(entered));
+    // Somebody with no tag of the industry is refused; a hobby map still needs a tag.
+    EXPECT_EQ(enterIndustry(stranger, "1", "310100").value("code").toInt(), codeValue(ReplyCode::Refused));
+    EXPECT_EQ(ask(carrier, "api.tagGroupHandler.enterDiscussionGroup",
+                  {{"tag_ids", QVariantList{}}, {"city_id", "310100"}, {"city_name", "上海"}})
+                  .value("code").toInt(),
+              codeValue(ReplyCode::BadRequest));
 }
 
 }  // namespace

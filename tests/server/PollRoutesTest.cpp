@@ -49,7 +49,8 @@ protected:
         return HttpClient(server.httpPort()).post(route, toJson(p), "application/pn-json",
                                                   {{"x-access-token", u.token.toUtf8()}, {"my_uid", u.uid.toUtf8()}});
     }
-    // The cells of the first sheet, row by row, read by openpyxl.
+    // The cells of the first sheet, row by row, read by openpyxl; a number cell reads "#"
+    // before its value, a text cell as it is.
     static QList<QStringList> sheetRows(const QByteArray& xlsx) {
         QTemporaryDir dir;
         const QString path = dir.filePath("x.xlsx");
@@ -59,7 +60,8 @@ protected:
         QProcess py;
         py.start("/usr/bin/python3",
                  {"-c", "import sys,openpyxl\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
-                        "for r in ws.iter_rows(values_only=True): print('\\t'.join('' if c is None else str(c) for c in r))",
+                        "for r in ws.iter_rows(values_only=True): print('\\t'.join('' if c is None else "
+                        "('#' if isinstance(c, (int, float)) else '') + str(c) for c in r))",
                   path});
         if (!py.waitForFinished(30000) || py.exitCode() != 0) return {};
         QList<QStringList> rows;
@@ -215,7 +217,8 @@ TEST_F(PollRoutes, ScoresTakeEvenPointsOncePerOptionWithAveragesAsText) {
     // the member's later taste.
     QStringList numbers;
     for (qsizetype r = 1; r < rows.size(); ++r) numbers << rows[r].value(3);
-    EXPECT_EQ(numbers, (QStringList{"4", "8", "10"}));
+    // Figures the sheet sums and sorts, not texts.
+    EXPECT_EQ(numbers, (QStringList{"#4", "#8", "#10"}));
     EXPECT_EQ(rows[2].value(2), "匿名");
 }
 

@@ -1,5 +1,6 @@
 // The server's qun routes as a plain client meets them: a qun made, invitations answered and
-// told to every member, owner routes refused to others, removal, the wallet switch, card names.
+// told to every member, owner routes refused to others, removal, the wallet switch, card names,
+// and a disband told only once it holds.
 #include <gtest/gtest.h>
 
 #include "ServerProcess.h"
@@ -162,6 +163,37 @@ TEST_F(QunRoutesTest, DisbandingFollowsTheWalletSwitch) {
             EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", qid}})), codeValue(ReplyCode::NoSuchUser));
         }
     }
+}
+
+TEST_F(QunRoutesTest, ADisbandThatFailsIsToldToNobody) {
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    Link one = signIn(1);
+    Link two = signIn(2);
+    Link three = signIn(3);
+    const QString qid = weekendWithInvitations(one, two, three);
+    const auto invite = two.pushed("notify_invite_user_to_qun");
+    ASSERT_EQ(invite.size(), 1);
+    ASSERT_EQ(code(two.call(QStringLiteral("api.qunHandler.agree_invite_user_to_qun_by_safe"),
+                            {{"qid", qid}, {"msg_id", invite.first().value("msg_id")}})),
+              200);
+    // The store refuses to delete the qun: the disband fails as a whole.
+    ASSERT_TRUE(server.sql(QStringLiteral("CREATE TRIGGER keep_quns BEFORE DELETE ON quns BEGIN "
+                                          "SELECT RAISE(ABORT, 'kept'); END"))
+                    .has_value());
+    EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.del_qun"), {{"qid", qid}})), codeValue(ReplyCode::ServerFault));
+    const auto toldDisband = [&](Link& l) {
+        const auto box = l.call(QStringLiteral("api.systemHandler.getPushBox"), {{"sync_tag", QString()}});
+        return !l.pushed("notify_disband_qun").isEmpty() ||
+               QString::fromUtf8(toJson(box.value_or(QVariantMap()))).contains(QStringLiteral("notify_disband_qun"));
+    };
+    EXPECT_FALSE(toldDisband(one));
+    EXPECT_FALSE(toldDisband(two));
+    EXPECT_EQ(memberUids(one, qid).size(), 2);
+    // Once the store lets it, the disband holds and both members hear of it.
+    ASSERT_TRUE(server.sql(QStringLiteral("DROP TRIGGER keep_quns")).has_value());
+    EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.del_qun"), {{"qid", qid}})), 200);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !one.pushed("notify_disband_qun").isEmpty(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !two.pushed("notify_disband_qun").isEmpty(); }));
 }
 
 }  // namespace

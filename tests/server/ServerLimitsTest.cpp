@@ -5,7 +5,6 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtCore/QtEndian>
@@ -447,36 +446,9 @@ TEST_F(ServerLimitsTest, LargeUploadGoesThroughAFileAndArrivesWhole) {
     EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/spool")).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(ServerLimitsTest, WrongPasswordsSlowTheirSourceAndCodesAreRationedAcrossCodes) {
-    startServer({QStringLiteral("--password-delay-ms"), QStringLiteral("400"), QStringLiteral("--code-interval-ms"),
-                 QStringLiteral("300")});
+TEST_F(ServerLimitsTest, CodesAreRationedAcrossCodes) {
+    startServer({QStringLiteral("--code-interval-ms"), QStringLiteral("300")});
     HttpClient http(server.httpPort());
-    qint64 tookMs = 0;
-    auto tryLogin = [&](int n, const QString& password) {
-        QElapsedTimer took;
-        took.start();
-        const QVariantMap reply = http.post(QStringLiteral("login_safe"),
-                                            QVariantMap{{QStringLiteral("username"), scrambled(phoneNo(n))},
-                                                        {QStringLiteral("password"), sha1(password)},
-                                                        {QStringLiteral("device_type"), 2}})
-                                      .json();
-        tookMs = took.elapsed();
-        return reply;
-    };
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(tryLogin(1, QStringLiteral("wrong%1").arg(i)).value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::WrongPassword));
-    // From the fifth the app tells the person to wait, and each try waits longer for its answer.
-    const QVariantMap fifth = tryLogin(1, QStringLiteral("wrong4"));
-    EXPECT_GE(tookMs, 350);
-    EXPECT_EQ(fifth.value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::TooManyTries));
-    EXPECT_EQ(fifth.value(QStringLiteral("error_string")).toString(),
-              QStringLiteral("输入密码错误次数过多，请稍候再试!"));
-    // The right password is still checked, only later: guessing cannot lock its owner out.
-    EXPECT_EQ(tryLogin(1, kSeedPassword).value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
-    EXPECT_GE(tookMs, 750);
-    EXPECT_EQ(tryLogin(1, QStringLiteral("wrong5")).value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::WrongPassword));
-    EXPECT_EQ(tryLogin(2, kSeedPassword).value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::Ok));
-
     const QString phone = phoneNo(3);
     auto askCode = [&] {
         return http.post(QStringLiteral("send_sms_safe"), QVariantMap{{QStringLiteral("mobile"), scrambled(phone)},

@@ -1,5 +1,6 @@
 // The life cycle: the tap on a notification, the reachability watch, background and
 // foreground, the phone-call watch, URLs.
+#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
@@ -8,10 +9,18 @@
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUserManager.h"
 #include "stores/CD_UserManager.h"
+#include "stores/CallLog.h"
+#include "stores/DB.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/MapAttentionLocationInfoManager.h"
+#include "features/MapAttention/Logic/MapAttentionUpload.h"
 #include "StartupFixture.h"
 #include "store/small_disk.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
 #include "telephony/SystemCallMonitor.h"
 #include "ui/Window.h"
 
@@ -283,6 +292,80 @@ TEST_F(SignedInFixture, QuitOnAFullDiskKeepsEveryRecordForTheNextStart) {
     disk.free();
     ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
     for (int i = 0; i < kPeople; ++i) EXPECT_TRUE(CD_UserManager::getUserByUid(QString::number(i))) << i;
+}
+
+// Calls and positions a full disk held in memory are written by the quit when space came back
+// meanwhile (the retry had not run yet), and when it did not, the user is told they are lost.
+TEST_F(SignedInFixture, QuitWritesTheCallsAndPointsHeldForAFullDiskOrTellsTheirLoss) {
+    const auto closeMain = [] {
+        DBDataAccess::releaseInstance();
+        DB::close();
+    };
+    const auto closeUser = [] { DBDataAccess_New::shareInstance()->close(); };
+    closeMain();
+    closeUser();
+    SmallDisk mainDisk(QFileInfo(DB::filePath()).absolutePath(), "2m", closeMain);
+    SmallDisk userDisk(platform::Paths::documents(), "2m", closeUser);
+    if (!mainDisk.mounted() || !userDisk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const QString me = QStringLiteral("1001");
+    GetData::data().setMyUid(me);
+    const auto storedCalls = [] {
+        return DB::getInstance()->executeScalar(QStringLiteral("SELECT COUNT(*) FROM CallLog")).toLongLong();
+    };
+    const auto storedPoints = [&] { return MapAttentionLocationInfoManagerUnupload::shareInstance().countByOwner(me); };
+    ASSERT_EQ(storedCalls(), 0);  // both files made on the small disks, with their tables
+    ASSERT_EQ(storedPoints(), 0);
+    int lost = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &lost, platform::store::ObjectStore::kChangesLostNotification, [&](const platform::Notification&) { ++lost; });
+    MapAttentionUpload& collector = MapAttentionUpload::sharedInstance();
+    struct Case {
+        const char* what;
+        bool spaceBack;
+    } cases[] = {{"space came back before the quit", true}, {"the disk is still full at the quit", false}};
+    double at = 1'700'000'000'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 callsBefore = storedCalls();
+        const qint64 pointsBefore = storedPoints();
+        lost = 0;
+        collector.reset();  // a new run: no gap copies before its first fix
+        mainDisk.fill();
+        userDisk.fill();
+        constexpr int kCalls = 6;
+        constexpr int kPoints = 30;
+        for (int i = 0; i < kCalls; ++i) {
+            at += 60'000;
+            EXPECT_FALSE(CallLog::insertCallLogIntoDBByUid(QStringLiteral("100%1").arg(i), 2, 0, 5, at, false,
+                                                           QString(), "{}"));
+        }
+        QList<QGeoPositionInfo> fixes;
+        for (int i = 0; i < kPoints; ++i) {
+            at += 200'000;
+            QGeoPositionInfo p(QGeoCoordinate(31.23, 121.47 + 0.01 * i), QDateTime::fromMSecsSinceEpoch(qint64(at), Qt::UTC));
+            p.setAttribute(QGeoPositionInfo::HorizontalAccuracy, 20);
+            fixes << p;
+        }
+        collector.takeFixes(fixes);
+        ASSERT_EQ(collector.unsavedCount(), kPoints) << "the disk took the points";
+        ASSERT_TRUE(CallLog::hasHeldCalls());
+        if (c.spaceBack) {
+            mainDisk.free();
+            userDisk.free();
+        }
+
+        delegate->willTerminate(platform::Application::shared());
+        EXPECT_FALSE(CallLog::hasHeldCalls());
+        EXPECT_EQ(collector.unsavedCount(), 0);
+        if (!c.spaceBack) {
+            mainDisk.free();
+            userDisk.free();
+        }
+        EXPECT_EQ(storedCalls() - callsBefore, c.spaceBack ? kCalls : 0);
+        EXPECT_EQ(storedPoints() - pointsBefore, c.spaceBack ? kPoints : 0);
+        EXPECT_EQ(lost, c.spaceBack ? 0 : 1) << "told once of what was lost";
+    }
+    platform::NotificationCenter::defaultCenter().removeObserver(&lost);
 }
 
 TEST_F(StartupFixture, EveryHandedBackUrlIsTakenAndTheConsoleLogCanBeEmptied) {

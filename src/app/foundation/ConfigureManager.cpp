@@ -4,7 +4,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QSaveFile>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QXmlStreamReader>
 #include <QtCore/QXmlStreamWriter>
 
@@ -14,10 +14,13 @@
 
 #include "foundation/PNResourceConfig.h"
 #include "foundation/Paths.h"
+#include "foundation/WholeFile.h"
 
 #ifndef PELLION_VERSION
 #define PELLION_VERSION "1.0.0"
 #endif
+
+Q_LOGGING_CATEGORY(lcConfigure, "pellion.configure")
 
 namespace {
 
@@ -67,36 +70,38 @@ bool readPlistXml(const QByteArray& data, QVariantMap& out) {
     return inDict && !xml.hasError();
 }
 
-bool writePlist(const QString& path, const QVariantMap& values) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QXmlStreamWriter xml(&file);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("plist"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-    xml.writeStartElement(QStringLiteral("dict"));
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        xml.writeTextElement(QStringLiteral("key"), it.key());
-        switch (it->typeId()) {
-        case QMetaType::Bool:
-            xml.writeEmptyElement(it->toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-            break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            xml.writeTextElement(QStringLiteral("integer"), QString::number(it->toLongLong()));
-            break;
-        case QMetaType::Double:
-            xml.writeTextElement(QStringLiteral("real"), QString::number(it->toDouble()));
-            break;
-        default:
-            xml.writeTextElement(QStringLiteral("string"), it->toString());
+// `kept`: the caller keeps the values to write them again when this write fails.
+bool writePlist(const QString& path, const QVariantMap& values, bool kept) {
+    const auto fill = [&values](QIODevice& file) {
+        QXmlStreamWriter xml(&file);
+        xml.setAutoFormatting(true);
+        xml.writeStartDocument();
+        xml.writeStartElement(QStringLiteral("plist"));
+        xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+        xml.writeStartElement(QStringLiteral("dict"));
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            xml.writeTextElement(QStringLiteral("key"), it.key());
+            switch (it->typeId()) {
+            case QMetaType::Bool:
+                xml.writeEmptyElement(it->toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                xml.writeTextElement(QStringLiteral("integer"), QString::number(it->toLongLong()));
+                break;
+            case QMetaType::Double:
+                xml.writeTextElement(QStringLiteral("real"), QString::number(it->toDouble()));
+                break;
+            default:
+                xml.writeTextElement(QStringLiteral("string"), it->toString());
+            }
         }
-    }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return file.commit();
+        xml.writeEndElement();
+        xml.writeEndElement();
+        xml.writeEndDocument();
+        return !xml.hasError();
+    };
+    return platform::WholeFile::write(path, fill, {.kept = kept});
 }
 
 // The shipped file as this build's copy: its keys, "Version" being the build's. Nothing when
@@ -118,14 +123,21 @@ bool readFileLocked(const QString& path, QVariantMap& out) {
     }
     return ConfigureManager::readConfigureFile(path, out);
 }
-void writeFileLocked(const QString& path, const QVariantMap& values) {
-    if (gWriteHolds > 0) {
-        // One file is held: another one's (a data root changed meanwhile) is written first.
-        if (gHeldFile && gHeldFile->path != path) writePlist(gHeldFile->path, gHeldFile->values);
-        gHeldFile = HeldFile{path, values};
+// Writes the held file; one the disk did not take stays held (its reads see it) and is written
+// with the next write of the file.
+void writeHeldLocked() {
+    if (!gHeldFile) return;
+    if (!writePlist(gHeldFile->path, gHeldFile->values, true)) {
+        qCWarning(lcConfigure) << "the configuration file could not be written; tried again with its next change";
         return;
     }
-    writePlist(path, values);
+    gHeldFile.reset();
+}
+void writeFileLocked(const QString& path, const QVariantMap& values) {
+    // One file is held: another one's (a data root changed meanwhile) is written first.
+    if (gHeldFile && gHeldFile->path != path) writeHeldLocked();
+    gHeldFile = HeldFile{path, values};
+    if (gWriteHolds == 0) writeHeldLocked();
 }
 void removeFileLocked(const QString& path) {
     if (gHeldFile && gHeldFile->path == path) gHeldFile.reset();
@@ -153,10 +165,7 @@ ConfigureManager::WriteHold ConfigureManager::holdWrites() {
     ++gWriteHolds;
     return WriteHold(nullptr, [](void*) {
         std::lock_guard lock(gFileMutex);
-        if (--gWriteHolds > 0 || !gHeldFile) return;
-        const HeldFile held = std::move(*gHeldFile);
-        gHeldFile.reset();
-        writePlist(held.path, held.values);
+        if (--gWriteHolds == 0) writeHeldLocked();
     });
 }
 
@@ -192,7 +201,7 @@ QString ConfigureManager::bundleFilePath() {
 
 QString ConfigureManager::appVersion() { return QStringLiteral(PELLION_VERSION); }
 
-bool PlistFile::write(const QString& path, const QVariantMap& values) { return writePlist(path, values); }
+bool PlistFile::write(const QString& path, const QVariantMap& values) { return writePlist(path, values, false); }
 
 bool ConfigureManager::readConfigureFile(const QString& path, QVariantMap& out) {
     QFile file(path);

@@ -2,7 +2,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 
 #include <execinfo.h>
 
@@ -11,6 +10,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Paths.h"
+#include "foundation/WholeFile.h"
 
 namespace {
 std::mutex gAppendMutex;
@@ -73,9 +73,5 @@ void ExtensionLog::_appendWithName(const QString& name, const QStringList& logs)
         if (file.open(QIODevice::WriteOnly | QIODevice::Append)) file.write(entry.toUtf8());
         return;
     }
-    QSaveFile fresh(filePath());
-    if (fresh.open(QIODevice::WriteOnly)) {
-        fresh.write(entry.toUtf8());
-        fresh.commit();
-    }
+    platform::WholeFile::write(filePath(), entry.toUtf8());
 }

@@ -22,6 +22,7 @@
 #include "stores/DBDataAccess_New.h"
 #include "client/Data/Velaro/VelaroHooks.h"
 #include "client/GetData/GetData.h"
+#include "foundation/NotificationCenter.h"
 #include "client/GetData/GetDataHooks.h"
 #include "uikit/PNIcon.h"
 #include "foundation/Clock.h"
@@ -167,6 +168,11 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     // Every screen is laid out for the phone's size: the window keeps it rather than stretching
     // some parts and not others.
     window_->setFixedSize(window_->size());
+    // The title follows the user's change of his name.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, GetData::kPostPersonChanged, [this](const platform::Notification& n) {
+            if (n.object.toString() == GetData::data().myUid()) showOwnNameInTitle();
+        });
     // What the screens store in the defaults as they are built (the conversation tab stamps its
     // activity ask) is written once the first screen has painted: the write syncs the disk, and
     // on a busy disk that sync took longer than building the screen. The hold ends with the
@@ -287,13 +293,16 @@ void AppDelegate::showHome(bool animated) {
     for (platform::ViewController* vc : rootNavController_->viewControllers())
         if (qobject_cast<HomeViewController*>(vc)) shown = true;
     if (!shown) rootNavController_->pushViewController(new HomeViewController, animated);
+    showOwnNameInTitle();
+}
+
+void AppDelegate::showOwnNameInTitle() {
     // Several windows side by side: each says whose it is.
-    if (window_) {
-        const auto me = CD_UserManager::getUserByUid(GetData::data().myUid());
-        const QString name = me ? me->nickname() : QString();
-        const QString app = QCoreApplication::applicationName();
-        window_->setWindowTitle(name.isEmpty() ? app : QStringLiteral("%1 - %2").arg(name, app));
-    }
+    if (!window_) return;
+    const auto me = CD_UserManager::getUserByUid(GetData::data().myUid());
+    const QString name = me ? me->nickname() : QString();
+    const QString app = QCoreApplication::applicationName();
+    window_->setWindowTitle(name.isEmpty() ? app : QStringLiteral("%1 - %2").arg(name, app));
 }
 
 bool AppDelegate::isHomeViewController() const {

@@ -107,6 +107,7 @@ private:
     // The home tabs over the login screen, once, and the window's title naming the user: the
     // end of every login, the one typed and the one restored at launch.
     void showHome(bool animated);
+    void showOwnNameInTitle();
     void downloadBootstrap();
     void downloadBootstrapAfterFirstPaint();
     void popCallScreenIfOnTop();

@@ -4,6 +4,7 @@
 #include <QtCore/QLoggingCategory>
 
 #include "foundation/Guard.h"
+#include "foundation/Keychain.h"
 #include "shell/AppDelegate.h"
 #include "foundation/ChatHandlerHooks.h"
 #include "stores/CD_OrganizationUser.h"
@@ -12,6 +13,7 @@
 #include "stores/CD_QunUserManager.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
+#include "stores/HeldRows.h"
 #include "client/Data/Velaro/VelaroHooks.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
@@ -101,6 +103,8 @@ void AppDelegate::willEnterForeground(platform::Application& app) {
 void AppDelegate::willTerminate(platform::Application&) {
     GetData::data().setDownContactListFlag(2);
     // What a full disk kept back gets its last chance here; a loss is told before the app goes.
+    HeldRows::writeAll(HeldRows::Moment::Quit);
+    platform::Keychain::synchronizeShared();
     platform::store::ObjectStore::saveAndCleanUp();
 }
 

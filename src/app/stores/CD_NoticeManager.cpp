@@ -2,12 +2,15 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QSaveFile>
+#include <QtCore/QLoggingCategory>
 
 #include "CoreDataModelManagerBase.h"
 #include "foundation/Json.h"
+#include "foundation/WholeFile.h"
 #include "store/ObjectStore.h"
 #include "store/SaveGroup.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 using platform::store::Attr;
 
@@ -185,19 +188,27 @@ bool CD_NoticeManager::keepAside(const QString& uid) {
         return out;
     });
     if (rows.isEmpty()) return true;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(platform::Json::serialize(rows));
-    return file.commit();
+    // Nothing is put in place unless it reached the disk: a kept file is whole or the old one.
+    return platform::WholeFile::write(path, platform::Json::serialize(rows), {.kept = true});
 }
 
 bool CD_NoticeManager::takeBack(const QString& uid) {
     const QString path = keptNoticesPath(uid);
     if (path.isEmpty() || !QFile::exists(path)) return true;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QVariantList rows = platform::Json::parse(file.readAll()).toList();
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDatabase) << "the kept notices cannot be read; the file is kept:" << file.errorString();
+        return false;
+    }
+    // A file that is not a list of notices (empty, cut, damaged) is never taken for "no
+    // notices": it stays where it is, for a later reading or for somebody to look at.
+    const std::optional<QVariantList> parsed = platform::Json::parseArray(file.readAll());
     file.close();
+    if (!parsed) {
+        qCWarning(lcDatabase) << "the kept notices file is damaged and is kept:" << path;
+        return false;
+    }
+    const QVariantList& rows = *parsed;
     // All come back or none: the file stays for the next time.
     const bool saved = platform::store::ObjectStore::onStoreThread([&] {
         platform::store::SaveGroup group;

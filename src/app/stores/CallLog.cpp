@@ -3,11 +3,13 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QVariant>
 
+#include <algorithm>
 #include <mutex>
 
 #include "DB.h"
 #include "DBConnection.h"
 #include "DBDataAccess.h"
+#include "HeldRows.h"
 #include "StorageSession.h"
 #include "foundation/Dispatch.h"
 
@@ -75,14 +77,53 @@ constexpr qint64 kHeldCallRetryMs = 30000;
 
 struct HeldCalls {
     std::recursive_mutex mutex;
+    // A held call has an id of its own below zero (the file's are above), so that the screens
+    // list, mark and delete it as a stored one until it is written and gets the file's.
     QList<CallRow> rows;
+    qint64 lastId = 0;
     qint64 dropped = 0;
     platform::TimerPtr retry;
 };
 
+HeldCalls& held();
+bool writeHeldCalls(DBDataAccess& db);
+
+// At the quit the held calls get their last chance; what the disk still refuses is lost and
+// said. A sign-out leaves them waiting: each carries its owner's uid and the call log stays.
+qsizetype writeHeldAtTheEnd(HeldRows::Moment moment) {
+    HeldCalls& h = held();
+    std::lock_guard lock(h.mutex);
+    if (h.rows.isEmpty()) return 0;
+    writeHeldCalls(*DBDataAccess::shareInstance());
+    if (h.rows.isEmpty() || moment == HeldRows::Moment::SignOut) return 0;
+    const qsizetype lost = h.rows.size();
+    qCWarning(lcDatabase) << lost << "calls held for a full disk are lost as the app quits";
+    h.rows.clear();
+    if (h.retry) h.retry->invalidate();
+    h.retry.reset();
+    return lost;
+}
+
 HeldCalls& held() {
-    static HeldCalls* calls = new HeldCalls;  // lives for the run
+    static HeldCalls* calls = [] {
+        auto* made = new HeldCalls;  // lives for the run
+        HeldRows::addWriter(made, writeHeldAtTheEnd);
+        return made;
+    }();
     return *calls;
+}
+
+// The held calls of the user, newest first, as the call log orders its records.
+QList<CallLogObject> heldCallsOf(const QString& myUid) {
+    HeldCalls& h = held();
+    std::lock_guard lock(h.mutex);
+    QList<CallLogObject> out;
+    for (const CallRow& row : h.rows)
+        if (row.myUid == myUid) out << row.call;
+    std::sort(out.begin(), out.end(), [](const CallLogObject& a, const CallLogObject& b) {
+        return a.callTimestamp != b.callTimestamp ? a.callTimestamp > b.callTimestamp : a.callLogId > b.callLogId;
+    });
+    return out;
 }
 
 bool deleteSameCall(DBDataAccess& db, const CallRow& row) {
@@ -107,9 +148,6 @@ bool writeCall(DBDataAccess& db, const CallRow& row) {
     if (!ok && handle) DB::tellDiskTrouble(handle->lastFailure(), handle->lastErrorMessage());
     return ok;
 }
-
-// Writes the held calls, oldest first; true when none is left.
-bool writeHeldCalls(DBDataAccess& db);
 
 void updateHeldRetry() {
     HeldCalls& h = held();
@@ -145,6 +183,7 @@ void holdCall(const CallRow& row) {
     if (h.rows.isEmpty())
         qCWarning(lcDatabase) << "the call log takes no rows; calls are held until the disk takes them";
     h.rows << row;
+    h.rows.last().call.callLogId = --h.lastId;
     if (const qsizetype over = h.rows.size() - kHeldCallLimit; over > 0) {
         h.rows.remove(0, over);
         h.dropped += over;
@@ -186,16 +225,37 @@ bool CallLog::hasHeldCalls() {
 std::optional<CallLogObject> CallLog::getCallLogByReserve(const QString& reserve) {
     if (reserve.isEmpty()) return std::nullopt;
     writeHeldCalls(*DBDataAccess::shareInstance());
+    const QString me = StorageSession::myUid();
     std::optional<CallLogObject> found;
     DBDataAccess::shareInstance()->ExecuteQueryEach(
-        kCallLogByReserve, {reserve, StorageSession::myUid()},
-        [&found](const DBRow& row) { found = callLogFromRow(row); });
+        kCallLogByReserve, {reserve, me}, [&found](const DBRow& row) { found = callLogFromRow(row); });
+    // A call still held is found as a stored one is: the newest of the two.
+    for (const CallLogObject& call : heldCallsOf(me)) {
+        if (call.reserve != reserve) continue;
+        if (!found || call.callTimestamp >= found->callTimestamp) found = call;
+        break;
+    }
     return found;
 }
 
 bool CallLog::updateModel(const CallLogObject& log) {
     if (log.reserve.isEmpty()) return false;
     writeHeldCalls(*DBDataAccess::shareInstance());
+    {
+        // Held calls of the same id take the change as stored ones do, and are written with it.
+        HeldCalls& h = held();
+        std::lock_guard lock(h.mutex);
+        const QString me = StorageSession::myUid();
+        for (CallRow& row : h.rows) {
+            if (row.myUid != me || row.call.reserve != log.reserve) continue;
+            row.call.callLogType = log.callLogType;
+            row.call.callType = log.callType;
+            row.call.callSecond = log.callSecond;
+            row.call.callTimestamp = log.callTimestamp;
+            row.call.isRead = log.isRead;
+            row.call.enterInfo = log.enterInfo;
+        }
+    }
     return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
         kCallLogUpdateByReserve,
         {log.callLogType, log.callType, log.callSecond, log.callTimestamp, int(log.isRead),
@@ -214,11 +274,29 @@ QList<CallLogObject> CallLog::getCallLogPage(const std::optional<CallLogObject>&
             kCallLogPageAfter, {me, after->callTimestamp, after->callLogId, limit}, take);
     else
         DBDataAccess::shareInstance()->ExecuteQueryEach(kCallLogFirstPage, {me, limit}, take);
+    // Calls the disk did not take yet are listed with the stored ones, in the same order.
+    const QList<CallLogObject> waiting = heldCallsOf(me);
+    if (waiting.isEmpty()) return out;
+    const auto newer = [](const CallLogObject& a, const CallLogObject& b) {
+        return a.callTimestamp != b.callTimestamp ? a.callTimestamp > b.callTimestamp : a.callLogId > b.callLogId;
+    };
+    for (const CallLogObject& call : waiting)
+        if (!after || newer(*after, call)) out << call;
+    std::sort(out.begin(), out.end(), newer);
+    if (limit >= 0 && out.size() > limit) out.resize(limit);
     return out;
 }
 
 bool CallLog::deleteCallLogByCallLogId(qint64 callLogId) {
     writeHeldCalls(*DBDataAccess::shareInstance());
+    if (callLogId < 0) {
+        HeldCalls& h = held();
+        std::lock_guard lock(h.mutex);
+        const QString me = StorageSession::myUid();
+        h.rows.removeIf([&](const CallRow& row) { return row.myUid == me && row.call.callLogId == callLogId; });
+        updateHeldRetry();
+        return true;
+    }
     return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(kCallLogDeleteById,
                                                                  {callLogId, StorageSession::myUid()});
 }
@@ -236,5 +314,12 @@ bool CallLog::deleteAllCallLogs() {
 
 bool CallLog::setAllUnreadCallLogsToRead() {
     writeHeldCalls(*DBDataAccess::shareInstance());
+    {
+        HeldCalls& h = held();
+        std::lock_guard lock(h.mutex);
+        const QString me = StorageSession::myUid();
+        for (CallRow& row : h.rows)
+            if (row.myUid == me) row.call.isRead = true;
+    }
     return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(kCallLogAllRead, {StorageSession::myUid()});
 }

@@ -39,13 +39,15 @@ public:
     // Writes one call (time in milliseconds since 1970; the entry context as JSON text),
     // replacing an identical row. A null or empty reserve is stored as the empty text. A call
     // the file cannot take (a full disk) is held in memory and written once it can: before
-    // the log is next read or written, and every 30 s; the user is told of a full disk once.
+    // the log is next read or written, every 30 s, and at the quit; the user is told of a full
+    // disk once, and of calls a quit could still not write. Until written, a held call is read,
+    // changed, listed and deleted as a stored one, with an id of its own below zero.
     // NO when the call is held rather than written.
     [[nodiscard]] static bool insertCallLogIntoDBByUid(const QString& uid, int callLogType, int callType,
                                          int callSecond, double callTimestamp, bool isRead,
                                          const QString& reserve, const QString& enterInfo);
-    // The user's newest record carrying the server's id of a call; none for an empty id,
-    // which every call without one shares.
+    // The user's newest record carrying the server's id of a call, held calls included; none
+    // for an empty id, which every call without one shares.
     static std::optional<CallLogObject> getCallLogByReserve(const QString& reserve);
     // The user's records, newest first. Every row is kept, whether or not the peer is stored
     // locally yet: the screen names an unknown peer by uid until his record arrives.

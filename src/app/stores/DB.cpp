@@ -157,7 +157,25 @@ const TableDefinition kTables[] = {
 // A table left by an older version of the file.
 const QString kObsoleteTable = QStringLiteral("CityInfo");
 
-enum MaintenanceValue { kRecreate = 1, kEmpty = 2, kNothing = -1 };
+enum MaintenanceValue {
+    kRecreate = 1,
+    kEmpty = 2,
+    kEmptyAllButTheCallLog = DB::kMaintenanceEmptyAllButTheCallLog,
+    kNothing = -1
+};
+
+// Every table but the call log, in one transaction: a disk that refuses part of it leaves
+// the file as it was, for a later try.
+bool emptyAllButTheCallLogOn(DBConnection& handle) {
+    return handle.transaction([](DBConnection& db) {
+        // Table names are our own constants, never outside input.
+        for (const QString& table : DB::tableNames()) {
+            if (table == QLatin1String("CallLog")) continue;
+            if (!db.executeUpdate(QStringLiteral("delete from '%1';").arg(table))) return false;
+        }
+        return true;
+    });
+}
 
 // The schema version of the file (PRAGMA user_version). Version 1: the twenty tables with
 // every column above, CityInfo gone. Version 2: the chat tables' page indexes, so that opening
@@ -315,6 +333,15 @@ void applyMaintenance(std::shared_ptr<DBConnection>& handle) {
                 qCWarning(lcDatabase) << "maintenance could not empty" << table;
         }
         ConfigureManager::setDBManagerValue(kNothing);
+    } else if (flag == kEmptyAllButTheCallLog) {
+        // A sign-out that could not empty the file asked for it here; until it gets through,
+        // every opening tries again.
+        if (handle->isOpen() && emptyAllButTheCallLogOn(*handle)) {
+            qCInfo(lcDatabase) << "the main database is emptied as the last sign-out asked";
+            ConfigureManager::setDBManagerValue(kNothing);
+        } else {
+            qCWarning(lcDatabase) << "the main database could not be emptied yet:" << handle->lastErrorMessage();
+        }
     } else if (flag == kRecreate) {
         if (QFile::exists(DB::filePath())) {
             handle->close();
@@ -402,13 +429,9 @@ void DB::close() {
 bool DB::emptyAllButTheCallLog() {
     const std::shared_ptr<DBConnection> handle = getInstance();
     if (!handle || !handle->isOpen()) return false;
-    bool good = true;
-    // Table names are our own constants, never outside input.
-    for (const QString& table : tableNames()) {
-        if (table == QLatin1String("CallLog")) continue;
-        good &= handle->executeUpdate(QStringLiteral("delete from '%1';").arg(table));
-    }
-    return good;
+    if (emptyAllButTheCallLogOn(*handle)) return true;
+    tellDiskTrouble(handle->lastFailure(), handle->lastErrorMessage());
+    return false;
 }
 
 bool DB::deleteDBFile() {

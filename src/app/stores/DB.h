@@ -19,9 +19,13 @@ public:
     // close, then deletes the file; always YES.
     static bool deleteDBFile();
     // Empties every table but the call log, which only this device holds (all the rest comes
-    // back from the server at the next login): what a logout leaves. False when a table could
-    // not be emptied.
+    // back from the server at the next login): what a logout leaves. All tables or none: false,
+    // the file as it was and a full disk told to the user, when it could not.
     [[nodiscard]] static bool emptyAllButTheCallLog();
+    // The maintenance value ("ManageDataBase" of the configuration file) that asks the next
+    // opening of the file for emptyAllButTheCallLog (a sign-out's emptying the disk refused);
+    // it stays until the emptying gets through.
+    static constexpr int kMaintenanceEmptyAllButTheCallLog = 4;
 
     static QString filePath();
     // The twenty tables in the order they are created.

@@ -3,7 +3,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSaveFile>
 #include <QtWidgets/QWidget>
 
 #include "foundation/Digest.h"
@@ -11,6 +10,7 @@
 #include "ui/Images.h"
 #include "foundation/WebAddress.h"
 #include "net/Net.h"
+#include "foundation/WholeFile.h"
 
 Q_LOGGING_CATEGORY(lcImageCache, "pellion.widgets.imagecache")
 
@@ -56,9 +56,9 @@ QImage PNImageCache::imageFromCache(const QString& key) {
 void PNImageCache::storeImage(const QString& key, const QImage& image, const QByteArray& data) {
     if (image.isNull()) return;
     memory_.insert(key, new QImage(image), costOf(image));
-    QSaveFile f(diskPathForKey(key));
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        qCWarning(lcImageCache) << "could not write" << f.fileName();
+    QString error;
+    if (!platform::WholeFile::write(diskPathForKey(key), data, {}, &error))
+        qCWarning(lcImageCache) << "could not write" << diskPathForKey(key) << error;
 }
 
 bool PNImageCache::copyImage(const QString& from, const QString& to) {
@@ -67,9 +67,9 @@ bool PNImageCache::copyImage(const QString& from, const QString& to) {
     if (!source.open(QIODevice::ReadOnly)) return false;
     const QByteArray data = source.readAll();
     if (data.isEmpty()) return false;
-    QSaveFile f(diskPathForKey(to));
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        qCWarning(lcImageCache) << "could not write" << f.fileName();
+    QString error;
+    if (!platform::WholeFile::write(diskPathForKey(to), data, {}, &error)) {
+        qCWarning(lcImageCache) << "could not write" << diskPathForKey(to) << error;
         return false;
     }
     if (const QImage* image = memory_.object(from)) memory_.insert(to, new QImage(*image), costOf(*image));

@@ -2,12 +2,12 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 
 #include "Dispatch.h"
 #include "Guard.h"
 #include "WebAddress.h"
 #include "net/Net.h"
+#include "WholeFile.h"
 
 namespace platform {
 
@@ -45,8 +45,8 @@ FileDownload::~FileDownload() { delete file_; }
 void FileDownload::begin() {
     if (isAllowed(url_, options_)) {
         QDir().mkpath(QFileInfo(options_.destination).absolutePath());
-        file_ = new QSaveFile(options_.destination);
-        if (!file_->open(QIODevice::WriteOnly)) {
+        file_ = new WholeFile(options_.destination);
+        if (!file_->open()) {
             runOnMain(guard(this, [this] { finish(false, QStringLiteral("cannot write the file")); }));
             return;
         }
@@ -150,9 +150,9 @@ void FileDownload::finish(bool ok, const QString& error) {
     if (file_) {
         if (ok && !file_->commit()) {
             ok = false;
-            why = QStringLiteral("cannot write the file");
+            why = QStringLiteral("cannot write the file: ") + file_->errorString();
         }
-        if (!ok) file_->cancelWriting();
+        if (!ok) file_->cancel();
         delete file_;
         file_ = nullptr;
     }

@@ -16,9 +16,10 @@
 
 #include "WebAddress.h"
 
-class QSaveFile;
 
 namespace platform {
+
+class WholeFile;
 
 class NetReply;
 class NetRequest;
@@ -62,7 +63,7 @@ private:
     Completion completion_;
     Progress progress_;
     QPointer<NetReply> reply_;
-    QSaveFile* file_ = nullptr;
+    WholeFile* file_ = nullptr;
     QByteArray head_;
     qint64 received_ = 0;
     bool done_ = false;

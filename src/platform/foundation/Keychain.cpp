@@ -3,13 +3,14 @@
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSaveFile>
 #include <QtCore/QThreadPool>
 
 #include <memory>
 
+#include "Dispatch.h"
 #include "Json.h"
 #include "Paths.h"
+#include "WholeFile.h"
 
 #ifdef PELLION_HAVE_KEYCHAIN
 #include <QtDBus/QDBusConnection>
@@ -98,18 +99,53 @@ Keychain::Keychain() {
 }
 
 bool Keychain::persistLocked() {
+    dirty_ = true;
 #ifdef PELLION_HAVE_KEYCHAIN
     if (keyring_) {
         keyringModule()->write(kService, entryName(), QString::fromUtf8(Json::serialize(values_)));
+        dirty_ = false;
         return true;
     }
 #endif
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QDataStream out(&f);
-    out << kMagic << values_;
-    return out.status() == QDataStream::Ok && f.commit();
+    QString error;
+    const bool written = WholeFile::write(
+        path_,
+        [this](QIODevice& device) {
+            QDataStream out(&device);
+            out << kMagic << values_;
+            return out.status() == QDataStream::Ok;
+        },
+        {.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner, .kept = true}, &error);
+    if (written) {
+        dirty_ = false;
+        return true;
+    }
+    // The file keeps the secrets it held; the ones in memory are written with the next change,
+    // after a while, or at the quit.
+    qCWarning(lcKeychain) << "could not write the secrets file:" << error;
+    if (!retry_ || !retry_->isValid()) {
+        std::weak_ptr<bool> alive = alive_;
+        retry_ = runOnMainAfter(kRetryMs, [this, alive] {
+            if (alive.expired()) return;
+            std::lock_guard lock(mutex_);
+            if (dirty_) persistLocked();
+        });
+    }
+    return false;
+}
+
+bool Keychain::synchronize() {
+    std::lock_guard lock(mutex_);
+    return !dirty_ || persistLocked();
+}
+
+void Keychain::synchronizeShared() {
+    std::lock_guard lock(gSharedMutex);
+    if (gShared) gShared->synchronize();
+}
+
+Keychain::~Keychain() {
+    if (retry_) retry_->invalidate();
 }
 
 std::optional<QString> Keychain::value(const QString& key) const {
@@ -121,14 +157,14 @@ std::optional<QString> Keychain::value(const QString& key) const {
 
 bool Keychain::setValue(const QString& key, const QString& value) {
     std::lock_guard lock(mutex_);
-    if (values_.value(key) == value && values_.contains(key)) return true;
+    if (values_.value(key) == value && values_.contains(key)) return !dirty_ || persistLocked();
     values_.insert(key, value);
     return persistLocked();
 }
 
 bool Keychain::remove(const QString& key) {
     std::lock_guard lock(mutex_);
-    if (values_.remove(key) == 0) return true;
+    if (values_.remove(key) == 0) return !dirty_ || persistLocked();
     return persistLocked();
 }
 

@@ -5,10 +5,13 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace platform {
+
+class Timer;
 
 class Keychain {
 public:
@@ -26,8 +29,16 @@ public:
     QString valueOr(const QString& key, const QString& fallback = QString()) const {
         return value(key).value_or(fallback);
     }
+    // False when the secrets could not be written (a full disk): the change holds in memory,
+    // the file keeps what it held, and the write is tried again with the next change, after
+    // kRetryMs, and at the quit (synchronizeShared).
     bool setValue(const QString& key, const QString& value);
     bool remove(const QString& key);
+    bool synchronize();
+    // Writes what the shared keychain could not write yet; nothing when none is open.
+    static void synchronizeShared();
+    static constexpr qint64 kRetryMs = 30000;
+    ~Keychain();
     bool usesKeyring() const { return keyring_; }
     QString filePath() const { return path_; }
 
@@ -39,6 +50,9 @@ private:
     QVariantMap values_;
     QString path_;
     bool keyring_ = false;
+    bool dirty_ = false;  // values_ differs from what the file holds
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<Timer> retry_;
 };
 
 }  // namespace platform

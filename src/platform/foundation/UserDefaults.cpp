@@ -4,11 +4,11 @@
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSaveFile>
 
 #include "Dispatch.h"
 #include "Paths.h"
 #include "TextValue.h"
+#include "WholeFile.h"
 
 Q_LOGGING_CATEGORY(lcDefaults, "pellion.defaults")
 
@@ -47,6 +47,7 @@ UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)), alive
 
 UserDefaults::~UserDefaults() {
     synchronize();
+    if (retry_) retry_->invalidate();
 }
 
 void UserDefaults::load() {
@@ -71,18 +72,35 @@ void UserDefaults::load() {
 
 bool UserDefaults::saveLocked() {
     if (!dirty_) return true;
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QDataStream out(&f);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << kFileMagic << kFileVersion << values_;
-    if (out.status() != QDataStream::Ok || !f.commit()) {
-        qCWarning(lcDefaults) << "could not write defaults file" << path_;
+    QString error;
+    const bool written = WholeFile::write(
+        path_,
+        [this](QIODevice& device) {
+            QDataStream out(&device);
+            out.setVersion(QDataStream::Qt_6_4);
+            out << kFileMagic << kFileVersion << values_;
+            return out.status() == QDataStream::Ok;
+        },
+        {.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner, .kept = true}, &error);
+    if (!written) {
+        // The values stay changed in memory and the old file stays whole: the next change, the
+        // quit or the retry below writes them all.
+        qCWarning(lcDefaults) << "could not write defaults file" << path_ << error;
+        scheduleRetry();
         return false;
     }
     dirty_ = false;
     return true;
+}
+
+void UserDefaults::scheduleRetry() {
+    if (retry_ && retry_->isValid()) return;
+    std::weak_ptr<bool> alive = alive_;
+    retry_ = runOnMainAfter(kRetryMs, [this, alive] {
+        if (alive.expired()) return;
+        std::lock_guard lock(mutex_);
+        if (dirty_ && holds_ == 0) saveLocked();
+    });
 }
 
 bool UserDefaults::synchronize() {

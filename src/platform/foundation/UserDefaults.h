@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class Timer;
+
 class UserDefaults {
 public:
     // The shared store of the current data root.
@@ -46,8 +48,11 @@ public:
     void removeObjectForKey(const QString& key);
 
     QVariantMap dictionaryRepresentation() const;
-    // Writes pending changes to the file now; false when the write failed.
+    // Writes pending changes to the file now; false when the write failed (a full disk): the
+    // changes stay pending, the file keeps what it held, and the write is tried again with the
+    // next change, after kRetryMs, and at the quit.
     bool synchronize();
+    static constexpr qint64 kRetryMs = 30000;
     QString filePath() const { return path_; }
 
     // While a hold lives, changes stay in memory and the file is written once the last hold
@@ -61,6 +66,7 @@ private:
     void load();
     void scheduleSave();
     bool saveLocked();
+    void scheduleRetry();
 
     QString path_;
     mutable std::mutex mutex_;
@@ -69,6 +75,7 @@ private:
     bool savePending_ = false;
     int holds_ = 0;
     std::shared_ptr<bool> alive_;
+    std::shared_ptr<Timer> retry_;
 };
 
 class UserDefaults::SaveHold {

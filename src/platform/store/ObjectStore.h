@@ -31,6 +31,7 @@
 
 #include "Entity.h"
 #include "Predicate.h"
+#include "foundation/WholeFile.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -198,7 +199,7 @@ public:
     // Posted on the store's thread when a write first meets a full or failing disk (its
     // change set is kept for the next save); told again only after a save got through.
     // user-info "error": what failed.
-    static inline const QString kDiskFullNotification = QStringLiteral("ObjectStoreDiskFull");
+    static inline const QString kDiskFullNotification = platform::kDiskFullNotification;
     // Posted on the store's thread when the store closes with changes it had kept for a later
     // save and could still not write: they are lost. user-info "error": what failed.
     static inline const QString kChangesLostNotification = QStringLiteral("ObjectStoreChangesLost");

@@ -13,7 +13,7 @@
 //   activity-alerts             the alerts on screen
 //   activity-tap <title>        taps the button of that title on the newest alert
 //   activity-report             once the creation form has closed, a finger on the "会话" tab:
-//                               the title and last text of each row it shows
+//                               the title, last text and unread badge of each row it shows
 //   activity-chat <title...>    taps the "会话" tab, then the conversation list's row showing
 //                               that title once it is listed
 //   activity-say <text...>      types the text into the open chat's bar and presses send
@@ -29,7 +29,7 @@
 //   discuss-leave               the chat's detail button, "退出热聊" and "确定"; reports once the
 //                               chat has closed
 // Events: activity_form {ok}, activity_picked {ok, names}, activity_alerts {alerts: [{message, buttons}]},
-// activity_state {rows: [{title, text}]}, activity_chat {ok, title},
+// activity_state {rows: [{title, text, badge}]}, activity_chat {ok, title},
 // activity_bubbles {open, texts}, activity_members {pages, names}, discuss_state {group, tags, rows: [{id, content}], messages},
 // discuss_bubbles {open, texts}, discuss_left {ok, top}, error.
 #include <QtCore/QPointer>
@@ -67,6 +67,7 @@
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Manager.h"
+#include "uikit/HomeNumberBadgeView.h"
 #include "uikit/SNPageBar.h"
 #include "uikit/UITableViewEx.h"
 #include "foundation/NotificationCenter.h"
@@ -197,8 +198,10 @@ QVariantList activityDriverConversationRows() {
         QApplication::processEvents();
         auto* cell = qobject_cast<ConversationCell*>(table->cellForRow({0, r}));
         if (!cell || !cell->nameLabel() || !cell->emotionLbl()) continue;
+        HomeNumberBadgeView* badge = cell->badgeView();
         rows << QVariantMap{{QStringLiteral("title"), cell->nameLabel()->text()},
-                            {QStringLiteral("text"), cell->emotionLbl()->text()}};
+                            {QStringLiteral("text"), cell->emotionLbl()->text()},
+                            {QStringLiteral("badge"), badge && !badge->isHidden() ? badge->value() : QString()}};
     }
     return rows;
 }

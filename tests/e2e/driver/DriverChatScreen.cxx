@@ -7,7 +7,8 @@
 //   chat-pull              scrolls to the top and pulls the header down past its trigger
 //   chat-report            reports what the chat shows now (after the commands before it)
 // Events: chat_opened; bubbles (whenever what the chat shows changed: its rows in table order
-// with id, text, state, mine, y on screen (-1 when off screen) and failed_button; the section
+// with id, text, state, mine, y on screen (-1 when off screen), failed_button and the avatar's
+// address (empty off screen); the section
 // titles; the header's text; the title the bar shows); chat_report (the same, when asked); error.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -144,7 +145,8 @@ private:
                                     {QStringLiteral("mine"), m && m->isMyMessage},
                                     {QStringLiteral("y"), onScreen ? qRound(rect.top() - top) : -1},
                                     {QStringLiteral("failed_button"),
-                                     cell && cell->failedButton() && !cell->failedButton()->isHidden()}};
+                                     cell && cell->failedButton() && !cell->failedButton()->isHidden()},
+                                    {QStringLiteral("avatar"), cell ? cell->avatarView()->avatarPath() : QString()}};
             }
         }
         const StateView* header = table->headerView();

@@ -10,14 +10,18 @@
 //   conv-hide, conv-unhide the open one-to-one chat's menu button, its item, and "确定"
 //   conv-back              a finger on the back button of the screen on top
 //   conv-stored <uid>      the stored unread count of the one-to-one row of uid
-// Events: conv_list (rows and badge, each time the list posts its unread total), conv_notice
+//   conv-titles            the titles the user's own name shows in: the list's, and the bar's
+// Events: conv_list (rows, badge and the tab's header title, each time the list posts its unread
+// total), conv_notice
 // (after the list took in an added, updated or removed row or the login's offline counts: the
 // notice, the row's id and category, and the rows), conv_rows, conv_top (the class of the
 // screen a person sees: the one on top, or the selected home tab's), conv_hidden, conv_unhidden,
-// conv_stored.
+// conv_stored, conv_titles {home, bar}. A row on screen also carries the name and the
+// avatar address its cell shows.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <memory>
 
 #include "basescreens/BaseViewController.h"
@@ -85,6 +89,8 @@ QVariantList conversationRowsListed() {
                         {QStringLiteral("unread"), r.unreadCount}};
         if (UITableViewEx* table = list->messageTable()) {
             if (auto* cell = qobject_cast<ConversationCell*>(table->cellForRow({0, i}))) {
+                row.insert(QStringLiteral("name"), cell->nameLabel()->text());
+                row.insert(QStringLiteral("avatar"), cell->avatarView()->avatarPath());
                 HomeNumberBadgeView* badge = cell->badgeView();
                 row.insert(QStringLiteral("badge"),
                            badge && !badge->isHidden() ? badge->value() : QString());
@@ -101,6 +107,7 @@ QVariantMap conversationState() {
     const int shown = list && list->messageTable() ? list->messageTable()->numberOfRows(0) : -1;
     return {{QStringLiteral("rows"), conversationRowsListed()},
             {QStringLiteral("shown"), shown},
+            {QStringLiteral("header"), list ? list->title() : QString()},
             {QStringLiteral("badge"), screen.badge}};
 }
 
@@ -232,6 +239,14 @@ const e2e::DriverCommand kConvUnhideCommand(QStringLiteral("conv-unhide"), QStri
                                             [](const QString&) { chooseChatVisibility(false); });
 const e2e::DriverCommand kConvBackCommand(QStringLiteral("conv-back"), QStringLiteral("conv-back"),
                                           [](const QString&) { backToConversationList(); });
+const e2e::DriverCommand kConvTitlesCommand(QStringLiteral("conv-titles"), QStringLiteral("conv-titles"), [](const QString&) {
+    platform::runOnMain([] {
+        Conversation_VC* list = currentList();
+        emitEvent(QStringLiteral("conv_titles"),
+                  {{QStringLiteral("home"), list ? list->title() : QString()},
+                   {QStringLiteral("bar"), e2e::screenNavigation().navigationBar()->titleLabel()->text()}});
+    });
+});
 const e2e::DriverCommand kConvStoredCommand(QStringLiteral("conv-stored"), QStringLiteral("conv-stored <uid>"),
                                             [](const QString& line) { reportStoredUnread(e2e::word(line, 1)); });
 

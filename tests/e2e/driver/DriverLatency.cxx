@@ -6,8 +6,10 @@
 //                                      the command the last paint came (a running text strip's
 //                                      frames aside)
 //   lat-send <text...>                 "chat-type" with the text, timed as it starts
-//   lat-await <text...>                watches the open one-to-one chat (chat-open) until a bubble
-//                                      with the text is laid out on screen
+//   lat-discuss-send <text...>         "discuss-say" with the text, timed as it starts
+//   lat-await <text...>                watches the open one-to-one chat (chat-open) or discussion
+//                                      group chat (tagmap-discuss) until a bubble with the text is
+//                                      laid out on screen
 //   lat-user-chat <uid>                opens the one-to-one chat as a contact row does (a push
 //                                      with its slide) on the driver's window
 //   lat-chooser <org_id>               opens the announcement kind chooser of the organisation
@@ -29,6 +31,7 @@
 #include "features/Score/Annment_NewScore_VC.h"
 #include "features/SignUp/Annment_NewBaoming_VC.h"
 #include "features/Vote/Annment_NewVote_VC.h"
+#include "features/Chat/BaseChat_ViewController.h"
 #include "features/Chat/ChatHandler.h"
 #include "features/Chat/MsgBubbleTableView.h"
 #include "features/Chat/UserChat_VC.h"
@@ -124,14 +127,14 @@ LatencyPaintWatch& latencyPaintWatch() {
     return *watch;
 }
 
-// The open one-to-one chat of the chat screen area: the top of the navigation the session uses.
-UserChat_VC* latencyOpenChat() {
+// The open chat (one-to-one or discussion group): the top of the navigation the session uses.
+BaseChat_ViewController* latencyOpenChat() {
     const auto& nav = GetDataHooks::current().rootNavController;
     platform::NavigationController* root = nav ? nav() : nullptr;
-    return root ? qobject_cast<UserChat_VC*>(root->topViewController()) : nullptr;
+    return root ? qobject_cast<BaseChat_ViewController*>(root->topViewController()) : nullptr;
 }
 
-bool latencyBubbleShown(UserChat_VC* chat, const QString& text) {
+bool latencyBubbleShown(BaseChat_ViewController* chat, const QString& text) {
     MsgBubbleTableView* table = chat ? chat->messageView() : nullptr;
     if (!table) return false;
     for (const auto& section : table->bubbleSection()) {
@@ -190,6 +193,13 @@ const e2e::DriverCommand kLatSend(QStringLiteral("lat-send"), QStringLiteral("la
     emitEvent(QStringLiteral("lat_sent"), {{QStringLiteral("at"), latencyNowMs()}});
     e2e::runCommand(QStringLiteral("chat-type ") + text);
 });
+
+const e2e::DriverCommand kLatDiscussSend(QStringLiteral("lat-discuss-send"), QStringLiteral("lat-discuss-send <text...>"),
+                                          [](const QString& line) {
+                                              const QString text = e2e::rest(line, 1);
+                                              emitEvent(QStringLiteral("lat_sent"), {{QStringLiteral("at"), latencyNowMs()}});
+                                              e2e::runCommand(QStringLiteral("discuss-say ") + text);
+                                          });
 
 const e2e::DriverCommand kLatAwait(QStringLiteral("lat-await"), QStringLiteral("lat-await <text...>"),
                                    [](const QString& line) {

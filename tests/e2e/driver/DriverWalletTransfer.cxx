@@ -12,10 +12,13 @@
 //   wtr-recall <name>           the chat from the friend's row, its call button, "会议电话"
 //   wtr-recall-confirm          "确定" on the cost confirmation, pressed where the window shows it, then
 //                               "确定" on the call-back message once read
+//   wtr-recall-rows             the cost confirmation's rows as they stand, balances as drawn
+//   wtr-recall-pick <name>      a finger on the cost confirmation's row of that wallet
 //   wtr-calls                   the call log's rows
 // Events: wtr_chooser {rows}; wtr_form {target, balance}; wtr_result {title, toasts, prompt};
 // wtr_home {title, balance}; wtr_records {rows: [{title, money, sign}]};
-// wtr_recall {price, rows, selected, panel: [x, y, w, h] in the window, window: [w, h]}; wtr_recalled {message}; wtr_calls {rows: [{uid, kind}]}.
+// wtr_recall {price, rows, selected, panel: [x, y, w, h] in the window, window: [w, h]}; wtr_recalled {message}; wtr_calls {rows: [{uid, kind}]};
+// wtr_recall_rows {rows: [{name, balance}], selected}; wtr_recall_picked {selected}.
 #include <QtCore/QPointer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -44,6 +47,7 @@
 #include "stores/CallLog.h"
 #include "TestHelpers.h"
 #include "client/GetData/GetData.h"
+#include "client/GetData/StorageHooks.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Countdown.h"
@@ -68,6 +72,9 @@ void wtrInstall() {
     if (installed) return;
     installed = true;
     WalletHooks::install();
+    // The paying wallets' rules read the stored quns and organisations through these, as the
+    // app's start installs them.
+    StorageHooks::install();
     ChatHandler::installHooks();
     ChatViewController::installEntryPoints();
     UINotify::setRecorder([](const UINotifyRecord& r) { wtrToasts() << r.text; });
@@ -257,6 +264,37 @@ const e2e::DriverCommand wtrRecall(QStringLiteral("wtr-recall"), QStringLiteral(
                        {QStringLiteral("panel"), QVariantList{panel.x(), panel.y(), panel.width(), panel.height()}},
                        {QStringLiteral("window"), QVariantList{window->width(), window->height()}}});
         });
+});
+
+// The open cost confirmation's rows as they stand now, with the one chosen.
+const e2e::DriverCommand wtrRecallRows(QStringLiteral("wtr-recall-rows"), QStringLiteral("wtr-recall-rows"), [](const QString&) {
+    auto* confirm = wtrAlert<AlertView_CallRetConfirm>();
+    if (!confirm) return e2e::emitError(QStringLiteral("no cost confirmation"));
+    QVariantList rows;
+    for (int i = 0; i < confirm->paymentItems().size(); ++i) {
+        const auto& item = confirm->paymentItems()[i];
+        // The balance as the row draws it.
+        QString shown;
+        if (i < confirm->rowViews().size())
+            for (QLabel* label : confirm->rowViews()[i]->findChildren<QLabel*>())
+                if (label->text().endsWith(QStringLiteral("元"))) shown = label->text();
+        rows << QVariantMap{{QStringLiteral("name"), item.name}, {QStringLiteral("balance"), shown}};
+    }
+    emitEvent(QStringLiteral("wtr_recall_rows"),
+              {{QStringLiteral("rows"), rows}, {QStringLiteral("selected"), confirm->selectedRow()}});
+});
+
+// A finger on the cost confirmation's row of that wallet.
+const e2e::DriverCommand wtrRecallPick(QStringLiteral("wtr-recall-pick"), QStringLiteral("wtr-recall-pick <name>"), [](const QString& line) {
+    const QString name = e2e::rest(line, 1);
+    auto* confirm = wtrAlert<AlertView_CallRetConfirm>();
+    if (!confirm) return e2e::emitError(QStringLiteral("no cost confirmation"));
+    for (int i = 0; i < confirm->paymentItems().size() && i < confirm->rowViews().size(); ++i) {
+        if (confirm->paymentItems()[i].name != name) continue;
+        if (!e2e::tapOnWindow(confirm->rowViews()[i])) return;
+        return emitEvent(QStringLiteral("wtr_recall_picked"), {{QStringLiteral("selected"), confirm->selectedRow()}});
+    }
+    e2e::emitError(QStringLiteral("no wallet row named ") + name);
 });
 
 const e2e::DriverCommand wtrRecallConfirm(QStringLiteral("wtr-recall-confirm"), QStringLiteral("wtr-recall-confirm"), [](const QString&) {

@@ -5,7 +5,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 
 #include "foundation/ConfigureManager.h"
@@ -14,14 +13,14 @@
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/WebAddress.h"
+#include "foundation/WholeFile.h"
 
 Q_LOGGING_CATEGORY(lcUrlCache, "pellion.getdata.urlcache")
 
 namespace {
 
 bool urlCacheWrite(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return platform::WholeFile::write(path, bytes);
 }
 
 }  // namespace

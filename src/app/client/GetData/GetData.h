@@ -424,9 +424,18 @@ public:
     static constexpr qint64 kPongWaitMs = 3000;
     static constexpr qint64 kReloadIntervalMs = 60000;
     // While the link is down by accident, the checks come 1 s after the drop, then twice as
-    // far apart each time, never more than kReloadIntervalMs: a restarted server is found
-    // again within seconds, and a server that stays away is not hammered.
+    // far apart each time, never more than kReconnectMaxDelayMs: a server that comes back is
+    // found again within seconds however long it was away. Such a check only tries the socket
+    // (a refused connection costs nothing); the full login it falls back on when the socket
+    // does not open, which may learn of another socket host and tells the user when it
+    // fails, goes at most every kReloadIntervalMs.
     static constexpr qint64 kReconnectFirstDelayMs = 1000;
+    static constexpr qint64 kReconnectMaxDelayMs = 3000;
+    // Posted on the main thread when the link goes down by accident and when it is up again;
+    // linkIsDown() tells which.
+    static inline const QString kPostLinkStateChanged = QStringLiteral("kNotificationLinkStateChanged");
+    // The link went down without the app closing it and has not opened since.
+    bool linkIsDown() const { return linkDown_; }
     // Checks the link with the stored user name and password (any thread; the check runs
     // on the main thread and returns at once).
     void ensureSocketStatus();
@@ -553,6 +562,9 @@ public:
     // the server's text.
     static constexpr int kMaxChatTextLength = 10000;
     static constexpr int kChatTextTooLongCode = 413;
+    // The server's refusal of a message it will not deliver (a receiver who takes no messages
+    // from strangers, a group one is not in): its text says why.
+    static constexpr int kChatRefusedCode = 403;
     static inline const QString kChatTextTooLongText = QStringLiteral("消息内容过长，请分段发送");
     static bool chatTextTooLong(const QString& text) { return text.size() > kMaxChatTextLength; }
     static inline const QString kPostMyRefreshMessageToCell =
@@ -847,6 +859,15 @@ public:
     // nothing (main thread). A refusal or no answer alerts kProfileFailText, then runs
     // `failed`, for a screen that shows the change before it is taken.
     void updateUserInfoByDic(QVariantMap dic, GetDataCallback callback = {}, std::function<void()> failed = {});
+    // A person's record as the server sends it after his name, avatar or details changed (his
+    // own reply, or the notice others get): stored, his one-to-one conversation row retitled
+    // and given the new avatar, then kPostPersonChanged posted with his uid for every screen
+    // that shows him (an open chat with him; for the user himself the home title and the
+    // window's). The stored person, null when the record could not be stored.
+    static std::shared_ptr<CD_User> takeInPersonRecord(const QVariantMap& person);
+    static inline const QString kPostPersonChanged = QStringLiteral("kPostPersonChanged");
+    // The picture a conversation row shows for the person: his thumbnail, else the placeholder.
+    static QString conversationAvatarOf(const CD_User_Protocol& person);
     // The callback (main thread) gets the outcome; only a success replaces the stored hash.
     // Its answer is waited for kModifyPasswordWaitSeconds, not the link's usual 30 s.
     static constexpr qint64 kModifyPasswordWaitSeconds = 600;
@@ -1056,6 +1077,11 @@ private:
     // A check is between its start and its end (main thread only).
     bool linkCheckRunning_ = false;
     qint64 reconnectDelayMs_ = kReconnectFirstDelayMs;
+    // When the last check that found no socket fell back on a full login (or the link
+    // dropped, for the first of them).
+    qint64 lastReloginFallbackMs_ = 0;
+    bool linkDown_ = false;
+    void setLinkDown(bool down);
     void scheduleReconnectCheck();
     std::atomic<bool> mapUploadRunning_{false};
     // Posts `notification` once per request, whatever the answer: its object names what was

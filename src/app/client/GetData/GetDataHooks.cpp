@@ -96,6 +96,9 @@ GetDataHooks makeDefaults() {
     h.deleteActivityMessagesByActivityId = [](const QString&) { return false; };
     h.deleteDiscussionMessageById = [](const QString&) { return false; };
     h.storeUserDetailDiscussionGroups = [](const QVariantMap&) {};
+    h.restoreActivities = [](std::function<void()> done) {
+        if (done) done();
+    };
     return h;
 }
 
@@ -176,6 +179,7 @@ GetDataHooks GetDataHooks::current() {
     fill(h.deleteActivityMessagesByActivityId, d.deleteActivityMessagesByActivityId);
     fill(h.deleteDiscussionMessageById, d.deleteDiscussionMessageById);
     fill(h.storeUserDetailDiscussionGroups, d.storeUserDetailDiscussionGroups);
+    fill(h.restoreActivities, d.restoreActivities);
     fill(h.getAnnouncementRow, d.getAnnouncementRow);
     fill(h.saveAnnouncementRow, d.saveAnnouncementRow);
     fill(h.deleteAnnouncementRow, d.deleteAnnouncementRow);

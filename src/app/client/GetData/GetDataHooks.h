@@ -157,6 +157,10 @@ struct GetDataHooks {
     // "current_user_tag_industry_group_infos" of "user_info"): stored and put into the
     // conversation list by the discussion feature; the default keeps nothing.
     std::function<void(const QVariantMap& userInfo)> storeUserDetailDiscussionGroups;
+    // The activities the server lists for the signed-in user, stored (with the members of those
+    // his store does not hold yet) before the login takes in the push box, whose activity rows
+    // and counts need them; then done(), once, whatever the answer. The default stores nothing.
+    std::function<void(std::function<void()> done)> restoreActivities;
     // The older announcement table ("Announcement" of the main database), one row as a
     // dictionary of its columns: "notice_board_id", "putUid", "belongId", "contentType",
     // "announcementInfo" (the announcement as JSON text), "announcementTimestamp",

@@ -1,6 +1,6 @@
 // Keeping the push link alive: the check that pings, reconnects or logs in again, the
 // reconnection that resumes the session, the checks while the link is down by accident (1 s
-// after the drop, then backing off to every 60 s),
+// after the drop, then backing off to every 3 s; a full login at most every 60 s),
 // and the push link's connect, disconnect and time-out reports. Everything runs on the main
 // thread; waits are platform timers, so a check never blocks a thread.
 #include <QtCore/QLoggingCategory>
@@ -12,6 +12,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Keychain.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
@@ -131,8 +132,15 @@ void GetData::reconnectServerWithNormalName(const QString& userName, const QStri
                               [this, opened, userName, pwd](const QVariant&) {
             const std::shared_ptr<Velaro> v = opened.lock();
             if (!v || v->getSocketStatus() != Velaro::Open) {
-                qCInfo(lcGetData).noquote() << QStringLiteral("Socket连接失败，走登录流程");
                 setIsLogin_ing(false);
+                const qint64 now = platform::nowMs();
+                if (linkDown_ && now - lastReloginFallbackMs_ < kReloadIntervalMs) {
+                    // The server is still away: the next short check tries the socket again.
+                    qCInfo(lcGetData).noquote() << QStringLiteral("Socket连接失败，稍后重试");
+                    return;
+                }
+                lastReloginFallbackMs_ = now;
+                qCInfo(lcGetData).noquote() << QStringLiteral("Socket连接失败，走登录流程");
                 reloginWithUsername(userName, pwd);
                 return;
             }
@@ -171,11 +179,18 @@ void GetData::VelaroDidConnect(Velaro*) {
         timer->invalidate();
         setReloadTimer(nullptr);
     }
+    setLinkDown(false);
+}
+
+void GetData::setLinkDown(bool down) {
+    if (linkDown_ == down) return;
+    linkDown_ = down;
+    platform::runOnMainOrNow([] { platform::NotificationCenter::defaultCenter().post(kPostLinkStateChanged); });
 }
 
 void GetData::scheduleReconnectCheck() {
     const qint64 delay = reconnectDelayMs_;
-    reconnectDelayMs_ = std::min(delay * 2, kReloadIntervalMs);
+    reconnectDelayMs_ = std::min(delay * 2, kReconnectMaxDelayMs);
     setReloadTimer(platform::Timer::schedule(delay, false, [this] {
         // The next check is set before this one runs: a link that opens meanwhile stops it.
         scheduleReconnectCheck();
@@ -188,7 +203,11 @@ void GetData::VelaroDidDisconnect(Velaro* velaro, const std::optional<VelaroErro
     const std::shared_ptr<Velaro> current = velaroInstance();
     if (current && current.get() != velaro) return;
     if (isUserDisconnent()) return;
-    if (!reloadTimer()) scheduleReconnectCheck();
+    if (!reloadTimer()) {
+        lastReloginFallbackMs_ = platform::nowMs();
+        scheduleReconnectCheck();
+    }
+    setLinkDown(true);
     setIsLogin_ing(false);
 }
 

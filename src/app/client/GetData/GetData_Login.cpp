@@ -102,8 +102,15 @@ void insertWelcomeRow(const QString& uid) {
     model.reserved = QStringLiteral("");
     model.categoryId = categoryValue(ConversationCategory::NoticeList);
     model.unreadCount = 0;
+    // The notices a logout put aside are back in the store by now: the row shows the newest.
+    const QList<CD_NoticeManager::NoticePtr> kept = CD_NoticeManager::getAllNotice();
+    const bool keptAny = !kept.isEmpty() && kept.first();
+    if (keptAny && kept.first()->time() > model.time) {
+        model.content = kept.first()->content();
+        model.time = kept.first()->time();
+    }
     // Without its list row the welcome notice could never be opened.
-    if (!MessageManage_New::insertModel(model)) return;
+    if (!MessageManage_New::insertModel(model) || keptAny) return;
     CD_NoticeManager::saveWithId(QString(), QString(), QString(), QStringLiteral("欢迎使用Pellion"),
                                  QStringLiteral("发消息、图片、语音和文件，查看组织公告"), kWelcomeIcon, false,
                                  QString(), 1, nowMs, QString(), QString());
@@ -305,8 +312,14 @@ void GetData::finishHomeStep(GetDataCallback callback) {
             loginFlow(8);
         });
     };
-    if (!tag.isEmpty()) getPushBox(login_username(), login_is_reg(), toFinalStep);
-    else getConversationMsg(toFinalStep);
+    // The push box's activity rows, and the unread counts a logout kept for them, are only
+    // taken for activities the store holds: after a logout it holds none, so they come first.
+    GetDataHooks::current().restoreActivities([this, tag, toFinalStep] {
+        platform::runOnMainOrNow([this, tag, toFinalStep] {
+            if (!tag.isEmpty()) getPushBox(login_username(), login_is_reg(), toFinalStep);
+            else getConversationMsg(toFinalStep);
+        });
+    });
 }
 
 void GetData::loginSafe(const QString& encryUserName, const QString& pwd,

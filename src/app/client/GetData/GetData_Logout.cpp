@@ -16,6 +16,7 @@
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
 #include "stores/DBDataAccess_New.h"
+#include "stores/HeldRows.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Keychain.h"
 #include "foundation/Paths.h"
@@ -84,7 +85,10 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
     removeCallAccount();
     // The notices are this device's alone: put aside while the store is still open (the login
     // screen closes it), taken back when the store is opened for him again.
-    if (!CD_NoticeManager::keepAside(uid)) qCWarning(lcGetData) << "logout could not keep the notices";
+    // Notices that could not be put aside stay in his store, which then outlives the logout.
+    const bool noticesInStore =
+        !CD_NoticeManager::keepAside(uid) && platform::store::ObjectStore::isOpen();
+    if (noticesInStore) qCWarning(lcGetData) << "logout could not put the notices aside; the user's store is kept";
     // So are the unread counts of his conversations, which go with the conversation database.
     if (!KeptUnreadCounts::keepAside(uid)) qCWarning(lcGetData) << "logout could not keep the unread counts";
 
@@ -128,6 +132,7 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
         if (callback) callback(QVariant());
     };
     setIsUserDisconnent(true);
+    setLinkDown(false);
     if (velaro) {
         velaro->disconnectWithCallback(completion);
     } else {
@@ -136,14 +141,18 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
 
     // The deletions wait until the login screen is back, as the pop asked above has run; a
     // login that starts sooner runs them first.
-    pendingLogoutDeletion_ = [this, uid] {
-        removeUserStoreFiles(uid);
+    pendingLogoutDeletion_ = [this, uid, noticesInStore] {
+        // Rows a full disk held back get their last chance before the files go.
+        HeldRows::writeAll(HeldRows::Moment::SignOut);
+        if (!noticesInStore) removeUserStoreFiles(uid);
         DBDataAccess::releaseInstance();
         DBDataAccess_New::deleteAllDBFiles();
         // The call log is this device's alone: it stays for the next login, as after a restart.
+        // Never is the file deleted for it: what the disk did not let go now, the next opening
+        // of the file empties.
         if (!DB::emptyAllButTheCallLog()) {
-            DB::deleteDBFile();
-            ConfigureManager::setDBManagerValue(1);
+            qCWarning(lcGetData) << "logout could not empty the main database; its next opening does";
+            ConfigureManager::setDBManagerValue(DB::kMaintenanceEmptyAllButTheCallLog);
         }
         setDownContactListFlag(2);
     };

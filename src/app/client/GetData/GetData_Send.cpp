@@ -454,13 +454,15 @@ void GetData::finishChatAnswer(const MessagePtr& m, const QVariant& reply, ChatA
         m->isFailed = false;
         m->succeedMessageId = serverId;
     } else {
-        // The server's refusal of an over-long text says so in its own words.
+        // The server's refusals of this message (an over-long text, a receiver who refuses it)
+        // say why in its own words.
         const QVariantMap refusal = reply.toMap();
         const QString why = PNDictionary::stringForKey(refusal, QStringLiteral("error_string"));
-        const bool tooLong =
-            PNDictionary::intForKey(refusal, QStringLiteral("code")) == kChatTextTooLongCode;
-        GetDataHooks::current().showAlertBy(tooLong ? (why.isEmpty() ? kChatTextTooLongText : why)
-                                                    : kSendFailedText);
+        const int code = PNDictionary::intForKey(refusal, QStringLiteral("code"));
+        const bool tooLong = code == kChatTextTooLongCode;
+        const bool refused = tooLong || code == kChatRefusedCode;
+        const QString fallback = tooLong ? kChatTextTooLongText : kSendFailedText;
+        GetDataHooks::current().showAlertBy(refused && !why.isEmpty() ? why : fallback);
         m->isSend = !resend;
         m->isFailed = true;
         // A failed resend keeps the row as it was; the time-out writes it.

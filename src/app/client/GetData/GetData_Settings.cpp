@@ -12,6 +12,8 @@
 #include "foundation/RtData.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
+#include "stores/ConversationChanges.h"
+#include "stores/MessageManage_New.h"
 #include "client/PNFileCache/Photo.h"
 #include "uikit/PNAvatarView.h"
 #include "uikit/PNImageCache.h"
@@ -87,12 +89,43 @@ void GetData::updateUserInfoByDic(QVariantMap dic, GetDataCallback callback, std
         kUpdateUserRoute, dic, RequestOptions{true},
         [callback](const QVariantMap& answer) {
             const QVariantMap person = answer.value(QStringLiteral("data")).toMap();
-            if (!person.isEmpty()) CD_UserManager::saveWithDictionary(person);
+            if (!person.isEmpty()) takeInPersonRecord(person);
             if (callback) callback(QVariant());
         },
         GetDataPush::alertFailure(kProfileFailText, [failed](const RequestAnswer&) {
             if (failed) failed();
         }));
+}
+
+QString GetData::conversationAvatarOf(const CD_User_Protocol& person) {
+    const auto user = person.user();
+    const QString url = user ? user->thumbnail_avatar_url() : QString();
+    return url.isEmpty() ? QStringLiteral("avatar_pic.png") : url;
+}
+
+std::shared_ptr<CD_User> GetData::takeInPersonRecord(const QVariantMap& person) {
+    const QString uid = PNDictionary::stringForKey(person, QStringLiteral("uid"));
+    if (uid.isEmpty()) return nullptr;
+    const std::shared_ptr<CD_User> stored = CD_UserManager::saveWithDictionary(person);
+    if (!stored) return nullptr;
+    // His one-to-one row shows him as a new message would: the name he is known by here (a
+    // friend's remark first) and his avatar.
+    const std::shared_ptr<CD_User_Protocol> shown = getUserInfoFromDBBy(uid);
+    auto row = MessageManage_New::getModelByOptIdExceptCallLog(uid, categoryValue(ConversationCategory::User));
+    if (row && shown) {
+        const QString title = shown->displayName();
+        const QString avatar = conversationAvatarOf(*shown);
+        if (row->title != title || row->image_url != avatar) {
+            row->title = title;
+            row->image_url = avatar;
+            if (MessageManage_New::updateModel(*row))
+                PNNotificationCenter::postNotificationInMainName(
+                    QStringLiteral("kNotificationConversationReload"),
+                    conversationReloadNaming(uid, categoryValue(ConversationCategory::User)));
+        }
+    }
+    PNNotificationCenter::postNotificationInMainName(kPostPersonChanged, uid);
+    return stored;
 }
 
 void GetData::updateUserPasswordByOld_pwd(const QString& oldPassword, const QString& newPassword,
@@ -136,8 +169,7 @@ void GetData::uploadAvatarToServerByImageView(PNAvatarView* avatar) {
         PNImageCache& cache = PNImageCache::shared();
         cache.removeImageForKey(oldThumbnail);
         cache.removeImageForKey(oldAvatar);
-        const std::shared_ptr<CD_User> after =
-            CD_UserManager::saveWithDictionary(answer.value(QStringLiteral("data")).toMap());
+        const std::shared_ptr<CD_User> after = takeInPersonRecord(answer.value(QStringLiteral("data")).toMap());
         const QString newAvatar = after ? after->avatar_url() : QString();
         if (!newAvatar.isEmpty()) cache.storeImage(newAvatar, picture, jpegBytes(picture, 100));
         if (view) view->setAvatarPath(after ? after->thumbnail_avatar_url() : oldThumbnail);

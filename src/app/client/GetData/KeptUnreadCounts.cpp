@@ -9,6 +9,7 @@
 #include "GetData.h"
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
+#include "stores/ConversationCategory.h"
 #include "stores/MessageManage_New.h"
 #include "stores/MessageModel_New.h"
 
@@ -32,6 +33,10 @@ struct Kept {
 };
 
 QString conversationOf(const QString& optId, int categoryId, bool callLog) {
+    // The notice list has one row, which names the last notice's subject in opt_id: the row
+    // made again at the next login names none yet.
+    if (categoryId == categoryValue(ConversationCategory::NoticeList))
+        return QStringLiteral("%1/%2/").arg(categoryId).arg(callLog ? 1 : 0);
     return QStringLiteral("%1/%2/").arg(categoryId).arg(callLog ? 1 : 0) + optId;
 }
 

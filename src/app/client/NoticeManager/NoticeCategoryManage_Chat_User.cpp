@@ -35,7 +35,6 @@ constexpr ChatKind kUserAudio{"text", "[语音]%1", 6};
 constexpr ChatKind kUserVideo{"text", "[视频]%1", 49};
 constexpr ChatKind kUserFile{"text", "[文件]%1", 8};
 
-const QString kDefaultAvatar = QStringLiteral("avatar_pic.png");
 
 const QString kRecallAlertTitle = QStringLiteral("Pellion会议电话来电提醒");
 constexpr int kRecallCallType = 1;  // a conference call in the call log
@@ -54,12 +53,6 @@ int recallTalkSeconds(double milliseconds) {
 QString recallCallId(const QVariantMap& content) {
     const QString id = PNDictionary::stringForKey(content, QStringLiteral("_id"));
     return id.isEmpty() ? PNDictionary::stringForKey(content, QStringLiteral("id")) : id;
-}
-
-QString avatarOf(const CD_User_Protocol& person) {
-    const auto user = person.user();
-    const QString url = user ? user->thumbnail_avatar_url() : QString();
-    return url.isEmpty() ? kDefaultAvatar : url;
 }
 
 // The person, from the device (kept for the rest of a pass of pushes) or else from the server;
@@ -163,7 +156,7 @@ void NoticeCategoryManage_Chat::writeUserRowNow(const ChatKind& kind, const QVar
     row.type = kind.rowType;
     row.categoryId = category.categoryId;
     row.opt_id = partner;
-    row.image_url = avatarOf(person);
+    row.image_url = GetData::conversationAvatarOf(person);
     row.time = PNDictionary::doubleForKey(content, QStringLiteral("time"));
     const QString text = QString::fromUtf8(kind.prefix)
                              .arg(stringForKey(content, QLatin1String(kind.textKey)));

@@ -208,7 +208,8 @@ void NoticeCategoryManage_Notice::handleNotifyMobilePhone(const QVariantMap& con
 
 void NoticeCategoryManage_Notice::handleUpdateUserInfo(const QVariantMap& content,
                                                        const NoticeCategory_New&) {
-    noticeSaveOwnRecord(content);
+    // A person's new name or avatar: wherever he is shown follows.
+    GetData::takeInPersonRecord(content);
     PNNotificationCenter::postNotificationInMainName(GetData::kPostContactUserStatus);
 }
 

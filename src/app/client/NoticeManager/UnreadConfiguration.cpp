@@ -5,10 +5,10 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QSaveFile>
 
 #include "foundation/Paths.h"
 #include "foundation/TextValue.h"
+#include "foundation/WholeFile.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ QString unreadText(const QVariantMap& dict, const QString& key) {
 }
 
 bool writeUnreadArray(const QString& path, const QJsonArray& array) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return platform::WholeFile::write(path, QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
 }  // namespace

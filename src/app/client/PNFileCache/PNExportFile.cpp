@@ -1,8 +1,8 @@
 #include "PNExportFile.h"
 
-#include <QtCore/QSaveFile>
 
 #include "PNFileCache.h"
+#include "foundation/WholeFile.h"
 
 QString PNExportFile::saveBase64(const QString& fileName, const QVariant& base64Text) {
     if (fileName.trimmed().isEmpty() || base64Text.typeId() != QMetaType::QString) return {};
@@ -12,11 +12,5 @@ QString PNExportFile::saveBase64(const QString& fileName, const QVariant& base64
     if (!decoded || decoded.decoded.isEmpty()) return {};
     const QString path = PNFileCache::getFilePath(fileName);
     if (path.isEmpty() || !PNFileCache::isInsideCache(path)) return {};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {};
-    if (file.write(decoded.decoded) != decoded.decoded.size()) {
-        file.cancelWriting();
-        return {};
-    }
-    return file.commit() ? path : QString();
+    return platform::WholeFile::write(path, decoded.decoded) ? path : QString();
 }

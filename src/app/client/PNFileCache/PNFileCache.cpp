@@ -6,7 +6,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 
 #include <mutex>
@@ -17,6 +16,7 @@
 #include "foundation/Digest.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Paths.h"
+#include "foundation/WholeFile.h"
 
 Q_LOGGING_CATEGORY(lcFileCache, "pellion.filecache")
 
@@ -116,10 +116,7 @@ bool PNFileCache::createFileByName(const QString& name, const QByteArray& data) 
     const QString path = getFilePath(name);
     if (path.isEmpty() || !isInsideCache(path)) return false;
     // Written aside and renamed, so a reader never sees half a file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(data);
-    return file.commit();
+    return platform::WholeFile::write(path, data);
 }
 
 bool PNFileCache::deleteFileByName(const QString& name) {

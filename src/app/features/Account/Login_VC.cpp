@@ -1,5 +1,8 @@
 #include "Login_VC.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QWidget>
+
 #include "LoginNew_View.h"
 #include "LoginOld_View.h"
 #include "uikit/AlertView_Manager.h"
@@ -52,6 +55,8 @@ void Login_VC::viewWillAppear(bool animated) {
         nav->setNavigationBarHidden(PNColor::c()->style() != 0, false);
     if (LoginForm_View* shown = form()) shown->viewWillAppear();
     setIsLogouted(false);
+    // Nobody is signed in here: the window no longer names the last user.
+    if (QWidget* window = view() ? view()->window() : nullptr) window->setWindowTitle(QCoreApplication::applicationName());
 }
 
 void Login_VC::viewDidAppear(bool animated) {

@@ -34,6 +34,9 @@ void install() {
         h.deleteActivityMessagesByActivityId = [](const QString& activityId) {
             return ActivityChatManager::shareInstance().deleteByActivityID(activityId);
         };
+        h.restoreActivities = [](std::function<void()> done) {
+            ActivityManager::shareInstance().restoreFromServer(std::move(done));
+        };
     });
     GroupChatSeams::update([](GroupChatSeams& s) {
         s.sendActivityMessage = [](const QString& activityId, quint64 contentType, const QString& text,

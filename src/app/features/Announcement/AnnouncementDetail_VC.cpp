@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtWidgets/QLabel>
+#include <utility>
 
 #include "AnnmentDetailManager_VC.h"
 #include "AnnmentDetail_CView.h"
@@ -191,6 +192,16 @@ void AnnouncementDetail_VC::viewDidLoad() {
             _handleDeletedAnnment(n.object);
         }));
     _handleMarkReadEvent();
+}
+
+void AnnouncementDetail_VC::viewWillAppear(bool animated) {
+    BaseBar_ViewController::viewWillAppear(animated);
+    // Back from a screen above (the results, a comment's page): what others did meanwhile
+    // (comments, scores, sign-ups) shows, as the figures and the list are asked again.
+    if (std::exchange(appeared_, true) && !closing_) {
+        refreshComments(false);
+        askStatistics(false);
+    }
 }
 
 void AnnouncementDetail_VC::adoptStoredCopy() {
@@ -439,9 +450,12 @@ void AnnouncementDetail_VC::addPollRows() {
         const auto rights = authority();
         if (own && rights && rights->see_signup_deatil()) {
             table_->addHeaderViewWithSpace(0, QColor(Qt::transparent));
-            const auto signUp = CD_SignUpManager::getSignUpBySignUpId(annModel.signup_id);
-            const QString count = QStringLiteral("%1人参与").arg(signUp ? signUp->signupusercount() : 0);
-            table_->addCellWithModel({}, [count](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
+            // The figure as stored when the row is drawn: the block above stores the sign-up it
+            // shows and has the table drawn again whenever it changes.
+            const QString signUpId = annModel.signup_id;
+            table_->addCellWithModel({}, [signUpId](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
+                const auto signUp = CD_SignUpManager::getSignUpBySignUpId(signUpId);
+                const QString count = QStringLiteral("%1人参与").arg(signUp ? signUp->signupusercount() : 0);
                 return SNTableViewCell::newCellWithTitle(QStringLiteral("报名详情"), count, 50);
             }, platform::guard(this, [this](UIDynamicCellOBJ*, platform::TableViewCell*) {
                 const auto s = CD_SignUpManager::getSignUpBySignUpId(annModel.signup_id);
@@ -462,11 +476,12 @@ void AnnouncementDetail_VC::addPollRows() {
         const auto rights = authority();
         if (own && rights && rights->see_score_detail()) {
             table_->addHeaderViewWithSpace(0, QColor(Qt::transparent));
-            const auto score = CD_ScoreManager::getScoreByScoreId(annModel.score_id);
-            const QString text = QStringLiteral("%1人参与,共%2票")
-                                     .arg(score ? score->totalscoreusercountnorepeat() : 0)
-                                     .arg(score ? score->totalscoreusercount() : 0);
-            table_->addCellWithModel({}, [text](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
+            const QString scoreId = annModel.score_id;
+            table_->addCellWithModel({}, [scoreId](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
+                const auto score = CD_ScoreManager::getScoreByScoreId(scoreId);
+                const QString text = QStringLiteral("%1人参与,共%2票")
+                                         .arg(score ? score->totalscoreusercountnorepeat() : 0)
+                                         .arg(score ? score->totalscoreusercount() : 0);
                 return SNTableViewCell::newCellWithTitle(QStringLiteral("评分详情"), text, 50);
             }, platform::guard(this, [this](UIDynamicCellOBJ*, platform::TableViewCell*) {
                 const auto s = CD_ScoreManager::getScoreByScoreId(annModel.score_id);

@@ -91,6 +91,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     void adoptStoredCopy();
@@ -120,6 +121,7 @@ private:
     std::shared_ptr<CD_Org_Ann_Comment> lastComment_;
     int refreshCount_ = 0;
     bool closing_ = false;
+    bool appeared_ = false;  // shown once: a later appearance comes back from a screen above
     QPointer<platform::Button> praiseButton_;
     QPointer<platform::Button> helpButton_;
     QPointer<QWidget> commentsNotice_;

@@ -126,6 +126,15 @@ void UserChat_VC::observe() {
             takeLiveMessage(n.object.value<MessagePtr>(), type);
         });
     }
+    // The partner's new name or avatar shows at once: in the title and on his bubbles.
+    center.addObserver(this, GetData::kPostPersonChanged, [this](const platform::Notification& n) {
+        if (uid_.isEmpty() || n.object.toString() != uid_) return;
+        if (const auto shown = GetData::getUserInfoFromDBBy(uid_)) {
+            user_ = shown;
+            showPartnerName();
+        }
+        messageView()->reloadData(allLoaded_);
+    });
     center.addObserver(this, kUserChatDeleteOne,
                        [this](const platform::Notification& n) { deleteOneMessage(n.object.toString()); });
     center.addObserver(this, kUserChatDeleteAll, [this](const platform::Notification& n) {
@@ -140,14 +149,19 @@ void UserChat_VC::partnerKnown(const std::shared_ptr<CD_User_Protocol>& user, bo
     if (!user) return;
     uid_ = user->uid();
     user_ = user;
-    QString title;
-    if (auto friendRow = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid_)) title = friendRow->displayName();
-    if (title.isEmpty()) title = user->user() ? user->user()->displayName() : user->displayName();
-    setTitle(title);
+    showPartnerName();
     hideButtonsLeadingNowhere();
     onLoadChatDataWithUser(user, fromNet);
     // A partner fetched from the server arrives after the page was asked for.
     if (!fromNet) requestPage();
+}
+
+void UserChat_VC::showPartnerName() {
+    if (!user_) return;
+    QString title;
+    if (auto friendRow = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid_)) title = friendRow->displayName();
+    if (title.isEmpty()) title = user_->user() ? user_->user()->displayName() : user_->displayName();
+    setTitle(title);
 }
 
 void UserChat_VC::requestPage() {

@@ -97,6 +97,8 @@ private:
     // possible; the call button in the chat with oneself).
     void hideButtonsLeadingNowhere();
     void partnerKnown(const std::shared_ptr<CD_User_Protocol>& user, bool fromNet);
+    // The title: the partner as he is known here (a friend's remark first).
+    void showPartnerName();
     void requestPage();
     void send(quint64 contentType, const QString& textOrName);
     bool belongsHere(const Message& message) const;

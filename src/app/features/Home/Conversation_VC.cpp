@@ -120,12 +120,13 @@ void Conversation_VC::viewDidLoad() {
     const auto me = CD_UserManager::getUserByUid(myUid);
     const QString name = me ? me->displayName() : QString();
     if (!name.isEmpty()) {
-        setTitle(name);
+        updateNickName(name);
     } else if (!myUid.isEmpty()) {
         GetData::data().getUserFromServerByUid(myUid, platform::guard(this, [this](std::shared_ptr<CD_User> user) {
-            if (user) setTitle(user->displayName());
+            if (user) updateNickName(user->displayName());
         }), FailurePolicy::silent());
     }
+    showTitle();
 
     if (ConversationSeams::installed().openScanner) {
         menuButton_ = attachRightMenuButtonWithTarget(platform::guard(this, [this] {
@@ -163,13 +164,21 @@ void Conversation_VC::viewDidLoad() {
     center.addObserver(this, kConvReload, [this](const platform::Notification& n) {
         if (conversationRowOf(n.object)) reloadChanged();
         else initLoadMessage();
+        if (ownName_.isEmpty()) showTitle();
     });
     center.addObserver(this, kConvNickname,
                        [this](const platform::Notification& n) { updateNickName(n.object.toString()); });
+    // The title is the user's own name: it follows his change of it.
+    center.addObserver(this, GetData::kPostPersonChanged, [this](const platform::Notification& n) {
+        if (n.object.toString() != GetData::data().myUid()) return;
+        if (const auto me = CD_UserManager::getUserByUid(n.object.toString()); me && !me->displayName().isEmpty())
+            setTitle(me->displayName());
+    });
     center.addObserver(this, kConvOffline,
                        [this](const platform::Notification& n) { excuteOfflineUnreadCount(n.object); });
     center.addObserver(this, kConvUserStatus,
                        [this](const platform::Notification&) { onUserStatusChangedConversation(); });
+    center.addObserver(this, GetData::kPostLinkStateChanged, [this](const platform::Notification&) { showTitle(); });
 }
 
 void Conversation_VC::viewDidLayoutSubviews() {
@@ -377,7 +386,17 @@ void Conversation_VC::messageArrayRemove(const MessageModel_New& row) {
     sortAndRefresh();
 }
 
-void Conversation_VC::updateNickName(const QString& nickname) { setTitle(nickname); }
+void Conversation_VC::updateNickName(const QString& nickname) {
+    ownName_ = nickname;
+    showTitle();
+}
+
+void Conversation_VC::showTitle() {
+    // A list made before the sign-in (or before the user's own record came) learns his name now.
+    if (ownName_.isEmpty())
+        if (const auto me = CD_UserManager::getUserByUid(GetData::data().myUid())) ownName_ = me->displayName();
+    setTitle(GetData::data().linkIsDown() ? ownName_ + kOfflineTitleSuffix : ownName_);
+}
 
 void Conversation_VC::showFunctionMenu() {
     AlertView_Choose::alertWithTitle(

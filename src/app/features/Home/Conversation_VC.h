@@ -39,6 +39,8 @@ public:
     static inline const QString kDeleteOne = QStringLiteral("删除该会话");
     static inline const QString kClearAll = QStringLiteral("清空所有会话");
     static inline const QString kMenuTitle = QStringLiteral("功能");
+    // After the user's name in the header while the push link is down by accident.
+    static inline const QString kOfflineTitleSuffix = QStringLiteral("(未连接)");
     static inline const QString kScanItem = QStringLiteral("扫一扫");
 
     explicit Conversation_VC(QObject* parent = nullptr);
@@ -101,6 +103,10 @@ private:
     void layoutTable();
     // Lists a conversation not listed yet, with what is pending of the offline counts.
     void appendNewRow(MessageModel_New row);
+    // The header: the user's name, and whether the link is down.
+    void showTitle();
+
+    QString ownName_;
 
     QList<MessageModel_New> messageArray_;
     // The last push box's counts no listed row has taken yet.

@@ -133,11 +133,11 @@ int ActivityManager::getAllDBActivityCount() {
 }
 
 bool ActivityManager::getActivityListFromNet(
-    std::function<void(const QList<std::shared_ptr<CD_Activity>>&)> callback) {
+    std::function<void(const QList<std::shared_ptr<CD_Activity>>&)> callback, RequestOptions options) {
     const QVariantMap body{{QStringLiteral("my_uid"), activityMe()}, {QStringLiteral("opt_uid"), activityMe()}};
     // A failure hands on an empty list.
     activityAsk(
-        kListRoute, body, kActivityWithPanel,
+        kListRoute, body, options,
         [callback](const QVariantMap& reply) {
             QList<std::shared_ptr<CD_Activity>> saved;
             const QVariantList list =
@@ -151,6 +151,20 @@ bool ActivityManager::getActivityListFromNet(
             if (callback) callback({});
         }));
     return true;
+}
+
+void ActivityManager::restoreFromServer(std::function<void()> done) {
+    getActivityListFromNet(
+        [done](const QList<std::shared_ptr<CD_Activity>>& saved) {
+            const QString me = activityMe();
+            for (const auto& activity : saved) {
+                // The contacts tab lists the activities whose members include the user.
+                if (!activity || CD_ActivityUserManager::getActivityUserByUid(me, activity->activity_id())) continue;
+                ActivityUserManager::shareInstance().getListByAcitivityId(activity->activity_id(), {});
+            }
+            if (done) done();
+        },
+        RequestOptions{});
 }
 
 void ActivityManager::getActivityUnreadCount(const QString& activityId, double startTime, double endTime,

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "client/GetData/RequestAnswer.h"
+
 class CD_Activity;
 class CD_ActivityUser;
 class RtData;
@@ -48,7 +50,12 @@ public:
     [[nodiscard]] bool deleteActivityByOrgId(const QString& orgId);
     QVariantMap getActivityFromActivityId(const QString& activityId);
     int getAllDBActivityCount();
-    bool getActivityListFromNet(std::function<void(const QList<std::shared_ptr<CD_Activity>>&)> callback);
+    bool getActivityListFromNet(std::function<void(const QList<std::shared_ptr<CD_Activity>>&)> callback,
+                                RequestOptions options = RequestOptions{true});
+    // At a login: the server's list of the user's activities stored, the members fetched of
+    // each one whose stored members do not include him (his store is new after a logout),
+    // then done() once, whatever the answers. No panel: the login shows its own.
+    void restoreFromServer(std::function<void()> done);
     // `endTime` goes as a whole number of 64 bits (milliseconds do not fit in 32).
     void getActivityUnreadCount(const QString& activityId, double startTime, double endTime,
                                 std::function<void(int)> callback);

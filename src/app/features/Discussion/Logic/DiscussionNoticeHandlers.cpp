@@ -20,8 +20,9 @@ void NoticeCategoryManage_Discussion::handleMessage(const NewMessagePtr& message
     const auto row = ShareMethodsClient::updateMsgToConversationByDiscussion(message.get(), message->u_org_qun_Id);
     if (!DiscussMessageManager::shareInstance().insertModel(*message))
         qCWarning(lcDatabase) << "a pushed discussion message was not stored";
-    platform::NotificationCenter::defaultCenter().postAfter(kAddMessageDelayMs, kAddMessageToCell,
-                                                            QVariant::fromValue(message));
+    // Stored above, so the open group chat may show it at once; it hears of it once the push
+    // has been taken in (a wait here was what a group message took longer than other chats').
+    platform::NotificationCenter::defaultCenter().postAfter(0, kAddMessageToCell, QVariant::fromValue(message));
     if (!row) return;
     MessageModel_New updated = *row;
     if (updated.time <= getLastQueryOfflineMessageTime()) return;

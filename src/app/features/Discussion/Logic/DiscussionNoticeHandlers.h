@@ -10,7 +10,6 @@
 class NoticeCategoryManage_Discussion : public NoticeCategoryManageBase {
 public:
     static inline const QString kAddMessageToCell = QStringLiteral("postDiscussionGroupAddMessageToCell");
-    static constexpr qint64 kAddMessageDelayMs = 500;
 
     void handleDiscussionGroupText(const QVariantMap& content, const NoticeCategory_New& category);
     void handleDiscussionGroupPic(const QVariantMap& content, const NoticeCategory_New& category);

@@ -12,6 +12,7 @@
 #include "GeoConversion.h"
 #include "MapAttentionSettingModel.h"
 #include "stores/DB.h"
+#include "stores/HeldRows.h"
 #include "stores/MapAttentionLocationInfoManager.h"
 #include "client/GetData/FieldLimits.h"
 #include "client/GetData/GetData.h"
@@ -55,6 +56,23 @@ MapAttentionUpload::MapAttentionUpload() {
     });
     center.addObserver(this, QStringLiteral("postWillEnterForeground"),
                        [this](const platform::Notification&) { willEnterForeground(); });
+    HeldRows::addWriter(this, [this](HeldRows::Moment moment) { return writeHeldAtTheEnd(moment); });
+}
+
+// Held points get their last chance before the quit and before a sign-out deletes the user's
+// file (which takes his stored points with it); what the disk still refuses is lost and said.
+qsizetype MapAttentionUpload::writeHeldAtTheEnd(HeldRows::Moment moment) {
+    if ((unsavedPending_.isEmpty() && unsavedFootprints_.isEmpty()) || writeUnsaved()) return 0;
+    // The footprints are copies of pending points: the pending ones are counted.
+    const qsizetype lost = std::max(unsavedPending_.size(), unsavedFootprints_.size());
+    qCWarning(lcMapCollect) << lost << "points held for a full disk are lost"
+                             << (moment == HeldRows::Moment::Quit ? "as the app quits" : "at the sign-out");
+    unsavedPending_.clear();
+    unsavedFootprints_.clear();
+    holding_ = false;
+    droppedUnsaved_ = 0;
+    updateRetry();
+    return lost;
 }
 
 void MapAttentionUpload::setLocationSource(platform::LocationSource* source) {
@@ -204,6 +222,12 @@ bool MapAttentionUpload::writeUnsaved() {
     const auto notMine = [&me](const Point& p) { return p.ownerUid != me; };
     if (const auto others = unsavedPending_.removeIf(notMine) + unsavedFootprints_.removeIf(notMine))
         qCWarning(lcMapCollect) << others << "points of a user no longer signed in are not stored";
+    if (unsavedPending_.isEmpty() && unsavedFootprints_.isEmpty()) {
+        holding_ = false;
+        droppedUnsaved_ = 0;
+        updateRetry();
+        return true;
+    }
     const auto write = [](MapAttentionPointTable& table, QList<Point>& held) {
         if (held.isEmpty() || table.insertModels(held)) {
             held.clear();
@@ -212,8 +236,10 @@ bool MapAttentionUpload::writeUnsaved() {
         DB::tellDiskTrouble(table.lastFailure(), table.lastErrorMessage());
         return false;
     };
-    bool written = write(MapAttentionLocationInfoManager::shareInstance(), unsavedFootprints_);
-    written = write(MapAttentionLocationInfoManagerUnupload::shareInstance(), unsavedPending_) && written;
+    // A disk that refused the first table refuses the second: it is not asked (one failure, one
+    // log line).
+    const bool written = write(MapAttentionLocationInfoManager::shareInstance(), unsavedFootprints_) &&
+                         write(MapAttentionLocationInfoManagerUnupload::shareInstance(), unsavedPending_);
     holding_ = !written;
     if (written) {
         if (wasHolding) {

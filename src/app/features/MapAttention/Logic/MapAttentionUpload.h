@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "stores/HeldRows.h"
 #include "stores/MapAttentionLocationInfoModel.h"
 #include "foundation/Dispatch.h"
 
@@ -108,6 +109,7 @@ private:
     void storePoints(const QList<Point>& points);
     // Writes the points held in memory; true when none is left.
     bool writeUnsaved();
+    qsizetype writeHeldAtTheEnd(HeldRows::Moment moment);
     // Runs the retry timer while points wait in memory or sent points wait for their delete.
     void updateRetry();
     // Deletes the pending points the server took whose delete failed; true when none is left.

@@ -548,5 +548,31 @@ void WalletLogic::getPayNeedDisplayOrgAccountListFromServerById(const QString& u
 }
 
 void WalletLogic::getPayNeedDisplayQunAccountListFromServerById(const QString& uid, QunsCallback callback) {
-    if (callback) callback(getPayNeedDisplayQunAccountListFromLocalById(uid));
+    // Each qun's wallet as the server holds it now: a member who never opened the qun's wallet
+    // has none stored, and a stored one is stale after any payment from it elsewhere.
+    const QList<QunPtr> quns = getPayNeedDisplayQunAccountListFromLocalById(uid);
+    if (quns.isEmpty()) {
+        if (callback) callback(quns);
+        return;
+    }
+    struct Pending {
+        QList<QunPtr> quns;
+        qsizetype left = 0;
+        QunsCallback callback;
+    };
+    auto pending = std::make_shared<Pending>(Pending{quns, quns.size(), std::move(callback)});
+    // Answered once, after the last qun's reply; a wallet that could not be read keeps what
+    // is stored.
+    const auto answered = [pending] {
+        // The stores keep one live account per wallet, which the save brought up to date.
+        if (--pending->left == 0 && pending->callback) pending->callback(pending->quns);
+    };
+    for (const QunPtr& qun : quns) {
+        wlAsk(QStringLiteral("api.walletHandler.getGroupAccountInfo"), wlWalletRequest({{QStringLiteral("qid"), qun->qid()}}),
+              [answered](const QVariantMap& reply) {
+                  CD_WalletAccountManager::saveWithDictionary(reply.value(QStringLiteral("data")).toMap());
+                  answered();
+              },
+              FailurePolicy::caller([answered](const RequestAnswer&) { answered(); }));
+    }
 }

@@ -149,6 +149,7 @@ public:
     // The local organisations and those the server adds that the user does not belong to.
     static void getPayNeedDisplayOrgAccountListFromServerById(const QString& uid, OrgsCallback callback,
                                                               Failed failed = {});
+    // The local quns, each with its wallet as the server holds it now (stored); answered once.
     static void getPayNeedDisplayQunAccountListFromServerById(const QString& uid, QunsCallback callback);
 
     static inline const QString kUsableAccountsFailText = QStringLiteral("获取可用账户信息失败，请稍后重试");
