@@ -1,9 +1,9 @@
 // The activity chat store and the discussion-group pages. Storing a 1,000-message page of an
 // activity into a table of 100,000 rows through the store, beside bare prepared SQLite inserts
 // of the same rows into a table of the same shape and size, taken in turns (goal: within 2x);
-// reading the activity's stored page before a time (the page the chat shows, found by the time
-// of the oldest message shown) for the newest page and for page 300, in turns (goal: page 300
-// within 1.2x of page 1);
+// the chat screen's read of a page of the activity (its query plan printed): page 1 of an
+// activity of 100,000 messages against page 1 of one of 100 (goal: within 2x), and page 300
+// against page 1 (goal: within 1.2x), each pair in turns;
 // and reading a 20-message discussion page of a group of 100,000 messages against one of 100,
 // each beside a plain prepared SELECT of the same page (goal: the large page within 1.2x of the
 // small one).
@@ -18,6 +18,7 @@
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "features/Activity/Logic/ActivityChatManager.h"
+#include "features/Chat/Group/ActivityChatPage.h"
 #include "features/Discussion/Logic/DiscussMessageManager.h"
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
@@ -30,6 +31,7 @@ const QString kActivityBenchMe = QStringLiteral("1");
 constexpr int kStoredRows = 100000;
 constexpr int kPageRows = 1000;
 constexpr int kDiscussionPage = 20;
+constexpr int kSmallActivity = 100;
 
 ActivityChatModel activityBenchRecord(const QString& id, qint64 time) {
     ActivityChatModel r;
@@ -184,33 +186,60 @@ int main(int argc, char** argv) {
                 "less)\n",
                 kPageRows, kStoredRows, double(stored) / 1e6, double(plain) / 1e6, double(stored) / double(plain));
 
-    // --- The activity's stored pages by time: the newest and page 300 ---
-    const auto pageBefore = [&](double time) -> qint64 {
-        store.setIsDataSync(false);
-        int rows = 0;
+    // --- The chat screen's pages: page 1 of a long activity and of a short one, page 300 ---
+    // The screen reads its pages by number (ActivityChatPage::readPage), newest first.
+    for (int i = 0; i < kSmallActivity; ++i) {
+        auto r = activityBenchRecord(QStringLiteral("small%1").arg(i), 1600000000000LL + i);
+        r.activity_id = QStringLiteral("a-small");
+        benchsupport::require(store.insertModels({r}), "store a message of the short activity");
+    }
+    const QVariantList plan = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+        QStringLiteral("EXPLAIN QUERY PLAN ") + ActivityChatPage::pageSql(),
+        {QStringLiteral("a1"), kActivityBenchMe, 0, ActivityChatPage::kPageSize});
+    std::printf("the screen's page read: %s\n  plan:", qPrintable(ActivityChatPage::pageSql()));
+    for (const QVariant& step : plan) std::printf(" [%s]", qPrintable(step.toMap().value(QStringLiteral("detail")).toString()));
+    std::printf("\n");
+    const auto screenPage = [&](const QString& activity, const ChatPageKey& before, int expected) -> qint64 {
         QElapsedTimer t;
         t.start();
-        store.getListByWhereAndPageIndex(kActivityBenchMe, QStringLiteral("a1"), time,
-                                         [&rows](const QList<ActivityChatModel>& page) { rows = int(page.size()); });
+        const QVariantList rows = ActivityChatPage::readPage(activity, kActivityBenchMe, before);
         const qint64 ns = t.nsecsElapsed();
-        return rows == ActivityChatManager::kWindowCount ? ns : -1;
+        return rows.size() == expected ? ns : -1;
     };
-    // Page 300's key: the time of its newest message.
+    // Page 300 starts below the oldest message of page 299, which the screen shows by then.
     constexpr int kFarPage = 300;
-    const QVariantList far = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
-        QStringLiteral("SELECT CAST(time AS REAL) AS t FROM ActivityChat WHERE activity_id = 'a1' ORDER BY "
-                       "CAST(time AS REAL) DESC LIMIT 1 OFFSET ?"),
-        {(kFarPage - 1) * ActivityChatManager::kWindowCount});
-    const double farKey = far.isEmpty() ? 0 : far.first().toMap().value(QStringLiteral("t")).toDouble();
+    const QVariantList above = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+        ActivityChatPage::pageSql(),
+        {QStringLiteral("a1"), kActivityBenchMe, (kFarPage - 1) * ActivityChatPage::kPageSize - 1, 1});
+    ChatPageKey farKey;
+    if (!above.isEmpty()) farKey.keepOlder(*ActivityChatPage::messageFromRow(above.first().toMap(), kActivityBenchMe));
+    const QVariantList farPlan = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+        QStringLiteral("EXPLAIN QUERY PLAN ") + ActivityChatPage::pageBeforeSql(),
+        {QStringLiteral("a1"), kActivityBenchMe, farKey.msgTimestamp, farKey.msgTimestamp, farKey.messageId,
+         ActivityChatPage::kPageSize});
+    std::printf("  plan of a page before a key:");
+    for (const QVariant& step : farPlan)
+        std::printf(" [%s]", qPrintable(step.toMap().value(QStringLiteral("detail")).toString()));
+    std::printf("\n");
+    const auto [bigFirst, smallFirst] =
+        bestInTurns(30, [&] { return screenPage(QStringLiteral("a1"), {}, ActivityChatPage::kPageSize); },
+                    [&] { return screenPage(QStringLiteral("a-small"), {}, ActivityChatPage::kPageSize); });
     const auto [firstPage, farPage] =
-        bestInTurns(30, [&] { return pageBefore(4e12); }, [&] { return pageBefore(farKey); });
-    if (firstPage < 0 || farPage < 0) {
+        bestInTurns(30, [&] { return screenPage(QStringLiteral("a1"), {}, ActivityChatPage::kPageSize); },
+                    [&] { return screenPage(QStringLiteral("a1"), farKey, ActivityChatPage::kPageSize); });
+    if (bigFirst < 0 || smallFirst < 0 || firstPage < 0 || farPage < 0) {
         std::printf("an activity page read the wrong rows\n");
         return 1;
     }
-    std::printf("activity page of %d by time in %d messages: page 1 %.3f ms, page %d %.3f ms, ratio %.2f (goal 1.2 or "
+    const qint64 activityRows = DBDataAccess::shareInstance()->ExecuteScaler(
+        QStringLiteral("SELECT count(*) FROM ActivityChat WHERE activity_id = 'a1'"));
+    std::printf("the chat screen's page 1 in %lld messages %.3f ms, in %d messages %.3f ms, ratio %.2f (goal 2 or "
                 "less), load %s\n",
-                ActivityChatManager::kWindowCount, kStoredRows, double(firstPage) / 1e6, kFarPage, double(farPage) / 1e6,
+                activityRows, double(bigFirst) / 1e6, kSmallActivity, double(smallFirst) / 1e6,
+                double(bigFirst) / double(smallFirst), qPrintable(machineLoad()));
+    std::printf("the chat screen's page %d in %lld messages %.3f ms, page 1 %.3f ms, ratio %.2f (goal 1.2 or less), "
+                "load %s\n",
+                kFarPage, activityRows, double(farPage) / 1e6, double(firstPage) / 1e6,
                 double(farPage) / double(firstPage), qPrintable(machineLoad()));
 
     // --- A discussion page at 100,000 and at 100 messages ---

@@ -216,8 +216,9 @@ int main(int argc, char** argv) {
 
     if (imported > 0 && plainAlone > 0)
         std::printf("\nimport of %d cards (read, pinyin, sort, sections): %.1f ms; plain Qt and ICU doing the "
-                    "same: %.1f ms; ratio %.2fx\n",
-                    kCards, imported / 1e6, plainAlone / 1e6, double(imported) / double(plainAlone));
+                    "same: %.1f ms; ratio %.2fx (goal 1.3 or less), load %s\n",
+                    kCards, imported / 1e6, plainAlone / 1e6, double(imported) / double(plainAlone),
+                    qPrintable(machineLoad()));
     const auto& t = summary.timePerRun;
     if (t.count("BM_Search") && t.count("BM_BareFoldedScanOfThreeTexts"))
         std::printf("one search of %d entries / bare folded scan of pinyin, name and number: %.2fx\n", kCards,

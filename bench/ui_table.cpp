@@ -1,14 +1,18 @@
 // Table view cost against row count: time to the first layout (heights of every row asked,
 // cells made for the screen) and the cost of one scroll step, for 100 and 100,000 rows.
-// The goal is that 100,000 rows cost about what 100 rows do.
+// The goal is that 100,000 rows cost about what 100 rows do: the first layouts of the two sizes
+// are also taken in turns, and their ratio printed beside the goal (1.2 or less) and the load.
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
+#include <cstdio>
 #include <memory>
 
 #include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 
@@ -79,6 +83,23 @@ void BM_ScrollStep(benchmark::State& state) {
     state.SetLabel(QStringLiteral("%1 rows").arg(rows.count).toStdString());
 }
 
+// Nanoseconds of one first layout of a table of `count` rows, as BM_FirstLayout times it.
+qint64 firstLayoutOnce(QWidget& host, Rows& rows) {
+    QElapsedTimer t;
+    t.start();
+    auto table = std::make_unique<TableView>(TableView::Style::Plain, &host);
+    table->setGeometry(host.rect());
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->show();
+    table->reloadData();
+    const bool shown = !table->visibleCells().isEmpty();
+    const qint64 ns = t.nsecsElapsed();
+    table.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return shown ? ns : -1;
+}
+
 }  // namespace
 
 BENCHMARK(BM_FirstLayout)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -88,5 +109,19 @@ int main(int argc, char** argv) {
     benchsupport::drawOffscreen();
     QApplication app(argc, argv);
     benchsupport::runBenchmarks(argc, argv);
+    QWidget host;
+    host.resize(375, 603);
+    host.show();
+    Rows small, large;
+    small.count = 100;
+    large.count = 100000;
+    const auto [largeNs, smallNs] =
+        bestInTurns(15, [&] { return firstLayoutOnce(host, large); }, [&] { return firstLayoutOnce(host, small); });
+    if (largeNs < 0 || smallNs < 0) {
+        std::printf("a first layout showed no rows\n");
+        return 1;
+    }
+    std::printf("first layout of 100,000 rows %.3f ms, of 100 rows %.3f ms, ratio %.2f (goal 1.2 or less), load %s\n",
+                double(largeNs) / 1e6, double(smallNs) / 1e6, double(largeNs) / double(smallNs), qPrintable(machineLoad()));
     return 0;
 }

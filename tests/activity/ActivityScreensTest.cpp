@@ -2,7 +2,9 @@
 // SMS confirmation's texts and charge rules, the creation screen's checks, limits and its way
 // through the cost, the confirmation and a short wallet, the member picker's four pages, the
 // activity rows' texts and the detail rows' time.
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <optional>
 
@@ -281,6 +283,70 @@ TEST_F(ActivityScreens, ASecondTapOfSendFilesNoSecondOrderWhileOneIsOut) {
     tap(bar->sendBtn());
     EXPECT_EQ(asked(), 1);
     EXPECT_EQ(top<ActivityAddViewController>(), screen);
+}
+
+// The SMS choice shows its round marks (the chosen one green) and a tap on a choice's text
+// chooses it; a quick double click of 发送 asks once and files one order.
+TEST_F(ActivityScreens, TheSmsChoiceShowsItsMarksTakesTapsOnItsTextAndADoubleClickSendsOnce) {
+    struct RealBar {
+        RealBar() { UIChatToolbar::installFactory(); }
+        ~RealBar() { UIChatToolbarBase::setFactory(nullptr); }
+    } realBar;
+    auto* screen = openForm("周会");
+    ASSERT_TRUE(screen);
+    const auto markColour = [&](platform::Button* choice) {
+        // The mark is drawn at the left of the choice, centred in its height.
+        const QImage drawn = choice->grab().toImage();
+        return drawn.pixelColor(int(9 * drawn.devicePixelRatio()), drawn.height() / 2);
+    };
+    const auto isGreen = [](const QColor& c) { return c.green() > 150 && c.red() < 100 && c.blue() < 150; };
+    for (platform::Button* choice : {screen->btnSendDefault(), screen->btnSendAll()}) {
+        ASSERT_FALSE(choice->image(platform::ControlStateFlag::Normal).isNull()) << choice->objectName().toStdString();
+        ASSERT_FALSE(choice->image(platform::ControlStateFlag::Selected).isNull()) << choice->objectName().toStdString();
+    }
+    EXPECT_FALSE(screen->activityAll());
+    EXPECT_TRUE(isGreen(markColour(screen->btnSendDefault())));
+    EXPECT_FALSE(isGreen(markColour(screen->btnSendAll())));
+    // A tap on the words of the second choice, well right of its mark.
+    platform::Button* all = screen->btnSendAll();
+    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(all->sizeHint().width() - 20, all->height() / 2));
+    EXPECT_TRUE(screen->activityAll());
+    EXPECT_TRUE(isGreen(markColour(screen->btnSendAll())));
+    EXPECT_FALSE(isGreen(markColour(screen->btnSendDefault())));
+    platform::Button* offline = screen->btnSendDefault();
+    QTest::mouseClick(offline, Qt::LeftButton, {}, QPoint(offline->sizeHint().width() - 20, offline->height() / 2));
+    EXPECT_FALSE(screen->activityAll());
+
+    auto* bar = qobject_cast<UIChatToolbar*>(screen->messageToolbar());
+    ASSERT_TRUE(bar && bar->sendBtn());
+    // A person's quick double click: the first click shows the question, the second lands on
+    // it where 发送 was, as Qt delivers a double click's second press (a press, then the double
+    // click), before it could be read.
+    QTest::mouseClick(bar->sendBtn(), Qt::LeftButton, {}, bar->sendBtn()->rect().center());
+    ASSERT_TRUE(waitUntil([] { return testsupport::lastAlertOf<AlertView_Alert>() != nullptr; }))
+        << "the question is up before the second click";
+    testsupport::spin(5);
+    const QPoint inWindow = bar->sendBtn()->mapTo(&phone->window(), bar->sendBtn()->rect().center());
+    QWidget* second = phone->window().childAt(inWindow);
+    ASSERT_TRUE(second);
+    const QPoint at = second->mapFrom(&phone->window(), inWindow);
+    QTest::mousePress(second, Qt::LeftButton, {}, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), QPointF(second->mapToGlobal(at)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(second, &dbl);
+    QTest::mouseRelease(second, Qt::LeftButton, {}, at);
+    testsupport::spin(10);
+    EXPECT_EQ(testsupport::shownAlertMessages().count("确定要创建此活动？"), 1);
+    ASSERT_TRUE(tapAlert("确定"));
+    const auto cost = server.waitForFrame(ActivityManager::kCostRoute);
+    ASSERT_TRUE(cost);
+    server.reply(cost->id, {{"code", 200}, {"data", costData(true, 1, 1, 0.1)}});
+    ASSERT_TRUE(waitUntil([] { return testsupport::lastAlertOf<AlertView_SMSConfirm>() != nullptr; }));
+    ASSERT_TRUE(tapAlert("确定"));
+    ASSERT_TRUE(server.waitForFrame(ActivityManager::kCreateRoute));
+    testsupport::spin(10);
+    EXPECT_EQ(server.frames(ActivityManager::kCostRoute).size(), 1);
+    EXPECT_EQ(server.frames(ActivityManager::kCreateRoute).size(), 1);
 }
 
 // A cost query that gets no answer is told once, and the form may send again instead of

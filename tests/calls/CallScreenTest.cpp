@@ -72,8 +72,13 @@ TEST_F(CallTest, TalkTimeAndTogglesUndoneWhenTheScreenGoes) {
     const auto glyph = [](const QString& code) {
         return PNIcon::imageWithCodeHexColor(code, PNColor::c()->pn_common(), PellionCall_VC::kToggleSide);
     };
+    // 静音 is a microphone, crossed out while muted (not the group arrow or the send glyph).
     EXPECT_EQ(screen->muteBtn()->image(platform::ControlStateFlag::Normal).toImage(),
-              QPixmap::fromImage(glyph(PNIconCodes::E81B)).toImage());
+              QPixmap::fromImage(glyph(PNIconCodes::E81D)).toImage());
+    EXPECT_EQ(screen->muteBtn()->image(platform::ControlStateFlag::Selected).toImage(),
+              QPixmap::fromImage(glyph(PNIconCodes::E805)).toImage());
+    for (const QString& other : {PNIconCodes::E81B, PNIconCodes::E831, PNIconCodes::E808})
+        EXPECT_NE(glyph(PNIconCodes::E805), glyph(other));
     EXPECT_EQ(screen->speakerphoneBtn()->image(platform::ControlStateFlag::Normal).toImage(),
               QPixmap::fromImage(glyph(PNIconCodes::E84D)).toImage());
     EXPECT_NE(glyph(PNIconCodes::E81B), glyph(QStringLiteral("e81b")));

@@ -2,6 +2,10 @@
 // everything shown, deletions, sending, the chat menu; the entry points; the embeddable view.
 #include "ChatScreenFixture.h"
 
+#include <QtGui/QWheelEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
 #include "foundation/ChatHandlerHooks.h"
 #include "basescreens/ShareMethods.h"
 #include "AlertChecks.h"
@@ -272,6 +276,64 @@ TEST_F(UserChatTest, AnOwnMessageSentFromAGrownBarIsScrolledFullyIntoView) {
     EXPECT_LE(newest.bottom(), table->contentOffset().y() + table->height()) << "the newest bubble is fully visible";
     EXPECT_GE(newest.top(), table->contentOffset().y());
     EXPECT_TRUE(chat->pane().isNewestRowVisible());
+}
+
+// While the user types (the input has the focus; the desktop opens no keyboard over the
+// screen), the messages take the wheel and the first tap on a newly arrived bubble.
+TEST_F(UserChatTest, WhileTypingTheMessagesTakeTheWheelAndTheFirstTapOfANewBubble) {
+    QList<MessagePtr> page;
+    for (int i = 0; i < 20; ++i) page << textMessage(QString("p%1").arg(i), QString("早先的消息 %1").arg(i), QString("10:%1").arg(10 + i, 2, 10, QChar('0')));
+    postPage(page, true);
+    auto* bar = qobject_cast<UIChatToolbar*>(chat->messageToolbar());
+    ASSERT_TRUE(bar);
+    phone->window().activateWindow();
+    bar->becomeFirstResponder();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar->keyboardUp(); }));
+    MsgBubbleTableView* table = chat->messageView();
+    // What the pointer meets at a point of the messages: the widget on top there.
+    const auto under = [&](const QPoint& inTable) {
+        const QPoint inWindow = table->mapTo(&phone->window(), inTable);
+        QWidget* w = phone->window().childAt(inWindow);
+        return std::make_pair(w, w ? w->mapFrom(&phone->window(), inWindow) : QPoint());
+    };
+
+    const double before = table->contentOffset().y();
+    ASSERT_GT(before, 0) << "the chat opens at its newest messages";
+    const auto [wheelTarget, wheelAt] = under(QPoint(table->width() / 2, table->height() / 2));
+    ASSERT_TRUE(wheelTarget);
+    // Delivered as the window system's wheel is: to the widget under the pointer, then up
+    // its parents until one takes it.
+    for (QWidget* w = wheelTarget; w; w = w->parentWidget()) {
+        const QPointF at = QPointF(wheelTarget->mapTo(w, wheelAt));
+        QWheelEvent wheel(at, QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted() || w->isWindow()) break;
+    }
+    EXPECT_LT(table->contentOffset().y(), before) << "the wheel scrolls the messages back";
+
+    // A file arrives; its "点击下载" takes the first tap.
+    MessagePtr file = messageOfKind(Message::kCommunicateUser, Message::kContentFile);
+    file->messageId = "f1";
+    file->textContent = "report.pdf";
+    file->file_url = "http://127.0.0.1:1/files/report.pdf";
+    file->msgTimestamp = QDateTime(QDate(2026, 3, 1), QTime(10, 40)).toMSecsSinceEpoch();
+    platform::NotificationCenter::defaultCenter().post("kPostChatMessageForReceived", QVariant::fromValue(file));
+    testsupport::spin(20);
+    const auto ip = table->indexPathForBubbleData(table->lastBubbleData());
+    ASSERT_TRUE(ip);
+    table->scrollToRow(*ip, platform::TableView::ScrollPosition::Bottom, false);
+    testsupport::spin(5);
+    const QRectF row = table->rectForRow(*ip);
+    QWidget* fileView = table->lastBubbleData()->view();
+    ASSERT_TRUE(fileView && fileView->isVisible());
+    const QPoint onFile = fileView->mapTo(table, fileView->rect().center());
+    ASSERT_TRUE(row.translated(0, -table->contentOffset().y()).contains(onFile));
+    const auto [tapTarget, tapAt] = under(onFile);
+    ASSERT_TRUE(tapTarget);
+    QTest::mouseClick(tapTarget, Qt::LeftButton, {}, tapAt);
+    testsupport::spin(5);
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{"是否下载该文件"});
 }
 
 TEST_F(UserChatTest, MenuAndEntryLineFollowTheConversation) {

@@ -8,6 +8,7 @@
 #include "ConversationTestSupport.h"
 #include "features/Conversation/ConversationEvent_View.h"
 #include "features/Conversation/ConversationImages.h"
+#include "features/Discover/DiscoverImages.h"
 #include "stores/CD_PellionActivity.h"
 #include "client/GetData/PNServerHelper.h"
 #include "ui/Controls.h"
@@ -83,7 +84,10 @@ TEST_F(ActivityBanner, PagesDrawTheirPicturesOnceThePlaceholderIsGone) {
     ASSERT_NE(more, nullptr);
     EXPECT_FALSE(first->more());
     EXPECT_TRUE(more->more());
-    EXPECT_EQ(first->avatarImage(), picture(ConversationImages::kBannerLoading));
+    // An activity without a picture of its own shows its title on a card, not the grey
+    // loading page.
+    EXPECT_NE(first->avatarImage(), picture(ConversationImages::kBannerLoading));
+    EXPECT_EQ(first->avatarImage(), DiscoverImages::activityCard("a1", first->size()).toImage());
     EXPECT_EQ(more->avatarImage(), picture(ConversationImages::kBannerMore));
     EXPECT_FALSE(more->avatarImage().isNull());
 }

@@ -39,33 +39,72 @@ protected:
     }
 };
 
+// The key of the oldest row of a page, as the screen keeps it for the next.
+ChatPageKey keyAfter(const QVariantList& rows) {
+    ChatPageKey key;
+    for (const QVariant& r : rows)
+        key.keepOlder(*ActivityChatPage::messageFromRow(r.toMap(), QString()));
+    return key;
+}
+
 TEST_F(ActivityPageTest, PagesOfTenNewestFirst) {
-    const QVariantList first = ActivityChatPage::readPage(kActivity, uid_, 0);
+    // Two more of one millisecond, where the id orders them: no page repeats or skips one.
+    for (const char* id : {"m1010b", "m1010a"})
+        ASSERT_TRUE(DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
+            QStringLiteral("INSERT INTO ActivityChat(msg_id, msg_type, my_uid, send_uid, activity_id, time) "
+                           "VALUES(?, 55, ?, '2002', ?, '1010')"),
+            {QString::fromLatin1(id), uid_, kActivity}));
+    const QVariantList first = ActivityChatPage::readPage(kActivity, uid_, {});
     ASSERT_EQ(first.size(), 10);
     EXPECT_EQ(timesOf(first).first(), "1024");
     EXPECT_EQ(timesOf(first).last(), "1015");
-    const QVariantList third = ActivityChatPage::readPage(kActivity, uid_, 2);
-    // 26 rows of this user and activity: the third page holds the six oldest, 999 last.
-    EXPECT_EQ(timesOf(third), (QStringList{"1004", "1003", "1002", "1001", "1000", "999"}));
-    EXPECT_TRUE(ActivityChatPage::readPage(kActivity, uid_, 3).isEmpty());
-    EXPECT_TRUE(ActivityChatPage::readPage(kActivity, uid_, -1).isEmpty());
+    const QVariantList second = ActivityChatPage::readPage(kActivity, uid_, keyAfter(first));
+    EXPECT_EQ(timesOf(second), (QStringList{"1014", "1013", "1012", "1011", "1010", "1010", "1010", "1009", "1008", "1007"}));
+    QStringList ids;
+    for (const QVariant& r : second) ids << r.toMap().value("msg_id").toString();
+    EXPECT_EQ(ids.mid(4, 3), (QStringList{"m1010b", "m1010a", "m1010"}));
+    const QVariantList third = ActivityChatPage::readPage(kActivity, uid_, keyAfter(second));
+    // 28 rows of this user and activity: the third page holds the eight oldest, 999 last.
+    EXPECT_EQ(timesOf(third), (QStringList{"1006", "1005", "1004", "1003", "1002", "1001", "1000", "999"}));
+    EXPECT_TRUE(ActivityChatPage::readPage(kActivity, uid_, keyAfter(third)).isEmpty());
+    EXPECT_TRUE(ActivityChatPage::readPage(QString(), uid_, {}).isEmpty());
     EXPECT_EQ(ActivityChatPage::readPages(kActivity, uid_, 0, 1).size(), 20);
-    EXPECT_EQ(ActivityChatPage::readPages(kActivity, uid_, 1, 2).size(), 16);
+    EXPECT_EQ(ActivityChatPage::readPages(kActivity, uid_, 1, 2).size(), 18);
     EXPECT_EQ(ActivityChatPage::newestRow(kActivity, uid_).value("time").toString(), "1024");
     EXPECT_TRUE(ActivityChatPage::newestRow(QStringLiteral("none"), uid_).isEmpty());
+}
+
+// A page is read along the activity's time index, never by sorting the whole activity: at
+// 100,000 messages a sort made every page cost a tenth of a second on the main thread.
+TEST_F(ActivityPageTest, PagesAreReadAlongTheTimeIndex) {
+    const std::pair<QString, QVariantList> reads[] = {
+        {ActivityChatPage::pageSql(), {kActivity, uid_, 0, 10}},
+        {ActivityChatPage::pageBeforeSql(), {kActivity, uid_, 1010.0, 1010.0, QStringLiteral("m1010"), 10}},
+    };
+    for (const auto& [sql, params] : reads) {
+        SCOPED_TRACE(sql.toStdString());
+        QStringList plan;
+        for (const QVariant& step :
+             DBDataAccess::shareInstance()->ExecuteQueryWithParam(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params))
+            plan << step.toMap().value("detail").toString();
+        const QString text = plan.join(QStringLiteral("; "));
+        EXPECT_TRUE(text.contains(QStringLiteral("USING INDEX ActivityChat_time"))) << text.toStdString();
+        // Only messages of one millisecond may be put in order apart from the index.
+        EXPECT_FALSE(text.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY"))) << text.toStdString();
+    }
 }
 
 TEST_F(ActivityPageTest, DeleteTakesOnlyThisActivityOfThisUser) {
     EXPECT_FALSE(ActivityChatPage::deleteRows(QString(), uid_));
     ASSERT_TRUE(ActivityChatPage::deleteRows(kActivity, uid_));
-    EXPECT_TRUE(ActivityChatPage::readPage(kActivity, uid_, 0).isEmpty());
-    EXPECT_EQ(ActivityChatPage::readPage(QStringLiteral("a"), uid_, 0).size(), 1);
-    EXPECT_EQ(ActivityChatPage::readPage(kActivity, QStringLiteral("other-user"), 0).size(), 1);
+    EXPECT_TRUE(ActivityChatPage::readPage(kActivity, uid_, {}).isEmpty());
+    EXPECT_EQ(ActivityChatPage::readPage(QStringLiteral("a"), uid_, {}).size(), 1);
+    EXPECT_EQ(ActivityChatPage::readPage(kActivity, QStringLiteral("other-user"), {}).size(), 1);
 }
 
 TEST_F(ActivityPageTest, PageRecordSkipsTheServerOnlyWhenItMatches) {
     openObjectStore();
-    const QVariantList page = ActivityChatPage::readPage(kActivity, uid_, 0);
+    const QVariantList page = ActivityChatPage::readPage(kActivity, uid_, {});
     EXPECT_FALSE(ActivityChatPage::pageRecordMatches(kActivity, page));  // no record
     struct Row {
         double begin;
@@ -86,7 +125,7 @@ TEST_F(ActivityPageTest, PageRecordSkipsTheServerOnlyWhenItMatches) {
     }
     // The record of a qun with the same id says nothing about the activity.
     EXPECT_FALSE(ActivityChatPage::pageRecordMatches(QStringLiteral("a"),
-                                                     ActivityChatPage::readPage("a", uid_, 0)));
+                                                     ActivityChatPage::readPage("a", uid_, {})));
 }
 
 TEST_F(ActivityPageTest, RowsBecomeActivityMessages) {
@@ -94,7 +133,7 @@ TEST_F(ActivityPageTest, RowsBecomeActivityMessages) {
     for (const auto& [type, content] : types) {
         addActivityRow(QStringLiteral("t"), uid_, 7000 + type, type, uid_);
     }
-    const QVariantList rows = ActivityChatPage::readPage(QStringLiteral("t"), uid_, 0);
+    const QVariantList rows = ActivityChatPage::readPage(QStringLiteral("t"), uid_, {});
     ASSERT_EQ(rows.size(), types.size());
     for (const QVariant& row : rows) {
         const MessagePtr m = ActivityChatPage::messageFromRow(row.toMap(), uid_);

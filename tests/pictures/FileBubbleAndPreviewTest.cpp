@@ -420,6 +420,37 @@ TEST_F(PreviewTest, AFailedFetchKeepsTheThumbnailAndStopsWaiting) {
     EXPECT_TRUE(QDir(PicturePreviewView::albumDirectory()).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(PreviewTest, APictureArrivingWhileThePreviewOpensEndsOnABlackBackdropWithItsSaveButton) {
+    testsupport::TestServer server;
+    server.onHttp("pics/full.jpg", [](const testsupport::HttpRequestRecord&) { return HttpReply::hold(); });
+    const QImage full = bubbleTestPicture(400, 300);
+    const QByteArray jpeg = platform::Images::jpegData(full, 0.9);
+    // Moments after the build at which the full picture arrives: in the fade-in, while the
+    // picture grows, and after the opening ended.
+    const int moments[] = {PicturePreviewView::kFadeInMs / 3, PicturePreviewView::kFadeInMs + PicturePreviewView::kOpenMs / 2,
+                           PicturePreviewView::kFadeInMs + PicturePreviewView::kOpenMs + 50};
+    for (const int moment : moments) {
+        SCOPED_TRACE(moment);
+        const QString address = QStringLiteral("http://127.0.0.1:%1/pics/full.jpg?m=%2").arg(server.httpPort()).arg(moment);
+        PicturePreviewView* view = PicturePreviewView::showPicture(bubbleTestPicture(40, 30), nullptr, address, {});
+        clock_->advance(PicturePreviewView::kBuildDelayMs + 1);
+        ASSERT_TRUE(server.waitForHttp("pics/full.jpg"));
+        clock_->advance(moment);
+        ASSERT_TRUE(server.answerHeld("pics/full.jpg", HttpReply::raw(jpeg, "image/jpeg")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return view->downloaded(); }));
+        open();
+        clock_->advance(PicturePreviewView::kLoadedMs + 50);
+        EXPECT_TRUE(view->animationFinished());
+        EXPECT_FALSE(view->indicatorShown());
+        EXPECT_TRUE(view->saveBtn()->isVisible());
+        EXPECT_EQ(view->imageFrame(), QRectF(0, 164, 320, 240));
+        const QImage drawn = window_->grab().toImage();
+        for (const QRect& around : {QRect(0, 0, 320, 150), QRect(0, 420, 320, 60)})
+            EXPECT_LT(rendercheck::meanBrightness(drawn, around), 20) << around.y();
+        PicturePreviewViewManager::shared().popPicturePreviewView(view);
+    }
+}
+
 TEST_F(PreviewTest, AnOversizedPictureIsCutOffAndNotKept) {
     clock_.reset();  // the fetch runs in real time
     testsupport::TestServer server;

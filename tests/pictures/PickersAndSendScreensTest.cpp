@@ -11,6 +11,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtTest/QTest>
 
 #include "AlertChecks.h"
 #include "foundation/PNUserDefaults.h"
@@ -24,6 +25,7 @@
 #include "features/Picture/SendPictureViewController.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/PNImageCache.h"
+#include "ui/Button.h"
 #include "ui/FilePicker.h"
 #include "ui/NavigationController.h"
 #include "ui/TableViewCell.h"
@@ -271,6 +273,50 @@ TEST_F(DocumentPickerTest, TheLocalScreenListsFilesAndCancelCallsNothing) {
     screen->pickCallback()(files->tableItems()[0]);
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0].fileName, "report.pdf");
+}
+
+// On the local screen's "文件" page, above the app's own files, a row opens the desktop's file
+// dialog: the file chosen there is copied into the cache and handed on, and the screen closes.
+TEST_F(DocumentPickerTest, TheLocalFilesPageOffersAnyFileOfTheComputer) {
+    ASSERT_TRUE(PNFileCache::createFileByName("report.pdf", "%PDF-1.4"));
+    QFile source(files_.filePath("notes.txt"));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    ASSERT_EQ(source.write("meeting notes\n"), 14);
+    source.close();
+    QList<PNFileData> got;
+    DocumentPicker::pickDocumentWithCallback([&](const PNFileData& d) { got << d; });
+    AlertView_Choose* menu = lastChoice();
+    ASSERT_NE(menu, nullptr);
+    menu->callback()("本地文件", menu);
+    auto* nav = qobject_cast<platform::NavigationController*>(root_->presentedViewController());
+    ASSERT_NE(nav, nullptr);
+    auto* screen = qobject_cast<DocumentPicker_VC*>(nav->topViewController());
+    ASSERT_NE(screen, nullptr);
+    screen->view();
+    screen->tabPageBar()->selectItemWithIndex(1, false, true);
+    FilePicker_View* files = screen->filePage();
+    files->loadIfNeeded();
+    ASSERT_TRUE(files->diskButton());
+    EXPECT_EQ(files->tableView()->tableHeaderView(), files->diskButton()) << "above the files";
+    EXPECT_TRUE(files->diskButton()->isVisibleTo(files));
+    // The app's own files are still listed under it.
+    ASSERT_EQ(files->tableItems().size(), 1);
+    EXPECT_EQ(files->tableItems()[0].fileName, "report.pdf");
+    platform::Button* disk = files->diskButton();
+    EXPECT_EQ(disk->currentTitle(), QString::fromUtf8(FilePicker_View::kDiskTitle));
+
+    // Cancelled: nothing.
+    platform::FilePicker::setNextChoice(QString());
+    QTest::mouseClick(disk, Qt::LeftButton, {}, QPoint(disk->width() / 2, disk->height() / 2));
+    testsupport::spin(5);
+    EXPECT_TRUE(got.isEmpty());
+    platform::FilePicker::setNextChoice(source.fileName());
+    QTest::mouseClick(disk, Qt::LeftButton, {}, QPoint(disk->width() / 2, disk->height() / 2));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !got.isEmpty(); }));
+    EXPECT_EQ(got[0].fileName, "notes.txt");
+    EXPECT_EQ(got[0].filePath, PNFileCache::getCacheDirectory() + "/notes.txt");
+    EXPECT_EQ(got[0].fileSize, 14);
+    EXPECT_TRUE(QFile::exists(got[0].filePath));
 }
 
 // --- Send screens ---

@@ -97,6 +97,46 @@ TEST_F(SettingsTest, MoreTabEntriesFollowTheWalletRightTheSwitchAndMembership) {
     platform::UserDefaults::standard().removeObjectForKey("kEnabledWalletAbout");
 }
 
+// Pages made before the window was resized follow its width, those on show and those under
+// them on the stack: growing, their rows reach the new right edge; shrinking back, nothing is
+// cut off at the right.
+TEST_F(SettingsTest, PagesMadeBeforeAResizeFollowTheWindowsWidth) {
+    me();
+    const auto expectFollows = [](platform::ViewController* page, int width) {
+        QWidget* v = page->view();
+        const std::string name = page->metaObject()->className();
+        ASSERT_EQ(v->width(), width) << name;
+        int reach = 0;
+        for (QWidget* w : v->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(v) || w->width() == 0 || w->height() == 0) continue;
+            const QRect r(w->mapTo(v, QPoint(0, 0)), w->size());
+            if (!v->rect().intersects(r)) continue;  // rows scrolled out of sight
+            EXPECT_LE(r.right(), width - 1) << name << " " << w->metaObject()->className() << " "
+                                            << w->objectName().toStdString();
+            reach = std::max(reach, r.right() + 1);
+        }
+        EXPECT_EQ(reach, width) << name << ": its rows reach the right edge";
+    };
+    const int height = phone->window().height();
+    for (const int width : {520, 320}) {
+        SCOPED_TRACE(width);
+        auto* more = push(new Gengduo_VC);
+        auto* personal = push(new PersonalSetting_VC);
+        auto* foot = push(new MyFootViewController);
+        // The width changes twice under them: the phone's and then the new one.
+        phone->window().resize(width == 520 ? 320 : 520, height);
+        settle();
+        phone->window().resize(width, height);
+        settle();
+        expectFollows(foot, width);
+        pop();
+        expectFollows(personal, width);
+        pop();
+        expectFollows(more, width);
+        pop();
+    }
+}
+
 TEST_F(SettingsTest, LogoutAsksFirstAndOnlyConfirmLogsOut) {
     me();
     auto* more = push(new Gengduo_VC);

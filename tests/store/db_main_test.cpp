@@ -5,6 +5,9 @@
 #include <QtCore/QFileInfo>
 
 #include "stores/DB.h"
+#include "category_warnings.h"
+#include "foundation/Clock.h"
+#include "stores/DBMigration.h"
 #include "foundation/ConfigureManager.h"
 #include "stores/DBConnection.h"
 #include "stores/DBDataAccess.h"
@@ -189,6 +192,63 @@ TEST_F(MainDatabase, TheAccessObjectFirstOpenedOnAFullDiskRecoversOnceSpaceIsBac
     EXPECT_EQ(access->ExecuteScaler(QStringLiteral("select count(*) from Paper")), 1);
     for (const QString& table : DB::tableNames())
         EXPECT_TRUE(access->database()->tableExists(table)) << table.toStdString();
+}
+
+// A file with an upgrade still to make (here the call log's indexes) opened on a full disk:
+// the step builds an index over the whole call log and fails. It is not made again at every
+// use (a quarter of a second each for a long call log, mostly on the main thread), but once
+// room is back, or a while after the failed try; meanwhile the rows are read as before.
+TEST_F(MainDatabase, APendingUpgradeOnAFullDiskIsTriedAgainOnlyOnceRoomIsBackOrAfterAWhile) {
+    SmallDisk disk(QFileInfo(DB::filePath()).absolutePath(), "4m", [] {
+        DBDataAccess::releaseInstance();
+        DB::close();
+    });
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    constexpr int kCalls = 2000;
+    {
+        auto db = DB::getInstance();
+        ASSERT_TRUE(db->transaction([](DBConnection& c) {
+            for (int i = 0; i < kCalls; ++i) {
+                if (!c.executeUpdate(QStringLiteral("insert into CallLog (uid, callTimestamp, isRead, myUid) "
+                                                    "values (?, ?, 0, '1')"),
+                                     {QString::number(i % 50), 1.7e12 + i}))
+                    return false;
+            }
+            return true;
+        }));
+        // Back to the version before the call log's indexes.
+        for (const char* undo : {"DROP INDEX CallLog_page", "DROP INDEX CallLog_unread", "PRAGMA user_version = 6"})
+            ASSERT_TRUE(db->executeUpdate(QString::fromLatin1(undo)));
+    }
+    DB::close();
+    // A connection that stays keeps the file's journal, as a run that was killed leaves it.
+    DBConnection keeper(DB::filePath());
+    ASSERT_TRUE(keeper.open());
+    disk.fill();
+
+    platform::VirtualClock clock;
+    CategoryWarnings warnings("pellion.database");
+    const auto tries = [&] { return warnings.lines().filter("schema step to version 7").size(); };
+    const QString count = QStringLiteral("select count(*) from CallLog");
+    for (int use = 0; use < 10; ++use) {
+        bool ok = false;
+        EXPECT_EQ(DBDataAccess::shareInstance()->ExecuteScaler(count, &ok), kCalls);
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_EQ(tries(), 1);
+
+    clock.advance(DBMigration::SchemaRetry::kRetryMs);
+    DBDataAccess::shareInstance();
+    DBDataAccess::shareInstance();
+    EXPECT_EQ(tries(), 2) << "tried again after a while, once";
+
+    disk.free();
+    const auto access = DBDataAccess::shareInstance();
+    EXPECT_EQ(tries(), 2);
+    EXPECT_EQ(access->ExecuteScaler(QStringLiteral("PRAGMA user_version")), DB::schemaVersion());
+    EXPECT_EQ(access->ExecuteScaler(count), kCalls);
+    EXPECT_EQ(access->ExecuteScaler(QStringLiteral("select count(*) from sqlite_master where name = 'CallLog_page'")),
+              1);
 }
 
 TEST_F(MainDatabase, DeleteDBFileRemovesTheFileAndItsJournal) {

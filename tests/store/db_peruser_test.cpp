@@ -16,7 +16,11 @@
 #include "stores/StorageSession.h"
 #include "TestHelpers.h"
 #include "category_warnings.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
+#include "small_disk.h"
+#include "store/ObjectStore.h"
+#include "stores/DB.h"
 
 namespace {
 
@@ -273,6 +277,41 @@ TEST_F(PerUserDatabase, UnusableUidOpensNoFile) {
         EXPECT_FALSE(access->ExecuteUpdate("delete from Message"));
     }
     EXPECT_EQ(QDir(platform::Paths::documents()).entryList(QDir::Files).size(), 0);
+}
+
+// Every sign-out deletes the per-user files, so a sign-in on a full disk makes the user's file
+// anew and it gets no tables. The user is told once, as of any full disk, and a use once room
+// is back gives the file its tables: the user's stores work for the rest of the session.
+TEST_F(PerUserDatabase, AFileMadeOnAFullDiskGetsItsTablesOnceRoomIsBackAndTheUserIsTold) {
+    DBDataAccess_New::templatePath();  // built earlier, on the other folder
+    SmallDisk disk(platform::Paths::documents(), "1m", [] { DBDataAccess_New::deleteAllDBFiles(); });
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    DB::diskTroubleOver();
+    int notices = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &notices, platform::store::ObjectStore::kDiskFullNotification,
+        [&](const platform::Notification&) { ++notices; });
+    DBDataAccess_New::deleteAllDBFiles();  // as the sign-out leaves them
+    disk.fill();
+    const QString insert = QStringLiteral("insert into attentionLocationInfo (ownerUid, gpsTime) values (?, ?)");
+    for (int use = 0; use < 3; ++use) {
+        EXPECT_FALSE(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(insert, {"1", 1.0 + use}));
+    }
+    EXPECT_EQ(notices, 1);
+
+    disk.free();
+    auto access = DBDataAccess_New::shareInstance();
+    EXPECT_TRUE(access->ExecuteUpdateWithArray(insert, {"1", 10.0}));
+    std::promise<bool> queued;
+    access->ExecuteUpdateWithArray(insert, {"1", 11.0}, [&](bool ok) { queued.set_value(ok); });
+    EXPECT_TRUE(queued.get_future().get()) << "the queue's connection writes too";
+    bool ok = false;
+    EXPECT_EQ(access->getCountBySql("select count(*) from attentionLocationInfo", &ok), 2);
+    EXPECT_TRUE(ok);
+    for (const char* table : {"Message", "DiscussionModel", "UserTagInfo"})
+        EXPECT_TRUE(access->database()->tableExists(QString::fromLatin1(table))) << table;
+    EXPECT_EQ(notices, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(&notices);
 }
 
 TEST_F(PerUserDatabase, DeleteAllDBFilesRemovesOnlyPlainSqliteFiles) {

@@ -6,16 +6,19 @@
 #include <sqlite3.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QThread>
 
 #include <sys/mount.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "stores/CD_FriendGroup.h"
 #include "stores/CD_HobbyTagInfoManager.h"
@@ -639,6 +642,38 @@ TEST_F(StoreFailures, LookUpUnderAnotherProcessesWriteLockIsAnErrorNotAnAbsence)
     EXPECT_TRUE(ok) << "read, and not stored";
 }
 
+// Another program keeps the store's write lock: the main thread waits for it whole once; its
+// later look-ups and saves fail after a short wait instead of freezing the window for the
+// whole wait each. What was pending is kept and written once the lock is gone.
+TEST_F(StoreFailures, ALockThatStaysCostsTheMainThreadOneWholeWaitNotOnePerCall) {
+    constexpr int kWholeWaitMs = 3000;
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "7"}, {"nickname", "a"}}));
+    store::ObjectStore::setBusyTimeout(kWholeWaitMs);
+    StoreChild holder("hold-write-lock", {storePath()});
+    ASSERT_TRUE(holder.waitForLine("held"));
+    ASSERT_TRUE(CD_UserManager::createNoProtectWithDictionary({{"uid", "8"}}));
+    QElapsedTimer first;
+    first.start();
+    bool ok = true;
+    EXPECT_FALSE(CD_UserManager::getUserByUid("7", &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_GE(first.elapsed(), kWholeWaitMs - 50) << "a lock let go within the whole wait is still waited for";
+
+    QElapsedTimer rest;
+    rest.start();
+    for (int call = 0; call < 5; ++call) {
+        ok = true;
+        EXPECT_FALSE(CD_UserManager::getUserByUid("7", &ok));
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(store::saveAndWait());
+    }
+    EXPECT_LT(rest.elapsed(), kWholeWaitMs) << "ten calls wait less than one whole wait together";
+
+    ASSERT_TRUE(holder.finish());
+    EXPECT_TRUE(store::saveAndWait());
+    EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "8"), 1);
+}
+
 TEST_F(StoreFailures, ConditionsOnTextsWithNulAndWideCharacters) {
     const QString withNul = QString("a") + QChar(0) + "b c";
     group("g1", withNul);
@@ -714,6 +749,58 @@ TEST(MainDatabaseThreads, OtherThreadsStatementSurvivesTheOwnersRollback) {
     EXPECT_TRUE(ok);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].toMap().value("id"), "pool");
+    DBDataAccess::releaseInstance();
+}
+
+// A sign-out closes the main database and opens it again (checked for damage first) while
+// pool threads still read through the shared access object: none of them may meet a handle
+// freed under it. Each read answers its rows or says it failed; once the closes stop, reads
+// answer again.
+TEST(MainDatabaseThreads, SignOutsWhilePoolThreadsReadNeitherCrashNorLieAboutFailures) {
+    {
+        auto access = DBDataAccess::shareInstance();
+        ASSERT_TRUE(access->ExecuteUpdate("delete from Paper"));
+        ASSERT_TRUE(access->ExecuteUpdateWithArray("insert into Paper (id, title, myUid) values (?, ?, ?)",
+                                                   {"p", "t", "1"}));
+    }
+    constexpr int kReaders = 4;
+    constexpr int kSignOuts = 150;
+    std::atomic<bool> stop = false;
+    std::atomic<int> wrongAnswers = 0;
+    std::atomic<int> reads = 0;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.emplace_back([&, i] {
+            while (!stop) {
+                bool ok = false;
+                qint64 count = -1;
+                if (i % 2) {
+                    count = DBDataAccess::shareInstance()->ExecuteScaler("select count(*) from Paper", &ok);
+                } else {
+                    const auto access = DBDataAccess::shareInstance();
+                    count = access->ExecuteQuery("select id from Paper", &ok).size();
+                }
+                // A read that says it worked found the row (a sign-out keeps no table empty of
+                // it here); a failed one answers nothing.
+                if (ok ? count != 1 : count != 0) ++wrongAnswers;
+                ++reads;
+            }
+        });
+    }
+    for (int i = 0; i < kSignOuts; ++i) {
+        // The sign-out's own steps: the access object let go, then the file opened again to
+        // be emptied; every few, the file closed outright as the settling step does.
+        DBDataAccess::releaseInstance();
+        EXPECT_TRUE(DB::getInstance()->isOpen());
+        if (i % 3 == 0) DB::close();
+    }
+    stop = true;
+    for (auto& reader : readers) reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(wrongAnswers.load(), 0);
+    bool ok = false;
+    EXPECT_EQ(DBDataAccess::shareInstance()->ExecuteScaler("select count(*) from Paper", &ok), 1);
+    EXPECT_TRUE(ok);
     DBDataAccess::releaseInstance();
 }
 

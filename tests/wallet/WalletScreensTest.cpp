@@ -12,6 +12,8 @@
 #include "RenderChecks.h"
 #include "foundation/RtData.h"
 #include "features/Wallet/AlertView_TradeResult.h"
+#include "client/NoticeManager/NoticeCategory_New.h"
+#include "client/NoticeManager/NoticeHandlerRegistry.h"
 #include "features/Wallet/ChargeAvdert_VC.h"
 #include "features/Wallet/Charge_VC.h"
 #include "features/Wallet/Logic/PaymentSdk.h"
@@ -362,6 +364,40 @@ TEST_F(WalletScreens, AnAccountIsAskedForByMust) {
     WalletHander::shared().askWalletAccountWithType(1, kWalletMe, true, record);
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 4; }));
     EXPECT_EQ(seen, QList<double>({80.0, 60.0, 60.0, 80.0}));
+}
+
+// An open wallet screen shows the balance a trade notice brings, a transfer into it as well as
+// a charge, and only for its own account.
+TEST_F(WalletScreens, AnOpenWalletFollowsTheTradeNoticesOfItsAccount) {
+    storedAccount(kWalletMe, 1, 10);
+    auto* wallet = new Wallet_VC;
+    wallet->setWalletType(1);
+    wallet->setOperationId(kWalletMe);
+    push(wallet);
+    const auto shownBalance = [&] {
+        for (QLabel* l : wallet->view()->findChildren<QLabel*>())
+            if (l->text().contains('.')) return l->text();
+        return QString();
+    };
+    const auto deliver = [](const QString& id, int orderType, const QString& owner, double balance) {
+        NoticeCategory_New row;
+        row.type = 101;
+        row.className = "NoticeCategoryManage_Chat";
+        row.methodName = "handleChargeOrder";
+        row.noticeType = NoticeCategory_New::Online;
+        const auto handler = NoticeHandlerRegistry::find(row.className, row.methodName);
+        ASSERT_TRUE(handler);
+        handler({{"_id", id}, {"order_type", orderType}, {"order_status", 5}, {"money", 5.0}, {"modify_time", 2.0e12},
+                 {"my_uid", "1002"}, {"order_name", "转账"}, {"order_description", "[张伟]向[王建国]转账5.00元"},
+                 {"relation_account_id", "wa" + owner},
+                 {"relation_account_info", QVariantMap{{"_id", "wa" + owner}, {"relation_id", owner}, {"account_type", 1},
+                                                       {"account_balance", balance}}}},
+                row);
+    };
+    deliver("t1", 7, kWalletMe, 15);  // a transfer from another user's window
+    EXPECT_EQ(shownBalance(), "15.00");
+    deliver("t2", 7, "1002", 95);  // another account's trade
+    EXPECT_EQ(shownBalance(), "15.00");
 }
 
 TEST_F(WalletScreens, SeeBalanceReturnsToTheWalletHomeOrOpensOne) {

@@ -290,7 +290,7 @@ TEST_F(WalletTransferScreens, TheResultIsThePanelWithTheGlyphTitleAndDescription
         QLabel* title = result->titleLabel();
         EXPECT_EQ(title->text(), c.title);
         EXPECT_TRUE(title->font().bold());
-        EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor("#45c01a"));
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), c.glyph) << "the title in the outcome's colour: " << c.title.toStdString();
         EXPECT_GT(title->geometry().top(), result->iconView()->geometry().bottom());
         if (c.description.isEmpty()) {
             EXPECT_FALSE(result->descriptionLabel());

@@ -44,7 +44,7 @@ void BaseBar_ViewController::_onBgBtnClickEvent() {
 }
 
 void BaseBar_ViewController::chatToolbarDidHeight(UIChatToolbarBase* bar, double) {
-    if (bgBtn_) bgBtn_->setVisible(bar->keyboardUp());
+    if (bgBtn_) bgBtn_->setVisible(bar->coversMessages());
 }
 
 void BaseBar_ViewController::chatToolbarDidClickedType(UIChatToolbarBase* bar, int type) {

@@ -218,7 +218,7 @@ void ChatTableBarLayout::didHeight(UITableViewEx* table, UIChatToolbarBase* bar,
     g.offsetY = offset.y();
     g.tableTop = PNView::topSide(table);
     g.barTop = PNView::topSide(bar);
-    if (bgBtn) bgBtn->setVisible(bar->keyboardUp());
+    if (bgBtn) bgBtn->setVisible(bar->coversMessages());
     PNView::setHeight(table, g.barTop - g.tableTop);
     g.tableHeight = PNView::height(table);
     g.contentHeight = table->contentSize().height();

@@ -76,6 +76,10 @@ public:
     void setDefaultHeight(double h);
     // The keyboard or the face panel is open.
     bool keyboardUp() const { return keyboardUp_; }
+    // Whether a panel that takes room (the face panel, a keyboard of some height) is open over
+    // the screen: a tap on the messages then only closes it. Typing on the desktop opens no
+    // keyboard on the screen, so taps and the wheel reach the messages as they are.
+    virtual bool coversMessages() const { return keyboardUp_; }
     UIChatToolbarDelegate* delegate() const { return delegate_; }
     void setDelegate(UIChatToolbarDelegate* d) { delegate_ = d; }
     // Remembers y and moves the bar so that its bottom edge is at y.

@@ -175,6 +175,24 @@ void paintGroupPicture(QPainter& p) {
     }
 }
 
+// The round choice marks of the SMS reminder choices (activity creation, sign-up notices) and
+// of the footprint settings: a green disc with a tick when chosen, a grey ring when not.
+void paintChoiceOn(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(25, 190, 107));
+    p.drawEllipse(QRectF(0.5, 0.5, 18, 18));
+    p.setPen(QPen(Qt::white, 2));
+    p.drawPolyline(QPolygonF({QPointF(5, 10), QPointF(8.5, 13.5), QPointF(14, 6)}));
+}
+
+void paintChoiceOff(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(190, 190, 190), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(1, 1, 17, 17));
+}
+
 struct SkinImage {
     QString name;
     QSizeF size;
@@ -200,6 +218,8 @@ QList<SkinImage> skinImages() {
     images.append({QStringLiteral("trv_pic.png"), PNSkinImages::kOrganizationAvatarSize, paintOrganizationAvatar});
     images.append({QStringLiteral("qun_pic.png"), PNSkinImages::kGroupPictureSize, paintGroupPicture});
     images.append({QStringLiteral("industry_icon.png"), PNSkinImages::kOrganizationAvatarSize, paintIndustryIcon});
+    images.append({QString::fromLatin1(PNSkinImages::kChoiceOn), PNSkinImages::kChoiceSize, paintChoiceOn});
+    images.append({QString::fromLatin1(PNSkinImages::kChoiceOff), PNSkinImages::kChoiceSize, paintChoiceOff});
     return images;
 }
 

@@ -9,6 +9,7 @@
 //                               light bubbles of styles 0 and 1, series 1 for styles 2 to 4
 //   "trv_pic.png"               the organisation avatar under style 0
 //   "qun_pic.png"               the group picture of the verification alert
+//   kChoiceOn, kChoiceOff       the round marks of a choice among options, chosen or not
 // A file of the same name under resources/images is used instead of the drawing.
 #include <QtCore/QMargins>
 #include <QtCore/QSizeF>
@@ -25,6 +26,9 @@ public:
     static constexpr QSizeF kAudioFrameSize{20, 20};
     static constexpr QSizeF kOrganizationAvatarSize{120, 120};
     static constexpr QSizeF kGroupPictureSize{88, 88};
+    static constexpr QSizeF kChoiceSize{19, 19};
+    static constexpr const char* kChoiceOn = "activity_sendsms_on.png";
+    static constexpr const char* kChoiceOff = "activity_sendsms_off.png";
     // The parts of a bubble that keep their size when it is stretched: the rounded corners and,
     // on the right, the tail.
     static constexpr QMargins kBubbleCapInsets{12, 26, 18, 12};

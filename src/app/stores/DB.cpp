@@ -21,9 +21,10 @@ namespace {
 
 std::mutex gMutex;
 std::shared_ptr<DBConnection> gHandle;
-// The open handle's schema is current; until it is, every use tries the upgrade again (a
-// file first opened on a full disk gets its tables once space is back).
+// The open handle's schema is current; until it is, a later use tries the upgrade again (a
+// file first opened on a full disk gets its tables once space is back), when the rule says.
 bool gUpgraded = false;
+DBMigration::SchemaRetry gRetry;
 // A write met a full or failing disk, and the user has been told; told again only after a
 // write got through.
 std::atomic<bool> gDiskTroubleTold = false;
@@ -387,7 +388,7 @@ const QStringList& DB::tablesEmptiedByMaintenance() {
 std::shared_ptr<DBConnection> DB::getInstance() {
     std::lock_guard lock(gMutex);
     // A closed handle is opened anew like a first one: checked, maintained, upgraded.
-    if (gHandle && gHandle->isOpen() && gUpgraded) return gHandle;
+    if (gHandle && gHandle->isOpen() && (gUpgraded || !gRetry.due(filePath()))) return gHandle;
 
     if (!gHandle || !gHandle->isOpen()) {
         gHandle = openHandle();
@@ -395,9 +396,14 @@ std::shared_ptr<DBConnection> DB::getInstance() {
         if (!gHandle->isOpen()) return gHandle;
     }
     gUpgraded = DBMigration::upgrade(*gHandle, kSchemaVersion, migrate, QStringLiteral("main database"));
-    // The user frees space, the next use retries.
-    if (gUpgraded) diskTroubleOver();
-    else tellDiskTrouble(gHandle->lastFailure(), gHandle->lastErrorMessage());
+    // The user frees space, a later use retries.
+    if (gUpgraded) {
+        gRetry.reset();
+        diskTroubleOver();
+    } else {
+        gRetry.failed(filePath());
+        tellDiskTrouble(gHandle->lastFailure(), gHandle->lastErrorMessage());
+    }
     return gHandle;
 }
 
@@ -414,6 +420,7 @@ void DB::diskTroubleOver() { gDiskTroubleTold = false; }
 void DB::close() {
     std::lock_guard lock(gMutex);
     gUpgraded = false;
+    gRetry.reset();
     if (!gHandle) return;
     gHandle->close();
     gHandle.reset();

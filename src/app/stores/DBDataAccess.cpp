@@ -25,17 +25,31 @@ void DBDataAccess::releaseInstance() {
     gShared.reset();
 }
 
-bool DBDataAccess::InitDatabase() {
-    database_ = DB::getInstance();
-    return hasHandle();
+void DBDataAccess::InitDatabase() {
+    std::shared_ptr<DBConnection> handle = DB::getInstance();
+    // The handle given up is dropped outside the lock: it may be the last reference.
+    std::lock_guard lock(mutex_);
+    database_.swap(handle);
 }
 
 void DBDataAccess::CloseDatabase() {
-    if (database_) database_->close();
-    database_.reset();
+    std::shared_ptr<DBConnection> handle;
+    {
+        std::lock_guard lock(mutex_);
+        handle.swap(database_);
+    }
+    if (handle) handle->close();
 }
 
-bool DBDataAccess::hasHandle() const { return database_ && database_->isOpen(); }
+std::shared_ptr<DBConnection> DBDataAccess::database() const {
+    std::lock_guard lock(mutex_);
+    return database_;
+}
+
+std::shared_ptr<DBConnection> DBDataAccess::openHandle() const {
+    std::shared_ptr<DBConnection> handle = database();
+    return handle && handle->isOpen() ? handle : nullptr;
+}
 
 QVariantList DBDataAccess::ExecuteQuery(const QString& sql, bool* ok) {
     return ExecuteQueryWithParam(sql, {}, ok);
@@ -43,38 +57,56 @@ QVariantList DBDataAccess::ExecuteQuery(const QString& sql, bool* ok) {
 
 qint64 DBDataAccess::ExecuteScaler(const QString& sql, bool* ok) {
     if (ok) *ok = false;
-    return hasHandle() ? database_->executeScalar(sql, {}, ok).toLongLong() : 0;
+    const auto db = openHandle();
+    return db ? db->executeScalar(sql, {}, ok).toLongLong() : 0;
 }
 
 QVariantList DBDataAccess::ExecuteQueryWithParam(const QString& sql, const QVariantList& params,
                                                  bool* ok) {
     if (ok) *ok = false;
-    return hasHandle() ? database_->executeQuery(sql, params, ok) : QVariantList();
+    const auto db = openHandle();
+    return db ? db->executeQuery(sql, params, ok) : QVariantList();
 }
 
 QVariantList DBDataAccess::ExecuteQueryWithDictionary(const QString& sql,
                                                       const QVariantMap& params, bool* ok) {
     if (ok) *ok = false;
-    return hasHandle() ? database_->executeQueryNamed(sql, params, ok) : QVariantList();
+    const auto db = openHandle();
+    return db ? db->executeQueryNamed(sql, params, ok) : QVariantList();
 }
 
 bool DBDataAccess::ExecuteQueryEach(const QString& sql, const QVariantList& params,
                                     const std::function<void(const DBRow&)>& onRow) {
-    return hasHandle() && database_->executeQueryEach(sql, params, onRow);
+    const auto db = openHandle();
+    return db && db->executeQueryEach(sql, params, onRow);
 }
 
 bool DBDataAccess::ExecuteUpdate(const QString& sql) {
-    return hasHandle() && database_->executeUpdate(sql);
+    const auto db = openHandle();
+    return db && db->executeUpdate(sql);
 }
 
 bool DBDataAccess::ExecuteUpdateWithArray(const QString& sql, const QVariantList& params) {
-    return hasHandle() && database_->executeUpdate(sql, params);
+    const auto db = openHandle();
+    return db && db->executeUpdate(sql, params);
 }
 
 bool DBDataAccess::ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params) {
-    return hasHandle() && database_->executeUpdateNamed(sql, params);
+    const auto db = openHandle();
+    return db && db->executeUpdateNamed(sql, params);
 }
 
-bool DBDataAccess::UseTransaction() { return hasHandle() && database_->beginTransaction(); }
-bool DBDataAccess::Commit() { return hasHandle() && database_->commit(); }
-bool DBDataAccess::Rollback() { return hasHandle() && database_->rollback(); }
+bool DBDataAccess::UseTransaction() {
+    const auto db = openHandle();
+    return db && db->beginTransaction();
+}
+
+bool DBDataAccess::Commit() {
+    const auto db = openHandle();
+    return db && db->commit();
+}
+
+bool DBDataAccess::Rollback() {
+    const auto db = openHandle();
+    return db && db->rollback();
+}

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class DBConnection;
 class DBRow;
@@ -21,7 +22,9 @@ public:
     // Closes the handle and drops the shared object.
     static void releaseInstance();
 
-    std::shared_ptr<DBConnection> database() const { return database_; }
+    // The handle of the moment; a caller that keeps it keeps the connection alive (a close
+    // meanwhile makes its statements fail, it never frees the handle under them).
+    std::shared_ptr<DBConnection> database() const;
 
     // `ok`, when given, is false when the read failed (no handle, a locked or damaged file):
     // an empty answer then does not mean "no such row".
@@ -44,9 +47,13 @@ public:
     [[nodiscard]] bool Rollback();
 
 private:
-    bool InitDatabase();
+    void InitDatabase();
     void CloseDatabase();
-    bool hasHandle() const;
+    // The handle when it is open, held for the call that uses it; null otherwise.
+    std::shared_ptr<DBConnection> openHandle() const;
 
+    // Replaced at every shareInstance() and read by every thread that uses the object: each
+    // use takes its own reference under the lock.
+    mutable std::mutex mutex_;
     std::shared_ptr<DBConnection> database_;
 };

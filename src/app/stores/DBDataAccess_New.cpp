@@ -10,6 +10,7 @@
 #include <future>
 
 #include "ConversationChanges.h"
+#include "DB.h"
 #include "DBMigration.h"
 #include "DBSerialQueue.h"
 #include "StorageSession.h"
@@ -75,13 +76,14 @@ bool dropRepeatedPoints(DBConnection& db) {
 }
 
 // Brings a user's file made from an older template up to the current one: every version
-// step adds what the template's schema has and the file lacks. Run on a connection the file
-// keeps serving, so that its schema is read once for both.
-void upgradeUserFile(DBConnection& file) {
+// step adds what the template's schema has and the file lacks (all of it, for a file whose copy
+// of the template failed). Run on a connection the file keeps serving, so that its schema is
+// read once for both. False when a step failed.
+bool upgradeUserFile(DBConnection& file) {
     const QString schema = templateSql();
     const int latest = schemaVersion(schema);
-    if (latest <= 0) return;
-    DBMigration::upgrade(
+    if (latest <= 0) return true;
+    return DBMigration::upgrade(
         file, latest,
         [&](DBConnection& db, int version) {
             if (version == 2 && !dropRepeatedPoints(db)) return false;
@@ -136,6 +138,7 @@ std::shared_ptr<DBDataAccess_New> DBDataAccess_New::shareInstance() {
     } else {
         const auto connection = gShared->plain();
         if (!connection || !connection->open()) gShared->initWithDB();
+        else gShared->retrySchema(*connection);
     }
     return gShared;
 }
@@ -184,6 +187,7 @@ void DBDataAccess_New::initWithDB() {
     }
     std::shared_ptr<DBConnection> queue;
     std::shared_ptr<DBConnection> plainConnection;
+    bool upgraded = true;
     if (!dest.isEmpty()) {
         plainConnection = std::make_shared<DBConnection>(dest);
         // A file that is there is checked on the connection that keeps serving it; a damaged
@@ -193,7 +197,7 @@ void DBDataAccess_New::initWithDB() {
         // start with nobody signed in, or with the user's file in place, does not wait for it.
         if (!QFile::exists(dest)) QFile::copy(templatePath(), dest);  // a failed copy opens empty
         if (plainConnection->open()) {
-            upgradeUserFile(*plainConnection);
+            upgraded = upgradeUserFile(*plainConnection);
             plainConnection->setShouldCacheStatements(true);
         }
         queue = std::make_shared<DBConnection>(dest);
@@ -212,8 +216,36 @@ void DBDataAccess_New::initWithDB() {
     sourceDataBaseFilePath_ = source;
     destDataBaseFilePath_ = dest;
     database_ = plainConnection;
+    schemaRetry_.reset();
+    schemaCurrent_ = true;
+    if (plainConnection) noteSchemaLocked(upgraded, *plainConnection);
     // Another file (another user's): a list kept from the last one reads all of it again.
     ConversationChanges::noteEverything();
+}
+
+// A per-user file made on a full disk (its copy of the template failed, or its schema step)
+// has no tables: every store of the user would fail all session. A later use tries again,
+// as the main file's does.
+void DBDataAccess_New::retrySchema(DBConnection& connection) {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (schemaCurrent_ || database_.get() != &connection || !schemaRetry_.due(destDataBaseFilePath_)) return;
+    }
+    const bool upgraded = upgradeUserFile(connection);
+    std::lock_guard lock(stateMutex_);
+    if (database_.get() == &connection) noteSchemaLocked(upgraded, connection);
+}
+
+void DBDataAccess_New::noteSchemaLocked(bool upgraded, DBConnection& connection) {
+    if (upgraded) {
+        // Back after a failure: the disk takes writes again.
+        if (!schemaCurrent_) DB::diskTroubleOver();
+        schemaRetry_.reset();
+    } else {
+        schemaRetry_.failed(destDataBaseFilePath_);
+        DB::tellDiskTrouble(connection.lastFailure(), connection.lastErrorMessage());
+    }
+    schemaCurrent_ = upgraded;
 }
 
 void DBDataAccess_New::close() {

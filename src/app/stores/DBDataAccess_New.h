@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "DBConnection.h"
+#include "DBMigration.h"
 
 class DBSerialQueue;
 
@@ -28,7 +29,8 @@ public:
     using SuccessCallback = std::function<void(bool)>;
 
     // The shared object; the first call opens the file of the uid signed in at that moment,
-    // and a later call opens it again when the plain connection is closed.
+    // and a later call opens it again when the plain connection is closed, or tries its
+    // schema again when a step failed (DBMigration::SchemaRetry says when).
     static std::shared_ptr<DBDataAccess_New> shareInstance();
     // Closes the shared object's connections, then deletes every plain file of the documents
     // folder whose extension is exactly "sqlite" (with its journal files).
@@ -84,6 +86,10 @@ public:
 private:
     DBDataAccess_New();
     std::shared_ptr<DBConnection> plain() const;
+    void retrySchema(DBConnection& connection);
+    // Keeps the outcome of a schema try of the plain connection's file; the user hears of a
+    // full disk.
+    void noteSchemaLocked(bool upgraded, DBConnection& connection);
     // Queues the work for the queue connection of the moment (null when closed).
     void inQueue(std::function<void(DBConnection*)> work);
 
@@ -95,4 +101,6 @@ private:
     QString sourceDataBaseFilePath_;
     QString destDataBaseFilePath_;
     std::shared_ptr<DBConnection> database_;
+    bool schemaCurrent_ = true;
+    DBMigration::SchemaRetry schemaRetry_;
 };

@@ -2,10 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 
+#include <sys/statvfs.h>
+
 #include "DBConnection.h"
+#include "foundation/Clock.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
@@ -80,6 +85,14 @@ private:
     sqlite3* db_ = nullptr;
     bool ok_ = false;
 };
+
+// The bytes this process may still write on the file system holding `path`'s folder; -1 when
+// it cannot be asked. One system call: cheap enough for every use.
+qint64 roomFor(const QString& path) {
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0) return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
 
 bool objectExists(DBConnection& db, const QString& type, const QString& name, bool* ok) {
     const QVariantList rows = db.executeQuery(
@@ -162,6 +175,19 @@ bool addMissingSchema(DBConnection& db, const QString& schemaSql) {
         if (!objectExists(db, o.type, o.name, &ok) && (!ok || !db.executeUpdate(o.sql))) return false;
     }
     return true;
+}
+
+void SchemaRetry::failed(const QString& path) {
+    failed_ = true;
+    failedAtMs_ = platform::nowMs();
+    roomAtFailure_ = roomFor(path);
+}
+
+bool SchemaRetry::due(const QString& path) const {
+    if (!failed_ || platform::nowMs() - failedAtMs_ >= kRetryMs) return true;
+    if (roomAtFailure_ < 0) return false;
+    const qint64 room = roomFor(path);
+    return room >= 0 && room - roomAtFailure_ >= kRoomBackBytes;
 }
 
 }  // namespace DBMigration

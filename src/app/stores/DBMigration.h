@@ -3,6 +3,7 @@
 // version lives in `PRAGMA user_version`, and a file is brought up one version at a time,
 // each step together with its new version number in one transaction.
 #include <QtCore/QString>
+#include <QtCore/QtGlobal>
 
 #include <functional>
 
@@ -26,5 +27,30 @@ bool upgrade(DBConnection& db, int latest, const std::function<bool(DBConnection
 // that cannot be added to a table that has rows (part of the key, NOT NULL without a
 // default) is logged and left out.
 bool addMissingSchema(DBConnection& db, const QString& schemaSql);
+
+// When a file whose schema step failed (a full disk, mostly) is tried again. Not at every use:
+// a step can build an index over every row of a table (a quarter of a second for a long call
+// log), on the thread of the use, mostly the main one. The next use tries again once the file
+// system holding the file has room it did not have at the failed try, or kRetryMs after it.
+// Not thread-safe: its owner's lock guards it.
+class SchemaRetry {
+public:
+    static constexpr qint64 kRetryMs = 30000;
+    // Room freed on the file system since the failed try that makes the next use try again
+    // (a few pages more than a full disk's jitter).
+    static constexpr qint64 kRoomBackBytes = 256 * 1024;
+
+    // A try at the file of `path` failed.
+    void failed(const QString& path);
+    // The file is current, or a new one is opened: its next use tries at once.
+    void reset() { failed_ = false; }
+    // Whether a use of the file at `path` tries again now.
+    bool due(const QString& path) const;
+
+private:
+    bool failed_ = false;
+    qint64 failedAtMs_ = 0;
+    qint64 roomAtFailure_ = -1;  // -1 when the file system could not be asked
+};
 
 }  // namespace DBMigration

@@ -88,8 +88,9 @@ MessagePtr Message::initWithMessageId(
     return m;
 }
 
-MessagePtr Message::initWithChatNotice(const QString& route, const QVariantMap& content,
-                                       const QString& myUid) {
+MessagePtr Message::initWithChatNotice(
+    const QString& route, const QVariantMap& content, const QString& myUid,
+    const std::function<bool(int communicateType, const QString& id)>& groupStored) {
     const ChatNoticeRoute* kind = nullptr;
     for (const ChatNoticeRoute& r : kChatNoticeRoutes) {
         if (route == QLatin1String(r.route)) {
@@ -104,10 +105,13 @@ MessagePtr Message::initWithChatNotice(const QString& route, const QVariantMap& 
     QString conversationId = sender;
     if (kind->communicateType == kCommunicateOrganization) {
         conversationId = stringForKey(content, QStringLiteral("org_id"));
-        if (!CD_OrganizationManager::getOrganizationByOrgId(conversationId)) return nullptr;
+        if (groupStored ? !groupStored(kCommunicateOrganization, conversationId)
+                        : !CD_OrganizationManager::getOrganizationByOrgId(conversationId))
+            return nullptr;
     } else if (kind->communicateType == kCommunicateQun) {
         conversationId = stringForKey(content, QStringLiteral("qid"));
-        if (!CD_QunManager::getQunByQid(conversationId)) return nullptr;
+        if (groupStored ? !groupStored(kCommunicateQun, conversationId) : !CD_QunManager::getQunByQid(conversationId))
+            return nullptr;
     }
 
     const bool isText = kind->contentType == kContentText;

@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <memory>
 
 class AnnouncementModel;
@@ -57,8 +58,11 @@ public:
     // The record of a pushed chat notice of the one-to-one, organisation or qun families,
     // received by the signed-in user myUid; null for another route, and for an organisation
     // or qun that is not stored locally. autoDownload follows the mobile-data setting.
-    static MessagePtr initWithChatNotice(const QString& route, const QVariantMap& content,
-                                         const QString& myUid);
+    // `groupStored` says whether an organisation (communicateType 2) or qun (3) of that id is
+    // stored; without it the stores are asked.
+    static MessagePtr initWithChatNotice(
+        const QString& route, const QVariantMap& content, const QString& myUid,
+        const std::function<bool(int communicateType, const QString& id)>& groupStored = {});
 
     // A provisional id for a message being sent, until the server gives its own. Unique in
     // the process: two sends in one millisecond differ by a counter.

@@ -113,6 +113,7 @@ AlertView_Base::AlertView_Base(QWidget* parent) : QWidget(parent) {
 
     bgview_ = new AlertView_BgView(this);
     PNView::setFrame(bgview_, QRectF(rect()));
+    bgview_->installEventFilter(this);
     new platform::TapGestureRecognizer(bgview_, [this](platform::GestureRecognizer& g) {
         onTapOutside(g.locationIn(itemview_));
     });
@@ -258,8 +259,19 @@ void AlertView_Base::onButtonClicked(platform::Button* button) {
     if (autoHideWhenClickButton_) executeAutoHide();
 }
 
+bool AlertView_Base::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == bgview_) {
+        if (e->type() == QEvent::MouseButtonPress) secondClickOutside_ = false;
+        if (e->type() == QEvent::MouseButtonDblClick) secondClickOutside_ = true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
 void AlertView_Base::onTapOutside(const QPointF& inPanel) {
     if (QRectF(itemview_->rect()).contains(inPanel)) return;
+    // The second click of a double click whose first one opened this alert (a quick double
+    // click of a button) is no answer to it.
+    if (secondClickOutside_) return;
     closeFromOutside();
 }
 

@@ -155,6 +155,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     // Escape closes the alert as a tap outside it would, when that may close it; either way
     // the key stops here, so the screen beneath stays.
@@ -177,6 +178,7 @@ private:
 
     QWidget* itemview_ = nullptr;
     AlertView_BgView* bgview_ = nullptr;
+    bool secondClickOutside_ = false;  // the press outside now is a double click's second
     QList<QWidget*> itemViews_;
     QStringList neverTriggerCbBtnTitles_;
     QList<platform::Button*> buttons_;

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "FileCheck.h"
+#include "LockWait.h"
 #include "SaveGroup.h"
 #include "StorePrivate.h"
 #include "foundation/Dispatch.h"
@@ -40,6 +41,13 @@ constexpr int kStatementCacheLimit = 256;
 constexpr int kBusyTimeoutMs = 5000;
 std::atomic<int> gBusyTimeoutMs{kBusyTimeoutMs};
 const QByteArray kSequenceTable = "\"_store_sequence\"";
+
+// The store's connections' wait for a lock: the store is used on the main thread only, and a
+// lock that stays costs it one whole wait, not one per call.
+LockWait& storeLockWait() {
+    static LockWait wait([] { return gBusyTimeoutMs.load(); });
+    return wait;
+}
 // While the disk is full, how often the kept change set is tried again.
 constexpr qint64 kDiskRetryIntervalMs = 30000;
 // Room set aside on the store's disk when there is some, given back for the last save before
@@ -909,6 +917,7 @@ bool ContextPrivate::commit() {
     jCleared_.clear();
     jLinks_.clear();
     for (TableState* t : order_) t->readFailed = false;  // the file answers again
+    storeLockWait().lockGot();
     if (diskFull_) {
         setDiskTrouble(false);
         qCInfo(lcStore) << "changes kept during the disk failure are saved";
@@ -1849,7 +1858,7 @@ bool ObjectStore::setupAutoMigratingStack(const QString& storeName) {
             sqlite3_close_v2(db);
             return nullptr;
         }
-        sqlite3_busy_timeout(db, gBusyTimeoutMs.load());
+        storeLockWait().install(db);
         return db;
     };
     // A file that was there is checked on the store's own connection before anything runs on
@@ -1899,12 +1908,7 @@ bool ObjectStore::saveAndCleanUp() {
 
 bool ObjectStore::isOpen() { return stack() != nullptr; }
 
-void ObjectStore::setBusyTimeout(int ms) {
-    gBusyTimeoutMs = ms;
-    performAndWait([ms] {
-        if (stack()) sqlite3_busy_timeout(stack()->database(), ms);
-    });
-}
+void ObjectStore::setBusyTimeout(int ms) { gBusyTimeoutMs = ms; }
 
 Context* ObjectStore::defaultContext() {
     Context* c = stack();

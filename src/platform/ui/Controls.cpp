@@ -104,9 +104,10 @@ void PageControl::paintEvent(QPaintEvent*) {
         if (!img.isNull()) {
             p.drawPixmap(r, img);
         } else {
-            p.setPen(Qt::NoPen);
+            // A thin dark ring keeps the dots in sight on light pictures as well as dark ones.
+            p.setPen(QPen(kDotRing, 1));
             p.setBrush(i == current_ ? currentDot_ : dot_);
-            p.drawEllipse(r);
+            p.drawEllipse(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
         }
     }
 }

@@ -66,7 +66,8 @@ protected:
 private:
     int pages_ = 0, current_ = 0;
     bool hidesForSingle_ = false;
-    QColor dot_{255, 255, 255, 90}, currentDot_{Qt::white};
+    static constexpr QColor kDotRing{0, 0, 0, 90};
+    QColor dot_{255, 255, 255, 130}, currentDot_{Qt::white};
     QPixmap normalImage_, currentImage_;
     QSize dotSize_{7, 7};
 };

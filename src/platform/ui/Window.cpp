@@ -1,4 +1,5 @@
 #include "Window.h"
+#include "WidthFollow.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -180,6 +181,7 @@ Window::Window(QWidget* parent) : QWidget(parent) {
     statusBar_ = new StatusBarStrip(this);
     statusBar_->setGeometry(0, 0, width(), ScreenMetrics::kStatusBarHeight);
     Application::shared().addWindow(this);
+    WidthFollow::install();
     if (this == mainWindowRef() && qEnvironmentVariableIsSet("PELLION_QUIT_AFTER_FIRST_SCREEN"))
         new FirstScreenQuitProbe(this);
 }

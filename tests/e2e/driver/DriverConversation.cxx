@@ -170,8 +170,20 @@ void showConversationList() {
 }
 
 // The screen on top once the push (and its slide) is done.
+// Reports the screen on top once the slide the tap started has run its course, as a person sees
+// it: ending it early would hide its 300 ms from whoever times the tap (the latency bench).
 void reportTopLater() {
-    platform::runOnMain([] { emitConversationTop(); });
+    platform::runOnMain([] {
+        if (!e2e::screenNavigation().isTransitioning()) return emitConversationTop();
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            if (e2e::screenNavigation().isTransitioning()) return;
+            poll->deleteLater();
+            emitConversationTop();
+        });
+        poll->start();
+    });
 }
 
 void openConversationRow(const QString& title) {

@@ -308,7 +308,12 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
                               const std::function<void()>& distribute) {
     const QString me = myUid();
     // Null for an organisation or qun that is not stored: dropped, no sound.
-    const MessagePtr message = Message::initWithChatNotice(route, content, me);
+    // The pass keeps the groups its pushes name: a burst of one group's messages reads it once.
+    const MessagePtr message =
+        Message::initWithChatNotice(route, content, me, [](int communicateType, const QString& id) {
+            return communicateType == Message::kCommunicateQun ? pushpass::qunOf(id) != nullptr
+                                                               : pushpass::organizationOf(id) != nullptr;
+        });
     if (!message) {
         distribute();
         return true;

@@ -4,7 +4,17 @@
 #include <QtCore/QHash>
 #include <QtCore/QThread>
 
+#include <type_traits>
+
 #include "GetData.h"
+#include "stores/CD_Organization.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CD_Qun.h"
+#include "stores/CD_QunManager.h"
+#include "stores/CD_QunUser.h"
+#include "stores/CD_QunUserManager.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CD_User_Protocol.h"
@@ -16,6 +26,14 @@ struct Kept {
     bool open = false;
     QHash<QString, std::shared_ptr<CD_User_Protocol>> people;
     QHash<QString, std::shared_ptr<CD_User>> storedUsers;
+    QHash<QString, std::shared_ptr<CD_Qun>> quns;
+    QHash<QString, std::shared_ptr<CD_Organization>> organizations;
+    // By group id and uid.
+    QHash<std::pair<QString, QString>, std::shared_ptr<CD_QunUser>> qunMembers;
+    QHash<std::pair<QString, QString>, std::shared_ptr<CD_OrganizationUser>> organizationMembers;
+    // The person records of the people and members kept, held so that their names are read
+    // from memory.
+    QList<std::shared_ptr<CD_User>> persons;
 };
 
 bool onMainThread() {
@@ -34,6 +52,26 @@ Kept* openPass() {
     return kept.open && onMainThread() ? &kept : nullptr;
 }
 
+// The record kept under `key`, or the one `find` finds, kept when found; a record deleted
+// since it was kept is found again.
+template <class Key, class Record, class Find>
+std::shared_ptr<Record> keptOrFound(QHash<Key, std::shared_ptr<Record>> Kept::*records, const Key& key, Find find) {
+    Kept* kept = openPass();
+    if (!kept) return find();
+    auto& map = kept->*records;
+    if (const auto it = map.constFind(key); it != map.constEnd() && !(*it)->isDeleted()) return *it;
+    std::shared_ptr<Record> record = find();
+    if (record) {
+        map.insert(key, record);
+        if constexpr (std::is_base_of_v<CD_User_Protocol, Record>) {
+            if (auto person = record->user()) kept->persons.append(std::move(person));
+        }
+    } else {
+        map.remove(key);
+    }
+    return record;
+}
+
 }  // namespace
 
 std::shared_ptr<CD_User_Protocol> personOf(const QString& uid) {
@@ -41,8 +79,28 @@ std::shared_ptr<CD_User_Protocol> personOf(const QString& uid) {
     if (!kept) return GetData::getUserInfoFromDBBy(uid);
     if (const auto it = kept->people.constFind(uid); it != kept->people.constEnd()) return *it;
     auto person = GetData::getUserInfoFromDBBy(uid);
-    if (person) kept->people.insert(uid, person);
+    if (person) {
+        kept->people.insert(uid, person);
+        if (auto user = person->user()) kept->persons.append(std::move(user));
+    }
     return person;
+}
+
+std::shared_ptr<CD_Qun> qunOf(const QString& qid) {
+    return keptOrFound(&Kept::quns, qid, [&] { return CD_QunManager::getQunByQid(qid); });
+}
+
+std::shared_ptr<CD_Organization> organizationOf(const QString& orgId) {
+    return keptOrFound(&Kept::organizations, orgId, [&] { return CD_OrganizationManager::getOrganizationByOrgId(orgId); });
+}
+
+std::shared_ptr<CD_QunUser> qunMemberOf(const QString& uid, const QString& qid) {
+    return keptOrFound(&Kept::qunMembers, std::pair{qid, uid}, [&] { return CD_QunUserManager::getQunUserByUid(uid, qid); });
+}
+
+std::shared_ptr<CD_OrganizationUser> organizationMemberOf(const QString& uid, const QString& orgId) {
+    return keptOrFound(&Kept::organizationMembers, std::pair{orgId, uid},
+                       [&] { return CD_OrganizationUserManager::getOrganizationUserByUid(uid, orgId); });
 }
 
 std::shared_ptr<CD_User> storedUserOf(const QString& uid, bool* read) {
@@ -75,6 +133,11 @@ void close() {
     kept.open = false;
     kept.people.clear();
     kept.storedUsers.clear();
+    kept.quns.clear();
+    kept.organizations.clear();
+    kept.qunMembers.clear();
+    kept.organizationMembers.clear();
+    kept.persons.clear();
 }
 
 }  // namespace pushpass

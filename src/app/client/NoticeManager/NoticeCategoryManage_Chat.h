@@ -66,6 +66,9 @@ public:
     // wallet screens ("kNotification_Wallet_Charged") and confirms it ("充值成功") unless the
     // charge screen is on top. A notice without its account stores nothing.
     static inline const QString kNotificationWalletCharged = QStringLiteral("kNotification_Wallet_Charged");
+    // A trade notice (charge or transfer) changed a stored wallet account; the object is the
+    // account (std::shared_ptr<CD_WalletAccount>).
+    static inline const QString kNotificationWalletChanged = QStringLiteral("kNotification_Wallet_Changed");
     void handleChargeOrder(const QVariantMap& content, const NoticeCategory_New& category);
     void excuteChargeLogic(const QVariantMap& content, const NoticeCategory_New& category,
                            const std::shared_ptr<CD_WalletAccount>& account,

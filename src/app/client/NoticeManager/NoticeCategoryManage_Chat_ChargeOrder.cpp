@@ -75,6 +75,8 @@ void NoticeCategoryManage_Chat::handleChargeOrder(const QVariantMap& content, co
     if (!account || !trade) return;
     account->addWalletTradeObject(trade);
     account->save();
+    // Any open wallet screen of this account shows the balance the trade left.
+    platform::NotificationCenter::defaultCenter().post(kNotificationWalletChanged, QVariant::fromValue(account));
     const qint64 orderType = PNDictionary::doubleForKey(content, QStringLiteral("order_type"));
     if (orderType == kChargeOrderCharge) excuteChargeLogic(content, category, account, trade);
     if (orderType == kChargeOrderTransfer) excuteTransferLogic(content, category, account, trade);

@@ -16,6 +16,7 @@
 #include "stores/CD_User.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
+#include "client/GetData/PushPassPeople.h"
 
 namespace {
 
@@ -141,11 +142,11 @@ void NoticeCategoryManage_Chat::handleGroupMessage(GroupKind group, const ChatKi
     PersonPtr member;
     std::optional<GroupFacts> facts;
     if (qun) {
-        member = CD_QunUserManager::getQunUserByUid(sender, groupId);
-        if (const auto q = CD_QunManager::getQunByQid(groupId)) facts = qunFacts(*q);
+        member = pushpass::qunMemberOf(sender, groupId);
+        if (const auto q = pushpass::qunOf(groupId)) facts = qunFacts(*q);
     } else {
-        member = CD_OrganizationUserManager::getOrganizationUserByUid(sender, groupId);
-        if (const auto o = CD_OrganizationManager::getOrganizationByOrgId(groupId)) facts = orgFacts(*o);
+        member = pushpass::organizationMemberOf(sender, groupId);
+        if (const auto o = pushpass::organizationOf(groupId)) facts = orgFacts(*o);
     }
 
     auto self = std::static_pointer_cast<NoticeCategoryManage_Chat>(shared_from_this());
@@ -190,8 +191,7 @@ void NoticeCategoryManage_Chat::setModelAndNotification(GroupKind group, const C
     // Checked now, not when the notice arrived: the user may have left or been removed from
     // the group while this message waited for a fetch, and a group that is not stored has no
     // conversation row. A fetched group is stored before it gets here.
-    const bool stored = qun ? CD_QunManager::getQunByQid(groupId) != nullptr
-                            : CD_OrganizationManager::getOrganizationByOrgId(groupId) != nullptr;
+    const bool stored = qun ? pushpass::qunOf(groupId) != nullptr : pushpass::organizationOf(groupId) != nullptr;
     if (!stored) return;
     noticechat::savePageInfo(content, category.categoryId, groupId);
     // Looked up now, not when the notice arrived: another message of the group may have

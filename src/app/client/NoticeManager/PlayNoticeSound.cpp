@@ -7,9 +7,9 @@
 
 #include "foundation/PNUserDefaults.h"
 #include "stores/CD_OrganizationUser.h"
-#include "stores/CD_OrganizationUserManager.h"
 #include "stores/StorageSession.h"
 #include "client/GetData/GetData.h"
+#include "client/GetData/PushPassPeople.h"
 #include "foundation/Clock.h"
 #include "media/MediaDevices.h"
 
@@ -82,15 +82,15 @@ void PlayNoticeSound::playNoticeAudio() {
 }
 
 bool PlayNoticeSound::canPlayOrgSoundByOrgId(const QString& orgId) {
-    const auto member =
-        CD_OrganizationUserManager::getOrganizationUserByUid(StorageSession::myUid(), orgId);
+    // Within a pass of pushes the user's member row is read once for all the organisation's.
+    const auto member = pushpass::organizationMemberOf(StorageSession::myUid(), orgId);
     return member ? member->whether_the_bell() : true;
 }
 
 void PlayNoticeSound::playNoticeAudioForOrg(const QString& orgId) {
     if (inVoiceCall()) return;
-    const auto member =
-        CD_OrganizationUserManager::getOrganizationUserByUid(StorageSession::myUid(), orgId);
+    // Within a pass of pushes the user's member row is read once for all the organisation's.
+    const auto member = pushpass::organizationMemberOf(StorageSession::myUid(), orgId);
     if (!member) {
         playNoticeAudio();
         return;

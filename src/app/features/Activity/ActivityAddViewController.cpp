@@ -9,6 +9,7 @@
 #include "foundation/PNColor.h"
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/PNIconCodes.h"
+#include "foundation/PNSkinImages.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
 #include "Logic/ActivityManager.h"
@@ -38,8 +39,7 @@ constexpr double kActivityAddStatsHeight = 40;
 constexpr double kActivityAddRowMin = 40;
 constexpr double kActivityAddButton = 40;
 constexpr double kActivityAddMargin = 15;
-const char* const kActivityAddOn = "activity_sendsms_on.png";
-const char* const kActivityAddOff = "activity_sendsms_off.png";
+constexpr int kActivityAddChoiceHeight = 31;
 
 QLabel* activityAddLabel(const QString& text, const QFont& font, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -135,19 +135,24 @@ void ActivityAddViewController::viewDidLoad() {
         addUserView();
     }));
 
+    // Each choice is one button, its mark and its text: a tap on either chooses it.
+    PNSkinImages::registerImages();
     const auto makeChoice = [&](const QString& text, const QString& name) {
         auto* b = new platform::Button(form_);
         b->setObjectName(name);
-        b->resize(21, 21);
-        auto* label = activityAddLabel(text, PNFont::font().pn_middle(), form_);
-        return std::make_pair(b, label);
+        b->setImage(platform::Images::named(QString::fromLatin1(PNSkinImages::kChoiceOff)));
+        b->setImage(platform::Images::named(QString::fromLatin1(PNSkinImages::kChoiceOn)), platform::ControlStateFlag::Selected);
+        b->setTitle(text);
+        b->setTitleColor(PNString::color(PNColor::c()->pn_text_black()));
+        b->setTitleFont(PNFont::font().pn_middle());
+        b->setTitleEdgeInsets(QMargins(6, 0, 0, 0));
+        b->setContentHorizontalAlignment(Qt::AlignLeft);
+        b->setAdjustsImageWhenHighlighted(false);
+        b->resize(int(fieldW), kActivityAddChoiceHeight);
+        return b;
     };
-    auto [defaultButton, defaultLabel] = makeChoice(QStringLiteral("仅向离线成员发送短信提醒（默认）"), QStringLiteral("smsOffline"));
-    auto [allButton, allLabel] = makeChoice(QStringLiteral("向所有成员发送短信提醒"), QStringLiteral("smsAll"));
-    btnSendDefault_ = defaultButton;
-    btnSendAll_ = allButton;
-    sendDefaultLabel_ = defaultLabel;
-    sendAllLabel_ = allLabel;
+    btnSendDefault_ = makeChoice(QStringLiteral("仅向离线成员发送短信提醒（默认）"), QStringLiteral("smsOffline"));
+    btnSendAll_ = makeChoice(QStringLiteral("向所有成员发送短信提醒"), QStringLiteral("smsAll"));
     btnSendDefault_->onTouchUpInside(platform::guard(this, [this] {
         radioSendDefault();
     }));
@@ -249,30 +254,16 @@ void ActivityAddViewController::refreshMembersRow() {
     }
     namesView_->resize(rowW, rowH);
     btnAddUser_->move(rowW - int(kActivityAddButton), (rowH - int(kActivityAddButton)) / 2);
-    const int choiceY = namesView_->y() + rowH + 10;
-    if (btnSendDefault_ && sendDefaultLabel_) {
-        btnSendDefault_->move(int(kActivityAddMargin), choiceY);
-        sendDefaultLabel_->move(btnSendDefault_->x() + 26, choiceY + (21 - sendDefaultLabel_->height()) / 2);
-    }
-    if (btnSendAll_ && sendAllLabel_) {
-        btnSendAll_->move(int(kActivityAddMargin), choiceY + 31);
-        sendAllLabel_->move(btnSendAll_->x() + 26, choiceY + 31 + (21 - sendAllLabel_->height()) / 2);
-    }
+    const int choiceY = namesView_->y() + rowH + 5;
+    if (btnSendDefault_) btnSendDefault_->move(int(kActivityAddMargin), choiceY);
+    if (btnSendAll_) btnSendAll_->move(int(kActivityAddMargin), choiceY + kActivityAddChoiceHeight);
     if (auto* scroll = qobject_cast<platform::ScrollView*>(form_ ? form_->parentWidget() : nullptr))
-        scroll->setContentSize(QSizeF(scroll->width(), choiceY + 31 + 21 + 10));
+        scroll->setContentSize(QSizeF(scroll->width(), choiceY + 2 * kActivityAddChoiceHeight + 10));
 }
 
 void ActivityAddViewController::showSmsChoice() {
-    const QPixmap on = platform::Images::named(QString::fromLatin1(kActivityAddOn));
-    const QPixmap off = platform::Images::named(QString::fromLatin1(kActivityAddOff));
-    if (btnSendDefault_) {
-        btnSendDefault_->setImage(activityAll_ ? off : on);
-        btnSendDefault_->setAttribute(Qt::WA_TransparentForMouseEvents, !activityAll_);
-    }
-    if (btnSendAll_) {
-        btnSendAll_->setImage(activityAll_ ? on : off);
-        btnSendAll_->setAttribute(Qt::WA_TransparentForMouseEvents, activityAll_);
-    }
+    if (btnSendDefault_) btnSendDefault_->setSelected(!activityAll_);
+    if (btnSendAll_) btnSendAll_->setSelected(activityAll_);
 }
 
 void ActivityAddViewController::radioSendDefault() {

@@ -87,7 +87,5 @@ private:
     QPointer<platform::Button> btnAddUser_;
     QPointer<platform::Button> btnSendDefault_;
     QPointer<platform::Button> btnSendAll_;
-    QPointer<QWidget> sendDefaultLabel_;
-    QPointer<QWidget> sendAllLabel_;
     QPointer<QLabel> remarkLabel_;
 };

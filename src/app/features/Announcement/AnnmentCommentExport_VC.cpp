@@ -9,6 +9,8 @@
 
 #include "foundation/Guard.h"
 #include "foundation/PNColor.h"
+#include "foundation/PNStringExtension.h"
+#include "features/Picture/PictureImages.h"
 #include "foundation/RtData.h"
 #include "Logic/AnnouncementCommentLogic.h"
 #include "uikit/AlertView_Choose.h"
@@ -57,9 +59,10 @@ void AnnmentCommentExport_VC::viewDidLoad() {
     fileBox_->setObjectName(QStringLiteral("fileBox"));
     fileBox_->setAttribute(Qt::WA_StyledBackground, true);
     fileBox_->setStyleSheet(QStringLiteral("#fileBox { background-color: white; border-radius: 8px; border: 1.5px solid %1; }")
-                                .arg(PNColor::c()->pn_cell_line()));
+                                .arg(PNString::color(PNColor::c()->pn_cell_line()).name()));
     fileBox_->setGeometry(int((w - kFileBoxSide) / 2), 60, kFileBoxSide, kFileBoxSide);
     auto* icon = new QLabel(fileBox_);
+    PictureImages::registerImages();
     icon->setPixmap(platform::Images::named(QStringLiteral("icon_file.png")));
     icon->adjustSize();
     icon->move((kFileBoxSide - icon->width()) / 2, (kFileBoxSide - icon->height()) / 2);

@@ -294,7 +294,7 @@ void AnnouncementComment_VC::chatToolbarDidClickedType(UIChatToolbarBase* bar, i
 }
 
 void AnnouncementComment_VC::chatToolbarDidHeight(UIChatToolbarBase* bar, double) {
-    if (keyboardBtn_) keyboardBtn_->setVisible(bar->keyboardUp());
+    if (keyboardBtn_) keyboardBtn_->setVisible(bar->coversMessages());
 }
 
 void AnnouncementComment_VC::sendTextWithContent(const QString& text) {

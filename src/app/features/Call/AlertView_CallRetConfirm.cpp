@@ -185,10 +185,13 @@ void AlertView_CallRetConfirm::_initDescription() {
     const QString price = QString::asprintf("%.2f", cost_);
     describe1Lbl_->setText(QStringLiteral("此次拨打会议电话，需要支付：<span style=\"color:%1\">%2</span>元")
                                .arg(PNString::color(PNColor::c()->pn_common()).name(), price));
-    describe1Lbl_->setGeometry(int(kCallRetSide), 20, int(width - 2 * kCallRetSide), describe1Lbl_->sizeHint().height());
+    // Both sentences wrap within the panel and take the height their lines need.
+    const int textWidth = int(width - 2 * kCallRetSide);
+    describe1Lbl_->setWordWrap(true);
+    describe1Lbl_->setGeometry(int(kCallRetSide), 20, textWidth, describe1Lbl_->heightForWidth(textWidth));
     describe2Lbl_->setText(describe2_);
-    const double h2 = PNString::heightWithFont(describe2_, describe2Lbl_->font(), width - 2 * kCallRetSide);
-    describe2Lbl_->setGeometry(int(kCallRetSide), describe1Lbl_->geometry().bottom() + 5, int(width - 2 * kCallRetSide), int(h2));
+    describe2Lbl_->setGeometry(int(kCallRetSide), describe1Lbl_->geometry().bottom() + 5, textWidth,
+                               describe2Lbl_->heightForWidth(textWidth));
     const int height = describe2Lbl_->geometry().bottom() + 20;
     titleView_->resize(int(width), height);
     auto* line = titleView_->findChild<QWidget*>(QStringLiteral("callRetLine"));

@@ -37,8 +37,8 @@ const QString kCallScreenNobodyAnswer = QStringLiteral("nobodyAnswer");
 const QString kCallScreenBeConnecting = QStringLiteral("isBeConnecting");
 const QString kCallScreenWaiting = QStringLiteral("iOSWaiting");
 
-const QString& kCallScreenMuteGlyph = PNIconCodes::E81B;
-const QString& kCallScreenMutedGlyph = PNIconCodes::E831;
+const QString& kCallScreenMuteGlyph = PNIconCodes::E81D;
+const QString& kCallScreenMutedGlyph = PNIconCodes::E805;
 const QString& kCallScreenSpeakerGlyph = PNIconCodes::E84D;
 const QString& kCallScreenSpeakerOnGlyph = PNIconCodes::E88A;
 

@@ -302,8 +302,14 @@ platform::TableViewCell* MsgBubbleTableView::cellForRow(platform::TableView*, co
         if (loadMoreDelegate_) loadMoreDelegate_->bubbleTableViewLongtouchAvatarForCell(this, c);
     }));
     cell->setNeedReloadView(platform::guard(this, [this](MsgBubbleTableViewCell*) {
-        // A picture changed a row's size: the rows are measured again, the sections stay.
-        UITableViewEx::reloadData();
+        // A picture changed a row's size: the rows are measured again, the sections stay. A
+        // table showing its newest messages goes on showing them whole (a picture that came
+        // in last is not left under the input bar).
+        // The reload may let go of the cell and this handler with it: only locals after it.
+        MsgBubbleTableView* table = this;
+        const bool atBottom = table->contentOffset().y() >= table->maximumContentOffset().y() - 1;
+        table->UITableViewEx::reloadData();
+        if (atBottom) table->setContentOffset(QPointF(table->contentOffset().x(), table->maximumContentOffset().y()), false);
     }));
     return cell;
 }

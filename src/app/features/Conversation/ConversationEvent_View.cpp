@@ -8,6 +8,7 @@
 #include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "features/Conversation/ConversationImages.h"
+#include "features/Discover/DiscoverImages.h"
 #include "features/Conversation/ConversationSeams.h"
 #include "stores/CD_PellionActivity.h"
 #include "client/GetData/PNServerHelper.h"
@@ -60,7 +61,11 @@ ConversationEvent_Cell::ConversationEvent_Cell(const QRectF& frame, QWidget* par
 
 void ConversationEvent_Cell::setActivity(const std::shared_ptr<CD_PellionActivity>& activity) {
     activity_ = activity;
-    if (activity_) setAvatarPath(activity_->indexPicture());
+    if (!activity_) return;
+    if (activity_->indexPicture().trimmed().isEmpty())
+        setAvatarImage(DiscoverImages::activityCard(activity_->title(), size()).toImage());
+    else
+        setAvatarPath(activity_->indexPicture());
 }
 
 void ConversationEvent_Cell::setMore(bool more) {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "client/NoticeManager/NoticeChatRows.h"
 #include "features/Activity/Logic/ActivityNoticeHandlers.h"
 #include "features/Discover/DiscoverImages.h"
 #include "uikit/PNImageExtension.h"
@@ -29,6 +30,10 @@ void ConversationImages::registerDrawnImages() {
         platform::Images::registerDrawn(NoticeCategoryManage_Activity::kRowImage, [](qreal dpr) {
             // The meeting glyph on the activities' own field.
             return DiscoverImages::glyphField(dpr, QSize(80, 80), QColor(0xf5, 0x8b, 0x2c), 12, PNIconCodes::E84D, Qt::white, 44);
+        });
+        platform::Images::registerDrawn(noticechat::kCallRowImage, [](qreal dpr) {
+            // The call history: a telephone on a green field.
+            return DiscoverImages::glyphField(dpr, QSize(80, 80), QColor(0x45, 0xc0, 0x1a), 12, PNIconCodes::E82B, Qt::white, 44);
         });
         platform::Images::registerDrawn(kNoticePicture, [](qreal dpr) {
             return conversationDrawnImage(dpr, QSize(80, 80), QColor(0x45, 0x9d, 0xf5), Qt::white,

@@ -1,6 +1,6 @@
 #pragma once
-// Our own drawings of the pictures the conversation screens name by file: the notice list's
-// and the activities' pictures and the banner's loading and "more" pages. Registered once, on
+// Our own drawings of the pictures the conversation screens name by file: the notice list's,
+// the call history's and the activities' pictures and the banner's loading and "more" pages. Registered once, on
 // first use.
 #include <QtCore/QString>
 

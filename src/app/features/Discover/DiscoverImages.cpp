@@ -12,6 +12,9 @@
 #include "foundation/PNSkinImages.h"
 #include "stores/CD_ApplicationsManager.h"
 #include "ui/Images.h"
+#include "ui/Window.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNStringExtension.h"
 
 namespace {
 
@@ -77,11 +80,13 @@ void DiscoverImages::registerDrawnImages() {
         Images::registerDrawn(QStringLiteral("PaperTitleImage.png"), [](qreal dpr) {
             return discoverDrawn(dpr, QSize(375, 118), QColor(0xc8, 0x1e, 0x1e), Qt::white, QStringLiteral("Tarvel移动频道"), 0);
         });
+        // A newspaper issue's mark says whether it was opened, whatever its age: an old issue
+        // never opened is unread, not new.
         Images::registerDrawn(QStringLiteral("read_read.png"), [](qreal dpr) {
-            return discoverDrawn(dpr, QSize(35, 35), QColor(0xe8, 0x4c, 0x3d), Qt::white, QStringLiteral("新"), 5);
+            return discoverDrawn(dpr, QSize(35, 35), QColor(0xe8, 0x4c, 0x3d), Qt::white, QStringLiteral("未读"), 5);
         });
         Images::registerDrawn(QStringLiteral("read_unread.png"), [](qreal dpr) {
-            return discoverDrawn(dpr, QSize(35, 35), QColor(0xbb, 0xbb, 0xbb), Qt::white, QStringLiteral("阅"), 5);
+            return discoverDrawn(dpr, QSize(35, 35), QColor(0xbb, 0xbb, 0xbb), Qt::white, QStringLiteral("已读"), 5);
         });
         Images::registerDrawn(QStringLiteral("scan_code_bg.png"), [](qreal dpr) {
             QPixmap pm(QSize(200, 200) * dpr);
@@ -101,4 +106,12 @@ void DiscoverImages::registerDrawnImages() {
             return discoverDrawn(dpr, QSize(200, 2), QColor(0x2e, 0xcc, 0x71), Qt::white, QString(), 1);
         });
     });
+}
+
+QPixmap DiscoverImages::activityCard(const QString& title, const QSize& size) {
+    QFont font;
+    font.setPixelSize(std::max(12, size.height() / 7));
+    font.setBold(true);
+    return PNImage::wordField(platform::ScreenMetrics::scale(), size, PNString::color(PNColor::c()->pn_common()), 0, title,
+                              Qt::white, font);
 }

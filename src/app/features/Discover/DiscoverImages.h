@@ -26,4 +26,8 @@ void registerDrawnImages();
 QPixmap glyphField(qreal dpr, const QSize& size, const QColor& fill, double radius, const QString& code,
                    const QColor& ink, int glyphPixels);
 
+// The picture of a promoted activity that has none of its own (the banner and the activity
+// list): its title in white on a field of the skin's colour, at the screen's scale.
+QPixmap activityCard(const QString& title, const QSize& size);
+
 }  // namespace DiscoverImages

@@ -10,6 +10,7 @@
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Chat/MsgBubbleTableView.h"
+#include "features/Discover/DiscoverImages.h"
 #include "stores/CD_PellionActivity.h"
 #include "foundation/PNIconCodes.h"
 #include "uikit/PNFont.h"
@@ -56,7 +57,10 @@ PellionActivityList_Cell::PellionActivityList_Cell(QWidget* parent)
     setAutoFillBackground(false);
     const auto theme = PNColor::c();
     view_ = new WEventListCellView(contentView());
-    view_->setStyleSheet(QStringLiteral("border: 0.5px solid %1; border-radius: 5px;")
+    // The card alone has the border: a rule without a selector would frame every label in it.
+    view_->setObjectName(QStringLiteral("activityCard"));
+    view_->setAttribute(Qt::WA_StyledBackground);
+    view_->setStyleSheet(QStringLiteral("#activityCard { background: white; border: 0.5px solid %1; border-radius: 5px; }")
                              .arg(PNString::color(theme->pn_ann_cell_border()).name()));
     nameLbl_ = activityLabel(view_, PNFont::font().pn_big(), theme->pn_text_black(), 2);
     contentImage_ = new QLabel(view_);
@@ -88,6 +92,7 @@ void PellionActivityList_Cell::setActivity(const PellionActivityLogic::ActivityP
     const double picH = picW / 2.5;
     PNView::setFrame(contentImage_, QRectF(4, 10 + nameH + 10, picW, picH));
     const QUrl picture(activity->indexPicture());
+    contentImage_->setPixmap(DiscoverImages::activityCard(activity->title(), contentImage_->size()));
     if (platform::isWebAddress(picture)) {
         QPointer<QLabel> image(contentImage_);
         PNImageDownloader::shared().downloadImageForView(contentImage_, picture, [image](const QImage& img, const QString&) {

@@ -2,9 +2,13 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QSet>
+
+#include <algorithm>
+#include <functional>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QVBoxLayout>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 
 #include "foundation/Guard.h"
 #include "foundation/PNColor.h"
@@ -23,6 +27,53 @@ const char* const kLetters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "J", "K"
                                 "M", "N", "P", "Q", "R", "S", "T", "W", "X", "Y", "Z"};
 constexpr double kIndexWidth = 20;
 constexpr double kCancelWidth = 50;
+
+// The index strip: the entries one above the other; the entry under the finger is reported on
+// the press and again each time the finger moves onto another one, and drawn in the pressed
+// colour until the finger lifts.
+class CityIndexStrip : public QWidget {
+public:
+    CityIndexStrip(const QStringList& entries, std::function<void(int)> touched, QWidget* parent)
+        : QWidget(parent), entries_(entries), touched_(std::move(touched)) {}
+    int pressedEntry() const { return pressed_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QFont f = font();
+        f.setPixelSize(11);
+        p.setFont(f);
+        for (int i = 0; i < entries_.size(); ++i) {
+            p.setPen(PNString::color(i == pressed_ ? PNColor::c()->pn_common_p() : PNColor::c()->pn_common()));
+            p.drawText(entryRect(i), Qt::AlignCenter, entries_[i]);
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override { touch(e->position().y()); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() & Qt::LeftButton) touch(e->position().y());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        pressed_ = -1;
+        update();
+    }
+
+private:
+    static constexpr int kInset = 4;
+    double entryHeight() const { return entries_.isEmpty() ? 0 : double(height() - 2 * kInset) / entries_.size(); }
+    QRectF entryRect(int i) const { return QRectF(0, kInset + i * entryHeight(), width(), entryHeight()); }
+    void touch(double y) {
+        if (entries_.isEmpty() || entryHeight() <= 0) return;
+        const int i = std::clamp(int((y - kInset) / entryHeight()), 0, int(entries_.size()) - 1);
+        if (i == pressed_) return;
+        pressed_ = i;
+        update();
+        if (touched_) touched_(i);
+    }
+
+    QStringList entries_;
+    std::function<void(int)> touched_;
+    int pressed_ = -1;
+};
 
 platform::TableViewCell* cityCell(const City& city, double width) {
     auto* cell = new UITableViewCellEx(platform::TableViewCell::Style::Default, QStringLiteral("cityStr"));
@@ -120,22 +171,11 @@ void ChooseCityViewController::viewDidLoad() {
     searchCityTable_ = new UIDynamicTableView(listFrame, platform::TableView::Style::Plain, view());
     searchCityTable_->hide();
 
-    indexView_ = new QWidget(view());
-    indexView_->setGeometry(int(w - kIndexWidth), int(kSearchBarHeight), int(kIndexWidth), int(h - kSearchBarHeight));
-    auto* layout = new QVBoxLayout(indexView_);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(0);
-    const QStringList titles = sectionTitles();
-    for (int i = 0; i < titles.size(); ++i) {
-        auto* entry = new platform::Button(platform::Button::Type::Custom, indexView_);
-        entry->setTitle(titles[i] == kPopularTitle ? QStringLiteral("热") : titles[i]);
-        entry->setTitleColor(PNString::color(PNColor::c()->pn_common()));
-        QFont f = entry->font();
-        f.setPixelSize(11);
-        entry->setTitleFont(f);
-        entry->onTouchUpInside([this, i] { sectionIndexTouched(i); });
-        layout->addWidget(entry);
-    }
+    QStringList entries;
+    for (const QString& title : sectionTitles()) entries << (title == kPopularTitle ? QStringLiteral("热") : title);
+    auto* strip = new CityIndexStrip(entries, platform::guard(this, [this](int i) { sectionIndexTouched(i); }), view());
+    strip->setGeometry(int(w - kIndexWidth), int(kSearchBarHeight), int(kIndexWidth), int(h - kSearchBarHeight));
+    indexView_ = strip;
 
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, GetData::kPostAllCitysInfo,

@@ -48,6 +48,8 @@ public:
     platform::Button* cancelButton() const { return cancelButton_; }
     UIDynamicTableView* cityTable() const { return cityTable_; }
     UIDynamicTableView* searchCityTable() const { return searchCityTable_; }
+    // The index strip along the right edge.
+    QWidget* indexView() const { return indexView_; }
     QString searchHeader() const;
 
     // Searching: begin (the bar got the focus), each change of its text, cancel.

@@ -54,6 +54,7 @@ public:
     void setBottomY(double y) override;
 
     double keyboardHeight() const { return keyboardHeight_; }
+    bool coversMessages() const override { return keyboardUp() && (faceSelected_ || keyboardHeight_ > 0); }
     // The bar, plus the keyboard, plus the face panel while it shows.
     double actualHeight() const;
 

@@ -4,6 +4,7 @@
 #include <QtGui/QPainterPath>
 #include <mutex>
 
+#include "foundation/PNSkinImages.h"
 #include "ui/Images.h"
 
 namespace {
@@ -39,6 +40,7 @@ namespace MapAttentionImages {
 void install() {
     static std::once_flag once;
     std::call_once(once, [] {
+        PNSkinImages::registerImages();  // the check marks
         const QSizeF pin(28, 34);
         footprintIcon("mapAttentionStartPoint.png", pin, [](QPainter& p) { footprintDisc(p, QColor(25, 190, 107), QStringLiteral("起")); });
         footprintIcon("mapAttentionEndPoint.png", pin, [](QPainter& p) { footprintDisc(p, QColor(237, 64, 20), QStringLiteral("终")); });
@@ -88,7 +90,7 @@ void install() {
             p.setBrush(QColor(120, 120, 120));
             p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(9, 0), QPointF(4.5, 6)}));
         });
-        // The settings screen: kinds of points, locating modes, check marks.
+        // The settings screen: kinds of points, locating modes.
         const auto optionIcon = [](const QColor& colour, int dots) {
             return [colour, dots](QPainter& p) {
                 p.setPen(QPen(colour, 2));
@@ -104,18 +106,6 @@ void install() {
         footprintIcon("mapAttentionAccurateMode.png", QSizeF(37, 37), optionIcon(QColor(237, 64, 20), 3));
         footprintIcon("mapAttentionStandardMode.png", QSizeF(37, 37), optionIcon(QColor(45, 140, 240), 2));
         footprintIcon("mapAttentionConserveMode.png", QSizeF(37, 37), optionIcon(QColor(25, 190, 107), 1));
-        footprintIcon("activity_sendsms_on.png", QSizeF(19, 19), [](QPainter& p) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(25, 190, 107));
-            p.drawEllipse(QRectF(0.5, 0.5, 18, 18));
-            p.setPen(QPen(Qt::white, 2));
-            p.drawPolyline(QPolygonF({QPointF(5, 10), QPointF(8.5, 13.5), QPointF(14, 6)}));
-        });
-        footprintIcon("activity_sendsms_off.png", QSizeF(19, 19), [](QPainter& p) {
-            p.setPen(QPen(QColor(190, 190, 190), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QRectF(1, 1, 17, 17));
-        });
     });
 }
 

@@ -9,6 +9,7 @@
 #include <QtWidgets/QWidget>
 
 #include "basescreens/BaseViewController.h"
+#include "foundation/PNSkinImages.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,8 +24,8 @@ class ImageView;
 class MapAttentionOptionView : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kCheckOn = QStringLiteral("activity_sendsms_on.png");
-    static inline const QString kCheckOff = QStringLiteral("activity_sendsms_off.png");
+    static inline const QString kCheckOn = QString::fromLatin1(PNSkinImages::kChoiceOn);
+    static inline const QString kCheckOff = QString::fromLatin1(PNSkinImages::kChoiceOff);
 
     using QWidget::QWidget;
     int m_iSelectedIndex() const { return selected_; }

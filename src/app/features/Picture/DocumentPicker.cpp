@@ -5,6 +5,13 @@
 #include <QtCore/QLoggingCategory>
 
 #include "foundation/ExtensionLog.h"
+#include "foundation/Guard.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNIconCodes.h"
+#include "foundation/PNStringExtension.h"
+#include "uikit/PNFont.h"
+#include "uikit/PNIcon.h"
+#include "ui/Button.h"
 #include "uikit/PNImageExtension.h"
 #include "uikit/PNTableExtensions.h"
 #include "features/Picture/PictureImages.h"
@@ -120,21 +127,26 @@ void DocumentPicker::presentICloudDocumentPicker() {
                                        });
 }
 
-void DocumentPicker::documentPickerDidPickDocumentAtPath(const QString& path) {
-    if (path.isEmpty()) return;  // cancelled: the dialog is simply gone
+std::optional<PNFileData> DocumentPicker::takeDiskFile(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;  // cancelled: the dialog is simply gone
     if (QFileInfo(path).size() > kCloudCopyMaxBytes) {
         ExtensionLog::shared().appendError(QStringLiteral("file too big: %1").arg(QFileInfo(path).size()));
         AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kTooLargeText);
-        return;
+        return std::nullopt;
     }
     QString error;
     const QString saved = documentCopyIntoCache(path, &error);
     qCInfo(lcDocumentPicker) << "File downloaded to:" << saved;
     if (saved.isEmpty()) {
         ExtensionLog::shared().appendError(error);
-        return;
+        return std::nullopt;
     }
-    if (pickCallback_) pickCallback_(PNFileData::fileDataWithFilePath(saved));
+    return PNFileData::fileDataWithFilePath(saved);
+}
+
+void DocumentPicker::documentPickerDidPickDocumentAtPath(const QString& path) {
+    const std::optional<PNFileData> record = takeDiskFile(path);
+    if (record && pickCallback_) pickCallback_(*record);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -149,10 +161,32 @@ void FilePicker_View::viewLoaded() {
     tableView_->setParent(this);
     tableView_->setObjectName(QStringLiteral("fileTable"));
     tableView_->setGeometry(rect());
+    // Above the app's own files: any file of the computer, through the desktop's file dialog.
+    diskButton_ = new platform::Button;
+    diskButton_->setObjectName(QStringLiteral("pickFromDisk"));
+    diskButton_->setImage(QPixmap::fromImage(
+        PNIcon::imageWithCodeHexColor(PNIconCodes::E828, PNColor::c()->pn_common(), kDiskIconSize)));
+    diskButton_->setTitle(QString::fromUtf8(kDiskTitle));
+    diskButton_->setTitleColor(PNString::color(PNColor::c()->pn_text_black()));
+    diskButton_->setTitleFont(PNFont::font().pn_middle());
+    diskButton_->setContentHorizontalAlignment(Qt::AlignLeft);
+    diskButton_->setContentEdgeInsets(QMargins(15, 0, 15, 0));
+    diskButton_->setTitleEdgeInsets(QMargins(10, 0, 0, 0));
+    diskButton_->setBackgroundColor(Qt::white);
+    diskButton_->resize(width(), int(kDiskRowHeight));
+    diskButton_->onTouchUpInside([this] { pickFromDisk(); });
+    tableView_->setTableHeaderView(diskButton_);
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
     tableView_->reloadData();
     tableView_->show();
+}
+
+void FilePicker_View::pickFromDisk() {
+    platform::FilePicker::pickDocument(platform::Window::mainWindow(), QString(), platform::guard(this, [this](const QString& path) {
+        const std::optional<PNFileData> record = DocumentPicker::takeDiskFile(path);
+        if (record && pickCallback_) pickCallback_(*record);
+    }));
 }
 
 void FilePicker_View::resizeEvent(QResizeEvent* e) {

@@ -1,13 +1,14 @@
 #pragma once
 // The file button's picker: "云端文件" (a file dialog for any file on the disk, copied into the
-// file cache) or "本地文件" (our own screen with the cache's pictures and photos on "图片" and the
-// cache's files on "文件"). The picked record reaches the callback once, on the main thread;
-// a cancelled pick calls nothing.
+// file cache) or "本地文件" (our own screen with the cache's pictures and photos on "图片" and, on
+// "文件", the desktop's file dialog for any file of the computer above the cache's files). The
+// picked record reaches the callback once, on the main thread; a cancelled pick calls nothing.
 //
 //   DocumentPicker::pickDocumentWithCallback([](const PNFileData& file) { ... });
 #include <QtCore/QPointer>
 
 #include <functional>
+#include <optional>
 
 #include "basescreens/BaseViewController.h"
 #include "client/PNFileCache/PNFileCache.h"
@@ -15,6 +16,9 @@
 #include "ui/TableView.h"
 
 class PNPageTabBar;
+namespace platform {
+class Button;
+}  // namespace platform
 class PicturePicker_View;
 class FilePicker_View;
 
@@ -37,6 +41,9 @@ public:
     void presentICloudDocumentPicker();
     // The file the cloud picker chose (empty: cancelled): copied into the cache, then handed on.
     void documentPickerDidPickDocumentAtPath(const QString& path);
+    // A file chosen in the desktop's file dialog (empty: cancelled) as copied into the cache;
+    // nothing when cancelled, too large (the user is told) or not copied.
+    static std::optional<PNFileData> takeDiskFile(const QString& path);
 
 private:
     DocumentPicker() = default;
@@ -49,6 +56,9 @@ class FilePicker_View : public PNPageTabBarContent,
     Q_OBJECT
 public:
     static constexpr double kRowHeight = 80;
+    static constexpr double kDiskRowHeight = 50;
+    static constexpr int kDiskIconSize = 24;
+    static constexpr const char* kDiskTitle = "从电脑中选取文件";
     using PickCallback = std::function<void(const PNFileData& record)>;
 
     explicit FilePicker_View(QWidget* parent = nullptr);
@@ -56,6 +66,9 @@ public:
     void setPickCallback(PickCallback cb) { pickCallback_ = std::move(cb); }
     platform::TableView* tableView() const { return tableView_; }
     const QList<PNFileData>& tableItems() const { return tableItems_; }
+    // The row above the files that opens the desktop's file dialog.
+    platform::Button* diskButton() const { return diskButton_; }
+    void pickFromDisk();
 
     void viewLoaded() override;
 
@@ -69,6 +82,7 @@ private:
     void didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) override;
 
     platform::TableView* tableView_ = nullptr;
+    platform::Button* diskButton_ = nullptr;
     QList<PNFileData> tableItems_;
     PickCallback pickCallback_;
 };

@@ -137,7 +137,7 @@ QRectF PicturePreviewView::imageFrame() const { return zoom_.displayRect(); }
 
 void PicturePreviewView::build() {
     built_ = true;
-    downloaded_ = animationFinished_ = willDisappear_ = false;
+    downloaded_ = fadedIn_ = animationFinished_ = willDisappear_ = false;
     if (thumbnailImage_.isNull()) {
         PictureImages::registerImages();
         thumbnailImage_ = platform::Images::named(QString::fromLatin1(kDefaultPicture)).toImage();
@@ -188,22 +188,25 @@ void PicturePreviewView::build() {
         backgroundAlpha_ = t;
         update();
     }), platform::guard(this, [this] {
+        fadedIn_ = true;
         const QRectF target = downloaded_
                                   ? PictureZoomState::fittedFrame(QSizeF(shown_.size()), zoom_.bounds)
                                   : QRectF(QPointF((zoom_.bounds.width() - zoom_.baseFrame.width()) / 2,
                                                    (zoom_.bounds.height() - zoom_.baseFrame.height()) / 2),
                                            zoom_.baseFrame.size());
-        animateFrame(target, kOpenMs, platform::guard(this, [this] {
-            if (!willDisappear_) saveBtn_->show();
-            animationFinished_ = true;
-            if (actualPath_.isEmpty()) {
-                scrollEnabled_ = false;
-                zoom_.maxZoom = 1;
-                stopIndicator();
-            }
-        }));
+        animateFrame(target, kOpenMs, platform::guard(this, [this] { opened(); }));
     }));
     update();
+}
+
+void PicturePreviewView::opened() {
+    if (!willDisappear_) saveBtn_->show();
+    animationFinished_ = true;
+    if (actualPath_.isEmpty()) {
+        scrollEnabled_ = false;
+        zoom_.maxZoom = 1;
+        stopIndicator();
+    }
 }
 
 void PicturePreviewView::animateFrame(const QRectF& to, int ms, std::function<void()> done) {
@@ -232,8 +235,12 @@ void PicturePreviewView::downloadImageCompleted(const QImage& image, const QStri
     downloaded_ = true;
     stopIndicator();
     shown_ = image;
-    if (willDisappear_) return;
-    animateFrame(PictureZoomState::fittedFrame(QSizeF(image.size()), zoom_.bounds), kLoadedMs);
+    // During the fade-in the opening grows the picture to the fitted frame by itself; stopping
+    // the fade here would leave the backdrop half drawn and the opening unfinished.
+    if (willDisappear_ || !fadedIn_) return;
+    // While growing, the new frame takes over the opening and still finishes it.
+    animateFrame(PictureZoomState::fittedFrame(QSizeF(image.size()), zoom_.bounds), kLoadedMs,
+                 animationFinished_ ? std::function<void()>() : platform::guard(this, [this] { opened(); }));
 }
 
 void PicturePreviewView::handleSingleTap() {

@@ -104,6 +104,8 @@ protected:
 private:
     void build();
     void animateFrame(const QRectF& to, int ms, std::function<void()> done = {});
+    // The end of the opening: the save button shows and the picture may be zoomed.
+    void opened();
     void stopIndicator();
     QImage fullPicture() const;
 
@@ -117,6 +119,7 @@ private:
     double backgroundAlpha_ = 0;
     bool built_ = false;
     bool downloaded_ = false;
+    bool fadedIn_ = false;
     bool animationFinished_ = false;
     bool willDisappear_ = false;
     bool indicatorShown_ = false;

@@ -1,6 +1,9 @@
 #include "ModifyPassword_ViewController.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QLabel>
+
+#include <algorithm>
 
 #include "foundation/Guard.h"
 #include "foundation/PNColor.h"
@@ -74,7 +77,11 @@ platform::TableViewCell* ModifyPassword_ViewController::cellForRow(platform::Tab
     labelFont.setPointSizeF(16);
     label->setFont(labelFont);
     label->setStyleSheet(titleRule);
-    PNView::setFrame(label, QRectF(15, 0, kPasswordLabelWidth, kRowHeight));
+    // The fields line up after the widest of the three titles, each shown whole.
+    double labelWidth = kPasswordLabelWidth;
+    for (const PasswordRow& r : kPasswordRows)
+        labelWidth = std::max(labelWidth, double(QFontMetrics(labelFont).horizontalAdvance(QString::fromUtf8(r.label)) + 6));
+    PNView::setFrame(label, QRectF(15, 0, labelWidth, kRowHeight));
     auto* field = new UITextFieldEx(cell->contentView());
     QFont fieldFont = field->font();
     fieldFont.setPointSizeF(15);

@@ -4,6 +4,7 @@
 #include <QtWidgets/QLabel>
 
 #include "foundation/PNColor.h"
+#include "foundation/PNSkinImages.h"
 #include "foundation/PNStringExtension.h"
 #include "uikit/PNFont.h"
 #include "uikit/UINotify.h"
@@ -57,11 +58,12 @@ void AlertView_SendSignupNotify::build(const QString& title, const QString& subt
 
     if (box) {
         const QFont small = PNFontExtension::sd_sub2(PNFont::font().pn_middle());
+        PNSkinImages::registerImages();
         for (const QString& text : {kOfflineOnly, kEveryone}) {
             auto* option = new platform::Button;
             option->setGeometry(10, 0, int(width), 30);
-            option->setImage(platform::Images::named(QStringLiteral("activity_sendsms_off.png")));
-            option->setImage(platform::Images::named(QStringLiteral("activity_sendsms_on.png")),
+            option->setImage(platform::Images::named(QString::fromLatin1(PNSkinImages::kChoiceOff)));
+            option->setImage(platform::Images::named(QString::fromLatin1(PNSkinImages::kChoiceOn)),
                              platform::ControlStateFlag::Selected);
             option->setTitle(text);
             option->setTitleColor(PNString::color(PNColor::c()->pn_text_black()));

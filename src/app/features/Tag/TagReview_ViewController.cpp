@@ -338,7 +338,7 @@ void TagReview_ViewController::chatToolbarDidClickedType(UIChatToolbarBase* bar,
 }
 
 void TagReview_ViewController::chatToolbarDidHeight(UIChatToolbarBase* bar, double) {
-    if (keyboardBtn_) keyboardBtn_->setVisible(bar->keyboardUp());
+    if (keyboardBtn_) keyboardBtn_->setVisible(bar->coversMessages());
 }
 
 HobbyAndIntrestBaseLogic::SentCallback TagReview_ViewController::sentCallback() {

@@ -330,7 +330,7 @@ void AnnouncementVideo_VC::chatToolbarDidClickedType(UIChatToolbarBase* bar, int
 }
 
 void AnnouncementVideo_VC::chatToolbarDidHeight(UIChatToolbarBase* bar, double) {
-    keyboardBtn_->setVisible(bar->keyboardUp());
+    keyboardBtn_->setVisible(bar->coversMessages());
     if (bar->keyboardUp()) {
         keyboardBtn_->raise();
         toolBar_->raise();

@@ -55,7 +55,9 @@ void VideoLinkPlayer_VC::viewDidLoad() {
     captionLabel_->setTextFormat(Qt::PlainText);
     captionLabel_->setWordWrap(true);
     captionLabel_->setFont(PNFont::font().pn_middle());
-    captionLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // Below the player, on the page's light background: dark text.
+    captionLabel_->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                     .arg(PNString::color(PNColor::c()->pn_text_black()).name()));
     captionLabel_->setText(caption);
     captionLabel_->setFixedWidth(int(width - 2 * kLinkCaptionMargin));
     captionLabel_->adjustSize();

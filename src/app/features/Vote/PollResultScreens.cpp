@@ -1,10 +1,12 @@
 #include "PollResultScreens.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/Guard.h"
@@ -84,24 +86,33 @@ PollPieView::PollPieView(const QList<PieSlice>& slices, QWidget* parent) : QWidg
 void PollPieView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double diameter = std::floor(width() * 7.0 / 12.0);
+    p.setFont(PNFont::font().pn_small());
+    const QFontMetricsF fm(p.font());
+    const auto labelOf = [](const PieSlice& s) { return QStringLiteral("%1 %2%").arg(s.title).arg(s.value * 100.0, 0, 'f', 1); };
+    double widest = 0;
+    for (const PieSlice& s : slices_) widest = std::max(widest, fm.horizontalAdvance(labelOf(s)));
+    // The pie leaves room around it for the labels, which stand wholly outside it.
+    constexpr double kGap = 6;
+    const double diameter = std::max(40.0, std::floor(std::min({width() * 7.0 / 12.0, width() - 2 * (widest + kGap) - 4,
+                                                                 height() - 2 * (fm.height() + kGap) - 4})));
     const QRectF circle((width() - diameter) / 2, (height() - diameter) / 2, diameter, diameter);
     double start = 90.0;  // from the top, clockwise
-    p.setFont(PNFont::font().pn_small());
     for (const PieSlice& s : slices_) {
         const double span = -360.0 * s.value;
         p.setPen(Qt::white);
         p.setBrush(PNString::color(s.colour));
         p.drawPie(circle, int(start * 16), int(span * 16));
-        // The label outside the slice's middle.
+        // The label beyond the slice's middle: its box starts kGap outside the circle in that
+        // direction (the box's extent towards the centre is half its width times |cos| plus half
+        // its height times |sin|).
+        const QString text = labelOf(s);
         const double mid = (start + span / 2) * M_PI / 180.0;
-        const QPointF centre = circle.center();
-        const double r = diameter / 2 + 18;
-        const QPointF at(centre.x() + r * std::cos(mid), centre.y() - r * std::sin(mid));
-        const QString text = QStringLiteral("%1 %2%").arg(s.title).arg(s.value * 100.0, 0, 'f', 1);
-        const QRectF box(at.x() - 60, at.y() - 10, 120, 20);
+        const double c = std::cos(mid), sn = std::sin(mid);
+        const QSizeF size(fm.horizontalAdvance(text) + 2, fm.height());
+        const double r = diameter / 2 + kGap + std::abs(c) * size.width() / 2 + std::abs(sn) * size.height() / 2;
+        const QPointF at(circle.center().x() + r * c, circle.center().y() - r * sn);
         p.setPen(PNString::color(PNColor::c()->pn_text_gray1()));
-        p.drawText(box, Qt::AlignCenter, text);
+        p.drawText(QRectF(at - QPointF(size.width() / 2, size.height() / 2), size), Qt::AlignCenter, text);
         start += span;
     }
 }

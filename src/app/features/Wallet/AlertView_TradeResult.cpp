@@ -41,15 +41,17 @@ AlertView_TradeResult::AlertView_TradeResult(const QString& title, const QString
     auto* panel = new QWidget;
     const auto theme = PNColor::c();
 
+    // The mark and the title in the outcome's colour: green for done, red for failed.
+    const QString outcomeColor = success ? theme->pn_green() : theme->pn_red();
     iconView_ = PNIcon::imageViewWithCode(success ? PNIconCodes::E851 : PNIconCodes::E850,
-                                          PNString::color(success ? theme->pn_green() : theme->pn_red()), kIconSize);
+                                          PNString::color(outcomeColor), kIconSize);
     iconView_->setParent(panel);
     PNView::setFrame(iconView_, QRectF((width - kIconSize) / 2, kIconTop, kIconSize, kIconSize));
     double bottom = PNView::bottomSide(iconView_);
 
     QFont titleFont = PNFont::fontWithSize(kTitleFontSize);
     titleFont.setBold(true);
-    titleLabel_ = panelLabel(panel, title, titleFont, kTitleHexColor);
+    titleLabel_ = panelLabel(panel, title, titleFont, outcomeColor);
     const double titleHeight = PNString::heightWithFont(title, titleFont, width);
     PNView::setFrame(titleLabel_, QRectF(0, bottom + kTitleGap, width, titleHeight));
     bottom = PNView::bottomSide(titleLabel_);

@@ -21,7 +21,6 @@ public:
     static inline const QString kSeeBalance = QStringLiteral("查看余额");
     static inline const QString kOk = QStringLiteral("确定");
     // The title's colour, on success and failure alike.
-    static inline const QString kTitleHexColor = QStringLiteral("45c01a");
     static inline const QString kDescriptionHexColor = QStringLiteral("333333");
     static constexpr double kIconSize = 80;
     static constexpr double kTitleFontSize = 20;

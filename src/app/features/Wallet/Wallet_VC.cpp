@@ -69,8 +69,8 @@ void Wallet_VC::viewDidLoad() {
     if (walletType_ == WalletLogic::kQunWallet) setTitle(QStringLiteral("群钱包"));
     attachLeftBackButton();
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, NoticeCategoryManage_Chat::kNotificationWalletCharged,
-        [this](const platform::Notification& n) { _handleChargeSuccess(n.object.value<RtData>()); });
+        this, NoticeCategoryManage_Chat::kNotificationWalletChanged,
+        [this](const platform::Notification& n) { _handleAccountChanged(n.object.value<std::shared_ptr<CD_WalletAccount>>()); });
 
     const double width = viewWidth();
     const auto theme = PNColor::c();
@@ -178,13 +178,10 @@ void Wallet_VC::_placeBalanceLabels() {
     yuanLbl_->move(int(yuanX), int(yuanBottom - yuanLbl_->height()));
 }
 
-void Wallet_VC::_handleChargeSuccess(const RtData& result) {
-    if (!result.status() || !walletAccount_) return;
-    const auto trade = result.data().value<std::shared_ptr<CD_WalletTrade>>();
-    const auto account = trade ? trade->walletAccount() : nullptr;
-    if (!account) return;
-    if (account->account_type() == walletAccount_->account_type() &&
-        account->relation_id() == walletAccount_->relation_id())
+void Wallet_VC::_handleAccountChanged(const std::shared_ptr<CD_WalletAccount>& account) {
+    // The screen's own account (wallet kinds number as account types do), known before its
+    // first answer from the server.
+    if (account && quint64(account->account_type()) == quint64(walletType_) && account->relation_id() == operationId_)
         _loadViewWithWalletAccount(account);
 }
 

@@ -54,7 +54,7 @@ public:
     static void returnToWallet(quint64 walletType, const QString& operationId);
 
     void _loadViewWithWalletAccount(const std::shared_ptr<CD_WalletAccount>& account);
-    void _handleChargeSuccess(const RtData& result);
+    void _handleAccountChanged(const std::shared_ptr<CD_WalletAccount>& account);
 
 protected:
     void viewDidLoad() override;

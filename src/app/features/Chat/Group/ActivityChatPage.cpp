@@ -7,22 +7,39 @@
 namespace ActivityChatPage {
 
 namespace {
-// The time column holds milliseconds as text; ordering by its number keeps the order right
-// also for times of another width.
-const QString kActivityPageSql = QStringLiteral(
-    "SELECT * FROM ActivityChat WHERE activity_id = ? AND my_uid = ? "
-    "ORDER BY CAST(time AS INTEGER) DESC LIMIT ?, ?");
-
 QVariantList activityPageRows(const QString& activityId, const QString& myUid, qint64 offset,
                               qint64 count) {
     if (activityId.isEmpty() || offset < 0 || count < 1) return {};
     return DBDataAccess::shareInstance()->ExecuteQueryWithParam(
-        kActivityPageSql, {activityId, myUid, offset, count});
+        pageSql(), {activityId, myUid, offset, count});
 }
 }  // namespace
 
-QVariantList readPage(const QString& activityId, const QString& myUid, int index) {
-    return activityPageRows(activityId, myUid, qint64(index) * kPageSize, kPageSize);
+const QString& pageSql() {
+    // The time column holds milliseconds as text; ordering by its number keeps the order right
+    // also for times of another width. The number is the form the time index holds
+    // (ActivityChat_time), so that a page is read along the index instead of sorting the
+    // whole activity; messages of one millisecond go by id.
+    static const QString sql = QStringLiteral(
+        "SELECT * FROM ActivityChat WHERE activity_id = ? AND my_uid = ? "
+        "ORDER BY CAST(time AS REAL) DESC, msg_id DESC LIMIT ?, ?");
+    return sql;
+}
+
+const QString& pageBeforeSql() {
+    // The bound on the time alone lets the index start at the key, however far back it lies;
+    // the second term leaves out the key's own message and those before it in its millisecond.
+    static const QString sql = QStringLiteral(
+        "SELECT * FROM ActivityChat WHERE activity_id = ? AND my_uid = ? AND CAST(time AS REAL) <= ? "
+        "AND (CAST(time AS REAL) < ? OR msg_id < ?) ORDER BY CAST(time AS REAL) DESC, msg_id DESC LIMIT ?");
+    return sql;
+}
+
+QVariantList readPage(const QString& activityId, const QString& myUid, const ChatPageKey& before) {
+    if (before.isNull()) return activityPageRows(activityId, myUid, 0, kPageSize);
+    if (activityId.isEmpty()) return {};
+    return DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+        pageBeforeSql(), {activityId, myUid, before.msgTimestamp, before.msgTimestamp, before.messageId, kPageSize});
 }
 
 QVariantList readPages(const QString& activityId, const QString& myUid, int from, int to) {

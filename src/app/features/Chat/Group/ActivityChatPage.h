@@ -16,9 +16,15 @@ inline constexpr int kPageSize = 10;
 // The conversation category of activity chats, under which their page record is kept.
 inline constexpr int kPageCategory = categoryValue(ConversationCategory::Activity);
 
-// Rows of page `index` (rows index * 10 to index * 10 + 9), newest first. A negative index
-// gives nothing.
-QVariantList readPage(const QString& activityId, const QString& myUid, int index);
+// The statements a page is read with: the newest page (activity id, uid, offset and count
+// bound in that order), and the page before a key (activity id, uid, the key's time twice, its
+// message id and the count).
+const QString& pageSql();
+const QString& pageBeforeSql();
+// The ten rows before `before` (the oldest message the screen shows), newest first; the
+// newest ten for a null key. Found through the activity's time index however far back the
+// key lies.
+QVariantList readPage(const QString& activityId, const QString& myUid, const ChatPageKey& before);
 // Pages `from` to `to` in one read, newest first.
 QVariantList readPages(const QString& activityId, const QString& myUid, int from, int to);
 // The newest row; empty when none.

@@ -91,7 +91,7 @@ void DiscussionChat_ViewController::buildTagBar() {
         chip->setFont(chipFont);
         chip->setAlignment(Qt::AlignCenter);
         chip->setAttribute(Qt::WA_TransparentForMouseEvents);
-        chip->setStyleSheet(QStringLiteral("color: white; background: #%1; border-radius: 9px;").arg(chipColor));
+        chip->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 9px;").arg(PNString::color(chipColor).name()));
         chip->setGeometry(layout.chips[i].toRect());
     }
     const int barHeight = int(layout.barHeight);

@@ -224,7 +224,12 @@ void GroupChatModel::loadActivityData() {
     } else {
         events_.showLoading(false);
     }
-    const QVariantList rows = ActivityChatPage::readPage(toId_, myUid_, index_);
+    // An older page starts below the oldest message shown: found through the time index,
+    // however many pages were pulled before.
+    ChatPageKey before;
+    if (index_ > 0)
+        for (const MessagePtr& m : messages_) before.keepOlder(*m);
+    const QVariantList rows = ActivityChatPage::readPage(toId_, myUid_, before);
     QList<MessagePtr> records;
     for (const QVariant& row : rows) records.append(seams.activityMessageFromRow(row.toMap(), myUid_));
     refreshActivityData(records);

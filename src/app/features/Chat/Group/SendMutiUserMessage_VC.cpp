@@ -132,7 +132,7 @@ void SendMutiUserMessage_VC::viewDidLoad() {
     pal.setColor(QPalette::Window, QColor(238, 238, 238));
     hListView_->setPalette(pal);
     auto* line = new QWidget(hListView_);
-    line->setStyleSheet(QStringLiteral("background: #%1;").arg(PNColor::c()->pn_cell_line()));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(PNString::color(PNColor::c()->pn_cell_line()).name()));
     line->setGeometry(0, 0, int(viewWidth()), 1);
     hListView_->hide();
     if (messageBgBtn()) messageBgBtn()->raise();
