@@ -14,6 +14,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 
+#include <cstdio>
+
 #include "E2eFixture.h"
 #include "TestHelpers.h"
 
@@ -254,6 +256,40 @@ TEST_F(EndToEndSettingsTest, PasswordFeedbackSkinAndLogout) {
     other.command(QStringLiteral("login %1 123456").arg(e2e::phoneOf(2)));
     EXPECT_TRUE(other.waitFor(QStringLiteral("login_failed"), {}, e2e::kStepMs));
     EXPECT_EQ(other.count(QStringLiteral("connected")), 0);
+}
+
+// Milliseconds, by the driver's clock, from "登  录" tapped on the login screen on top until
+// the session is on its screens with what the login fetched, or -1.
+qint64 settingsLoginByHandMs(DriverProcess& d, int n) {
+    const int connected = d.count(QStringLiteral("connected"));
+    const int typed = d.count(QStringLiteral("login_form"));
+    d.command(QStringLiteral("login-form %1 123456").arg(e2e::phoneOf(n)));
+    const auto tapped = d.waitForNth(QStringLiteral("login_form"), typed, e2e::kStepMs);
+    const auto ready = d.waitForNth(QStringLiteral("connected"), connected, e2e::kStepMs);
+    if (!tapped || !ready) return -1;
+    return ready->value(QStringLiteral("at")).toLongLong() - tapped->value(QStringLiteral("at")).toLongLong();
+}
+
+// A login after "注销" fetches what a first login fetches, with nothing left of the logout to
+// wait for: it is on the screens about as soon. The first login of a process also loads what
+// the process had not loaded yet, so the bound is generous; a login held up by a timer, the
+// logout's deletions or the link's backoff takes seconds longer.
+TEST_F(EndToEndSettingsTest, ALoginAfterALogoutIsOnTheScreensAboutAsSoonAsAFirstLogin) {
+    DriverProcess two(homes.path() + QStringLiteral("/user2"));
+    ASSERT_TRUE(two.start(server.httpPort()));
+    const auto shown = e2e::answerOf(two, QStringLiteral("login-screen"), QStringLiteral("login_screen"));
+    ASSERT_EQ(shown.value(QStringLiteral("top")).toString(), QStringLiteral("Login_VC"));
+    const qint64 first = settingsLoginByHandMs(two, 2);
+    ASSERT_GE(first, 0);
+
+    const auto out = e2e::answerOf(two, QStringLiteral("settings-logout"), QStringLiteral("settings_logout"));
+    ASSERT_EQ(out.value(QStringLiteral("top")).toString(), QStringLiteral("Login_VC"));
+    const qint64 again = settingsLoginByHandMs(two, 2);
+    ASSERT_GE(again, 0);
+    std::printf("first login %lld ms, login after the logout %lld ms\n", static_cast<long long>(first),
+                static_cast<long long>(again));
+    EXPECT_LE(double(again), 1.5 * double(first) + 250) << "first " << first << " ms, again " << again << " ms";
+    EXPECT_EQ(two.count(QStringLiteral("error")), 0);
 }
 
 TEST_F(EndToEndSettingsTest, TheAvatarOfThePersonalSettingsTakesAChosenPicture) {

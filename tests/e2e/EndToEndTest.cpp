@@ -84,24 +84,35 @@ TEST_F(EndToEndTest, WrongPasswordIsRefusedWithItsText) {
     EXPECT_EQ(d.count(QStringLiteral("connected")), 0);
 }
 
-TEST_F(EndToEndTest, RepeatedWrongPasswordsAreSlowedWithItsTextAndTheRightOneStillGetsIn) {
+// A server whose clock the case may move on, for the wrong passwords' window.
+class EndToEndPasswordTest : public e2e::EndToEndFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start({QStringLiteral("--test-controls")})) << server.output().toStdString();
+    }
+};
+
+TEST_F(EndToEndPasswordTest, WrongPasswordsPastTheLimitAreRefusedWithItsTextAndTheOwnerGetsInAfterTheWindow) {
     DriverProcess d(homes.path() + QStringLiteral("/guess"));
     ASSERT_TRUE(d.start(server.httpPort()));
-    QStringList texts;
-    for (int i = 0; i < 6; ++i) {
+    const auto tryLogin = [&d](const QString& password) {
         const int before = d.count(QStringLiteral("login_failed"));
-        d.command(QStringLiteral("login %1 guess%2").arg(phoneOf(5)).arg(i));
+        d.command(QStringLiteral("login %1 %2").arg(phoneOf(5), password));
         const auto failed = d.waitForNth(QStringLiteral("login_failed"), before);
-        ASSERT_TRUE(failed);
-        texts << failed->value(QStringLiteral("text")).toString();
-    }
+        return failed ? failed->value(QStringLiteral("text")).toString() : QString();
+    };
+    QStringList texts;
+    for (int i = 0; i < 6; ++i) texts << tryLogin(QStringLiteral("guess%1").arg(i));
     const QString wrong = QStringLiteral("密码错误!");
     const QString locked = QStringLiteral("输入密码错误次数过多，请稍候再试!");
-    EXPECT_EQ(texts, (QStringList{wrong, wrong, wrong, wrong, locked, locked}));
-    // The right password is answered later, but it is not locked out.
+    EXPECT_EQ(texts, (QStringList{wrong, wrong, wrong, wrong, wrong, locked}));
+    // Within the window even the right password is not judged: a guesser learns nothing.
+    EXPECT_EQ(tryLogin(QStringLiteral("123456")), locked);
+    // Once the window has passed, the owner gets in.
+    ASSERT_FALSE(server.get(QStringLiteral("test/advance-clock/%1").arg(5 * 60 * 1000 + 1000)).isEmpty());
     const int before = d.count(QStringLiteral("login_failed"));
     d.command(QStringLiteral("login %1 123456").arg(phoneOf(5)));
-    EXPECT_TRUE(d.waitFor(QStringLiteral("connected"), {}, 15000));
+    EXPECT_TRUE(d.waitFor(QStringLiteral("connected")));
     EXPECT_EQ(d.count(QStringLiteral("login_failed")), before);
 }
 

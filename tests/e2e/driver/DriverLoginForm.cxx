@@ -1,9 +1,13 @@
-// The login screen in the driver, as a person uses it after a logout: the phone number and the
-// password typed into its fields over whatever they hold, then "登  录" tapped.
+// The login screen in the driver, as a person uses it at a first start or after a logout: the
+// phone number and the password typed into its fields over whatever they hold, then "登  录"
+// tapped.
+//   login-screen                    the login screen alone, as a first start shows it
 //   login-form <phone> <password>   on the login screen on top; once the logout has finished
 //                                   deleting the last user's files (no one types faster)
-// Events: login_form {phone, password_typed} once the button was tapped; the session's own
-// "connected" follows when the login chain has run.
+// Events: login_screen {top}; login_form {phone, password_typed, at (ms since the epoch)} once
+// the button was tapped; the session's own "connected" {uid, at} follows when the login chain
+// has run and the conversation list reloads with what it fetched.
+#include <QtCore/QDateTime>
 #include <QtWidgets/QApplication>
 
 #include "DriverCore.h"
@@ -48,8 +52,21 @@ void loginFormSubmit(const QString& phone, const QString& password) {
     if (!e2e::tapShown(loginFormButton(form))) return;
     e2e::emitEvent(
         QStringLiteral("login_form"),
-        {{QStringLiteral("phone"), shownPhone}, {QStringLiteral("password_typed"), passwordTyped}});
+        {{QStringLiteral("phone"), shownPhone},
+         {QStringLiteral("password_typed"), passwordTyped},
+         {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch()}});
 }
+
+const e2e::DriverCommand kLoginScreenCommand(QStringLiteral("login-screen"), QStringLiteral("login-screen"),
+                                             [](const QString&) {
+    platform::NavigationController& nav = e2e::screenNavigation();
+    nav.setViewControllers({new Login_VC}, false);
+    nav.finishTransition();
+    QApplication::processEvents();
+    platform::ViewController* top = nav.topViewController();
+    e2e::emitEvent(QStringLiteral("login_screen"),
+                   {{QStringLiteral("top"), top ? QString::fromLatin1(top->metaObject()->className()) : QString()}});
+});
 
 const e2e::DriverCommand kLoginFormCommand(
     QStringLiteral("login-form"), QStringLiteral("login-form <phone> <password>"),

@@ -16,6 +16,7 @@
 // login_failed, connected, disconnected, push, presence {uid, status}, sent, pending, stored,
 // error, and alert {text}
 // for each alert or toast text of the session after the login.
+#include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtCore/QSocketNotifier>
@@ -438,7 +439,8 @@ public:
                     loginPending_ = false;
                     emitEvent(QStringLiteral("logged_in"), {{QStringLiteral("uid"), session().myUid()}});
                 }
-                emitEvent(QStringLiteral("connected"), {{QStringLiteral("uid"), session().myUid()}});
+                emitEvent(QStringLiteral("connected"), {{QStringLiteral("uid"), session().myUid()},
+                                                        {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch()}});
             });
         watch_.setInterval(kWatchIntervalMs);
         QObject::connect(&watch_, &QTimer::timeout, [this] { listenToSessionLink(); });
