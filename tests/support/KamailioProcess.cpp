@@ -1,4 +1,5 @@
 #include "KamailioProcess.h"
+#include "ChildProcess.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -57,17 +58,7 @@ bool KamailioProcess::startOnce() {
     return running();
 }
 
-void KamailioProcess::stop() {
-    if (!process_) return;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (!process_->waitForFinished(10000)) {
-            process_->kill();
-            process_->waitForFinished(5000);
-        }
-    }
-    process_.reset();
-}
+void KamailioProcess::stop() { endChildProcess(process_); }
 
 bool KamailioProcess::running() const { return process_ && process_->state() != QProcess::NotRunning; }
 

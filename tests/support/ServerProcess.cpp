@@ -1,4 +1,5 @@
 #include "ServerProcess.h"
+#include "ChildProcess.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -59,21 +60,7 @@ bool ServerProcess::restart(const QStringList& extra) {
     return start(extra, http, ws);
 }
 
-void ServerProcess::stop(bool hard) {
-    if (!process_) return;
-    if (process_->state() != QProcess::NotRunning) {
-        if (hard) {
-            process_->kill();
-        } else {
-            process_->terminate();
-        }
-        if (!process_->waitForFinished(10000)) {
-            process_->kill();
-            process_->waitForFinished(5000);
-        }
-    }
-    process_.reset();
-}
+void ServerProcess::stop(bool hard) { endChildProcess(process_, 10000, hard); }
 
 bool ServerProcess::running() const {
     return process_ && process_->state() == QProcess::Running;

@@ -1,4 +1,5 @@
 #include "SippProcess.h"
+#include "ChildProcess.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -91,17 +92,7 @@ bool SippProcess::startClient(const QString& scenario, const QString& target, co
     return launch(args);
 }
 
-void SippProcess::stop() {
-    if (!process_) return;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (!process_->waitForFinished(5000)) {
-            process_->kill();
-            process_->waitForFinished(5000);
-        }
-    }
-    process_.reset();
-}
+void SippProcess::stop() { endChildProcess(process_, 5000); }
 
 int SippProcess::waitForExit(int timeoutMs) {
     if (!process_) return -1;

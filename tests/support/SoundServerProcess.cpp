@@ -1,4 +1,5 @@
 #include "SoundServerProcess.h"
+#include "ChildProcess.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
@@ -52,17 +53,7 @@ bool SoundServerProcess::start() {
     return waitUntil([this] { return !running() || answers(address()); }, 15000) && running();
 }
 
-void SoundServerProcess::stop() {
-    if (!process_) return;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (!process_->waitForFinished(10000)) {
-            process_->kill();
-            process_->waitForFinished(5000);
-        }
-    }
-    process_.reset();
-}
+void SoundServerProcess::stop() { endChildProcess(process_); }
 
 bool SoundServerProcess::running() const { return process_ && process_->state() != QProcess::NotRunning; }
 

@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "ChildProcess.h"
 
 #include "foundation/Paths.h"
 
@@ -53,6 +54,26 @@ QString renderToPng(QWidget* widget, const QString& name) {
     }
     widget->grab().save(path);
     return path;
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+void endChildProcess(std::unique_ptr<QProcess>& process, int graceMs, bool hard) {
+    if (!process) return;
+    if (process->state() != QProcess::NotRunning) {
+        if (hard) {
+            process->kill();
+        } else {
+            process->terminate();
+        }
+        if (!process->waitForFinished(graceMs)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    process.reset();
 }
 
 }  // namespace testsupport
