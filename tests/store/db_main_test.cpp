@@ -2,7 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QUuid>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "stores/DB.h"
 #include "category_warnings.h"
@@ -384,6 +392,66 @@ TEST_F(MainDatabase, TransactionKeepsAllOrNothingAndJoinsTheCallersOne) {
     EXPECT_TRUE(db.ownsTransaction());
     ASSERT_TRUE(db.commit());
     EXPECT_EQ(ids(), QStringList({"a", "b", "f", "i"}));
+}
+
+// Another connection keeps the file's write lock, or another thread keeps a transaction open
+// on the shared connection: the main thread waits the whole time-out once, its later calls
+// fail after a short wait instead of freezing the window for the whole time-out each, and a
+// write that gets through makes the next wait whole again.
+TEST_F(MainDatabase, ALockThatStaysCostsTheMainThreadOneWholeWaitNotOnePerCall) {
+    constexpr int kWholeWaitMs = 1500;
+    ASSERT_TRUE(DBDataAccess::shareInstance()->database());
+    DBConnection::setBusyTimeout(kWholeWaitMs);
+    struct Restore {
+        ~Restore() { DBConnection::setBusyTimeout(5000); }
+    } restore;
+    DBConnection db(DB::filePath());
+    ASSERT_TRUE(db.open());
+    const auto write = [&] {
+        return db.executeUpdate(QStringLiteral("insert into Paper (id, title, myUid) values (?, 't', '1')"),
+                                {QUuid::createUuid().toString()});
+    };
+    // A lock that stays, then goes: the first write waits whole, the next five together take
+    // less than one whole wait, and once the lock is gone a write gets through.
+    const auto lockStays = [&](const std::function<void()>& hold, const std::function<void()>& letGo) {
+        hold();
+        QElapsedTimer first;
+        first.start();
+        EXPECT_FALSE(write());
+        EXPECT_EQ(db.lastFailure(), SQLITE_BUSY);
+        EXPECT_GE(first.elapsed(), kWholeWaitMs - 50) << "a lock let go within the whole wait is still waited for";
+        QElapsedTimer rest;
+        rest.start();
+        for (int call = 0; call < 5; ++call) EXPECT_FALSE(write());
+        EXPECT_LT(rest.elapsed(), kWholeWaitMs) << "five calls wait less than one whole wait together";
+        letGo();
+        EXPECT_TRUE(write());
+    };
+
+    DBConnection other(DB::filePath());
+    ASSERT_TRUE(other.open());
+    lockStays([&] { ASSERT_TRUE(other.executeUpdate(QStringLiteral("BEGIN IMMEDIATE"))); },
+              [&] { ASSERT_TRUE(other.executeUpdate(QStringLiteral("ROLLBACK"))); });
+
+    // The same for a pool thread's transaction on this connection; the written row made the
+    // first wait whole again.
+    std::promise<void> begun;
+    std::promise<void> end;
+    std::thread pool;
+    lockStays(
+        [&] {
+            pool = std::thread([&] {
+                EXPECT_TRUE(db.beginTransaction());
+                begun.set_value();
+                end.get_future().wait();
+                EXPECT_TRUE(db.rollback());
+            });
+            begun.get_future().wait();
+        },
+        [&] {
+            end.set_value();
+            pool.join();
+        });
 }
 
 }  // namespace

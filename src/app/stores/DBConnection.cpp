@@ -83,7 +83,8 @@ qint64 DBRow::integer(int column) const { return sqlite3_column_int64(stmt_, col
 
 double DBRow::real(int column) const { return sqlite3_column_double(stmt_, column); }
 
-DBConnection::DBConnection(QString path) : path_(std::move(path)) {}
+DBConnection::DBConnection(QString path)
+    : path_(std::move(path)), lockWait_([] { return gBusyTimeoutMs.load(); }) {}
 
 DBConnection::~DBConnection() { close(); }
 
@@ -109,7 +110,7 @@ bool DBConnection::open(bool checkFirst) {
         if (db) sqlite3_close_v2(db);
         return false;
     }
-    sqlite3_busy_timeout(db, gBusyTimeoutMs.load());
+    lockWait_.install(db);
     // Before the journal mode is asked for, which writes to a sound file.
     if (checkFirst && platform::store::setAsideIfDamaged(path_, &db)) return false;
     db_ = db;
@@ -147,7 +148,11 @@ bool DBConnection::awaitTurn(std::unique_lock<std::recursive_mutex>& lock) {
     const auto me = std::this_thread::get_id();
     const auto free = [&] { return txnOwner_ == std::thread::id() || txnOwner_ == me; };
     if (free()) return true;
-    if (turnFree_.wait_for(lock, std::chrono::milliseconds(gBusyTimeoutMs.load()), free)) return true;
+    if (turnFree_.wait_for(lock, std::chrono::milliseconds(lockWait_.startWait()), free)) {
+        lockWait_.lockGot();
+        return true;
+    }
+    lockWait_.ranOut();
     qCWarning(lcDatabase) << "another thread's transaction held" << path_ << "too long";
     lastFailure_ = SQLITE_BUSY;
     return false;
@@ -247,6 +252,7 @@ bool DBConnection::stepUpdate(sqlite3_stmt* stmt, const QString& sql) {
         qCWarning(lcDatabase) << "statement failed:" << sqlite3_errmsg(db_) << sql.left(80);
         return false;
     }
+    if (!sqlite3_stmt_readonly(stmt)) lockWait_.lockGot();
     return true;
 }
 

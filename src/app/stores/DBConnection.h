@@ -6,10 +6,14 @@
 // A connection may be used from several threads: each call holds the connection's own lock
 // from preparing to the last row, so statements never interleave on it. A transaction is
 // owned by the thread that began it: other threads' statements wait for its end (up to the
-// busy time-out, then they fail), so they never join it or vanish with its rollback.
+// busy time-out, then they fail), so they never join it or vanish with its rollback. While a
+// lock stays, the main thread waits the whole time-out once and then only briefly
+// (store/LockWait.h), so a locked file does not freeze the window at every call.
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+
+#include "store/LockWait.h"
 
 #include <condition_variable>
 #include <functional>
@@ -147,6 +151,9 @@ private:
     std::condition_variable_any turnFree_;
     std::thread::id txnOwner_;
     int lastFailure_ = 0;
+    // Both waits, for another connection's lock and for another thread's transaction, follow
+    // its rule: the main thread waits whole once while a lock stays, then briefly.
+    platform::store::LockWait lockWait_;
 };
 
 // One statement prepared once and run for many rows, its values bound straight from typed

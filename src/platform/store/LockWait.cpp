@@ -26,22 +26,29 @@ qint64 steadyMs() {
 
 void LockWait::install(sqlite3* db) { sqlite3_busy_handler(db, &LockWait::onBusy, this); }
 
+qint64 LockWait::startWait() {
+    const qint64 now = steadyMs();
+    const bool main = isMainThread();
+    if (main && mainWaiting_) ranOutAtMs_ = -1;  // the last wait got the lock
+    startMs_ = now;
+    budgetMs_ = fullMs_ ? fullMs_() : 0;
+    if (main && ranOutAtMs_ >= 0 && now - ranOutAtMs_ < kFullAgainMs)
+        budgetMs_ = std::min(budgetMs_, kShortWaitMs);
+    mainWaiting_ = main;
+    return budgetMs_;
+}
+
+void LockWait::ranOut() {
+    if (mainWaiting_) ranOutAtMs_ = steadyMs();
+    mainWaiting_ = false;
+}
+
 int LockWait::onBusy(void* self, int count) {
     auto* w = static_cast<LockWait*>(self);
-    const qint64 now = steadyMs();
-    if (count == 0) {
-        const bool main = isMainThread();
-        if (main && w->mainWaiting_) w->ranOutAtMs_ = -1;  // the last wait got the lock
-        w->startMs_ = now;
-        w->budgetMs_ = w->fullMs_ ? w->fullMs_() : 0;
-        if (main && w->ranOutAtMs_ >= 0 && now - w->ranOutAtMs_ < kFullAgainMs)
-            w->budgetMs_ = std::min(w->budgetMs_, kShortWaitMs);
-        w->mainWaiting_ = main;
-    }
-    const qint64 left = w->budgetMs_ - (now - w->startMs_);
+    if (count == 0) w->startWait();
+    const qint64 left = w->budgetMs_ - (steadyMs() - w->startMs_);
     if (left <= 0) {
-        if (w->mainWaiting_) w->ranOutAtMs_ = now;
-        w->mainWaiting_ = false;
+        w->ranOut();
         return 0;
     }
     const int pause = kPausesMs[std::min<size_t>(size_t(count), std::size(kPausesMs) - 1)];

@@ -1,11 +1,11 @@
 #pragma once
-// How long a statement waits for another connection's lock on its file. A lock held for long
-// (another program holding the file in a transaction, a writer that hangs) cost the main
-// thread the whole wait at every call: seconds of a frozen window per look-up or save. On the
-// main thread only the first wait that runs out is the whole one; while the lock stays, the
-// main thread's later waits are short, and the whole wait comes back once a wait or a write
-// has got the lock, or kFullAgainMs after the last wait that ran out. Other threads always wait the whole
-// time. A statement that still meets the lock fails with SQLITE_BUSY as before, and its caller
+// How long a statement waits for another connection's lock on its file (or, on a connection
+// shared by threads, for another thread's transaction). A lock held for long (another program
+// holding the file in a transaction, a writer that hangs) cost the main thread the whole wait
+// at every call: seconds of a frozen window per look-up or save. On the main thread only the
+// first wait that runs out is the whole one; while the lock stays, the main thread's later
+// waits are short, and the whole wait comes back once a wait or a write has got the lock, or
+// kFullAgainMs after the last wait that ran out. Other threads always wait the whole time. A statement that still meets the lock fails with SQLITE_BUSY as before, and its caller
 // keeps or reports the write as it does for any lock.
 #include <QtCore/QtGlobal>
 
@@ -30,7 +30,12 @@ public:
     void install(sqlite3* db);
     // A write got through: the lock is gone, and the next wait is whole again. Called under
     // the connection's lock as well.
-    void lockGot() { ranOutAtMs_ = -1; }
+    void lockGot() { ranOutAtMs_ = -1; mainWaiting_ = false; }
+
+    // For a wait of the caller's own (not SQLite's busy handler): starts it and answers how
+    // long it may last; the caller then tells how it ended through lockGot() or ranOut().
+    qint64 startWait();
+    void ranOut();
 
 private:
     static int onBusy(void* self, int count);
