@@ -289,13 +289,15 @@ bool findRecordsHeld(const QList<QVariantMap>& records, const QStringList& ids, 
     // The stored values of each id (where they start in `flat`), the first organisation of an id
     // as a look-up answers it.
     QVariantList flat;
+    flat.reserve(ids.size() * keys.size());
     QHash<QString, qsizetype> stored;
     stored.reserve(ids.size());
     constexpr qsizetype kIdsPerQuery = 500;
     for (qsizetype at = 0; at < ids.size(); at += kIdsPerQuery) {
         bool ok = false;
         const qsizetype before = flat.size();
-        flat += store::findValues<CD_Organization>(Attr(kOrgId).in(ids.mid(at, kIdsPerQuery)), {}, keys, &ok);
+        // Moved in, not copied: a list of thousands of values per query.
+        flat.append(store::findValues<CD_Organization>(Attr(kOrgId).in(ids.mid(at, kIdsPerQuery)), {}, keys, &ok));
         if (!ok) return false;
         for (qsizetype row = before; row + keys.size() <= flat.size(); row += keys.size()) {
             const QString id = flat[row].toString();
