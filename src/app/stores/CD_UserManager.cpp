@@ -298,14 +298,17 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
             bool alike = false;  // his row and every part read hold what his record fills in
         };
         std::vector<Stored> stored;
+        stored.reserve(size_t(uids.size()));
         QSet<QString> seen;
+        seen.reserve(uids.size());
         // Each stored person with the rows of his parts in one statement, in key order, since
         // the first person of a uid is the one a look-up of that uid answers; each compared
         // with what his record fills in as read.
         const auto take = [&](const store::StoredRow& row) {
             QString uid = row.value(CD_User::f_uid).toString();
-            if (seen.contains(uid)) return;
+            const qsizetype before = seen.size();
             seen.insert(uid);
+            if (seen.size() == before) return;  // a later person of a uid already taken
             Stored person{row.key(), std::move(uid), row.value(CD_User::f_nickname).toString()};
             const QVariantMap* entry = entryOf.value(person.uid);
             const bool nested = entry && holdsDictionary(*entry);

@@ -145,12 +145,23 @@ QString textOf(const QVariant& v) {
 
 // ---------------------------------------------------------------- EntityInfo
 
+int EntityInfo::fieldIndex(QStringView name) const {
+    const auto length = size_t(name.size());
+    if (length >= byLength_.size()) return -1;
+    for (const int f : byLength_[length])
+        if (QStringView(fieldNames[f]) == name) return f;
+    return -1;
+}
+
 EntityInfo::EntityInfo(const char* entityName, std::initializer_list<FieldInfo> fieldList,
                        std::initializer_list<const char*> indexList, ObjectPtr (*maker)())
     : name(QString::fromUtf8(entityName)), fields(fieldList), make(maker) {
     for (int i = 0; i < int(fields.size()); ++i) {
         fieldNames << QString::fromUtf8(fields[size_t(i)].name);
-        index_.insert(fieldNames.last(), i);
+        const auto length = size_t(fieldNames.last().size());
+        if (byLength_.size() <= length) byLength_.resize(length + 1);
+        // A name declared twice answers its last field.
+        byLength_[length].insert(byLength_[length].begin(), i);
     }
     for (const char* ix : indexList) indexes << QString::fromUtf8(ix);
     flagBits_.assign(fields.size(), 0);
@@ -313,6 +324,8 @@ void FieldValues::setValue(int field, const QVariant& v) {
         if (!sameValue(held, v, entity_->fields[size_t(field)].kind) || nullTextSwapped(held, v)) held = v;
         return;
     }
+    // Most records set a handful of attributes: room for them at the first.
+    if (values_.empty()) values_.reserve(8);
     values_.emplace_back(field, v);
 }
 

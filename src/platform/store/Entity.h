@@ -85,8 +85,8 @@ struct EntityInfo {
     QStringList indexes;  // each a column or a comma-separated list of columns
     ObjectPtr (*make)();
 
-    int fieldIndex(const QString& name) const { return index_.value(name, -1); }  // -1: none
-    int fieldIndex(QStringView name) const { return fieldIndex(name.toString()); }
+    int fieldIndex(QStringView name) const;  // -1: none
+    int fieldIndex(const QString& name) const { return fieldIndex(QStringView(name)); }
     bool isAttribute(int field) const { return fields[size_t(field)].kind < Kind::ToOne; }
     bool isStored(int field) const { return fields[size_t(field)].kind != Kind::ToMany; }
     const EntityInfo& target(int field) const { return fields[size_t(field)].target(); }
@@ -104,7 +104,9 @@ struct EntityInfo {
 private:
     friend class ContextPrivate;
     friend class ManagedObject;
-    QHash<QString, int> index_;
+    // The fields of each name length, latest declared first: a look-up compares the few names
+    // of its length rather than hashing, as every record's fill looks up each of its keys.
+    std::vector<std::vector<int>> byLength_;
     mutable std::vector<quint8> flagBits_;
     std::vector<qint8> linkSlots_;
     // How many values a record of the entity came to hold: a new record's values take this
