@@ -1,10 +1,11 @@
 // The announcement store: reloading an organisation's list shown up to page 40 (load type 1:
 // 200 copies) from 20,000 copies of 50 organisations, beside a bare prepared SELECT of the same
 // rows on the same file (goal: 1.5 or less); and resolving 1,000 pushed announcements (each
-// replacing its stored copy in a transaction of its own) beside 1,000 bare prepared inserts of
-// the same rows (each column bound to the value the store writes there, the first resolved
-// row's, with its own id and text), each committed alone, on the main database's journal and
-// synchronous settings (goal: 3 or less). Interleaved rounds, the
+// replacing its stored copy in a transaction of its own) beside 1,000 bare prepared replaces of
+// the same rows (the stored copy of the key deleted, then the row inserted with each column bound
+// to the value the store writes there, the first resolved row's, with its own id and text), each
+// in a transaction of its own, on the main database's journal and synchronous settings (goal: 3
+// or less). Interleaved rounds, the
 // fastest round of each kept, so that a busy machine slowing one round does not decide.
 #include <sqlite3.h>
 
@@ -104,8 +105,9 @@ qint64 timeResolves(int round) {
     return t.nsecsElapsed();
 }
 
-// The same rows, each insert committed alone as each resolve is: every column takes what the
-// store wrote there for the round's first push, the id and the text each push's own.
+// The same rows, each replacing the copy of its key in a transaction of its own as each resolve
+// does: every column takes what the store wrote there for the round's first push, the id and the
+// text each push's own.
 qint64 timeBareInserts(const QString& path, int round) {
     sqlite3* db = nullptr;
     benchsupport::requireOk(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr));
@@ -120,6 +122,8 @@ qint64 timeBareInserts(const QString& path, int round) {
     }
     const int idColumn = int(columns.indexOf(QStringLiteral("org_notice_board_id"))) + 1;
     const int textColumn = int(columns.indexOf(QStringLiteral("org_notice_board_content"))) + 1;
+    const int ownerColumn = int(columns.indexOf(QStringLiteral("myuid"))) + 1;
+    const int orgColumn = int(columns.indexOf(QStringLiteral("to_org_id"))) + 1;
     // The store's own row for the round's first push: the values of every other column.
     sqlite3_stmt* stored = nullptr;
     benchsupport::requireOk(sqlite3_prepare_v2(db,
@@ -130,7 +134,7 @@ qint64 timeBareInserts(const QString& path, int round) {
                        -1, &stored, nullptr));
     const QByteArray firstId = pushOf(round, 0).value("org_notice_board_id").toString().toUtf8();
     sqlite3_bind_text(stored, 1, firstId.constData(), int(firstId.size()), SQLITE_STATIC);
-    if (idColumn < 1 || textColumn < 1 || sqlite3_step(stored) != SQLITE_ROW) {
+    if (idColumn < 1 || textColumn < 1 || ownerColumn < 1 || orgColumn < 1 || sqlite3_step(stored) != SQLITE_ROW) {
         sqlite3_finalize(stored);
         sqlite3_close_v2(db);
         return -1;
@@ -138,25 +142,44 @@ qint64 timeBareInserts(const QString& path, int round) {
     sqlite3_stmt* insert = nullptr;
     benchsupport::requireOk(sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO AnnouncementChat (%1) VALUES (%2)").arg(columns.join(','), marks).toUtf8().constData(),
                        -1, &insert, nullptr));
+    sqlite3_stmt* drop = nullptr;
+    benchsupport::requireOk(sqlite3_prepare_v2(
+        db, "DELETE FROM AnnouncementChat WHERE org_notice_board_id = ? AND myuid = ? AND to_org_id = ?", -1, &drop,
+        nullptr));
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    benchsupport::requireOk(sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr));
+    benchsupport::requireOk(sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr));
+    const auto done = [](sqlite3_stmt* st) {
+        const bool ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        return ok;
+    };
     const int count = sqlite3_bind_parameter_count(insert);
+    bool good = true;
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < kPushes; ++i) {
+    for (int i = 0; good && i < kPushes; ++i) {
         const QByteArray id = QStringLiteral("b%1-%2").arg(round).arg(i).toUtf8();
         const QByteArray text = QStringLiteral("第 %1 条公告，周五下午三点在三楼会议室召开。").arg(i).toUtf8();
+        sqlite3_bind_text(drop, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_value(drop, 2, sqlite3_column_value(stored, ownerColumn - 1));
+        sqlite3_bind_value(drop, 3, sqlite3_column_value(stored, orgColumn - 1));
         for (int c = 1; c <= count; ++c) {
             if (c == idColumn) sqlite3_bind_text(insert, c, id.constData(), int(id.size()), SQLITE_TRANSIENT);
             else if (c == textColumn) sqlite3_bind_text(insert, c, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             else sqlite3_bind_value(insert, c, sqlite3_column_value(stored, c - 1));
         }
-        if (sqlite3_step(insert) != SQLITE_DONE) return -1;
-        sqlite3_reset(insert);
+        good = done(begin) && done(drop) && done(insert) && done(commit);
     }
     const qint64 elapsed = t.nsecsElapsed();
+    sqlite3_finalize(begin);
+    sqlite3_finalize(commit);
+    sqlite3_finalize(drop);
     sqlite3_finalize(insert);
     sqlite3_finalize(stored);
     sqlite3_close_v2(db);
-    return elapsed;
+    return good ? elapsed : -1;
 }
 
 }  // namespace
@@ -194,9 +217,9 @@ int main(int argc, char** argv) {
     std::printf("store: %.1f us per load; bare prepared SELECT: %.1f us\n", double(load) / kLoads / 1e3,
                 double(bare) / kLoads / 1e3);
     std::printf("load / bare ratio: %.2f (goal 1.5 or less)\n", double(load) / double(bare));
-    std::printf("resolving %d pushes: %.1f us each; bare inserts: %.1f us each\n", kPushes,
+    std::printf("resolving %d pushes: %.1f us each; bare replaces: %.1f us each\n", kPushes,
                 double(resolve) / kPushes / 1e3, double(insert) / kPushes / 1e3);
-    std::printf("resolve / insert ratio: %.2f (goal 3 or less), load %s\n", double(resolve) / double(insert),
+    std::printf("resolve / replace ratio: %.2f (goal 3 or less), load %s\n", double(resolve) / double(insert),
                 qPrintable(machineLoad()));
     return 0;
 }
