@@ -2,10 +2,12 @@
 // and 400 organisations below the publisher's, 100 members each, every level addressed. Timed
 // from the publish request on a real link until the last of its notices is kept (the server
 // answers after the copies and writes the notices in slices between other requests), beside the
-// bare work it cannot avoid: prepared inserts of the same rows (one copy per organisation, one
-// kept notice per member, with the bodies the server wrote) in one transaction of a database set
-// up as the server's. Prints both sizes, each ratio (goal: within 2x) and how the fan-out grows
-// from 200 to 400 organisations against how the bare inserts grow (goal: within 1.15x of them).
+// bare work it cannot avoid, by prepared statements in one transaction of a database set up as
+// the server's (its organisations, members, copies and notices): the organisations below the
+// publisher's read, and for each one whether it holds a copy already, its copy inserted and its
+// members read; then one kept notice inserted per member read (the rows and bodies the server
+// wrote). Prints both sizes, each ratio (goal: within 2x) and how the fan-out grows from 200 to
+// 400 organisations against how the bare work grows (goal: within 1.15x of it).
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -220,12 +222,20 @@ int main(int argc, char** argv) {
         benchsupport::requireOk(sqlite3_open_v2(serverDb.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr));
         sqlite3_stmt* s = nullptr;
         benchsupport::requireOk(sqlite3_prepare_v2(source,
-                           "SELECT sql FROM sqlite_master WHERE tbl_name IN ('announcements', 'pushes') AND sql IS NOT NULL",
+                                   "SELECT sql FROM sqlite_master WHERE tbl_name IN ('announcements', 'pushes', 'orgs', "
+                           "'org_members') AND sql IS NOT NULL",
                            -1, &s, nullptr));
         while (sqlite3_step(s) == SQLITE_ROW)
             benchsupport::require(run(bare, reinterpret_cast<const char*>(sqlite3_column_text(s, 0))), "copying the schema");
         sqlite3_finalize(s);
         sqlite3_close(source);
+        // The organisations and members as the server holds them.
+        const QByteArray attach = "ATTACH DATABASE '" + serverDb.toUtf8() + "' AS source";
+        benchsupport::require(run(bare, attach.constData()) &&
+                                  run(bare, "INSERT INTO main.orgs SELECT * FROM source.orgs") &&
+                                  run(bare, "INSERT INTO main.org_members SELECT * FROM source.org_members") &&
+                                  run(bare, "DETACH DATABASE source"),
+                              "copying the organisations");
     }
     // Notice ids as the server makes them (random, 24 hex digits), drawn before the clock runs.
     QList<QByteArray> ackIds;
@@ -241,19 +251,42 @@ int main(int argc, char** argv) {
         ++bareRound;
         QElapsedTimer t;
         t.start();
+        Statement tree(bare,
+                       "WITH RECURSIVE lower(id) AS (SELECT org_id FROM orgs WHERE parent_id = ?1 UNION SELECT "
+                       "o.org_id FROM orgs o JOIN lower l ON o.parent_id = l.id) SELECT id FROM lower ORDER BY id");
+        Statement held(bare, "SELECT 1 FROM announcements WHERE to_org_id = ? AND (ori_notice_id = ? OR notice_id = ?)");
+        Statement members(bare, "SELECT uid, level FROM org_members WHERE org_id = ?");
         Statement copy(bare, "INSERT INTO announcements VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
         Statement push(bare, "INSERT INTO pushes VALUES(?,?,?,?)");
         bool good = run(bare, "BEGIN");
+        QList<QByteArray> below;
+        tree.text(1, rootOf(organizations));
+        while (sqlite3_step(tree.stmt) == SQLITE_ROW)
+            below << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(tree.stmt, 0)));
+        sqlite3_reset(tree.stmt);
+        good = good && below.size() == organizations;
+        QList<QByteArray> readers;
         for (const auto& row : r.copies) {
             const QByteArray suffix = "-" + QByteArray::number(bareRound);
-            copy.text(1, row[0].toByteArray() + suffix).text(2, row[1].toByteArray() + suffix);
+            const QByteArray id = row[0].toByteArray() + suffix, ori = row[1].toByteArray() + suffix;
+            const QByteArray org = row[2].toByteArray();
+            held.text(1, org).text(2, ori).text(3, ori);
+            good = good && sqlite3_step(held.stmt) == SQLITE_DONE;
+            sqlite3_reset(held.stmt);
+            copy.text(1, id).text(2, ori);
             for (int c = 2; c < row.size(); ++c) {
                 if (row[c].typeId() == QMetaType::LongLong) copy.number(c + 1, row[c].toLongLong());
                 else copy.text(c + 1, row[c].toByteArray());
             }
             good = good && copy.step();
+            if (row[6].toByteArray() == "[]") continue;  // the root's own copy, addressed to none
+            members.text(1, org);
+            while (sqlite3_step(members.stmt) == SQLITE_ROW)
+                readers << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(members.stmt, 0)));
+            sqlite3_reset(members.stmt);
         }
-        for (const QByteArray& member : r.pushUids)
+        good = good && readers.size() == r.pushUids.size();
+        for (const QByteArray& member : std::as_const(readers))
             good = good && push.text(1, ackIds[nextAck++]).text(2, member).text(3, r.pushBody).number(4, 1700000000000).step();
         good = good && run(bare, "COMMIT");
         return good ? t.nsecsElapsed() : -1;
@@ -279,13 +312,13 @@ int main(int argc, char** argv) {
     for (int size = 0; size < 2; ++size) {
         const int organizations = size == 0 ? kSmall : kLarge;
         std::printf("publish to %d organisations, %d members: request to the last notice kept %.1f ms, bare prepared "
-                    "inserts of the same rows in one transaction %.1f ms, ratio %.2f (goal 2 or less)\n",
+                    "reads and inserts of the same rows in one transaction %.1f ms, ratio %.2f (goal 2 or less)\n",
                     organizations, organizations * kMembersEach, double(best[size][0]) / 1e6,
                     double(best[size][1]) / 1e6, double(best[size][0]) / double(best[size][1]));
     }
     const double appGrowth = double(best[1][0]) / double(best[0][0]);
     const double bareGrowth = double(best[1][1]) / double(best[0][1]);
-    std::printf("%d / %d organisations: fan-out %.2fx, bare inserts %.2fx (work %.2fx); fan-out growth / bare "
+    std::printf("%d / %d organisations: fan-out %.2fx, bare work %.2fx (work %.2fx); fan-out growth / bare "
                 "growth %.2f (goal 1.15 or less)\n",
                 kLarge, kSmall, appGrowth, bareGrowth, double(kLarge) / kSmall, appGrowth / bareGrowth);
     return 0;
