@@ -221,9 +221,11 @@ int main(int argc, char** argv) {
         sqlite3* source = nullptr;
         benchsupport::requireOk(sqlite3_open_v2(serverDb.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr));
         sqlite3_stmt* s = nullptr;
+        // The organisations' and members' tables without their triggers, which write elsewhere
+        // when members change and are not fired by reads.
         benchsupport::requireOk(sqlite3_prepare_v2(source,
-                                   "SELECT sql FROM sqlite_master WHERE tbl_name IN ('announcements', 'pushes', 'orgs', "
-                           "'org_members') AND sql IS NOT NULL",
+                           "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND (tbl_name IN ('announcements', "
+                           "'pushes') OR (tbl_name IN ('orgs', 'org_members') AND type IN ('table', 'index')))",
                            -1, &s, nullptr));
         while (sqlite3_step(s) == SQLITE_ROW)
             benchsupport::require(run(bare, reinterpret_cast<const char*>(sqlite3_column_text(s, 0))), "copying the schema");
