@@ -46,7 +46,7 @@ print_failed_cases() {
   local log="$BUILD_DIR/Testing/Temporary/LastTest.log"
   [ -f "$log" ] || return 0
   echo "test.sh: the failures, from $log:"
-  grep -a -E -A 8 '(: Failure$|^\[  FAILED  \] |Failure$|\*\*\* Exception|Test timeout|Segmentation fault|Subprocess aborted)' "$log" \
+  grep -a -E -A 8 '(^\[  FAILED  \] |Failure$|\*\*\* Exception|Test timeout|Segmentation fault|Subprocess aborted)' "$log" \
     | grep -a -v -E '^pellion\.|^QStandardPaths' | head -n 120 || true
 }
 
