@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "support/RequireOk.h"
 #include "support/BenchProgram.h"
@@ -139,6 +140,12 @@ qint64 timeBareInserts(const QString& path, int round) {
         sqlite3_close_v2(db);
         return -1;
     }
+    // Its values kept and the read ended before the timing: the app holds no read open either,
+    // and an open one would stop the log's checkpoints that the app's commits pay for.
+    std::vector<sqlite3_value*> values;
+    for (int c = 0; c < sqlite3_column_count(stored); ++c)
+        values.push_back(sqlite3_value_dup(sqlite3_column_value(stored, c)));
+    sqlite3_finalize(stored);
     sqlite3_stmt* insert = nullptr;
     benchsupport::requireOk(sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO AnnouncementChat (%1) VALUES (%2)").arg(columns.join(','), marks).toUtf8().constData(),
                        -1, &insert, nullptr));
@@ -163,12 +170,12 @@ qint64 timeBareInserts(const QString& path, int round) {
         const QByteArray id = QStringLiteral("b%1-%2").arg(round).arg(i).toUtf8();
         const QByteArray text = QStringLiteral("第 %1 条公告，周五下午三点在三楼会议室召开。").arg(i).toUtf8();
         sqlite3_bind_text(drop, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_value(drop, 2, sqlite3_column_value(stored, ownerColumn - 1));
-        sqlite3_bind_value(drop, 3, sqlite3_column_value(stored, orgColumn - 1));
+        sqlite3_bind_value(drop, 2, values[size_t(ownerColumn - 1)]);
+        sqlite3_bind_value(drop, 3, values[size_t(orgColumn - 1)]);
         for (int c = 1; c <= count; ++c) {
             if (c == idColumn) sqlite3_bind_text(insert, c, id.constData(), int(id.size()), SQLITE_TRANSIENT);
             else if (c == textColumn) sqlite3_bind_text(insert, c, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            else sqlite3_bind_value(insert, c, sqlite3_column_value(stored, c - 1));
+            else sqlite3_bind_value(insert, c, values[size_t(c - 1)]);
         }
         good = done(begin) && done(drop) && done(insert) && done(commit);
     }
@@ -177,7 +184,7 @@ qint64 timeBareInserts(const QString& path, int round) {
     sqlite3_finalize(commit);
     sqlite3_finalize(drop);
     sqlite3_finalize(insert);
-    sqlite3_finalize(stored);
+    for (sqlite3_value* v : values) sqlite3_value_free(v);
     sqlite3_close_v2(db);
     return good ? elapsed : -1;
 }
