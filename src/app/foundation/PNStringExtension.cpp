@@ -132,7 +132,8 @@ struct SyllableMemo {
 
 // Each thread keeps the syllables it has used in front of the shared memo, so that a name's
 // characters are read without taking a lock each.
-QString syllableOf(char16_t c) {
+// The reference holds until the thread's next call.
+const QString& syllableOf(char16_t c) {
     thread_local QHash<char16_t, QString> mine;
     if (const auto found = mine.constFind(c); found != mine.constEnd()) return *found;
     static SyllableMemo memo;
@@ -146,8 +147,7 @@ QString syllableOf(char16_t c) {
         QWriteLocker locker(&memo.lock);
         memo.syllables.insert(c, syllable);
     }
-    mine.insert(c, syllable);
-    return syllable;
+    return *mine.insert(c, syllable);
 }
 
 std::optional<QString> composedPinYin(const QString& text) {

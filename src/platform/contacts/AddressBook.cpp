@@ -4,6 +4,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 
 #include "foundation/Dispatch.h"
@@ -14,12 +15,12 @@ namespace platform {
 
 namespace {
 
-bool startsWithNoCase(const QByteArray& text, const char* prefix) {
+bool startsWithNoCase(QByteArrayView text, const char* prefix) {
     const qsizetype n = qsizetype(qstrlen(prefix));
     return text.size() >= n && qstrnicmp(text.constData(), prefix, n) == 0;
 }
 
-bool equalsNoCase(const QByteArray& text, const char* word) {
+bool equalsNoCase(QByteArrayView text, const char* word) {
     return text.size() == qsizetype(qstrlen(word)) && qstrnicmp(text.constData(), word, text.size()) == 0;
 }
 
@@ -34,7 +35,7 @@ qsizetype headerEnd(const QByteArray& line) {
     return -1;
 }
 
-QList<QByteArray> splitHeader(const QByteArray& header) {
+QList<QByteArray> splitHeader(QByteArrayView header) {
     QList<QByteArray> parts;
     bool quoted = false;
     qsizetype from = 0;
@@ -42,18 +43,18 @@ QList<QByteArray> splitHeader(const QByteArray& header) {
         const char c = header.at(i);
         if (c == '"') quoted = !quoted;
         else if (c == ';' && !quoted) {
-            parts << header.mid(from, i - from).trimmed();
+            parts << header.sliced(from, i - from).trimmed().toByteArray();
             from = i + 1;
         }
     }
-    parts << header.mid(from).trimmed();
+    parts << header.sliced(from).trimmed().toByteArray();
     return parts;
 }
 
 // The property name without its group ("item1.TEL" is "TEL").
-QByteArray propertyName(const QByteArray& first) {
+QByteArrayView propertyName(QByteArrayView first) {
     const qsizetype dot = first.lastIndexOf('.');
-    return dot < 0 ? first : first.mid(dot + 1);
+    return dot < 0 ? first : first.sliced(dot + 1);
 }
 
 struct Params {
@@ -111,8 +112,9 @@ QByteArray decodeQuotedPrintable(const QByteArray& in) {
     return out;
 }
 
-QString decodeText(const QByteArray& raw, const Params& p) {
-    const QByteArray bytes = p.quotedPrintable ? decodeQuotedPrintable(raw) : raw;
+QString decodeText(QByteArrayView raw, const Params& p) {
+    const QByteArray decoded = p.quotedPrintable ? decodeQuotedPrintable(raw.toByteArray()) : QByteArray();
+    const QByteArrayView bytes = p.quotedPrintable ? QByteArrayView(decoded) : raw;
     if (!p.charset.isEmpty() && !equalsNoCase(p.charset, "UTF-8") && !equalsNoCase(p.charset, "UTF8")) {
         QStringDecoder decoder(p.charset.constData());
         if (decoder.isValid()) return decoder.decode(bytes);
@@ -122,6 +124,8 @@ QString decodeText(const QByteArray& raw, const Params& p) {
 
 // The components of a structured value (split at unescaped ';'), each unescaped.
 QStringList components(const QString& value, bool split) {
+    // Most values (a name, a number) have nothing to unescape or split.
+    if (!value.contains(u'\\') && !(split && value.contains(u';'))) return {value};
     QStringList out;
     QString current;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -147,14 +151,14 @@ struct CardBuilder {
     void property(const QByteArray& line) {
         const qsizetype colon = headerEnd(line);
         if (colon <= 0) return;  // not a content line: junk inside a card is passed over
-        const QByteArray header = line.left(colon);
+        const QByteArrayView header = QByteArrayView(line).first(colon);
         const qsizetype cut = header.indexOf(';');
-        const QByteArray name = propertyName((cut < 0 ? header : header.left(cut)).trimmed());
+        const QByteArrayView name = propertyName(header.first(cut < 0 ? header.size() : cut).trimmed());
         const bool fn = equalsNoCase(name, "FN"), n = equalsNoCase(name, "N"), tel = equalsNoCase(name, "TEL");
         const bool impp = equalsNoCase(name, "IMPP"), xsip = equalsNoCase(name, "X-SIP");
         if (!fn && !n && !tel && !impp && !xsip) return;
         const Params params = cut < 0 ? Params{} : readParams(splitHeader(header));
-        const QString value = decodeText(line.mid(colon + 1), params);
+        const QString value = decodeText(QByteArrayView(line).sliced(colon + 1), params);
         if (fn) {
             card.formattedName = components(value, false).value(0).trimmed();
         } else if (n) {
@@ -197,15 +201,16 @@ QList<AddressCard> AddressBook::parse(const QByteArray& data) {
 
     auto logical = [&](const QByteArray& line) {
         if (line.isEmpty()) return;
-        const QByteArray head = line.left(16).trimmed();
-        if (startsWithNoCase(head, "BEGIN:") && equalsNoCase(line.mid(6).trimmed(), "VCARD")) {
+        const QByteArrayView whole(line);
+        const QByteArrayView head = whole.first(std::min<qsizetype>(whole.size(), 16)).trimmed();
+        if (startsWithNoCase(head, "BEGIN:") && equalsNoCase(whole.sliced(6).trimmed(), "VCARD")) {
             // A card that never ended is junk: it is dropped for the new one.
             builder = CardBuilder{};
             builder.open = true;
             return;
         }
         if (!builder.open) return;
-        if (startsWithNoCase(head, "END:") && equalsNoCase(line.mid(4).trimmed(), "VCARD")) {
+        if (startsWithNoCase(head, "END:") && equalsNoCase(whole.sliced(4).trimmed(), "VCARD")) {
             AddressCard& c = builder.card;
             if (!c.formattedName.isEmpty() || !c.givenName.isEmpty() || !c.familyName.isEmpty() || !c.phones.isEmpty())
                 cards << std::move(c);
@@ -235,7 +240,8 @@ QList<AddressCard> AddressBook::parse(const QByteArray& data) {
             continue;
         }
         logical(current);
-        current = QByteArray(physical.constData(), physical.size());
+        // Not copied: a continuation appended to it makes it a copy of its own.
+        current = physical;
     }
     logical(current);
     return cards;
