@@ -35,19 +35,20 @@ qsizetype headerEnd(const QByteArray& line) {
     return -1;
 }
 
-QList<QByteArray> splitHeader(QByteArrayView header) {
-    QList<QByteArray> parts;
+// The parts of a content line's header (split at unquoted ';'), each trimmed; they point into it.
+QList<QByteArrayView> splitHeader(QByteArrayView header) {
+    QList<QByteArrayView> parts;
     bool quoted = false;
     qsizetype from = 0;
     for (qsizetype i = 0; i < header.size(); ++i) {
         const char c = header.at(i);
         if (c == '"') quoted = !quoted;
         else if (c == ';' && !quoted) {
-            parts << header.sliced(from, i - from).trimmed().toByteArray();
+            parts << header.sliced(from, i - from).trimmed();
             from = i + 1;
         }
     }
-    parts << header.sliced(from).trimmed().toByteArray();
+    parts << header.sliced(from).trimmed();
     return parts;
 }
 
@@ -63,20 +64,20 @@ struct Params {
     QByteArray serviceType;  // X-SERVICE-TYPE of an instant-message address
 };
 
-Params readParams(const QList<QByteArray>& parts) {
+Params readParams(const QList<QByteArrayView>& parts) {
     Params p;
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray& part = parts.at(i);
+        const QByteArrayView part = parts.at(i);
         const qsizetype eq = part.indexOf('=');
-        const QByteArray key = eq < 0 ? QByteArray() : part.left(eq).trimmed();
-        QByteArray value = eq < 0 ? part : part.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) value = value.mid(1, value.size() - 2);
+        const QByteArrayView key = eq < 0 ? QByteArrayView() : part.first(eq).trimmed();
+        QByteArrayView value = eq < 0 ? part : part.sliced(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) value = value.sliced(1, value.size() - 2);
         if ((key.isEmpty() || equalsNoCase(key, "ENCODING")) && equalsNoCase(value, "QUOTED-PRINTABLE"))
             p.quotedPrintable = true;
         else if (equalsNoCase(key, "CHARSET"))
-            p.charset = value;
+            p.charset = value.toByteArray();
         else if (equalsNoCase(key, "X-SERVICE-TYPE"))
-            p.serviceType = value;
+            p.serviceType = value.toByteArray();
     }
     return p;
 }
@@ -124,8 +125,6 @@ QString decodeText(QByteArrayView raw, const Params& p) {
 
 // The components of a structured value (split at unescaped ';'), each unescaped.
 QStringList components(const QString& value, bool split) {
-    // Most values (a name, a number) have nothing to unescape or split.
-    if (!value.contains(u'\\') && !(split && value.contains(u';'))) return {value};
     QStringList out;
     QString current;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -144,6 +143,11 @@ QStringList components(const QString& value, bool split) {
     return out;
 }
 
+// A value that is not structured, unescaped (most have nothing to unescape).
+QString unescaped(const QString& value) {
+    return value.contains(u'\\') ? components(value, false).value(0) : value;
+}
+
 struct CardBuilder {
     AddressCard card;
     bool open = false;
@@ -160,13 +164,13 @@ struct CardBuilder {
         const Params params = cut < 0 ? Params{} : readParams(splitHeader(header));
         const QString value = decodeText(QByteArrayView(line).sliced(colon + 1), params);
         if (fn) {
-            card.formattedName = components(value, false).value(0).trimmed();
+            card.formattedName = unescaped(value).trimmed();
         } else if (n) {
             const QStringList parts = components(value, true);
             card.familyName = parts.value(0).trimmed();
             card.givenName = parts.value(1).trimmed();
         } else if (impp || xsip) {
-            const QString address = components(value, false).value(0).trimmed();
+            const QString address = unescaped(value).trimmed();
             if (address.isEmpty()) return;
             // The service is the one the entry names, else its address's scheme ("sip:",
             // "xmpp:"); an address of no service at all is taken as a SIP one.
@@ -178,7 +182,7 @@ struct CardBuilder {
             if (service.isEmpty() || service.compare(QLatin1String("SIP"), Qt::CaseInsensitive) == 0)
                 card.sipAddresses << address;
         } else {
-            QString number = components(value, false).value(0).trimmed();
+            QString number = unescaped(value).trimmed();
             // A 4.0 number may be a "tel:" address.
             if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) number = number.mid(4).trimmed();
             if (!number.isEmpty()) card.phones << number;
