@@ -125,7 +125,9 @@ void commit() {
 std::optional<MessageModel_New> writtenConversationRow(const QString& key) {
     Batch* b = openBatch();
     if (!b || !b->conversations || b->rows.isEmpty()) return std::nullopt;
-    if (b->rowsChangesAt != b->conversations->totalChanges()) {
+    // Outside the batch's transaction (SQLite ends it itself after some failures) another
+    // connection may write the file.
+    if (b->rowsChangesAt != b->conversations->totalChanges() || !b->conversations->ownsTransaction()) {
         b->rows.clear();
         return std::nullopt;
     }
