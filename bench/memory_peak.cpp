@@ -3,22 +3,16 @@
 // members (4 organisations of 500, 20 quns of 25, 50 friends), to its first screen painted and
 // quit (PELLION_QUIT_AFTER_FIRST_SCREEN), beside a bare Qt window of the same size that paints
 // and quits, all on the offscreen platform, taken in turns. The figure is the peak resident
-// set of each process (VmHWM, as wait4 reports it), median of the runs; goal: the app within 2x
+// set of each process (VmHWM, as wait4 reports it through a small launcher), median of the runs; goal: the app within 2x
 // of the bare window. Beside it, the same start with the stores the login left (the demo data).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,8 +33,6 @@
 #include "support/ReturningUser.h"
 #include "support/ServerBench.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kConversations = 20000;
@@ -52,49 +44,30 @@ constexpr int kRuns = 7;
 QString programPath(const QString& name) { return QDir(QCoreApplication::applicationDirPath()).filePath(name); }
 
 // The peak resident set in KiB of one run of the program, which paints its first screen and
-// quits, in the home; -1 when it failed or took more than two minutes.
+// quits, in the home (through the small launcher, see PeakRss.cpp); -1 when it failed or took
+// more than two minutes.
 long peakKib(const QString& program, const QString& home) {
-    std::vector<QByteArray> env;
-    for (char** e = environ; *e; ++e) {
-        const QByteArray entry(*e);
-        if (!entry.startsWith("QT_QPA_PLATFORM=") && !entry.startsWith("PELLION_HOME=") &&
-            !entry.startsWith("PELLION_QUIT_AFTER_FIRST_SCREEN="))
-            env.push_back(entry);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("PELLION_HOME"), home);
+    env.insert(QStringLiteral("PELLION_QUIT_AFTER_FIRST_SCREEN"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    // Its log is not what is measured; the launcher's figure is on the output.
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(programPath(QStringLiteral("bench_peak_rss")), {program});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
     }
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back("PELLION_HOME=" + home.toLocal8Bit());
-    env.push_back("PELLION_QUIT_AFTER_FIRST_SCREEN=1");
-    std::vector<char*> envp;
-    for (QByteArray& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    QByteArray path = program.toLocal8Bit();
-    char* argv[] = {path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Its log is not what is measured.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    QElapsedTimer t;
-    t.start();
-    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-        if (t.elapsed() > 120000) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
-            return -1;
-        }
-        QThread::msleep(5);
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    bool ok = false;
+    const long kib = QString::fromLatin1(p.readAllStandardOutput()).trimmed().section(u'\n', -1).toLong(&ok);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !ok) {
         std::printf("%s failed\n", qPrintable(program));
         return -1;
     }
-    return usage.ru_maxrss;
+    return kib;
 }
 
 // The returning user's files in `home` grown to the large stores, written in this process through
