@@ -170,6 +170,8 @@ TEST_F(ListPaging, LeavingAnOpenedAnnouncementDrawsItsRowAgainFromTheStoreAndAGo
     EXPECT_EQ(lastPosition, 0) << "the list keeps its place";
     const QStringList now = ids(loader);
     EXPECT_FALSE(now.contains(deleted));
-    for (const QString& id : listed)
-        if (id != deleted) EXPECT_TRUE(now.contains(id)) << qPrintable(id);
+    for (const QString& id : listed) {
+        if (id == deleted) continue;
+        EXPECT_TRUE(now.contains(id)) << qPrintable(id);
+    }
 }
