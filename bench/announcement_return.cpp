@@ -5,8 +5,8 @@
 // Beside it, in turns, the same return to a page with only its newest page loaded: what one
 // screen's refresh costs (goal: the deep return within 1.5x of it); and plain code doing the
 // return's work on the deep list: the copy read by one prepared SQLite statement and its row of a
-// plain list of 205 rows redrawn, the list painted. Also, as a side figure, the same return as it
-// was done before: every loaded page read again and the list built anew.
+// plain list of 205 rows redrawn, the list painted (goal: within 2x). Also, as a side figure, the
+// return as it was done before: every loaded page read again and the list built anew.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
