@@ -67,6 +67,7 @@
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 #include "ui/Window.h"
+#include "ui/WebView.h"
 
 #include "DriverCore.h"
 #include "uikit/AlertView_Alert.h"
@@ -613,6 +614,7 @@ void e2e::runCommand(const QString& line) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PELLION_NO_KEYRING", "1");
+    platform::WebView::ensureChromiumFlags();  // as the app does
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("PellionE2eDriver"));
