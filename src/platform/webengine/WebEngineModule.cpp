@@ -1,5 +1,5 @@
 // The web engine of platform::WebView over Qt WebEngine, built as a library of its own and
-// loaded when the first page is made.
+// loaded off the main thread after the first paint, or when the first page is made.
 #include <QtWebEngineCore/QWebEngineHistory>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineProfile>

@@ -129,6 +129,7 @@ platform::NavigationController& screenNavigation() {
         BaseViewController::setRootNavControllerSource([nav] { return nav; });
         GetDataHooks::update([nav](GetDataHooks& h) { h.rootNavController = [nav] { return nav; }; });
         UIChatToolbar::installFactory();
+        platform::WebView::loadEngineAfterFirstPaint(window);  // as the app's launch does
         window->show();
         return nav;
     }();
