@@ -13,6 +13,7 @@
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include "BareDisplay.h"
 #include "E2eFixture.h"
 
 namespace {
@@ -78,24 +79,31 @@ TEST_F(EndToEndDiscoverTest, IndustryPortalAndCreation) {
     EXPECT_TRUE(refreshed->value(QStringLiteral("industries")).toStringList().contains(QStringLiteral("新材料")));
 }
 
-// The portal screen, tapped three times from the tab: each time the page is drawn in place and
-// the window was never destroyed and made again (the first page used to switch it to OpenGL
-// drawing, a flash). The times from the tap are printed for reading, not judged here: the
-// bench first_page holds them to their goal.
+// The portal screen, tapped three times from the tab in a real window (on an X display of its
+// own; the offscreen platform has no native window to lose): each time the page is drawn in
+// place and the window was never destroyed and made again (the first page used to switch it to
+// OpenGL drawing, a flash). The times from the tap are printed for reading, not judged here:
+// the bench first_page holds them to their goal.
 TEST_F(EndToEndDiscoverTest, EveryWebPageIsDrawnInTheWindowTheAppOpenedWith) {
-    auto one = loggedIn(1);
-    ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
+    e2e::BareDisplay display;
+    if (display.name().isEmpty()) GTEST_SKIP() << "Xvfb could not start";
+    DriverProcess one(homes.path() + QStringLiteral("/user1"));
+    one.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    one.environment.insert(QStringLiteral("DISPLAY"), display.name());
+    ASSERT_TRUE(one.start(server.httpPort()));
+    ASSERT_TRUE(one.login(e2e::phoneOf(1), QStringLiteral("123456"), e2e::kStepMs));
+    ASSERT_TRUE(one.ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
     QStringList times;
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"), [](const QVariantMap& e) {
+        ASSERT_TRUE(one.ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"), [](const QVariantMap& e) {
             return e.value(QStringLiteral("titles")).toStringList().contains(QStringLiteral("教育"));
         }));
-        const auto page = one->ask(QStringLiteral("discover-open-timed 教育"), QStringLiteral("page_drawn"), {}, 90000);
+        const auto page = one.ask(QStringLiteral("discover-open-timed 教育"), QStringLiteral("page_drawn"), {}, 90000);
         ASSERT_TRUE(page);
         EXPECT_TRUE(page->value(QStringLiteral("drawn")).toBool()) << "page " << i;
         EXPECT_TRUE(page->value(QStringLiteral("window_kept")).toBool()) << "page " << i;
         times << QString::number(page->value(QStringLiteral("ms")).toDouble(), 'f', 0);
-        const auto back = one->ask(QStringLiteral("discover-back"), QStringLiteral("screen"));
+        const auto back = one.ask(QStringLiteral("discover-back"), QStringLiteral("screen"));
         ASSERT_TRUE(back);
         EXPECT_EQ(back->value(QStringLiteral("top")).toString(), QStringLiteral("Discover_VC"));
     }
