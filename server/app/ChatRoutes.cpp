@@ -9,10 +9,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSaveFile>
 #include <QtGui/QImage>
 
 #include "RouteTable.h"
+#include "ServerFiles.h"
 #include "ServerModules.h"
 #include "net/FrameCodec.h"
 #include "net/ServerCrypto.h"
@@ -346,8 +346,7 @@ QString ChatModule::storeChatMedia(const QString& dataDir, const QString& httpBa
     const QString stem = ServerCrypto::randomHex(12);
     const QString name = stem + QLatin1Char('.') +
                          mediaExtension(content, body.value(QStringLiteral("name")).toString());
-    QSaveFile file(dir.filePath(kMediaFolder + QLatin1Char('/') + name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+    if (!writeWhole(dir.filePath(kMediaFolder + QLatin1Char('/') + name), *bytes)) {
         *failure = QStringLiteral("保存失败");
         return {};
     }

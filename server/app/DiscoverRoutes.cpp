@@ -3,10 +3,10 @@
 // a person, the creation of an industry, the one-time login page of an industry's portal, and
 // the promoted activities of the activity server (HTTP, the session's token checked).
 #include <QtCore/QJsonDocument>
-#include <QtCore/QSaveFile>
 #include <QtCore/QDir>
 
 #include "RouteTable.h"
+#include "ServerFiles.h"
 #include "ServerModules.h"
 #include "net/ServerCrypto.h"
 
@@ -181,8 +181,7 @@ public:
             const QString file = QStringLiteral("industry-") + ServerCrypto::randomHex(6) + QStringLiteral(".jpg");
             QDir dir(ctx.options.dataDir);
             dir.mkpath(QStringLiteral("avatar"));
-            QSaveFile out(dir.filePath(QStringLiteral("avatar/") + file));
-            if (!out.open(QIODevice::WriteOnly) || out.write(*image) != (*image).size() || !out.commit())
+            if (!writeWhole(dir.filePath(QStringLiteral("avatar/") + file), *image))
                 return error(ReplyCode::ServerFault, QStringLiteral("保存Logo失败"));
             logoUrl = ctx.httpBase() + QStringLiteral("avatar/") + file;
         }

@@ -7,11 +7,11 @@
 // person by his scrambled mobile number. The demo's user 1001 holds every right, in the public
 // scope and in the industry "教育".
 #include <QtCore/QDir>
-#include <QtCore/QSaveFile>
 
 #include <vector>
 
 #include "RouteTable.h"
+#include "ServerFiles.h"
 #include "ServerModules.h"
 #include "net/ServerCrypto.h"
 
@@ -303,8 +303,7 @@ Reply OrgCreateModule::routeCreateOrg(const QString& me, const QVariantMap& body
         const QString file = QStringLiteral("org-") + ServerCrypto::randomHex(6) + QStringLiteral(".jpg");
         QDir dir(ctx.options.dataDir);
         dir.mkpath(QStringLiteral("avatar"));
-        QSaveFile out(dir.filePath(QStringLiteral("avatar/") + file));
-        if (!out.open(QIODevice::WriteOnly) || out.write(*image) != (*image).size() || !out.commit())
+        if (!writeWhole(dir.filePath(QStringLiteral("avatar/") + file), *image))
             return error(ReplyCode::ServerFault, QStringLiteral("保存头像失败"));
         avatarUrl = ctx.httpBase() + QStringLiteral("avatar/") + file;
     }
@@ -356,8 +355,7 @@ Reply OrgCreateModule::routeUploadOrgAvatar(const QString& me, const QVariantMap
     const QString file = QStringLiteral("org-") + ServerCrypto::randomHex(6) + QStringLiteral(".jpg");
     QDir dir(ctx.options.dataDir);
     dir.mkpath(QStringLiteral("avatar"));
-    QSaveFile out(dir.filePath(QStringLiteral("avatar/") + file));
-    if (!out.open(QIODevice::WriteOnly) || out.write(*image) != (*image).size() || !out.commit())
+    if (!writeWhole(dir.filePath(QStringLiteral("avatar/") + file), *image))
         return error(ReplyCode::ServerFault, QStringLiteral("上传头像失败!"));
     if (!setProfile(orgId, QStringLiteral("avatar_url = ?"), {ctx.httpBase() + QStringLiteral("avatar/") + file}))
         return error(ReplyCode::ServerFault, QStringLiteral("上传头像失败!"));

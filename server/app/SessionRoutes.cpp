@@ -5,10 +5,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSaveFile>
 #include <QtCore/QTimer>
 
 #include "RouteTable.h"
+#include "ServerFiles.h"
 #include "ServerModules.h"
 #include "net/FrameCodec.h"
 #include "net/ServerCrypto.h"
@@ -389,10 +389,8 @@ Reply SessionModule::routeCrashUpload(const QString& dataDir, const QString& own
     QDir dir(dataDir);
     const QString folder = QStringLiteral("crash/") + owner;
     if (!dir.mkpath(folder)) return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
-    QSaveFile file(dir.filePath(folder + QLatin1Char('/') + QString::number(nowMs()) +
-                                QLatin1Char('-') + filename));
-    if (!file.open(QIODevice::WriteOnly) || file.write(*content) != (*content).size() ||
-        !file.commit()) {
+    if (!writeWhole(dir.filePath(folder + QLatin1Char('/') + QString::number(nowMs()) + QLatin1Char('-') + filename),
+                    *content)) {
         return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     }
     return ok(QVariantMap{{QStringLiteral("filename"), filename}});
@@ -616,8 +614,7 @@ Reply SessionModule::routeAvatar(const QString& me, const QVariantMap& body) {
     QDir dir(ctx.options.dataDir);
     const QString name = me + QLatin1Char('-') + ServerCrypto::randomHex(4) + QStringLiteral(".jpg");
     dir.mkpath(QStringLiteral("avatar"));
-    QSaveFile file(dir.filePath(QStringLiteral("avatar/") + name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(*image) != (*image).size() || !file.commit()) {
+    if (!writeWhole(dir.filePath(QStringLiteral("avatar/") + name), *image)) {
         return error(ReplyCode::ServerFault, QStringLiteral("上传头像失败!"));
     }
     if (!db.exec(QStringLiteral("UPDATE users SET avatar_url = ?, modify_time = ? WHERE uid = ?"),

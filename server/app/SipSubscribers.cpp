@@ -4,16 +4,19 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 
 #include <sys/stat.h>
 #include <sys/time.h>
 
 #include "ServerDb.h"
+#include "ServerFiles.h"
 
 namespace pserver {
 
 namespace {
+
+// The registrar's tables hold password digests: readable by the server's user alone.
+const WholeFileWrite kOwnerOnly{QFileDevice::ReadOwner | QFileDevice::WriteOwner, 0};
 
 // db_text separates columns with ':' and escapes it (and the backslash) inside values.
 QString dbTextValue(QString v) {
@@ -21,28 +24,6 @@ QString dbTextValue(QString v) {
     v.replace(QLatin1Char(':'), QLatin1String("\\:"));
     v.replace(QLatin1Char('\n'), QLatin1String("\\n"));
     return v;
-}
-
-bool writeWhole(const QString& path, const QByteArray& content, qint64 mtimeSecs, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(content);
-    f.flush();
-    // The time goes on the temporary file, so the registrar never sees the new content with an
-    // old time.
-    if (mtimeSecs > 0) {
-        const struct timeval times[2] = {{time_t(mtimeSecs), 0}, {time_t(mtimeSecs), 0}};
-        ::futimes(f.handle(), times);
-    }
-    if (!f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -80,9 +61,9 @@ bool SipSubscribers::write(ServerDb& db, QString* error) {
     const qint64 mtime = std::max(now, lastMtimeSecs_ + 1);
     const QString version = dir_ + QStringLiteral("/version");
     if (!QFileInfo::exists(version) &&
-        !writeWhole(version, "table_name(string) table_version(int)\nsubscriber:7\nlocation:9\n", 0, error))
+        !writeWhole(version, "table_name(string) table_version(int)\nsubscriber:7\nlocation:9\n", kOwnerOnly, error))
         return false;
-    if (!writeWhole(subscriberPath(), table, mtime, error)) return false;
+    if (!writeWhole(subscriberPath(), table, {kOwnerOnly.permissions, mtime}, error)) return false;
     lastMtimeSecs_ = mtime;
     return true;
 }

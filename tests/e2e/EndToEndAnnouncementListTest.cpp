@@ -104,6 +104,25 @@ TEST_F(EndToEndAnnouncementListTest, BadgeNewestPagePullsAndAFileDownload) {
     EXPECT_EQ(done->value("text"), "点击查看");
 }
 
+// What the publisher meets back on his list after publishing through the screens: the new card
+// at the bottom with its header in sight, not under the page bar, also in a window dragged so
+// short that the card is taller than the list.
+TEST_F(EndToEndAnnouncementListTest, ThePublishersNewCardShowsFromItsHeader) {
+    auto head = loggedIn(1);
+    for (const char* title : {"季度工作会议", "年终总结"}) {
+        if (QLatin1String(title) == QLatin1String("年终总结")) head->command("window-size 375 260");
+        const int states = head->count("annlist_state");
+        const int composed = head->count("composed");
+        head->command(QStringLiteral("compose text 1 %1 - 请各位准时参加").arg(QString::fromUtf8(title)));
+        const auto done = head->waitForNth("composed", composed, 25000);
+        ASSERT_TRUE(done && done->value("ok").toBool()) << title;
+        const auto state = head->waitForNth("annlist_state", states, e2e::kStepMs);
+        ASSERT_TRUE(state) << title;
+        EXPECT_FALSE(state->value("newest_in_view").toString().isEmpty()) << title;
+        EXPECT_TRUE(state->value("newest_top_in_sight").toBool()) << title;
+    }
+}
+
 // The counts on a card follow what others do while the page is shown: user 1 publishes to his
 // organisation, user 2 has its 公告 page in front, user 14 comments from the detail; user 2's
 // card draws the comment without being opened.

@@ -235,6 +235,13 @@ protected:
 TEST_F(LoginChainTest, FullChainSendsEachFrameInOrderAndStoresTheSession) {
     platform::UserDefaults::standard().setObject(QStringLiteral("old-tag"),
                                                  QStringLiteral("user_detail_sync_tag") + kUid);
+    struct Heard {
+        QStringList uids;
+        ~Heard() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+    } peopleChanged;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &peopleChanged, GetData::kPostPersonChanged,
+        [&](const platform::Notification& n) { peopleChanged.uids << n.object.toString(); });
     login();
     // From the login screen the panel says what runs.
     EXPECT_EQ(session.loadingView()->text(), GetData::kLoggingInText);
@@ -270,6 +277,9 @@ TEST_F(LoginChainTest, FullChainSendsEachFrameInOrderAndStoresTheSession) {
     EXPECT_EQ(connect.value("uid").toString(), kUid);
     EXPECT_EQ(server.frames(kUserDetail).first().body.value("user_detail_sync_tag").toString(),
               "old-tag");
+    // His own record from the detail is told to what shows him (the window's title), also
+    // for a user in no organisation, whom no member list brings.
+    EXPECT_TRUE(peopleChanged.uids.contains(kUid)) << peopleChanged.uids.join(",").toStdString();
     // The user's own tag lists in his detail are stored for his settings page.
     EXPECT_TRUE(savedTags.contains(QStringLiteral("hobby:%1:1").arg(kUid))) << savedTags.join(",").toStdString();
 

@@ -275,6 +275,20 @@ TEST(TableViewEx, ScrollTypesAndTheFreeze) {
     table.reloadDataWithScroll(UITableViewScrollNone);
     EXPECT_EQ(table.contentOffset().y(), 300);
     EXPECT_FALSE(table.invalidContentOffset());
+    QCoreApplication::processEvents();
+
+    // A last row taller than the table: the bottom rests on that row's top, so that it shows
+    // from its head; at most the end of the content, as before.
+    struct TallLast : Rows, platform::TableViewDelegate {
+        qreal heightForRow(TableView*, const IndexPath& ip) override { return ip.row == n - 1 ? 600 : 44; }
+    } tall;
+    tall.n = 10;
+    table.setDataSource(&tall);
+    table.setDelegate(&tall);
+    table.reloadDataWithScroll(UITableViewScrollBottom);
+    EXPECT_EQ(table.contentOffset().y(), 9 * 44);
+    table.setDelegate(nullptr);
+    table.setDataSource(&rows);
 }
 
 TEST_F(ScreenFixture, TableScreenRemindLabelAndSelection) {

@@ -10,6 +10,7 @@
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
 #include "ReplyCode.h"
+#include "store/small_disk.h"
 
 using pserver::codeValue;
 using pserver::ReplyCode;
@@ -638,6 +639,40 @@ TEST_F(LocalServerTest, CrashUploadKeepsTheFileUnderItsSafeNameAndNamesIt) {
     EXPECT_EQ(upload(QStringLiteral("Exception.txt"), "forged").value(QStringLiteral("code")).toInt(), codeValue(ReplyCode::SignedOut));
     EXPECT_EQ(QDir(server.dataDir() + QStringLiteral("/crash/1001")).entryList(QDir::Files).size(), 1);
     EXPECT_FALSE(QFile::exists(server.dataDir() + QStringLiteral("/escape.txt")));
+}
+
+// An upload the disk cannot take is answered as failed and leaves no file behind, not an empty
+// file named as saved; once space is back the same upload is kept whole.
+TEST_F(LocalServerTest, AnUploadOnAFullDiskIsRefusedAndLeavesNoFile) {
+    const QVariantMap data = login(server.httpPort(), demoPhone(1), kPassword);
+    const QByteArray token = data.value(QStringLiteral("access_token")).toByteArray();
+    const QString folder = server.dataDir() + QStringLiteral("/crash/1001");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SmallDisk disk(folder, "64k", {});
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    HttpClient http(server.httpPort());
+    const QByteArray content = QByteArray("boom").repeated(100);
+    auto upload = [&] {
+        return http
+            .post(QStringLiteral("crash/ios/crash_post"),
+                  toJson({{QStringLiteral("my_uid"), QStringLiteral("1001")},
+                          {QStringLiteral("content"), QString::fromLatin1(content.toBase64())},
+                          {QStringLiteral("filename"), QStringLiteral("Exception.txt")}}),
+                  "application/pn-json", {{"x-access-token", token}, {"my_uid", "1001"}})
+            .json()
+            .value(QStringLiteral("code"))
+            .toInt();
+    };
+    disk.fill();
+    EXPECT_EQ(upload(), codeValue(ReplyCode::ServerFault));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*-Exception.txt")}, QDir::Files), QStringList());
+    disk.free();
+    EXPECT_EQ(upload(), codeValue(ReplyCode::Ok));
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("*-Exception.txt")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile file(folder + QLatin1Char('/') + kept.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content);
 }
 
 TEST_F(LocalServerTest, SmsCodePrintedOnTheConsoleRegistersANewAccount) {

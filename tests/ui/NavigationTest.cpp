@@ -385,6 +385,15 @@ TEST(ApplicationTest, OpensOnlyHttpLinksAndShowsTheBadge) {
     EXPECT_TRUE(Window::mainWindow()->windowTitle().endsWith("(3)"));
     app.setBadgeNumber(0);
     EXPECT_FALSE(Window::mainWindow()->windowTitle().contains('('));
+    // The badge and the user's name share the title: neither wipes the other.
+    const QString name = QStringLiteral("王建国 - ") + QCoreApplication::applicationName();
+    app.setTitleName(QStringLiteral("王建国"));
+    app.setBadgeNumber(2);
+    EXPECT_EQ(Window::mainWindow()->windowTitle(), name + " (2)");
+    app.setBadgeNumber(0);
+    EXPECT_EQ(Window::mainWindow()->windowTitle(), name);
+    app.setTitleName(QString());
+    EXPECT_EQ(Window::mainWindow()->windowTitle(), QCoreApplication::applicationName());
 
     app.presentLocalNotification({"新消息", "张三: 你好", {{"type", "o2oMsg"}}});
     ASSERT_EQ(app.deliveredNotifications().size(), 1);

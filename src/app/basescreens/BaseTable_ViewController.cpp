@@ -123,8 +123,9 @@ void BaseTable_ViewController::reloadDataWithScroll(int scrollType) {
     const double h1 = table->contentSize().height();
     const double x = table->contentOffset().x();
     if (scrollType == UITableViewScrollBottom) {
-        if (h1 <= table->height()) return;
-        table->setContentOffset(QPointF(x, h1 - table->height()));
+        const auto bottom = table->bottomRestingOffset();
+        if (!bottom) return;
+        table->setContentOffset(QPointF(x, *bottom));
     } else if (scrollType == UITableViewScrollKeepPlace) {
         const double y = y0 + h1 - h0;
         table->setContentOffset(QPointF(x, y > 0 ? y : 0));

@@ -32,6 +32,7 @@
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 #include "telephony/SystemCallMonitor.h"
+#include "ui/Application.h"
 #include "ui/NavigationController.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
@@ -304,9 +305,7 @@ void AppDelegate::showOwnNameInTitle() {
     // Several windows side by side: each says whose it is.
     if (!window_) return;
     const auto me = CD_UserManager::getUserByUid(GetData::data().myUid());
-    const QString name = me ? me->nickname() : QString();
-    const QString app = QCoreApplication::applicationName();
-    window_->setWindowTitle(name.isEmpty() ? app : QStringLiteral("%1 - %2").arg(name, app));
+    platform::Application::shared().setTitleName(me ? me->nickname() : QString());
 }
 
 bool AppDelegate::isHomeViewController() const {

@@ -52,13 +52,28 @@ void UITableViewEx::moveAndFreeze(int scrollType, bool reload, bool animated) {
     case UITableViewScrollTop: y = 0; break;
     case UITableViewScrollKeepPlace: y = std::max(0.0, y0 + (h1 - h0)); break;
     case UITableViewScrollBottom:
-        if (h1 <= height()) return;
-        y = h1 - height();
-        break;
+        if (const auto bottom = bottomRestingOffset()) {
+            y = *bottom;
+            break;
+        }
+        return;
     default: return;
     }
     setContentOffset(QPointF(contentOffset().x(), y), animated);
     freeze();
+}
+
+std::optional<double> UITableViewEx::bottomRestingOffset() const {
+    const double h = contentSize().height();
+    if (h <= height()) return std::nullopt;
+    double y = h - height();
+    for (int section = numberOfSections() - 1; section >= 0; --section) {
+        const int rows = numberOfRows(section);
+        if (rows == 0) continue;
+        y = std::min(y, rectForRow({section, rows - 1}).top());
+        break;
+    }
+    return std::max(0.0, y);
 }
 
 void UITableViewEx::reloadDataWithScrollToRow(const platform::IndexPath& ip, ScrollPosition position, bool animated) {

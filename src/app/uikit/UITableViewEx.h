@@ -10,6 +10,7 @@
 //
 //   table->reloadDataWithScroll(UITableViewScrollKeepPlace);  // rows were added above
 #include <functional>
+#include <optional>
 
 #include "ui/TableView.h"
 
@@ -45,6 +46,11 @@ public:
 
     // A view of no size: the empty footer and header of the app's tables.
     static QWidget* emptyView();
+
+    // Where a scroll to the bottom rests: the end of the content, but never past the top of the
+    // last row, so that a last card taller than the list shows from its header (its sender and
+    // title) rather than its foot. Nothing when the content fits.
+    std::optional<double> bottomRestingOffset() const;
 
     bool invalidContentOffset() const { return invalidContentOffset_; }
     void setInvalidContentOffset(bool on) { invalidContentOffset_ = on; }

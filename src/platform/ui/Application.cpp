@@ -85,8 +85,14 @@ void Application::setBadgeNumber(int n) {
     updateTitle();
 }
 
+void Application::setTitleName(const QString& name) {
+    titleName_ = name;
+    updateTitle();
+}
+
 void Application::updateTitle() {
-    const QString base = QCoreApplication::applicationName();
+    const QString app = QCoreApplication::applicationName();
+    const QString base = titleName_.isEmpty() ? app : QStringLiteral("%1 - %2").arg(titleName_, app);
     const QString title = badge_ > 0 ? QStringLiteral("%1 (%2)").arg(base).arg(badge_) : base;
     if (Window* w = keyWindow()) w->setWindowTitle(title);
     if (tray_) tray_->setToolTip(title);

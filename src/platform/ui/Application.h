@@ -78,6 +78,10 @@ public:
     // 0 hides it.
     int badgeNumber() const { return badge_; }
     void setBadgeNumber(int n);
+    // Whose window it is, put before the program's name in the title ("name - Pellion"); empty
+    // for none (the login screen). The one place the main window's title is composed, so the
+    // badge and the name never overwrite each other.
+    void setTitleName(const QString& name);
 
     // Shows the notification now through the tray (when the desktop has one) and keeps it in
     // deliveredNotifications(). A click on it reaches the delegate.
@@ -103,6 +107,7 @@ private:
     bool launched_ = false;
     bool terminated_ = false;
     int badge_ = 0;
+    QString titleName_;
     std::function<bool(const QUrl&)> opener_;
     QList<LocalNotification> delivered_;
     QList<QPointer<QObject>> windows_;

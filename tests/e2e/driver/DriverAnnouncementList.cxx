@@ -12,6 +12,7 @@
 //   annlist-file                     taps the file view of the listed file announcement and
 //                                    confirms the download
 // Events: annlist_opened {ok, chat_page}; annlist_state {badge, ids, times, kinds, newest_in_view,
+// newest_top_in_sight (the newest card's top edge is drawn, not covered),
 // counters {id: "praise,comments,readers" as the card in view draws them}, no_more, refreshing}, also after a pull has ended; annlist_published {code, id};
 // annlist_file_progress {received, total}; annlist_file_done {ok, size, md5, inside_cache, text}.
 #include <QtCore/QCryptographicHash>
@@ -74,6 +75,7 @@ void annListReport() {
     AnnouncementList_View* page = annListPage();
     QVariantList ids, times, kinds;
     QString newestInView;
+    bool newestTopInSight = false;
     bool noMore = false, refreshing = false;
     QString badge;
     QVariantMap counters;
@@ -85,7 +87,16 @@ void annListReport() {
             kinds << r->type;
         }
         const auto cells = page->visibleCells();
-        if (!cells.isEmpty() && cells.last()->annModel()) newestInView = cells.last()->annModel()->org_notice_board_id;
+        if (!cells.isEmpty() && cells.last()->annModel()) {
+            newestInView = cells.last()->annModel()->org_notice_board_id;
+            // What a person sees at the newest card's top edge on the screen (under any alert
+            // over the window): the card itself, not the page bar or another card drawn over it.
+            AnnouncementList_Cell* newestCell = cells.last();
+            QWidget* screen = annListScreen()->view();
+            const QPoint top = newestCell->mapTo(screen, QPoint(newestCell->width() / 2, 4));
+            QWidget* seen = screen->childAt(top);
+            newestTopInSight = seen && (seen == newestCell || newestCell->isAncestorOf(seen));
+        }
         // The praise, comment and reader counts as each card in view draws them.
         for (AnnouncementList_Cell* cell : cells) {
             if (!cell->annModel()) continue;
@@ -104,6 +115,7 @@ void annListReport() {
                                                 {QStringLiteral("times"), times},
                                                 {QStringLiteral("kinds"), kinds},
                                                 {QStringLiteral("newest_in_view"), newestInView},
+                                                {QStringLiteral("newest_top_in_sight"), newestTopInSight},
                                                 {QStringLiteral("counters"), counters},
                                                 {QStringLiteral("no_more"), noMore},
                                                 {QStringLiteral("refreshing"), refreshing}});
@@ -308,6 +320,8 @@ void e2e::whenAnnouncementCardShown(const QString& orgId, const QString& title, 
                   kCardWaitMs);
     });
 }
+
+void e2e::reportAnnouncementList() { annListReport(); }
 
 bool e2e::announcementCardGone(const QString& title) {
     return annListPage() && annListPage()->isVisible() && !annListCardTitles().contains(title);

@@ -9,9 +9,10 @@
 //   compose-rows <type>    how many copies of that local type the user has stored
 //   compose-received <type> every stored copy of that type with its media fetched
 //
-// Events: compose_sid (the video's main picture was uploaded: sid), compose_sent (sha1 of the
+// Events: annlist_state (the announcement page the app went back to, once published), compose_sid (the video's main picture was uploaded: sid), compose_sent (sha1 of the
 // media the request carried), composed (ok, or the alert text), charge_opened (org, type),
 // compose_rows (count), compose_received (rows: id, title, url, sha1, video_url, top_pic_url).
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
@@ -189,6 +190,10 @@ private:
         if (composer_ && !composer_->submitData().annResourceName.isEmpty()) resource_ = composer_->submitData().annResourceName;
         answerAlerts();
         if (!composer_ || !e2e::screenNavigation().viewControllers().contains(composer_.data())) {
+            // The app has gone back to the announcement page: what the publisher meets there.
+            e2e::screenNavigation().finishTransition();
+            QCoreApplication::processEvents();
+            e2e::reportAnnouncementList();
             reportSentMedia();
             finish(true, QString());
         }

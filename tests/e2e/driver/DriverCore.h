@@ -179,6 +179,8 @@ namespace e2e {
 void whenAnnouncementCardShown(const QString& orgId, const QString& title, std::function<void(QWidget*)> then);
 // Whether the announcement page is on the screen and shows no card titled `title`.
 bool announcementCardGone(const QString& title);
+// One "annlist_state" event for the announcement page as it is now.
+void reportAnnouncementList();
 }  // namespace e2e
 
 namespace e2e {

@@ -9,6 +9,7 @@
 //   exit-before-ack            on the next live push: let the app take it in, then exit
 //                              before its acknowledgement can leave
 //   foreground                 the app's return to the foreground: the link check
+//   window-size <w> <h>        the window dragged to that size
 //   stored <uid>               how many messages of the conversation with uid the app stored
 //   help                       one "command" event per registered verb, with its usage
 //   quit
@@ -464,6 +465,8 @@ public:
             exitBeforeAck_ = true;
         } else if (verb == QLatin1String("foreground")) {
             foreground();
+        } else if (verb == QLatin1String("window-size")) {
+            if (QWidget* shown = e2e::screenNavigation().view()) shown->window()->resize(e2e::word(line, 1).toInt(), e2e::word(line, 2).toInt());
         } else if (verb == QLatin1String("stored")) {
             const QString uid = e2e::word(line, 1);
             emitEvent(QStringLiteral("stored"),

@@ -95,7 +95,10 @@ void GetData::getUserDetail(GetDataCallback callback) {
         const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
         const QVariantMap userInfo = data.value(QStringLiteral("user_info")).toMap();
         if (!userInfo.isEmpty()) {
-            CD_UserManager::saveWithDictionary(userInfo);
+            // Through the one way a person's record comes in, so that what shows him (the
+            // window's title among them) hears of it: for a user in no organisation this is the
+            // first record of himself the app gets.
+            takeInPersonRecord(userInfo);
             if (const auto me = CD_UserManager::getUserByUid(uid); me && me->is_org())
                 PNNotificationCenter::postNotificationInMainName(
                     QStringLiteral("kPostContactRefreshOrganizationAll"));

@@ -1,13 +1,11 @@
 #include "Login_VC.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtWidgets/QWidget>
-
 #include "LoginNew_View.h"
 #include "LoginOld_View.h"
 #include "uikit/AlertView_Manager.h"
 #include "foundation/PNColor.h"
 #include "store/ObjectStore.h"
+#include "ui/Application.h"
 #include "ui/NavigationController.h"
 
 Login_VC::Login_VC(QObject* parent) : BaseViewController(parent) { AlertView_Manager::shared(); }
@@ -56,7 +54,7 @@ void Login_VC::viewWillAppear(bool animated) {
     if (LoginForm_View* shown = form()) shown->viewWillAppear();
     setIsLogouted(false);
     // Nobody is signed in here: the window no longer names the last user.
-    if (QWidget* window = view() ? view()->window() : nullptr) window->setWindowTitle(QCoreApplication::applicationName());
+    platform::Application::shared().setTitleName(QString());
 }
 
 void Login_VC::viewDidAppear(bool animated) {
