@@ -40,6 +40,16 @@ run_unit_tests() {
   )
 }
 
+# The failed cases and their failure lines, short: a failing program's whole output (its app
+# processes log every step) can bury them.
+print_failed_cases() {
+  local log="$BUILD_DIR/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  echo "test.sh: the failures, from $log:"
+  grep -a -E -A 8 '(^\[  FAILED  \] |Failure$|\*\*\* Exception|Test timeout|Segmentation fault|Subprocess aborted)' "$log" \
+    | grep -a -v -E '^pellion\.|^QStandardPaths' | head -n 120 || true
+}
+
 # The main command's path: the built app on a virtual display, with a fresh data folder, quits
 # by itself once its first screen has drawn (exit 0), or with 1 when that screen is blank. A
 # crash or a screen that never shows fails the step.
@@ -60,7 +70,8 @@ run_app_smoke() {
 }
 
 echo "test.sh: unit tests$([ "$SANITIZE" = 1 ] && echo " (sanitizers on)")"
-run_unit_tests || failed+=("unit tests")
+unit_tests_ok=1
+run_unit_tests || { failed+=("unit tests"); unit_tests_ok=0; }
 echo "test.sh: app start-up smoke"
 run_app_smoke || failed+=("app start-up smoke")
 # A short fuzz run of every reader of outside input (its own clang build folder), when clang is
@@ -71,6 +82,7 @@ if [ "$SANITIZE" = 0 ] && [ "${PELLION_FUZZ_SECONDS:-5}" != 0 ] && command -v cl
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then
+  [ "$unit_tests_ok" = 1 ] || print_failed_cases
   echo "test.sh: FAILED: ${failed[*]}"
   exit 1
 fi
