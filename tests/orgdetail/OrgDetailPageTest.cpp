@@ -10,6 +10,7 @@
 #include "features/Organization/Organization_SearchLower_VC.h"
 #include "features/Organization/Organization_UpperListViewController.h"
 #include "OrgDetailFixture.h"
+#include "client/GetData/GetDataPanel.h"
 #include "stores/CD_OrganizationUser.h"
 #include "stores/MessageManage_New.h"
 #include "uikit/AlertView_Alert.h"
