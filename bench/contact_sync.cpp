@@ -20,6 +20,7 @@
 #include <QtCore/QHash>
 
 #include "support/BenchProgram.h"
+#include "support/ContactsReply.h"
 #include "support/BestInTurns.h"
 #include "support/MeanTimeReporter.h"
 #include "support/PlainRecords.h"
@@ -49,39 +50,8 @@ constexpr int kFriends = 100;
 const QString kMe = QStringLiteral("1");
 constexpr int kGoalRounds = 7;
 
-// Names differ from round to round, so that no round finds the pinyin of the one before
-// remembered: every round measures a first download.
-QVariantMap member(int n, int round) {
-    const QString uid = QString::number(100000 + n);
-    return {{"uid", uid},
-            {"nickname", QStringLiteral("成员%1之%2").arg(n).arg(round)},
-            {"avatar_url", "http://127.0.0.1/a/" + uid},
-            {"mobile_no", "1380000" + uid},
-            {"org_user_level", 100},
-            {"sex", n % 2 + 1}};
-}
-
 QVariantMap makeReply(int round) {
-    QVariantList orgs, quns, friends;
-    for (int o = 0; o < kOrgs; ++o) {
-        QVariantList users{QVariantMap{{"uid", kMe}, {"nickname", "我"}}};
-        for (int m = 0; m < kMembersPerOrg; ++m) users.append(member(o * kMembersPerOrg + m, round));
-        orgs.append(QVariantMap{{"org_id", QString::number(5000 + o)},
-                                {"org_name", QStringLiteral("组织%1").arg(o)},
-                                {"user_list", users}});
-    }
-    for (int q = 0; q < kQuns; ++q) {
-        QVariantList users;
-        // Qun members are people of the organisations: the person cache is what is tested.
-        for (int m = 0; m < kMembersPerQun; ++m) users.append(member((q * 37 + m * 11) % 5000, round));
-        quns.append(QVariantMap{{"qid", QString::number(7000 + q)},
-                                {"qun_name", QStringLiteral("群%1").arg(q)},
-                                {"user_list", users}});
-    }
-    for (int f = 0; f < kFriends; ++f) friends.append(member(f * 7, round));
-    const QVariantList groups{QVariantMap{{"gid", "900"}, {"group_name", "好友"}, {"user_list", friends}}};
-    return {{"group_list", groups}, {"org_list", orgs}, {"qun_list", quns},
-            {"activities_list", QVariantList()}};
+    return benchsupport::contactsReply({kOrgs, kMembersPerOrg, kQuns, kMembersPerQun, kFriends}, kMe, round);
 }
 
 QVariantMap nextReply() {

@@ -17,12 +17,9 @@
 #include "client/GetData/GetData.h"
 #include "client/GetData/PNServerHelper.h"
 #include "foundation/NotificationCenter.h"
-#include "foundation/UserDefaults.h"
-#include "store/ObjectStore.h"
-#include "stores/DB.h"
-#include "stores/DBDataAccess.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
+#include "support/PlainLogin.h"
 #include "support/ServerBench.h"
 
 namespace {
@@ -35,32 +32,9 @@ constexpr int kWaitMs = 60000;
 int gHttpPort = 0;
 int gWsPort = 0;
 
-// The session as a new start finds it, with the contacts and conversations due again.
-void forgetSession(const QString& uid) {
-    GetData& session = GetData::data();
-    session.setVelaroInstance(nullptr);
-    testsupport::spin(20);
-    platform::store::ObjectStore::cleanUp();
-    DBDataAccess::releaseInstance();
-    DB::close();
-    session.setMyUid(QString());
-    session.setIsLogin_ing(false);
-    session.setIsLogined(false);
-    session.setDownContactListFlag(2);
-    platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    if (!uid.isEmpty()) {
-        defaults.setBool(true, QStringLiteral("NeedGetAllContact") + uid);
-        defaults.setObject(QStringLiteral(""), QStringLiteral("sync_tag") + uid);
-        defaults.setObject(QStringLiteral(""), QStringLiteral("user_detail_sync_tag") + uid);
-    }
-    defaults.synchronize();
-}
-
 qint64 timeAppLogin() {
     GetData& session = GetData::data();
-    forgetSession(session.myUid().isEmpty()
-                      ? platform::UserDefaults::standard().stringForKey(QStringLiteral("k_my_uid")).value_or(QString())
-                      : session.myUid());
+    benchsupport::forgetSession(benchsupport::lastLoginUid());
     bool statuses = false, ended = false;
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(&statuses, QStringLiteral("kPostContactUserStatus"),
@@ -81,40 +55,11 @@ qint64 timeAppLogin() {
     return ns;
 }
 
-bool answered(const std::optional<QVariantMap>& reply) {
-    return reply && reply->value(QStringLiteral("code")).toInt() == 200;
-}
-
 // The nine requests of a login, one after another, each checked.
 qint64 timePlainLogin() {
     QElapsedTimer t;
     t.start();
-    servertest::HttpClient http(gHttpPort);
-    if (http.get(QStringLiteral("get_bb_config")).status != 200) return -1;
-    const auto gate = http.post(GetData::kGateRoute, QVariantMap{{"username", kPhone},
-                                                                 {"version", ""},
-                                                                 {"unit_type", ""},
-                                                                 {"device_type", "2"}})
-                          .json();
-    if (gate.value(QStringLiteral("code")).toInt() != 200) return -1;
-    const QVariantMap login = servertest::login(gHttpPort, kPhone, kPassword);
-    const QString uid = login.value(QStringLiteral("uid")).toString();
-    if (uid.isEmpty()) return -1;
-    servertest::LinkClient link;
-    if (!link.open(gWsPort)) return -1;
-    const QVariantMap mine{{"my_uid", uid}};
-    const bool ok =
-        answered(link.request(QStringLiteral("connector.entryHandler.connect"),
-                              {{"token", login.value(QStringLiteral("access_token"))}, {"uid", uid}})) &&
-        answered(link.request(QStringLiteral("api.systemHandler.getUserDetail"),
-                              {{"my_uid", uid}, {"user_detail_sync_tag", ""}})) &&
-        answered(link.request(GetData::kContactsRoute, {{"my_uid", uid}, {"opt_uid", uid}})) &&
-        answered(link.request(GetData::kConversationRoute, mine)) &&
-        answered(link.request(GetData::kOnlineRoute, {{"my_uid", uid},
-                                                      {"group_sync_infos", QVariantList()},
-                                                      {"org_sync_infos", QVariantList()},
-                                                      {"qun_sync_infos", QVariantList()},
-                                                      {"activity_sync_infos", QVariantList()}}));
+    const bool ok = benchsupport::plainLogin(gHttpPort, gWsPort, kPhone, kPassword).has_value();
     const qint64 ns = t.nsecsElapsed();
     if (!ok) std::printf("a plain request was refused\n");
     return ok ? ns : -1;
@@ -144,6 +89,6 @@ int main(int argc, char** argv) {
     std::printf("load %s\n", qPrintable(machineLoad()));
     printTimesAndRatio("app login to its last step", appNs, "plain client, the nine requests one after another",
                        plainNs, "login / plain", "3 or less");
-    forgetSession(QString());
+    benchsupport::forgetSession(QString());
     return 0;
 }

@@ -1,8 +1,9 @@
 // Ingesting chat pushes the app's way: a test server on 127.0.0.1 pushes the frames over the
-// push link, and the app decodes them, stores each message in its chat table (look-up, then
-// insert, committed before its acknowledgement, with the others of the same socket read, at most
-// 100 in one transaction per file), writes the conversation row (in the user's own file) through
-// the notice table's handler, acknowledges the push to the server and, once the pass that took
+// push link, and the app decodes them, stores each message in its chat table (one insert, a
+// look-up only for an id already stored, committed before its acknowledgement, with the others
+// of the same socket read, at most 100 in one transaction per file), writes the conversation row
+// (in the user's own file, read once per conversation in such a transaction) through the notice
+// table's handler, acknowledges the push to the server and, once the pass that took
 // the frames in is over, tells the screens (offered to an open chat).
 // Timed from the first frame's arrival to the last acknowledgement heard by the server and the
 // last screen refresh, for 200 and 2,000 one-to-one texts, and 2,000 texts of a qun and of an

@@ -86,6 +86,52 @@ double plainRoundTrip(servertest::LinkClient& link, const QString& route, const 
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Rounds of sent -> shown: the sender's driver types a text with `sendVerb` (lat-send in a
+// one-to-one chat, lat-discuss-send in a discussion group) and the receiver's driver waits for
+// its bubble; in turns, the plain clients' delivery of a text and the sender's reply round trip.
+struct Delivery {
+    std::vector<double> shown;      // typed -> laid out in the receiver's open chat
+    std::vector<double> pushed;     // typed -> the receiver's link took the push
+    std::vector<double> drawn;      // the receiver's push -> laid out
+    std::vector<double> delivered;  // plain: sent -> pushed to the other plain client
+    std::vector<double> replied;    // plain: the sender's reply round trip
+};
+
+Delivery typedToShown(DriverProcess& sender, DriverProcess& receiver, const QString& sendVerb, const QString& textPrefix,
+                      servertest::SignedInUser& plainFrom, servertest::SignedInUser& plainTo) {
+    Delivery d;
+    for (int i = 0; i < kRounds; ++i) {
+        const QString text = textPrefix + QString::number(i);
+        const int sentBefore = sender.count(QStringLiteral("lat_sent"));
+        const int shownBefore = receiver.count(QStringLiteral("lat_shown"));
+        receiver.command(QStringLiteral("lat-await ") + text);
+        sender.command(sendVerb + QLatin1Char(' ') + text);
+        const auto sent = sender.waitForNth(QStringLiteral("lat_sent"), sentBefore, 20000);
+        const auto seen = receiver.waitForNth(QStringLiteral("lat_shown"), shownBefore, 20000);
+        if (!sent || !seen) break;
+        const double typedAt = sent->value(QStringLiteral("at")).toDouble();
+        const double shownAt = seen->value(QStringLiteral("at")).toDouble();
+        const double pushedAt = seen->value(QStringLiteral("pushed_at")).toDouble();
+        d.shown.push_back(shownAt - typedAt);
+        d.pushed.push_back(pushedAt - typedAt);
+        d.drawn.push_back(shownAt - pushedAt);
+
+        const int pushesBefore = int(plainTo.link->pushes().size());
+        QElapsedTimer t;
+        t.start();
+        const QString now = QString::number(double(QDateTime::currentMSecsSinceEpoch()), 'f', 6);
+        const auto reply = plainFrom.link->request(QStringLiteral("api.msgHandler.send_msg_by_text"),
+                                                   {{"my_uid", plainFrom.uid}, {"opt_uid", plainTo.uid}, {"text", text},
+                                                    {"create_time", now}, {"modify_time", now}});
+        const double replyMs = double(t.nsecsElapsed()) / 1e6;
+        if (!reply || reply->value(QStringLiteral("code")).toInt() != 200) break;
+        d.replied.push_back(replyMs);
+        if (!testsupport::waitUntil([&] { return plainTo.link->pushes().size() > pushesBefore; }, 5000)) break;
+        d.delivered.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return d;
+}
+
 struct ScreenCase {
     const char* name;
     bool slides;  // the screen is pushed with the navigation's slide
@@ -210,47 +256,20 @@ int main(int argc, char** argv) {
     // Sent -> shown, in turns with the plain delivery.
     latencyAnswer(receiver, QStringLiteral("chat-open 王建国"), QStringLiteral("chat_opened"));
     latencyAnswer(sender, QStringLiteral("chat-open 李明"), QStringLiteral("chat_opened"));
-    std::vector<double> shown, delivered, replied, appPushed, appDrawn;
-    for (int i = 0; i < kRounds; ++i) {
-        const QString text = QStringLiteral("时延%1").arg(i);
-        const int sentBefore = sender.count(QStringLiteral("lat_sent"));
-        const int shownBefore = receiver.count(QStringLiteral("lat_shown"));
-        receiver.command(QStringLiteral("lat-await ") + text);
-        sender.command(QStringLiteral("lat-send ") + text);
-        const auto sent = sender.waitForNth(QStringLiteral("lat_sent"), sentBefore, 20000);
-        const auto seen = receiver.waitForNth(QStringLiteral("lat_shown"), shownBefore, 20000);
-        if (!sent || !seen) break;
-        const double typedAt = sent->value(QStringLiteral("at")).toDouble();
-        shown.push_back(seen->value(QStringLiteral("at")).toDouble() - typedAt);
-        appPushed.push_back(seen->value(QStringLiteral("pushed_at")).toDouble() - typedAt);
-        appDrawn.push_back(seen->value(QStringLiteral("at")).toDouble() - seen->value(QStringLiteral("pushed_at")).toDouble());
-
-        const int pushesBefore = int(plainTo.link->pushes().size());
-        QElapsedTimer t;
-        t.start();
-        const QString now = QString::number(double(QDateTime::currentMSecsSinceEpoch()), 'f', 6);
-        const auto reply = plain.request(QStringLiteral("api.msgHandler.send_msg_by_text"),
-                                         {{"my_uid", plainFrom.uid}, {"opt_uid", plainTo.uid}, {"text", text},
-                                          {"create_time", now}, {"modify_time", now}});
-        const double replyMs = double(t.nsecsElapsed()) / 1e6;
-        if (!reply || reply->value(QStringLiteral("code")).toInt() != 200) break;
-        replied.push_back(replyMs);
-        if (!testsupport::waitUntil([&] { return plainTo.link->pushes().size() > pushesBefore; }, 5000)) break;
-        delivered.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    if (shown.empty() || delivered.empty()) {
+    const Delivery chat = typedToShown(sender, receiver, QStringLiteral("lat-send"), QStringLiteral("时延"), plainFrom, plainTo);
+    if (chat.shown.empty() || chat.delivered.empty()) {
         std::printf("sent -> shown failed\n");
         return 1;
     }
-    const double goal = 1.5 * median(delivered) + kFrameMs;
-    std::printf("sent -> shown (ms; median / best of %d), load %s\n", int(shown.size()), qPrintable(machineLoad()));
-    std::printf("  app, typed to shown              %7.1f / %7.1f\n", median(shown), best(shown));
-    std::printf("    of which typed to the receiver's push %.1f, push to drawn %.1f\n", median(appPushed),
-                median(appDrawn));
-    std::printf("  plain client, sent to pushed     %7.1f / %7.1f   (reply round trip %.1f)\n", median(delivered),
-                best(delivered), median(replied));
+    const double goal = 1.5 * median(chat.delivered) + kFrameMs;
+    std::printf("sent -> shown (ms; median / best of %d), load %s\n", int(chat.shown.size()), qPrintable(machineLoad()));
+    std::printf("  app, typed to shown              %7.1f / %7.1f\n", median(chat.shown), best(chat.shown));
+    std::printf("    of which typed to the receiver's push %.1f, push to drawn %.1f\n", median(chat.pushed),
+                median(chat.drawn));
+    std::printf("  plain client, sent to pushed     %7.1f / %7.1f   (reply round trip %.1f)\n", median(chat.delivered),
+                best(chat.delivered), median(chat.replied));
     std::printf("  goal 1.5x delivery + one frame   %7.1f   %s (ratio to delivery %.2f)\n", goal,
-                median(shown) <= goal ? "met" : "missed", median(shown) / median(delivered));
+                median(chat.shown) <= goal ? "met" : "missed", median(chat.shown) / median(chat.delivered));
 
     // The same for a discussion group (同城热聊) of both: user 1 adds 篮球 on the hobby map, user 2
     // keeps only his 篮球 chosen, and both enter 上海's group through the hot-chat button.
@@ -303,44 +322,19 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::vector<double> groupShown, groupDelivered, groupPushed, groupDrawn;
-    for (int i = 0; i < kRounds; ++i) {
-        const QString text = QStringLiteral("热聊时延%1").arg(i);
-        const int sentBefore = sender.count(QStringLiteral("lat_sent"));
-        const int shownBefore = receiver.count(QStringLiteral("lat_shown"));
-        receiver.command(QStringLiteral("lat-await ") + text);
-        sender.command(QStringLiteral("lat-discuss-send ") + text);
-        const auto sent = sender.waitForNth(QStringLiteral("lat_sent"), sentBefore, 20000);
-        const auto seen = receiver.waitForNth(QStringLiteral("lat_shown"), shownBefore, 20000);
-        if (!sent || !seen) break;
-        const double typedAt = sent->value(QStringLiteral("at")).toDouble();
-        groupShown.push_back(seen->value(QStringLiteral("at")).toDouble() - typedAt);
-        groupPushed.push_back(seen->value(QStringLiteral("pushed_at")).toDouble() - typedAt);
-        groupDrawn.push_back(seen->value(QStringLiteral("at")).toDouble() - seen->value(QStringLiteral("pushed_at")).toDouble());
-
-        // In turns, the plain clients' delivery of a text.
-        const int pushesBefore = int(plainTo.link->pushes().size());
-        QElapsedTimer t;
-        t.start();
-        const QString now = QString::number(double(QDateTime::currentMSecsSinceEpoch()), 'f', 6);
-        const auto reply = plain.request(QStringLiteral("api.msgHandler.send_msg_by_text"),
-                                         {{"my_uid", plainFrom.uid}, {"opt_uid", plainTo.uid}, {"text", text},
-                                          {"create_time", now}, {"modify_time", now}});
-        if (!reply || reply->value(QStringLiteral("code")).toInt() != 200) break;
-        if (!testsupport::waitUntil([&] { return plainTo.link->pushes().size() > pushesBefore; }, 5000)) break;
-        groupDelivered.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    if (groupShown.empty() || groupDelivered.empty()) {
+    const Delivery group =
+        typedToShown(sender, receiver, QStringLiteral("lat-discuss-send"), QStringLiteral("热聊时延"), plainFrom, plainTo);
+    if (group.shown.empty() || group.delivered.empty()) {
         std::printf("discussion group sent -> shown failed\n");
         return 1;
     }
     constexpr double kGroupGoalMs = 300;
-    std::printf("discussion group sent -> shown (ms; median / best of %d; goal %.0f ms), load %s\n", int(groupShown.size()),
+    std::printf("discussion group sent -> shown (ms; median / best of %d; goal %.0f ms), load %s\n", int(group.shown.size()),
                 kGroupGoalMs, qPrintable(machineLoad()));
-    std::printf("  app, typed to shown              %7.1f / %7.1f   goal %s\n", median(groupShown), best(groupShown),
-                median(groupShown) <= kGroupGoalMs ? "met" : "missed");
-    std::printf("    of which typed to the receiver's push %.1f, push to drawn %.1f\n", median(groupPushed),
-                median(groupDrawn));
-    std::printf("  plain client, sent to pushed     %7.1f / %7.1f\n", median(groupDelivered), best(groupDelivered));
+    std::printf("  app, typed to shown              %7.1f / %7.1f   goal %s\n", median(group.shown), best(group.shown),
+                median(group.shown) <= kGroupGoalMs ? "met" : "missed");
+    std::printf("    of which typed to the receiver's push %.1f, push to drawn %.1f\n", median(group.pushed),
+                median(group.drawn));
+    std::printf("  plain client, sent to pushed     %7.1f / %7.1f\n", median(group.delivered), best(group.delivered));
     return 0;
 }

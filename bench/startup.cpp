@@ -27,8 +27,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "DriverProcess.h"
 #include "support/BestInTurns.h"
+#include "support/ReturningUser.h"
 #include "support/ServerBench.h"
 
 #include "support/BenchProgram.h"
@@ -117,15 +117,7 @@ double bestMs(const std::vector<qint64>& v) { return v.empty() ? -1 : double(*st
 // app's own login (the end-to-end driver) against the local server, so that the next start
 // restores the session.
 bool prepareReturningUser(const QString& pellion, const QString& home, int serverHttpPort) {
-    if (launch(pellion, home).wall < 0) return false;
-    e2e::DriverProcess driver(home);
-    if (!driver.start(serverHttpPort) || !driver.login(QStringLiteral("13800000001"), QStringLiteral("123456"), 60000)) {
-        std::printf("the returning user's login did not finish (build pellion-e2e-driver first)\n");
-        return false;
-    }
-    int code = -1;
-    driver.command(QStringLiteral("quit"));
-    return driver.waitForExit(&code) && code == 0;
+    return launch(pellion, home).wall >= 0 && benchsupport::loginThroughDriver(home, serverHttpPort);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@ PACKAGES=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-websockets-dev qt6-httpserver-dev
   qt6-multimedia-dev qt6-positioning-dev qt6-svg-dev qt6-webengine-dev
+  # Qt Quick, whose software drawing the web view is set to
+  qt6-declarative-dev
   # the desktop's location service (GeoClue 2) and NMEA logs, reached through Qt Positioning
   libqt6positioning6-plugins
   qt6-qpa-plugins libqt6sql6-sqlite qt6-l10n-tools qt6-translations-l10n

@@ -132,3 +132,46 @@ TEST_F(ListPaging, FullStoredPagesNeedNoServerAndAFailedOlderPageIsAskedForAgain
     EXPECT_EQ(loader.items().size(), 12);
     EXPECT_EQ(lastPosition, 0);
 }
+
+TEST_F(ListPaging, LeavingAnOpenedAnnouncementDrawsItsRowAgainFromTheStoreAndAGoneOneReloadsThePages) {
+    for (const QVariant& d : serverList) AnnouncementManager::shareInstance().resolveDictionaryToModel(d.toMap());
+    failPages = {0};
+    AnnouncementListLoader loader("o1");
+    watch(loader);
+    QList<int> rowsRedrawn;
+    loader.redrawRow = [&](int index) { rowsRedrawn << index; };
+    loader.fullLoad();
+    ASSERT_TRUE(settle(loader));
+    loader.olderPage();
+    ASSERT_EQ(loader.items().size(), 10);
+    const QStringList listed = ids(loader);
+
+    // The detail praised the copy it showed: that row alone is drawn again, with the new count.
+    const QString opened = listed.at(3);
+    auto praised = AnnouncementChatManager::getModelByID(opened, "o1");
+    ASSERT_TRUE(praised);
+    praised->eulogize_count = 99;
+    ASSERT_TRUE(AnnouncementChatManager::updateModel(*praised));
+    const int before = redraws;
+    loader.reloadRecord(opened);
+    EXPECT_TRUE(rowsRedrawn.isEmpty()) << "queued, not run at once";
+    ASSERT_TRUE(waitUntil([&] { return !rowsRedrawn.isEmpty(); }));
+    EXPECT_EQ(rowsRedrawn, QList<int>{3});
+    EXPECT_EQ(redraws, before);
+    EXPECT_EQ(ids(loader), listed);
+    EXPECT_EQ(loader.items().at(3)->eulogize_count, 99);
+
+    // The detail deleted the copy: the loaded pages are read again, without it.
+    const QString deleted = listed.at(5);
+    ASSERT_TRUE(AnnouncementChatManager::deleteModel(*loader.items().at(5)));
+    loader.reloadRecord(deleted);
+    ASSERT_TRUE(waitUntil([&] { return redraws == before + 1; }));
+    EXPECT_EQ(rowsRedrawn.size(), 1);
+    EXPECT_EQ(lastPosition, 0) << "the list keeps its place";
+    const QStringList now = ids(loader);
+    EXPECT_FALSE(now.contains(deleted));
+    for (const QString& id : listed) {
+        if (id == deleted) continue;
+        EXPECT_TRUE(now.contains(id)) << qPrintable(id);
+    }
+}

@@ -4,12 +4,16 @@
 // industry made through "创建行业" appears after the list is refreshed; and the scanner, opened
 // from the conversation list's menu, reads a QR code picture of a server page and opens it,
 // going back landing on the list below the scanner; the conversation list's banner ends with a
-// page that opens the promoted activities.
+// page that opens the promoted activities. The first web page of the process is drawn in the
+// window the app opened with, as later ones are.
 #include <QtCore/QTemporaryDir>
+
+#include <cstdio>
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include "BareDisplay.h"
 #include "E2eFixture.h"
 
 namespace {
@@ -73,6 +77,37 @@ TEST_F(EndToEndDiscoverTest, IndustryPortalAndCreation) {
     const auto refreshed = one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready"));
     ASSERT_TRUE(refreshed);
     EXPECT_TRUE(refreshed->value(QStringLiteral("industries")).toStringList().contains(QStringLiteral("新材料")));
+}
+
+// The portal screen, tapped three times from the tab in a real window (on an X display of its
+// own; the offscreen platform has no native window to lose): each time the page is drawn in
+// place and the window was never destroyed and made again (the first page used to switch it to
+// OpenGL drawing, a flash). The times from the tap are printed for reading, not judged here:
+// the bench first_page holds them to their goal.
+TEST_F(EndToEndDiscoverTest, EveryWebPageIsDrawnInTheWindowTheAppOpenedWith) {
+    e2e::BareDisplay display;
+    if (display.name().isEmpty()) GTEST_SKIP() << "Xvfb could not start";
+    DriverProcess one(homes.path() + QStringLiteral("/user1"));
+    one.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    one.environment.insert(QStringLiteral("DISPLAY"), display.name());
+    ASSERT_TRUE(one.start(server.httpPort()));
+    ASSERT_TRUE(one.login(e2e::phoneOf(1), QStringLiteral("123456"), e2e::kStepMs));
+    ASSERT_TRUE(one.ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
+    QStringList times;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(one.ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"), [](const QVariantMap& e) {
+            return e.value(QStringLiteral("titles")).toStringList().contains(QStringLiteral("教育"));
+        }));
+        const auto page = one.ask(QStringLiteral("discover-open-timed 教育"), QStringLiteral("page_drawn"), {}, 90000);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->value(QStringLiteral("drawn")).toBool()) << "page " << i;
+        EXPECT_TRUE(page->value(QStringLiteral("window_kept")).toBool()) << "page " << i;
+        times << QString::number(page->value(QStringLiteral("ms")).toDouble(), 'f', 0);
+        const auto back = one.ask(QStringLiteral("discover-back"), QStringLiteral("screen"));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->value(QStringLiteral("top")).toString(), QStringLiteral("Discover_VC"));
+    }
+    std::printf("web pages from the tap to drawn: %s ms\n", qPrintable(times.join(QStringLiteral(", "))));
 }
 
 TEST_F(EndToEndDiscoverTest, AScannedServerPageOpensAndBackLandsBelowTheScanner) {

@@ -19,6 +19,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QTcpServer>
 
+#include "BareDisplay.h"
 #include "E2eFixture.h"
 #include "video/VideoTestMedia.h"
 
@@ -128,33 +129,7 @@ TEST_F(EndToEndVideoTest, ListPagesPlayerPlaysSeeksStartsOverAndLiveShowsLive) {
 
 namespace {
 
-// An X display of its own (Xvfb) with no window manager on it; stopped with the test.
-class BareDisplay {
-public:
-    BareDisplay() {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
-        // The server picks a free display and writes its number to the descriptor given.
-        xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!xvfb_.waitForStarted()) return;
-        QByteArray out;
-        testsupport::waitUntil([&] {
-            out += xvfb_.readAllStandardOutput();
-            return out.contains('\n') || xvfb_.state() != QProcess::Running;
-        }, 15000);
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (ok) name_ = QStringLiteral(":%1").arg(number);
-    }
-    ~BareDisplay() {
-        xvfb_.terminate();
-        if (!xvfb_.waitForFinished(5000)) xvfb_.kill();
-    }
-    QString name() const { return name_; }
-
-private:
-    QProcess xvfb_;
-    QString name_;
-};
+using e2e::BareDisplay;
 
 // A rectangle the driver reported, as "x,y width x height".
 QString rectText(const QVariant& r) {

@@ -8,6 +8,7 @@
 #include "LinkServerTest.h"
 #include "basescreens/ShareMethods.h"
 #include "client/GetData/PushCommitBatch.h"
+#include "client/NoticeManager/NoticeCategoryManageBase.h"
 #include "client/NoticeManager/NoticeHandlerRegistry.h"
 #include "stores/CD_FriendGroupUserManager.h"
 #include "stores/CD_Organization.h"
@@ -159,6 +160,48 @@ TEST_F(PushEntryTest, ABatchThatFailsToCommitAcknowledgesAndCountsNoneOfItsPushe
     QStringList told;
     for (const auto& post : posts.posts) told << post.object.value<MessagePtr>()->messageId;
     EXPECT_EQ(told, QStringList({"c1", "c2"}));
+}
+
+// Pushes taken together read each conversation row once and build on the row they wrote last,
+// conversations interleaved; a write of the user's file by anything else in the batch is read
+// again rather than written over.
+TEST_F(PushEntryTest, PushesTakenTogetherCountOnTheRowAsStored) {
+    for (const char* uid : {"2002", "2003"})
+        ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", uid}, {"nickname", QStringLiteral("友%1").arg(uid)}}));
+    PostRecorder posts({NoticeCategoryManageBase::kNotificationConversationAdd,
+                        NoticeCategoryManageBase::kNotificationConversationUpdate});
+    const auto take = [&](const QString& id, const QString& sender) {
+        session.didReceivePushBody(link.get(),
+                                   {{"type", "notify_text_msg"},
+                                    {"content", textContent(id, sender, "text-" + id)},
+                                    {"ack_id", "ack-" + id}},
+                                   false);
+    };
+    {
+        const std::shared_ptr<void> batch = pushbatch::open();
+        take("k1", "2002");
+        take("k2", "2003");
+        take("k3", "2002");
+        take("k4", "2003");
+        // The list marks one conversation read in the middle of the batch.
+        ASSERT_TRUE(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
+            QStringLiteral("UPDATE Message SET unreadCount = 0 WHERE opt_id = '2002'"), {}));
+        take("k5", "2002");
+        take("k6", "2003");
+    }
+    ASSERT_TRUE(waitForAcks(6));
+    const int user = categoryValue(ConversationCategory::User);
+    const auto first = MessageManage_New::getModelByOptId("2002", user);
+    const auto second = MessageManage_New::getModelByOptId("2003", user);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->unreadCount, 1);
+    EXPECT_EQ(first->content, QStringLiteral("友2002:text-k5"));
+    EXPECT_EQ(second->unreadCount, 3);
+    EXPECT_EQ(second->content, QStringLiteral("友2003:text-k6"));
+    // One row each, and every push told the list.
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(user).size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return posts.posts.size() >= 6; }));
+    EXPECT_EQ(posts.posts.last().object.value<MessageModel_New>().unreadCount, 3);
 }
 
 TEST_F(PushEntryTest, RepeatedPushUpdatesTheOneRowAndKeepsItRead) {

@@ -2,6 +2,9 @@
 // did not come from the wire.
 #include <gtest/gtest.h>
 
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
 #include "client/Data/Velaro/VelaroFrameCodec.h"
 #include "foundation/Gzip.h"
 
@@ -41,6 +44,35 @@ TEST(VelaroFrameCodec, EncodesCompactFramesAndGzipsFrom250) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->value("id"), "12");
     EXPECT_EQ(back->value("body").toMap(), body);
+}
+
+// A frame whose body holds only texts is written without a JSON object of its own: its bytes
+// are those of the general writer, whatever its texts hold.
+TEST(VelaroFrameCodec, TextBodiesAreWrittenAsTheGeneralWriterWritesThem) {
+    const QString odd[] = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("ack-17"),
+        QStringLiteral("quote \" backslash \\ slash /"),
+        QStringLiteral("\b\f\n\r\t end"),
+        QString::fromUtf8("\x01\x1f\x7f"),
+        QString::fromUtf8("\xE5\xA5\xBD\xE7\x9A\x84 \xF0\x9F\x98\x80"),
+        QString(QChar(0xD800)),  // a lone surrogate
+        QString(QChar(0x2028)),
+    };
+    for (const QString& text : odd) {
+        const QVariantMap bodies[] = {
+            {},
+            {{QStringLiteral("ack_id"), text}},
+            {{QStringLiteral("my_uid"), QStringLiteral("10001")}, {text, text}, {QStringLiteral("z"), QString()}},
+        };
+        for (const QVariantMap& body : bodies) {
+            QJsonObject frame{{QStringLiteral("id"), QStringLiteral("42")}, {QStringLiteral("route"), text}};
+            if (!body.isEmpty()) frame.insert(QStringLiteral("body"), QJsonObject::fromVariantMap(body));
+            EXPECT_EQ(VelaroFrameCodec::frameJson(42, text, body), QJsonDocument(frame).toJson(QJsonDocument::Compact))
+                << text.toStdString();
+        }
+    }
 }
 
 TEST(VelaroFrameCodec, RequestIdsAreWholeNumbersOrTheirDecimalTextAsSent) {

@@ -10,6 +10,7 @@
 #include "features/Organization/Organization_SearchLower_VC.h"
 #include "features/Organization/Organization_UpperListViewController.h"
 #include "OrgDetailFixture.h"
+#include "client/GetData/GetDataPanel.h"
 #include "stores/CD_OrganizationUser.h"
 #include "stores/MessageManage_New.h"
 #include "uikit/AlertView_Alert.h"
@@ -284,15 +285,16 @@ TEST_F(OrgDetailPageTest, EachSwitchSendsItsChangeAndARefusedOneGoesBack) {
     }
     // Meeting mode off sends 1; refused, the switch goes back to what is stored (on: the
     // server took the earlier change and the page stored it).
-    testsupport::spin(50);
+    // Every change above answered first: an answer's refresh of the page comes before the tap.
+    ASSERT_TRUE(testsupport::waitUntil([] { return GetData::data().loadingViewForAsk()->isHidden(); }));
     answer("api.orgHandler.set_org_chat_mode", refused(500, "失败"));
     CD_OrganizationManager::getOrganizationByOrgId("o1")->setChat_mode(2);
-    PNSwitch* meeting = page->switchOf(Row::MeetingMode);
-    meeting->setOn(false, false, true);
+    page->switchOf(Row::MeetingMode)->setOn(false, false, true);
     const auto off = server.waitForFrame("api.orgHandler.set_org_chat_mode");
     ASSERT_TRUE(off);
     EXPECT_EQ(off->body.value("chat_mode").toInt(), 1);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return meeting->isOn(); })) << "a refused switch goes back";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return page->switchOf(Row::MeetingMode)->isOn(); }))
+        << "a refused switch goes back";
     EXPECT_TRUE(testsupport::shownAlertMessages().contains("设置失败，请重试！"));
 }
 

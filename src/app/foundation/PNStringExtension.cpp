@@ -89,7 +89,8 @@ QString trim(const QString& text) { return text.trimmed(); }
 namespace {
 
 // Transliteration is the slow part of storing contacts, and the same names come back in every
-// organisation and qun a person is in: results are remembered, shared by all threads.
+// organisation and qun a person is in: results the whole transliterator worked out are
+// remembered, shared by all threads.
 constexpr qsizetype kPinYinMemoLimit = 50000;
 
 struct PinYinMemo {
@@ -129,17 +130,24 @@ struct SyllableMemo {
     QHash<char16_t, QString> syllables;
 };
 
-QString syllableOf(char16_t c) {
+// Each thread keeps the syllables it has used in front of the shared memo, so that a name's
+// characters are read without taking a lock each.
+// The reference holds until the thread's next call.
+const QString& syllableOf(char16_t c) {
+    thread_local QHash<char16_t, QString> mine;
+    if (const auto found = mine.constFind(c); found != mine.constEnd()) return *found;
     static SyllableMemo memo;
+    QString syllable;
     {
         QReadLocker locker(&memo.lock);
-        const auto found = memo.syllables.constFind(c);
-        if (found != memo.syllables.constEnd()) return *found;
+        syllable = memo.syllables.value(c);
     }
-    const QString syllable = transliterateWithIcu(QString(QChar(c)));
-    QWriteLocker locker(&memo.lock);
-    memo.syllables.insert(c, syllable);
-    return syllable;
+    if (syllable.isNull()) {
+        syllable = transliterateWithIcu(QString(QChar(c)));
+        QWriteLocker locker(&memo.lock);
+        memo.syllables.insert(c, syllable);
+    }
+    return *mine.insert(c, syllable);
 }
 
 std::optional<QString> composedPinYin(const QString& text) {
@@ -166,11 +174,6 @@ std::optional<QString> composedPinYin(const QString& text) {
     return out;
 }
 
-QString transliteratePinYin(const QString& text) {
-    if (auto composed = composedPinYin(text)) return *composed;
-    return transliterateWithIcu(text);
-}
-
 // Only text outside ASCII can change.
 bool needsPinYin(const QString& text) {
     for (QChar c : text)
@@ -189,13 +192,17 @@ void rememberPinYin(const QString& text, const QString& result) {
 
 QString pinYin(const QString& text) {
     if (!needsPinYin(text)) return text;
+    // Put together from remembered syllables, a name costs about what looking it up would:
+    // only what takes the whole transliterator is remembered, so that a book of names never
+    // seen before does not fill (and clear) the memo for nothing.
+    if (auto composed = composedPinYin(text)) return *composed;
     PinYinMemo& memo = pinYinMemo();
     {
         QReadLocker locker(&memo.lock);
         const auto found = memo.results.constFind(text);
         if (found != memo.results.constEnd()) return *found;
     }
-    const QString result = transliteratePinYin(text);
+    const QString result = transliterateWithIcu(text);
     rememberPinYin(text, result);
     return result;
 }

@@ -34,6 +34,7 @@
 #include "telephony/SystemCallMonitor.h"
 #include "ui/Application.h"
 #include "ui/NavigationController.h"
+#include "ui/WebView.h"
 #include "ui/Window.h"
 
 namespace {
@@ -179,6 +180,9 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     // on a busy disk that sync took longer than building the screen. The hold ends with the
     // task, also when the window goes before it paints.
     window_->afterFirstPaint([hold = launchDefaults().holdSaves(), configure = std::move(configureHold)] {});
+    // The web engine's libraries are loaded off the main thread after the first paint, not at
+    // the first web page's tap.
+    platform::WebView::loadEngineAfterFirstPaint(window_.get());
 
     // The session, the base screens and the login chain find the app's screens through us.
     // The look-ups answer a value, so they check the delegate by hand.

@@ -16,6 +16,7 @@ namespace {
 // The statements of one table, built once from its column names.
 struct ChatTableStatements {
     QString insert;
+    QString insertIfNew;
     QString update;
     QString setDownloaded;
     QString setRead;
@@ -77,6 +78,8 @@ const ChatTableStatements& chatTableStatements() {
                         "file_url, is_share_msg, from_msg_description, audio_length) VALUES "
                         "(?,?,?,%4?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
                         .arg(t, conv, member, memberPlace);
+        // The table's key is the message's id and its user's.
+        st.insertIfNew = st.insert + QStringLiteral(" ON CONFLICT (messageId, myUid) DO NOTHING");
         // A row that already holds every value is left alone: the same message written again
         // (the screens' refresh a second after a push, a page that brings it once more) costs
         // a look-up, not a commit of unchanged pages. The values are numbered places, bound
@@ -156,6 +159,23 @@ bool ChatTableStore<Kind>::insertMessage(const Message& m) {
 
 template <class Kind>
 bool ChatTableStore<Kind>::insertRow(const Message& m) {
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(chatTableStatements<Kind>().insert,
+                                                                 insertValues(m));
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::insertReceivedMessageIfNew(const Message& m) {
+    if (m.fileIsDownloaded) return false;
+    // As upsertReceivedMessage counts a copy that comes read and finds no row.
+    if (m.isRead) ++gReadMarkWrites;
+    int inserted = 0;
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(chatTableStatements<Kind>().insertIfNew,
+                                                                 insertValues(m), &inserted) &&
+           inserted == 1;
+}
+
+template <class Kind>
+QVariantList ChatTableStore<Kind>::insertValues(const Message& m) {
     QVariantList params{m.messageId, m.messageSeq, chatText(m.u_org_qun_Id)};
     if (Kind::hasMemberColumn) params.append(chatText(m.memberUid));
     params << int(m.isMyMessage) << qint64(qint32(m.contentType)) << chatText(m.textContent)
@@ -165,8 +185,7 @@ bool ChatTableStore<Kind>::insertRow(const Message& m) {
            << m.msgTimestamp << int(m.isRead) << int(m.isSend) << int(m.isFailed)
            << StorageSession::myUid() << chatText(m.file_url) << int(m.is_share_msg)
            << chatText(m.from_msg_description) << m.audio_length;
-    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
-        chatTableStatements<Kind>().insert, params);
+    return params;
 }
 
 template <class Kind>
@@ -417,6 +436,11 @@ bool upsertMessage(const Message& m) {
 
 bool upsertReceivedMessage(Message& m) {
     return inTableOf(m.communicateType, [&m](auto table) { return decltype(table)::upsertReceivedMessage(m); });
+}
+
+bool insertReceivedMessageIfNew(const Message& m) {
+    return inTableOf(m.communicateType,
+                     [&m](auto table) { return decltype(table)::insertReceivedMessageIfNew(m); });
 }
 
 }  // namespace ChatTables

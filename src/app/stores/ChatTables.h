@@ -54,6 +54,11 @@ public:
     // The same for a received copy of a message, looked up once: a read mark stored (the user
     // read it or heard it) outlives the copy, which takes it on before it is written.
     [[nodiscard]] static bool upsertReceivedMessage(Message& m);
+    // The received copy inserted in one statement when the user has no row with its id, which
+    // is what a pushed message almost always finds. NO when a row with the id is stored (left as
+    // it was), when the copy has its download mark (a second write), or when the write fails:
+    // upsertReceivedMessage then settles it.
+    [[nodiscard]] static bool insertReceivedMessageIfNew(const Message& m);
     [[nodiscard]] static bool setMsgFileIsDownload(bool downloaded, const QString& messageId);
     [[nodiscard]] static bool setMessageIsReadByMsgId(const QString& messageId);
     [[nodiscard]] static bool deleteMessageByMessageId(const QString& messageId);
@@ -78,6 +83,8 @@ private:
     [[nodiscard]] static bool writeOver(const Message& m, bool stored);
     // insertMessage and updateMessage without the count of ChatTables::readMarkWrites.
     [[nodiscard]] static bool insertRow(const Message& m);
+    // The values of the insert statements, in their places' order.
+    static QVariantList insertValues(const Message& m);
     [[nodiscard]] static bool updateRow(const Message& m);
 };
 
@@ -189,6 +196,8 @@ namespace ChatTables {
 // The received copy's upsert (ChatTableStore::upsertReceivedMessage) in its table; NO for
 // other kinds.
 [[nodiscard]] bool upsertReceivedMessage(Message& m);
+// ChatTableStore::insertReceivedMessageIfNew in the message's table; NO for other kinds.
+[[nodiscard]] bool insertReceivedMessageIfNew(const Message& m);
 // A count that grows before every write of the three tables that may change a stored read mark
 // (every write of a message or of its mark but a received copy's that comes unread, which keeps
 // the mark it finds): a reader that took it after storing a message and finds it unchanged knows

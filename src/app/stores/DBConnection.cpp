@@ -284,12 +284,14 @@ bool DBConnection::tableExists(const QString& name) {
     return !rows.isEmpty();
 }
 
-bool DBConnection::executeUpdate(const QString& sql, const QVariantList& params) {
+bool DBConnection::executeUpdate(const QString& sql, const QVariantList& params, int* changed) {
     std::unique_lock lock(mutex_);
+    if (changed) *changed = 0;
     if (!awaitTurn(lock)) return false;
     sqlite3_stmt* stmt = prepare(sql);
     if (!stmt) return false;
     const bool ok = bindList(stmt, params) && stepUpdate(stmt, sql);
+    if (ok && changed) *changed = sqlite3_changes(db_);
     release(sql, stmt);
     settleTurn();
     return ok;
@@ -395,6 +397,11 @@ qint64 DBConnection::lastInsertRowId() {
 int DBConnection::changes() {
     std::lock_guard lock(mutex_);
     return db_ ? sqlite3_changes(db_) : 0;
+}
+
+qint64 DBConnection::totalChanges() {
+    std::lock_guard lock(mutex_);
+    return db_ ? sqlite3_total_changes64(db_) : 0;
 }
 
 QString DBConnection::lastErrorMessage() {

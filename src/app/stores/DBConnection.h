@@ -75,8 +75,10 @@ public:
 
     // Runs one statement with its "?" values bound in order. NO when it cannot be prepared,
     // when the number of values differs from the number of places (then nothing runs), or
-    // when stepping fails.
-    [[nodiscard]] bool executeUpdate(const QString& sql, const QVariantList& params = {});
+    // when stepping fails. `changed`, when given, receives the rows the statement changed,
+    // counted before any other statement can run on the connection.
+    [[nodiscard]] bool executeUpdate(const QString& sql, const QVariantList& params = {},
+                                     int* changed = nullptr);
     // The same with named places (":name", "@name", "$name"); a name missing from the
     // dictionary binds NULL.
     [[nodiscard]] bool executeUpdateNamed(const QString& sql, const QVariantMap& params);
@@ -98,6 +100,10 @@ public:
 
     qint64 lastInsertRowId();
     int changes();
+    // The rows every statement of this connection changed since it was opened; a count that
+    // has not moved since a write of the caller's tells that nothing was written since on this
+    // connection (a rollback of a savepoint undoes writes without moving it).
+    qint64 totalChanges();
     QString lastErrorMessage();
     // SQLite's primary result code of the last statement on this connection that failed
     // (SQLITE_BUSY also for a wait on another thread's transaction that timed out); 0 before

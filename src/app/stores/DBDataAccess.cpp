@@ -86,9 +86,10 @@ bool DBDataAccess::ExecuteUpdate(const QString& sql) {
     return db && db->executeUpdate(sql);
 }
 
-bool DBDataAccess::ExecuteUpdateWithArray(const QString& sql, const QVariantList& params) {
+bool DBDataAccess::ExecuteUpdateWithArray(const QString& sql, const QVariantList& params, int* changed) {
+    if (changed) *changed = 0;
     const auto db = openHandle();
-    return db && db->executeUpdate(sql, params);
+    return db && db->executeUpdate(sql, params, changed);
 }
 
 bool DBDataAccess::ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params) {

@@ -38,7 +38,9 @@ public:
     bool ExecuteQueryEach(const QString& sql, const QVariantList& params,
                           const std::function<void(const DBRow&)>& onRow);
     [[nodiscard]] bool ExecuteUpdate(const QString& sql);
-    [[nodiscard]] bool ExecuteUpdateWithArray(const QString& sql, const QVariantList& params);
+    // `changed`, when given, receives the rows the statement changed.
+    [[nodiscard]] bool ExecuteUpdateWithArray(const QString& sql, const QVariantList& params,
+                                              int* changed = nullptr);
     [[nodiscard]] bool ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params);
     // A batch of writes goes through database()->transaction(), which stops at the first
     // failure and rolls back; these are for callers that must hold a transaction themselves.

@@ -4,6 +4,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 
 #include "foundation/Dispatch.h"
@@ -14,12 +15,12 @@ namespace platform {
 
 namespace {
 
-bool startsWithNoCase(const QByteArray& text, const char* prefix) {
+bool startsWithNoCase(QByteArrayView text, const char* prefix) {
     const qsizetype n = qsizetype(qstrlen(prefix));
     return text.size() >= n && qstrnicmp(text.constData(), prefix, n) == 0;
 }
 
-bool equalsNoCase(const QByteArray& text, const char* word) {
+bool equalsNoCase(QByteArrayView text, const char* word) {
     return text.size() == qsizetype(qstrlen(word)) && qstrnicmp(text.constData(), word, text.size()) == 0;
 }
 
@@ -34,26 +35,27 @@ qsizetype headerEnd(const QByteArray& line) {
     return -1;
 }
 
-QList<QByteArray> splitHeader(const QByteArray& header) {
-    QList<QByteArray> parts;
+// The parts of a content line's header (split at unquoted ';'), each trimmed; they point into it.
+QList<QByteArrayView> splitHeader(QByteArrayView header) {
+    QList<QByteArrayView> parts;
     bool quoted = false;
     qsizetype from = 0;
     for (qsizetype i = 0; i < header.size(); ++i) {
         const char c = header.at(i);
         if (c == '"') quoted = !quoted;
         else if (c == ';' && !quoted) {
-            parts << header.mid(from, i - from).trimmed();
+            parts << header.sliced(from, i - from).trimmed();
             from = i + 1;
         }
     }
-    parts << header.mid(from).trimmed();
+    parts << header.sliced(from).trimmed();
     return parts;
 }
 
 // The property name without its group ("item1.TEL" is "TEL").
-QByteArray propertyName(const QByteArray& first) {
+QByteArrayView propertyName(QByteArrayView first) {
     const qsizetype dot = first.lastIndexOf('.');
-    return dot < 0 ? first : first.mid(dot + 1);
+    return dot < 0 ? first : first.sliced(dot + 1);
 }
 
 struct Params {
@@ -62,20 +64,20 @@ struct Params {
     QByteArray serviceType;  // X-SERVICE-TYPE of an instant-message address
 };
 
-Params readParams(const QList<QByteArray>& parts) {
+Params readParams(const QList<QByteArrayView>& parts) {
     Params p;
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray& part = parts.at(i);
+        const QByteArrayView part = parts.at(i);
         const qsizetype eq = part.indexOf('=');
-        const QByteArray key = eq < 0 ? QByteArray() : part.left(eq).trimmed();
-        QByteArray value = eq < 0 ? part : part.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) value = value.mid(1, value.size() - 2);
+        const QByteArrayView key = eq < 0 ? QByteArrayView() : part.first(eq).trimmed();
+        QByteArrayView value = eq < 0 ? part : part.sliced(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) value = value.sliced(1, value.size() - 2);
         if ((key.isEmpty() || equalsNoCase(key, "ENCODING")) && equalsNoCase(value, "QUOTED-PRINTABLE"))
             p.quotedPrintable = true;
         else if (equalsNoCase(key, "CHARSET"))
-            p.charset = value;
+            p.charset = value.toByteArray();
         else if (equalsNoCase(key, "X-SERVICE-TYPE"))
-            p.serviceType = value;
+            p.serviceType = value.toByteArray();
     }
     return p;
 }
@@ -111,8 +113,9 @@ QByteArray decodeQuotedPrintable(const QByteArray& in) {
     return out;
 }
 
-QString decodeText(const QByteArray& raw, const Params& p) {
-    const QByteArray bytes = p.quotedPrintable ? decodeQuotedPrintable(raw) : raw;
+QString decodeText(QByteArrayView raw, const Params& p) {
+    const QByteArray decoded = p.quotedPrintable ? decodeQuotedPrintable(raw.toByteArray()) : QByteArray();
+    const QByteArrayView bytes = p.quotedPrintable ? QByteArrayView(decoded) : raw;
     if (!p.charset.isEmpty() && !equalsNoCase(p.charset, "UTF-8") && !equalsNoCase(p.charset, "UTF8")) {
         QStringDecoder decoder(p.charset.constData());
         if (decoder.isValid()) return decoder.decode(bytes);
@@ -140,6 +143,11 @@ QStringList components(const QString& value, bool split) {
     return out;
 }
 
+// A value that is not structured, unescaped (most have nothing to unescape).
+QString unescaped(const QString& value) {
+    return value.contains(u'\\') ? components(value, false).value(0) : value;
+}
+
 struct CardBuilder {
     AddressCard card;
     bool open = false;
@@ -147,22 +155,22 @@ struct CardBuilder {
     void property(const QByteArray& line) {
         const qsizetype colon = headerEnd(line);
         if (colon <= 0) return;  // not a content line: junk inside a card is passed over
-        const QByteArray header = line.left(colon);
+        const QByteArrayView header = QByteArrayView(line).first(colon);
         const qsizetype cut = header.indexOf(';');
-        const QByteArray name = propertyName((cut < 0 ? header : header.left(cut)).trimmed());
+        const QByteArrayView name = propertyName(header.first(cut < 0 ? header.size() : cut).trimmed());
         const bool fn = equalsNoCase(name, "FN"), n = equalsNoCase(name, "N"), tel = equalsNoCase(name, "TEL");
         const bool impp = equalsNoCase(name, "IMPP"), xsip = equalsNoCase(name, "X-SIP");
         if (!fn && !n && !tel && !impp && !xsip) return;
         const Params params = cut < 0 ? Params{} : readParams(splitHeader(header));
-        const QString value = decodeText(line.mid(colon + 1), params);
+        const QString value = decodeText(QByteArrayView(line).sliced(colon + 1), params);
         if (fn) {
-            card.formattedName = components(value, false).value(0).trimmed();
+            card.formattedName = unescaped(value).trimmed();
         } else if (n) {
             const QStringList parts = components(value, true);
             card.familyName = parts.value(0).trimmed();
             card.givenName = parts.value(1).trimmed();
         } else if (impp || xsip) {
-            const QString address = components(value, false).value(0).trimmed();
+            const QString address = unescaped(value).trimmed();
             if (address.isEmpty()) return;
             // The service is the one the entry names, else its address's scheme ("sip:",
             // "xmpp:"); an address of no service at all is taken as a SIP one.
@@ -174,7 +182,7 @@ struct CardBuilder {
             if (service.isEmpty() || service.compare(QLatin1String("SIP"), Qt::CaseInsensitive) == 0)
                 card.sipAddresses << address;
         } else {
-            QString number = components(value, false).value(0).trimmed();
+            QString number = unescaped(value).trimmed();
             // A 4.0 number may be a "tel:" address.
             if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) number = number.mid(4).trimmed();
             if (!number.isEmpty()) card.phones << number;
@@ -197,15 +205,16 @@ QList<AddressCard> AddressBook::parse(const QByteArray& data) {
 
     auto logical = [&](const QByteArray& line) {
         if (line.isEmpty()) return;
-        const QByteArray head = line.left(16).trimmed();
-        if (startsWithNoCase(head, "BEGIN:") && equalsNoCase(line.mid(6).trimmed(), "VCARD")) {
+        const QByteArrayView whole(line);
+        const QByteArrayView head = whole.first(std::min<qsizetype>(whole.size(), 16)).trimmed();
+        if (startsWithNoCase(head, "BEGIN:") && equalsNoCase(whole.sliced(6).trimmed(), "VCARD")) {
             // A card that never ended is junk: it is dropped for the new one.
             builder = CardBuilder{};
             builder.open = true;
             return;
         }
         if (!builder.open) return;
-        if (startsWithNoCase(head, "END:") && equalsNoCase(line.mid(4).trimmed(), "VCARD")) {
+        if (startsWithNoCase(head, "END:") && equalsNoCase(whole.sliced(4).trimmed(), "VCARD")) {
             AddressCard& c = builder.card;
             if (!c.formattedName.isEmpty() || !c.givenName.isEmpty() || !c.familyName.isEmpty() || !c.phones.isEmpty())
                 cards << std::move(c);
@@ -235,7 +244,8 @@ QList<AddressCard> AddressBook::parse(const QByteArray& data) {
             continue;
         }
         logical(current);
-        current = QByteArray(physical.constData(), physical.size());
+        // Not copied: a continuation appended to it makes it a copy of its own.
+        current = physical;
     }
     logical(current);
     return cards;

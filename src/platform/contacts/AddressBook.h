@@ -29,6 +29,14 @@ struct AddressCard {
     QStringList sipAddresses;
 };
 
+}  // namespace platform
+
+// Its members are Qt's implicitly shared texts and lists: a list of cards grows by moving its
+// bytes, not card by card.
+Q_DECLARE_TYPEINFO(platform::AddressCard, Q_RELOCATABLE_TYPE);
+
+namespace platform {
+
 class AddressBook {
 public:
     // Files above this size are not read at all.

@@ -1,7 +1,7 @@
 #pragma once
 // The web engine behind platform::WebView. It lives in a library of its own
-// (libpellion_webengine, next to the program), which WebView loads when the first page is made,
-// so that the program starts without the engine's libraries.
+// (libpellion_webengine, next to the program), which WebView loads after the first paint or when
+// the first page is made, so that the program starts without the engine's libraries.
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
 #include <QtWidgets/QWidget>

@@ -5,6 +5,8 @@
 #include <QtGui/QDesktopServices>
 
 #include "WebEngine.h"
+#include "Window.h"
+#include "foundation/Dispatch.h"
 #include "foundation/ModuleLibrary.h"
 
 Q_LOGGING_CATEGORY(lcWebView, "pellion.webview")
@@ -14,7 +16,8 @@ namespace platform {
 namespace {
 
 // The engine library's factory, loaded once from the program's folder (or the library path);
-// null when it cannot be loaded. The library stays loaded for the life of the program.
+// null when it cannot be loaded. The library stays loaded for the life of the program. Any
+// thread may ask first; one that asks meanwhile waits for that load.
 WebEngineFactory engineFactory() {
     static const WebEngineFactory factory = [] {
         const auto make = reinterpret_cast<WebEngineFactory>(loadModuleEntry(kWebEngineLibraryName, kWebEngineFactoryName));
@@ -31,6 +34,12 @@ void shareOpenGLContextsForTheEngine() { QCoreApplication::setAttribute(Qt::AA_S
 Q_CONSTRUCTOR_FUNCTION(shareOpenGLContextsForTheEngine)
 
 }  // namespace
+
+bool WebView::loadEngine() { return engineFactory() != nullptr; }
+
+void WebView::loadEngineAfterFirstPaint(Window* window) {
+    window->afterFirstPaint([] { runInPoolAfter(kEngineLoadDelayMs, [] { loadEngine(); }); });
+}
 
 void WebView::ensureChromiumFlags() {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))

@@ -3,8 +3,10 @@
 // the title, and finished or failed loads, goes back through its history, and hands the
 // schemes the app handles itself to a hook instead of loading them.
 //
-// The engine is loaded with the first web view (ui/WebEngine.h), so that the program starts
-// without it; where it cannot be loaded the view stays blank and every load fails.
+// The engine's library (ui/WebEngine.h) is loaded after the program's first paint, off the main
+// thread, or else with the first web view, so that the program starts without it; where it
+// cannot be loaded the view stays blank and every load fails. The engine itself starts with the
+// first web view.
 // Pages are always fetched from the network: the shared profile keeps no HTTP cache.
 // QTWEBENGINE_CHROMIUM_FLAGS gets the flags this program needs to run offscreen and as root
 // (see ensureChromiumFlags) unless the environment already sets them.
@@ -18,6 +20,7 @@
 namespace platform {
 
 class WebEngine;
+class Window;
 
 class WebView : public QWidget {
     Q_OBJECT
@@ -27,6 +30,15 @@ public:
 
     // Sets QTWEBENGINE_CHROMIUM_FLAGS when unset; call before the QApplication is made.
     static void ensureChromiumFlags();
+    // Loads the engine's libraries now, on the calling thread (any thread): their loading and
+    // linking is a tenth of a second that the first page then does not wait for. The engine
+    // itself starts with the first page, on the main thread as it must. False when the
+    // library cannot be loaded.
+    static bool loadEngine();
+    // loadEngine on a pool thread a while after the window's first paint, once a launch's own
+    // work after it is done. A process that quits at its first paint never loads them.
+    static void loadEngineAfterFirstPaint(Window* window);
+    static constexpr qint64 kEngineLoadDelayMs = 300;
 
     void load(const QUrl& url);
     void loadHtml(const QString& html, const QUrl& baseUrl = {});

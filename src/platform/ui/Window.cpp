@@ -269,8 +269,8 @@ void Window::resizeEvent(QResizeEvent* e) {
 void Window::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
     // Where the window is now (placed or dragged by the desktop) is its own position from here
-    // on: when its native window is made again (the first web page switches the window to GPU
-    // drawing), the new one opens here instead of where a new window would first be put.
+    // on: when its native window is made again (a child drawn with OpenGL switches the window to
+    // GPU drawing), the new one opens here instead of where a new window would first be put.
     if (isWindow() && isVisible()) setAttribute(Qt::WA_Moved);
 }
 

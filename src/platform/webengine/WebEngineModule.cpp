@@ -1,8 +1,9 @@
 // The web engine of platform::WebView over Qt WebEngine, built as a library of its own and
-// loaded when the first page is made.
+// loaded off the main thread after the first paint, or when the first page is made.
 #include <QtWebEngineCore/QWebEngineHistory>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineProfile>
+#include <QtQuick/QQuickWindow>
 #include <QtWebEngineWidgets/QWebEngineView>
 
 #include "ui/WebEngine.h"
@@ -24,6 +25,18 @@ private:
     std::function<bool(const QUrl&)> accept_;
 };
 
+// The engine composes its pages in software (it runs without the GPU), and its view draws
+// them the same way: a view drawn with OpenGL makes the window it is put in switch to OpenGL
+// drawing, which destroys and re-creates that window (a visible flash) and makes the first
+// page wait for a GL context on top of the engine's start. Asked for before any view exists.
+void drawPagesInSoftware() {
+    static const bool asked = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(asked);
+}
+
 QWebEngineProfile* sharedProfile() {
     static QWebEngineProfile* profile = [] {
         auto* p = new QWebEngineProfile();  // off the record: nothing kept on disk
@@ -36,6 +49,7 @@ QWebEngineProfile* sharedProfile() {
 class QtWebEngine final : public platform::WebEngine {
 public:
     QtWebEngine(QWidget* parent, Events events) : events_(std::move(events)) {
+        drawPagesInSoftware();
         view_ = new QWebEngineView(parent);
         page_ = new Page(sharedProfile(), view_, events_.acceptNavigation);
         view_->setPage(page_);

@@ -6,6 +6,9 @@
 //   discover-switch <title> <on|off> the settings screen (the tab's right button), the row's
 //                                   switch set by a tap; answered once the server has taken it
 //   discover-open <title>           taps the tab's entry
+//   discover-open-timed <title>     taps the tab's entry of a web screen and lets the screen
+//                                   slide in as it does for the person; answered once the page
+//                                   is drawn in place
 //   papers-pull                     drags the newspaper list down past its strip and lets go
 //                                   (the channel's next page)
 //   papers-open <title>             taps the row showing the title, then goes back
@@ -17,11 +20,15 @@
 //   activities-more                 the conversation list's banner, once its activities came,
 //                                   paged to its last ("more") page, which is tapped
 // Events: discover_rows {titles}; switched {title, on}; papers {titles, grey} for each page
-// shown; portal {portal, screen}; industry_alert {text}; screen {top} (after scan-open also
+// shown; portal {portal, screen}; page_drawn {drawn, ms (from the tap), window_kept (the
+// top-level native window was never destroyed and made again)}; industry_alert {text}; screen {top} (after scan-open also
 // the scanner's title and file button); scan_alert {text}; activity_list {top, title, shown} once
 // the list has loaded.
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtGui/QWindow>
 #include <QtWidgets/QLabel>
 
 #include "DriverCore.h"
@@ -60,6 +67,7 @@
 #include "ui/Control.h"
 #include "ui/FilePicker.h"
 #include "ui/NavigationController.h"
+#include "ui/WebView.h"
 
 namespace {
 
@@ -202,6 +210,51 @@ void discoverOpen(const QString& title) {
                                                  {QStringLiteral("screen"), web->navigationItem()->title()}});
         },
         kDiscoverWebMs);
+}
+
+// Whether the web view shows a page: anything drawn in it that is not one flat colour (the view's
+// own background before the engine hands it a frame).
+bool webPageDrawn(platform::WebView* view) {
+    if (!view || view->isLoading() || view->progress() < 1 || !view->isVisible()) return false;
+    const QImage shown = view->grab().toImage();
+    if (shown.isNull()) return false;
+    const QRgb first = shown.pixel(0, 0);
+    for (int y = 0; y < shown.height(); y += 2)
+        for (int x = 0; x < shown.width(); x += 2)
+            if (shown.pixel(x, y) != first) return true;
+    return false;
+}
+
+// The time a person waits for a web screen: from the finger on the entry to the page drawn in
+// place, the slide-in left to run as it runs for the person; looked at every 5 ms.
+void discoverOpenTimed(const QString& title) {
+    Discover_VC* tab = discoverTab();
+    if (!tab) return emitError(QStringLiteral("no discover tab"));
+    QWidget* window = tab->view()->window();
+    const QPointer<QWindow> native = window->windowHandle();
+    const WId id = window->winId();
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    if (!e2e::tapRowShowing(tab->tableView(), title)) {
+        delete clock;
+        return emitError(QStringLiteral("no discover row ") + title);
+    }
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, window = QPointer<QWidget>(window), native, id] {
+        auto* web = discoverTop<BaseWebView_VC>();
+        const bool drawn = web && !discoverNav().isTransitioning() && webPageDrawn(web->webView());
+        if (!drawn && clock->elapsed() < kDiscoverWebMs) return;
+        const qint64 ns = clock->nsecsElapsed();
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        const bool kept = window && native && window->windowHandle() == native && window->winId() == id;
+        emitEvent(QStringLiteral("page_drawn"), {{QStringLiteral("drawn"), drawn},
+                                                 {QStringLiteral("ms"), double(ns) / 1e6},
+                                                 {QStringLiteral("window_kept"), kept}});
+    });
+    poll->start();
 }
 
 void papersPull() {
@@ -376,6 +429,9 @@ const e2e::DriverCommand discoverSwitchCommand(
     [](const QString& line) { discoverSwitch(e2e::word(line, 1), e2e::word(line, 2) == QStringLiteral("on")); });
 const e2e::DriverCommand discoverOpenCommand(QStringLiteral("discover-open"), QStringLiteral("discover-open <title>"),
                                              [](const QString& line) { discoverOpen(e2e::rest(line, 1)); });
+const e2e::DriverCommand discoverOpenTimedCommand(
+    QStringLiteral("discover-open-timed"), QStringLiteral("discover-open-timed <title>"),
+    [](const QString& line) { discoverOpenTimed(e2e::rest(line, 1)); });
 const e2e::DriverCommand papersPullCommand(QStringLiteral("papers-pull"), QStringLiteral("papers-pull"),
                                            [](const QString&) { papersPull(); });
 const e2e::DriverCommand papersOpenCommand(QStringLiteral("papers-open"), QStringLiteral("papers-open <title>"),

@@ -68,6 +68,7 @@
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 #include "ui/Window.h"
+#include "ui/WebView.h"
 
 #include "DriverCore.h"
 #include "uikit/AlertView_Alert.h"
@@ -129,6 +130,7 @@ platform::NavigationController& screenNavigation() {
         BaseViewController::setRootNavControllerSource([nav] { return nav; });
         GetDataHooks::update([nav](GetDataHooks& h) { h.rootNavController = [nav] { return nav; }; });
         UIChatToolbar::installFactory();
+        platform::WebView::loadEngineAfterFirstPaint(window);  // as the app's launch does
         window->show();
         return nav;
     }();
@@ -616,6 +618,7 @@ void e2e::runCommand(const QString& line) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PELLION_NO_KEYRING", "1");
+    platform::WebView::ensureChromiumFlags();  // as the app does
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("PellionE2eDriver"));

@@ -171,7 +171,6 @@ bool GetData::rebuildContacts(const QVariantMap& data) {
                             &CD_FriendGroupUserManager::createNoProtectWithDictionary, group))
             return false;
     }
-    PNNotificationCenter::postNotificationInMainName(QStringLiteral("kPostContactRefreshFriendAll"));
 
     qCInfo(lcGetData) << "begin org";
     for (const QVariantMap& dic : dictionaryEntries(data.value(QStringLiteral("org_list")))) {
@@ -189,8 +188,6 @@ bool GetData::rebuildContacts(const QVariantMap& data) {
                 user->setMobile_no(
                     CoreDataModelManagerBase::textOf(phone.value(QStringLiteral("phone"))));
         }
-        PNNotificationCenter::postNotificationInMainName(
-            QStringLiteral("kPostContactRefreshOrganizationAll"));
     }
 
     qCInfo(lcGetData) << "begin qun";
@@ -202,14 +199,21 @@ bool GetData::rebuildContacts(const QVariantMap& data) {
                             &CD_QunUserManager::createNoProtectWithDictionary, qun))
             return false;
     }
-    PNNotificationCenter::postNotificationInMainName(QStringLiteral("kPostContactRefreshQunAll"));
 
     qCInfo(lcGetData) << "end core data model";
     // The deletes and the new rows are one save (the people's parts go with them). One kept for
     // a later save (a full disk, another writer's lock) is read back meanwhile; one dropped for
     // good leaves the old contacts, and the download is not done.
     auto* context = platform::store::ObjectStore::defaultContext();
-    if (!context || (!context->saveToPersistentStoreAndWait() && !context->hasChanges())) {
+    const bool saved = context && (context->saveToPersistentStoreAndWait() || context->hasChanges());
+    // The contacts pages reload once each, after the save, with what the store then holds. The
+    // rebuild runs on the main thread, so no page could draw in the middle of it; a page told
+    // there read the store while it held unsaved rows, which the store wrote out first, and the
+    // organisations page was told once per organisation.
+    PNNotificationCenter::postNotificationInMainName(kPostContactRefreshFriendAll);
+    PNNotificationCenter::postNotificationInMainName(kPostContactRefreshOrganizationAll);
+    PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
+    if (!saved) {
         qCWarning(lcGetData) << "the contacts could not be saved";
         return false;
     }

@@ -353,12 +353,14 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
         break;
     default: break;
     }
-    // The look-up and the write of the copy are one change: a copy written half (its row without
-    // its download mark) is never committed, and a failed one leaves the push to its resend.
+    // A new message is one insert. Otherwise the look-up and the write of the copy are one
+    // change: a copy written half (its row without its download mark) is never committed, and a
+    // failed one leaves the push to its resend.
     const std::shared_ptr<DBConnection> db = DBDataAccess::shareInstance()->database();
-    const bool stored = db && db->transaction([&message](DBConnection&) {
-        return ChatTables::upsertReceivedMessage(*message);
-    });
+    const bool stored = db && (ChatTables::insertReceivedMessageIfNew(*message) ||
+                               db->transaction([&message](DBConnection&) {
+                                   return ChatTables::upsertReceivedMessage(*message);
+                               }));
     if (!stored) return false;
     const quint64 markWrites = ChatTables::readMarkWrites();
     // The pass the message joins ends once the screens are told of it (queued right after).

@@ -2,6 +2,8 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include <QtCore/QHash>
+
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,10 @@ struct Batch {
     std::shared_ptr<DBConnection> conversations;
     int pushes = 0;
     std::vector<std::function<void()>> afterCommit;
+    // The conversation rows written in the batch, by the look-up that finds them, and the user's
+    // file's count of changed rows once the last of them was written.
+    QHash<QString, MessageModel_New> rows;
+    qint64 rowsChangesAt = -1;
 };
 
 Batch& batch() {
@@ -102,6 +108,8 @@ void commit() {
     const std::vector<std::function<void()>> tasks = std::exchange(b.afterCommit, {});
     b.triedBegin = false;
     b.pushes = 0;
+    b.rows.clear();
+    b.rowsChangesAt = -1;
     // The messages first: a conversation row must never count a message that is not stored (it
     // would count it again when the push comes again).
     const bool stored = !chat || end(*chat, true);
@@ -112,6 +120,43 @@ void commit() {
         return;
     }
     for (const auto& task : tasks) task();
+}
+
+std::optional<MessageModel_New> writtenConversationRow(const QString& key) {
+    Batch* b = openBatch();
+    if (!b || !b->conversations || b->rows.isEmpty()) return std::nullopt;
+    // Outside the batch's transaction (SQLite ends it itself after some failures) another
+    // connection may write the file.
+    if (b->rowsChangesAt != b->conversations->totalChanges() || !b->conversations->ownsTransaction()) {
+        b->rows.clear();
+        return std::nullopt;
+    }
+    const auto kept = b->rows.constFind(key);
+    if (kept == b->rows.constEnd()) return std::nullopt;
+    return *kept;
+}
+
+bool writeConversationRow(const QString& key, MessageModel_New& row, const std::function<bool()>& write) {
+    Batch* b = openBatch();
+    if (!b || !b->conversations || key.isEmpty()) return write();
+    const qint64 before = b->conversations->totalChanges();
+    const bool written = write();
+    const qint64 after = b->conversations->totalChanges();
+    // Rows kept before stay only when nothing else was written since they were.
+    if (b->rowsChangesAt != before) b->rows.clear();
+    // A row of the same conversation kept under another look-up may be this one, as it was.
+    for (auto it = b->rows.begin(); it != b->rows.end();) {
+        const bool same = it->mid == row.mid || (it->opt_id == row.opt_id && it->categoryId == row.categoryId);
+        it = same ? b->rows.erase(it) : std::next(it);
+    }
+    if (!written || after != before + 1 || row.mid == 0 || !b->conversations->ownsTransaction()) {
+        b->rows.clear();
+        b->rowsChangesAt = -1;
+        return written;
+    }
+    b->rows.insert(key, row);
+    b->rowsChangesAt = after;
+    return written;
 }
 
 }  // namespace pushbatch

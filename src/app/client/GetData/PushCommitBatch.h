@@ -14,8 +14,13 @@
 //
 // Main thread only. While no batch is open (or off the main thread) every write commits and
 // every task runs at once, as for a single push.
+#include <QtCore/QString>
+
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "stores/MessageModel_New.h"
 
 namespace pushbatch {
 
@@ -31,5 +36,17 @@ void whenCommitted(std::function<void()> task);
 void counted();
 // Commits what the batch holds, then runs what waited for it.
 void commit();
+
+// The conversation rows the batch wrote, kept so that the next push of the same conversation
+// need not read its row again. `key` names the look-up a handler makes (which rows it reads,
+// the conversation, its category). The row kept under it is the one the look-up would read,
+// as long as the user's own file took no write since but the batch's kept rows: otherwise (a
+// write of another kind, another kept row's write that changed more than its row, a commit)
+// nothing is kept.
+std::optional<MessageModel_New> writtenConversationRow(const QString& key);
+// Runs `write` (the insert or update of `row`, which it may give its mid) and, when it changed
+// exactly that one row inside the batch, keeps the row as written under `key`. Answers what
+// `write` answered.
+bool writeConversationRow(const QString& key, MessageModel_New& row, const std::function<bool()>& write);
 
 }  // namespace pushbatch

@@ -1,5 +1,6 @@
 #include "NoticeCategoryManageBase.h"
 
+#include "client/GetData/PushCommitBatch.h"
 #include "stores/ConversationCategory.h"
 #include "foundation/PNUserDefaults.h"
 #include "stores/MessageManage_New.h"
@@ -89,16 +90,17 @@ void NoticeCategoryManageBase::applyUnreadRule(MessageModel_New& model, int noti
 
 void NoticeCategoryManageBase::notificationConversation(bool isUpdate, MessageModel_New& model,
                                                         const NoticeCategory_New& category,
-                                                        bool own) {
+                                                        bool own, const QString& rowKey) {
     applyUnreadRule(model, category.noticeType, own, NoticeScreenFacts::readRoot());
     if (!isUpdate) {
         // A row that was not stored has no mid: listing it would show a conversation that
         // later updates can never reach.
-        if (MessageManage_New::insertModel(model))
+        if (pushbatch::writeConversationRow(rowKey, model, [&model] { return MessageManage_New::insertModel(model); }))
             postConversationOnMain(kNotificationConversationAdd, model);
         return;
     }
-    if (!MessageManage_New::updateModel(model)) return;
+    if (!pushbatch::writeConversationRow(rowKey, model, [&model] { return MessageManage_New::updateModel(model); }))
+        return;
     const bool notLive = category.noticeType == NoticeCategory_New::Offline ||
                          category.noticeType == NoticeCategory_New::Replayed;
     if ((notLive || own) &&

@@ -25,9 +25,12 @@ public:
 
     // Applies the unread rule to the row (in place), inserts (isUpdate false) or updates it,
     // and posts "kNotificationConversationAdd" or "kNotificationConversationUpdate" with the
-    // row. own: the notice reports something the user did, which never counts.
+    // row. own: the notice reports something the user did, which never counts. `rowKey`, when
+    // given, names the look-up that found the row: a batch of pushes keeps the row as written
+    // under it (pushbatch::writtenConversationRow).
     void notificationConversation(bool isUpdate, MessageModel_New& model,
-                                  const NoticeCategory_New& category, bool own);
+                                  const NoticeCategory_New& category, bool own,
+                                  const QString& rowKey = {});
     void notificationConversation(bool isUpdate, MessageModel_New& model,
                                   const NoticeCategory_New& category) {
         notificationConversation(isUpdate, model, category, true);

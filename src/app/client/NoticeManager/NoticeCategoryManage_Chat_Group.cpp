@@ -16,6 +16,7 @@
 #include "stores/CD_User.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
+#include "client/GetData/PushCommitBatch.h"
 #include "client/GetData/PushPassPeople.h"
 
 namespace {
@@ -54,6 +55,14 @@ std::pair<MessageModel_New, bool> rowNow(const std::optional<MessageModel_New>& 
     MessageModel_New row;
     row.mid = int(MessageManage_New::getCountScaler() + 1);
     return {row, false};
+}
+
+std::optional<MessageModel_New> conversationRow(const QString& optId, int categoryId, bool exceptCallLog,
+                                                QString* key) {
+    *key = QStringLiteral("%1/%2/%3").arg(exceptCallLog ? QLatin1Char('n') : QLatin1Char('a')).arg(categoryId).arg(optId);
+    if (auto kept = pushbatch::writtenConversationRow(*key)) return kept;
+    return exceptCallLog ? MessageManage_New::getModelByOptIdExceptCallLog(optId, categoryId)
+                         : MessageManage_New::getModelByOptId(optId, categoryId);
 }
 
 void fillCallRow(MessageModel_New& row, int categoryId, const QString& optId, const QString& personName,
@@ -196,8 +205,9 @@ void NoticeCategoryManage_Chat::setModelAndNotification(GroupKind group, const C
     noticechat::savePageInfo(content, category.categoryId, groupId);
     // Looked up now, not when the notice arrived: another message of the group may have
     // written the row while this one waited for a fetch.
+    QString rowKey;
     auto [row, isUpdate] =
-        noticechat::rowNow(MessageManage_New::getModelByOptId(groupId, category.categoryId));
+        noticechat::rowNow(noticechat::conversationRow(groupId, category.categoryId, false, &rowKey));
     noticechat::applyReplayedCount(row, content, category);
     const QString text =
         QString::fromUtf8(kind.prefix).arg(stringForKey(content, QLatin1String(kind.textKey)));
@@ -213,5 +223,5 @@ void NoticeCategoryManage_Chat::setModelAndNotification(GroupKind group, const C
     row.reserved = QStringLiteral("%1(%2):%3").arg(sender.displayName(), groupName, text);
     row.deleted = 0;
     if (row.time > getLastQueryOfflineMessageTime())
-        notificationConversation(isUpdate, row, category, own);
+        notificationConversation(isUpdate, row, category, own, rowKey);
 }

@@ -123,14 +123,16 @@ void NoticeCategoryManage_Chat::writeUserRow(const ChatKind& kind, const QVarian
                                              const CD_User_Protocol& person) {
     // The row is read and written in one transaction that holds the file's write lock from the
     // start: no other write lands between the read and the write, and the two cost one lock of
-    // the file instead of one each.
+    // the file instead of one each. A transaction this thread holds already (a batch of pushes)
+    // has the lock: the read and the write go in it as they are, the write being one statement.
     const std::shared_ptr<DBConnection> db = DBDataAccess_New::shareInstance()->database();
     bool written = false;
     const auto write = [&] {
         written = true;
         writeUserRowNow(kind, content, category, partner, person);
     };
-    if (db && !db->transaction([&](DBConnection&) { write(); return true; }, DBConnection::Begin::Immediate) &&
+    if (db && db->ownsTransaction()) write();
+    else if (db && !db->transaction([&](DBConnection&) { write(); return true; }, DBConnection::Begin::Immediate) &&
         written)
         qCWarning(lcChatNotice) << "conversation row of" << partner << "not committed";
     // A transaction that could not begin (another writer held the lock too long) leaves the
@@ -149,8 +151,9 @@ void NoticeCategoryManage_Chat::writeUserRowNow(const ChatKind& kind, const QVar
                                                 const QString& partner,
                                                 const CD_User_Protocol& person) {
     using PNDictionary::stringForKey;
-    auto [row, isUpdate] = noticechat::rowNow(
-        MessageManage_New::getModelByOptIdExceptCallLog(partner, category.categoryId));
+    QString rowKey;
+    auto [row, isUpdate] =
+        noticechat::rowNow(noticechat::conversationRow(partner, category.categoryId, true, &rowKey));
     noticechat::applyReplayedCount(row, content, category);
     row.title = person.displayName();
     row.type = kind.rowType;
@@ -166,7 +169,7 @@ void NoticeCategoryManage_Chat::writeUserRowNow(const ChatKind& kind, const QVar
     row.reserved = platform::Json::toText(getEnterInfoByDictionary(content));
     row.deleted = 0;
     if (row.time > getLastQueryOfflineMessageTime())
-        notificationConversation(isUpdate, row, category, own);
+        notificationConversation(isUpdate, row, category, own, rowKey);
 }
 
 void NoticeCategoryManage_Chat::handleReceiveCall(const QVariantMap& content,

@@ -22,6 +22,11 @@ void fillCallRow(MessageModel_New& row, int categoryId, const QString& optId, co
 
 // The stored row and true, or a new row numbered after the table's rows and false.
 std::pair<MessageModel_New, bool> rowNow(const std::optional<MessageModel_New>& stored);
+// The conversation's row of the category as stored (with `exceptCallLog`, not the call
+// history's): the one a batch of pushes wrote and keeps, else read. `key` receives the name of
+// the look-up, for NoticeCategoryManageBase::notificationConversation.
+std::optional<MessageModel_New> conversationRow(const QString& optId, int categoryId, bool exceptCallLog,
+                                                QString* key);
 // A replayed notice carries the conversation's unread count; it replaces the stored one.
 void applyReplayedCount(MessageModel_New& row, const QVariantMap& content,
                         const NoticeCategory_New& category);

@@ -126,8 +126,8 @@ void openDetail(QObject* owner, AnnouncementListLoader* loader, const Announceme
     const auto open = AnnouncementScreenSeams::current().openDetail;
     if (!open || !record) return;
     QPointer<QObject> guard(owner);
-    open(record, [guard, loader] {
-        if (guard) loader->reloadLoaded(R::kScrollNone);
+    open(record, [guard, loader, id = record->org_notice_board_id] {
+        if (guard) loader->reloadRecord(id);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "features/Announcement/AnnouncementListLoader.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "foundation/RtData.h"
@@ -188,6 +189,27 @@ void AnnouncementListLoader::reloadLoadedNow(int position) {
                                                                     AnnouncementChatManager::kUpToPage);
     items_.clear();
     add(stored, false, position);
+}
+
+void AnnouncementListLoader::reloadRecord(const QString& id) {
+    std::weak_ptr<AnnouncementListLoader*> weak = self_;
+    platform::runOnMain([weak, id] {
+        if (const auto held = weak.lock()) (*held)->reloadRecordNow(id);
+    });
+}
+
+void AnnouncementListLoader::reloadRecordNow(const QString& id) {
+    const auto listed = std::find_if(items_.begin(), items_.end(), [&id](const AnnouncementPtr& p) {
+        return p && p->org_notice_board_id == id;
+    });
+    const auto stored = listed == items_.end() ? std::nullopt : AnnouncementChatManager::getModelByID(id, orgId_);
+    if (!stored) return reloadLoadedNow(AnnouncementListRules::kScrollNone);
+    // A new record rather than a change to the shared one: cells and screens holding the old
+    // copy keep what they were given.
+    *listed = std::make_shared<AnnouncementModel>(*stored);
+    const int index = int(listed - items_.begin());
+    if (redrawRow) redrawRow(index);
+    else if (redraw) redraw(false, AnnouncementListRules::kScrollNone);
 }
 
 void AnnouncementListLoader::add(const QList<AnnouncementModel>& models, bool loadedAll, int position) {

@@ -36,6 +36,9 @@ public:
     std::function<void(bool loadedAll, int position)> redraw;
     // The pull for an older page has ended, whatever came of it.
     std::function<void()> endRefreshing;
+    // One listed record alone changed (its index in items()): the owner redraws that row. Without
+    // it, `redraw` draws the list again.
+    std::function<void(int index)> redrawRow;
 
     const QString& orgId() const { return orgId_; }
     int pageIdx() const { return pageIdx_; }
@@ -55,6 +58,12 @@ public:
     // thread so that it runs after the event that asked for it.
     void reloadLoaded(int position);
     void reloadLoadedNow(int position);
+    // The listed record read again from the store after a screen that showed it was left,
+    // queued on the main thread like reloadLoaded: that screen changes nothing but the record,
+    // so only its row is drawn again, however many pages are loaded. A record no longer stored
+    // (or no longer listed) has the loaded pages read again.
+    void reloadRecord(const QString& id);
+    void reloadRecordNow(const QString& id);
     // Merges the records in and redraws.
     void add(const QList<AnnouncementModel>& models, bool loadedAll, int position);
 

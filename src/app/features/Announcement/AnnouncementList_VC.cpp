@@ -56,6 +56,9 @@ void AnnouncementList_VC::viewDidLoad() {
     view()->setPalette(pal);
     attachRightMenuButtonWithTarget([this] { _handleMenuAction(); });
 
+    loader_->redrawRow = platform::guard(this, [this](int index) {
+        if (tableView()) tableView()->reloadRows({{0, index}});
+    });
     loader_->redraw = platform::guard(this, [this](bool loadedAll, int position) {
         redraw(loadedAll, position);
     });

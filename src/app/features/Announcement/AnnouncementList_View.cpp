@@ -95,6 +95,7 @@ void AnnouncementList_View::viewLoaded() {
     loader_->redraw = platform::guard(this, [this](bool loadedAll, int position) {
         redraw(loadedAll, position);
     });
+    loader_->redrawRow = platform::guard(this, [this](int index) { redrawRow(index); });
     loader_->endRefreshing = platform::guard(this, [this] {
         if (pullHeader_) pullHeader_->endRefreshing();
     });
@@ -169,6 +170,17 @@ void AnnouncementList_View::redraw(bool loadedAll, int position) {
             {});
     }
     tableView_->reloadDataWithScroll(position, false);
+}
+
+void AnnouncementList_View::redrawRow(int index) {
+    if (!tableView_) return;
+    auto& sections = tableView_->tableItems();
+    // Every record is a row of the one section redraw() builds.
+    if (sections.size() != 1 || index < 0 || index >= sections.first()->cells.size())
+        return redraw(false, AnnouncementListRules::kScrollNone);
+    // Measured again from the new record; the other rows keep their heights and the list its place.
+    sections.first()->cells[index]->height = -1;
+    tableView_->tableView()->reloadRows({{0, index}});
 }
 
 QList<AnnouncementList_Cell*> AnnouncementList_View::visibleCells() const {

@@ -56,6 +56,7 @@ public:
 private:
     void observeArrivals();
     void redraw(bool loadedAll, int position);
+    void redrawRow(int index);
     bool concernsThisOrganisation(const QVariant& object) const;
 
     QString oid_;

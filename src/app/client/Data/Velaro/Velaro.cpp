@@ -331,16 +331,6 @@ void Velaro::onMessage(quint64 gen, const QString& text, const QByteArray& data)
     });
 }
 
-// The socket hands its frames over one signal each, all of one read before the event loop runs
-// again. Dispatched together once that pass is over, the pushes among them reach the owner as
-// runs, so that their work can be finished once per run rather than once per push.
-void Velaro::takeFrame(const QVariantMap& frame) {
-    arrived_.push_back(frame);
-    if (dispatchQueued_) return;
-    dispatchQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] { dispatchArrived(); }, Qt::QueuedConnection);
-}
-
 namespace {
 
 // A push that answers no request: one of a run handed on together.
@@ -350,6 +340,23 @@ bool isPlainPush(const QVariantMap& frame) {
 }
 
 }  // namespace
+
+// The socket hands its frames over one signal each, all of one read before the event loop runs
+// again. Dispatched together once that pass is over, the pushes among them reach the owner as
+// runs, so that their work can be finished once per run rather than once per push. Any other
+// frame (a reply) with nothing waiting ahead of it is dispatched at once: it would end a run
+// anyway, and a turn of the event loop added to every reply is a good part of a request's
+// round trip.
+void Velaro::takeFrame(const QVariantMap& frame) {
+    if (arrived_.empty() && !isPlainPush(frame)) {
+        dispatchFrame(frame);
+        return;
+    }
+    arrived_.push_back(frame);
+    if (dispatchQueued_) return;
+    dispatchQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { dispatchArrived(); }, Qt::QueuedConnection);
+}
 
 void Velaro::dispatchArrived() {
     dispatchQueued_ = false;

@@ -6,6 +6,7 @@
 #include <QtCore/QJsonValue>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "foundation/Gzip.h"
 #include "foundation/Json.h"
@@ -81,8 +82,80 @@ bool VelaroFrameCodec::surelyCompressed(const QString& route, const QVariantMap&
     return units >= kCompressThreshold;
 }
 
+namespace {
+
+// Whether `text` has half of a surrogate pair without the other half, which UTF-8 cannot carry
+// (the general writer escapes it).
+bool hasLoneSurrogate(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+        else if (c.isSurrogate()) return true;
+    }
+    return false;
+}
+
+// `text` as a JSON string, escaped as QJsonDocument writes it; false (and `out` left unfinished)
+// for a text with a lone surrogate.
+bool appendJsonString(QByteArray& out, const QString& text) {
+    if (hasLoneSurrogate(text)) return false;
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (quint8(c) < 0x20) {
+                static constexpr char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[quint8(c) >> 4];
+                out += hex[quint8(c) & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+    return true;
+}
+
+// The frame written straight when its body holds only texts (an acknowledgement, most
+// requests), in the bytes QJsonDocument writes (keys in order, compact), without building a
+// JSON object of the body first; nothing for a body with other values.
+std::optional<QByteArray> textFrameJson(qint64 reqId, const QString& route, const QVariantMap& body) {
+    for (auto it = body.cbegin(); it != body.cend(); ++it)
+        if (it.value().typeId() != QMetaType::QString) return std::nullopt;
+    QByteArray out;
+    out.reserve(64 + route.size() * 3 + body.size() * 48);
+    out += '{';
+    if (!body.isEmpty()) {
+        out += "\"body\":{";
+        bool first = true;
+        for (auto it = body.cbegin(); it != body.cend(); ++it) {
+            if (!first) out += ',';
+            first = false;
+            if (!appendJsonString(out, it.key())) return std::nullopt;
+            out += ':';
+            if (!appendJsonString(out, it.value().toString())) return std::nullopt;
+        }
+        out += "},";
+    }
+    out += "\"id\":\"" + QByteArray::number(reqId) + "\",\"route\":";
+    if (!appendJsonString(out, route)) return std::nullopt;
+    out += '}';
+    return out;
+}
+
+}  // namespace
+
 QByteArray VelaroFrameCodec::frameJson(qint64 reqId, const QString& route,
                                        const QVariantMap& body) {
+    if (auto text = textFrameJson(reqId, route, body)) return *std::move(text);
     QJsonObject frame;
     frame.insert(QStringLiteral("id"), QString::number(reqId));
     frame.insert(QStringLiteral("route"), route);
