@@ -17,6 +17,7 @@
 #include "DriverProcess.h"
 #include "support/BestInTurns.h"
 #include "support/ServerBench.h"
+#include "support/Samples.h"
 
 namespace {
 
@@ -30,12 +31,8 @@ constexpr int kPersonMs = 1500;
 
 using e2e::DriverProcess;
 
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-double best(const std::vector<double>& v) { return v.empty() ? -1 : *std::min_element(v.begin(), v.end()); }
+using benchsupport::best;
+using benchsupport::median;
 
 // The portal tapped from the tab and back again: the time to the page drawn, or -1. `kept` is
 // cleared when the window was made again.

@@ -73,12 +73,7 @@ int main(int argc, char** argv) {
     benchsupport::TemporaryHome home;
     benchsupport::runBenchmarks(argc, argv);
     testsupport::ServerProcess server;
-    if (!benchsupport::startLocalServer(server)) return 1;
-    gHttpPort = server.httpPort();
-    gWsPort = server.wsPort();
-    qputenv(PNServerHelper::kServerEnv,
-            QStringLiteral("http://127.0.0.1:%1/get_bb_config").arg(gHttpPort).toUtf8());
-    PNServerHelper::shared().setServerType(PNServerHelper::Production);
+    if (!benchsupport::startServerForLogins(server, &gHttpPort, &gWsPort)) return 1;
     // One unmeasured round of each: the server's caches and the app's first-use costs.
     if (timeAppLogin() < 0 || timePlainLogin() < 0) return 1;
     const auto [appNs, plainNs] = bestInTurns(kRounds, timeAppLogin, timePlainLogin);

@@ -175,12 +175,7 @@ int main(int argc, char** argv) {
     benchsupport::TemporaryHome home;
     benchsupport::runBenchmarks(argc, argv);
     testsupport::ServerProcess server;
-    if (!benchsupport::startLocalServer(server)) return 1;
-    gHttpPort = server.httpPort();
-    gWsPort = server.wsPort();
-    qputenv(PNServerHelper::kServerEnv,
-            QStringLiteral("http://127.0.0.1:%1/get_bb_config").arg(gHttpPort).toUtf8());
-    PNServerHelper::shared().setServerType(PNServerHelper::Production);
+    if (!benchsupport::startServerForLogins(server, &gHttpPort, &gWsPort)) return 1;
     AppWindow window;
     // One unmeasured round of each: the server's caches and the first-use costs of both.
     if (timeAppLogin(window) < 0 || timePlainLogin() < 0) return 1;

@@ -32,6 +32,7 @@
 #include "DriverProcess.h"
 #include "support/BestInTurns.h"
 #include "support/ServerBench.h"
+#include "support/Samples.h"
 #include "ServerTestClient.h"
 
 namespace {
@@ -44,12 +45,8 @@ constexpr double kSettledGoalMs = 600;
 
 using e2e::DriverProcess;
 
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-double best(const std::vector<double>& v) { return v.empty() ? -1 : *std::min_element(v.begin(), v.end()); }
+using benchsupport::best;
+using benchsupport::median;
 
 // The driver's answer to a command, or an empty map.
 QVariantMap latencyAnswer(DriverProcess& d, const QString& line, const QString& event, int ms = 30000) {

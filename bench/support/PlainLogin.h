@@ -8,8 +8,10 @@
 #include <optional>
 
 #include "ServerTestClient.h"
+#include "ServerBench.h"
 #include "TestHelpers.h"
 #include "client/GetData/GetData.h"
+#include "client/GetData/PNServerHelper.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 #include "stores/DB.h"
@@ -88,6 +90,17 @@ inline std::optional<PlainLoginReplies> plainLogin(int httpPort, int wsPort, con
         return std::nullopt;
     return PlainLoginReplies{contacts->value(QStringLiteral("data")).toMap(),
                              conversations->value(QStringLiteral("data")).toMap()};
+}
+
+// Starts the local server and points the app's bootstrap at it, as a login from the login
+// screen finds it; its ports for the plain client. False (said) when it does not start.
+inline bool startServerForLogins(testsupport::ServerProcess& server, int* httpPort, int* wsPort) {
+    if (!startLocalServer(server)) return false;
+    *httpPort = server.httpPort();
+    *wsPort = server.wsPort();
+    qputenv(PNServerHelper::kServerEnv, QStringLiteral("http://127.0.0.1:%1/get_bb_config").arg(*httpPort).toUtf8());
+    PNServerHelper::shared().setServerType(PNServerHelper::Production);
+    return true;
 }
 
 }  // namespace benchsupport

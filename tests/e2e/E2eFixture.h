@@ -81,8 +81,15 @@ protected:
     void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
 
     // A driver for demo user n, logged in and connected (within loginMs).
-    std::unique_ptr<DriverProcess> loggedIn(int n, int loginMs = kStepMs) {
+    std::unique_ptr<DriverProcess> loggedIn(int n, int loginMs = kStepMs) { return loggedInOn(QString(), n, loginMs); }
+    // The same in a real window on the X display `display` (a BareDisplay's name); offscreen
+    // when it is empty.
+    std::unique_ptr<DriverProcess> loggedInOn(const QString& display, int n, int loginMs = kStepMs) {
         auto driver = std::make_unique<DriverProcess>(homes.path() + QStringLiteral("/user%1").arg(n));
+        if (!display.isEmpty()) {
+            driver->environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            driver->environment.insert(QStringLiteral("DISPLAY"), display);
+        }
         EXPECT_TRUE(driver->start(server.httpPort()));
         EXPECT_TRUE(driver->login(phoneOf(n), QStringLiteral("123456"), loginMs));
         return driver;

@@ -87,11 +87,9 @@ TEST_F(EndToEndDiscoverTest, IndustryPortalAndCreation) {
 TEST_F(EndToEndDiscoverTest, EveryWebPageIsDrawnInTheWindowTheAppOpenedWith) {
     e2e::BareDisplay display;
     if (display.name().isEmpty()) GTEST_SKIP() << "Xvfb could not start";
-    DriverProcess one(homes.path() + QStringLiteral("/user1"));
-    one.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    one.environment.insert(QStringLiteral("DISPLAY"), display.name());
-    ASSERT_TRUE(one.start(server.httpPort()));
-    ASSERT_TRUE(one.login(e2e::phoneOf(1), QStringLiteral("123456"), e2e::kStepMs));
+    const auto driver = loggedInOn(display.name(), 1);
+    ASSERT_FALSE(HasFailure());
+    DriverProcess& one = *driver;
     ASSERT_TRUE(one.ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
     QStringList times;
     for (int i = 0; i < 3; ++i) {
