@@ -188,11 +188,14 @@ TEST_F(EndToEndChatScreenTest, AnIdleWindowSaysItIsOfflineFindsTheServerBackWith
     // The idle window is not asked: it finds the server by itself within a few seconds.
     ASSERT_TRUE(a->waitForNth(QStringLiteral("connected"), beforeA, 6000)) << "reconnected after " << back.elapsed() << " ms";
     // The open chat shows what it shows when opened anew: the newest page of what came, in
-    // order, the older ones a pull away.
+    // order, the older ones a pull away. On a busy machine the window may find the server while
+    // the texts are still being sent; those that come after arrive live and are added as they
+    // come, so then every text shows, in order. Either way none is missing below the newest.
     const QStringList newestPage = texts.mid(texts.size() - 10);
     const auto shown = chatScreenShows(*a, [&](const QVariantMap& r) {
-        return chatScreenTexts(r).mid(chatScreenTexts(r).size() - int(newestPage.size())) == newestPage &&
-               r.value(QStringLiteral("header")) == QStringLiteral("加载更多");
+        const QStringList onScreen = chatScreenTexts(r);
+        return onScreen.mid(onScreen.size() - int(newestPage.size())) == newestPage &&
+               (r.value(QStringLiteral("header")) == QStringLiteral("加载更多") || onScreen == texts);
     });
     ASSERT_TRUE(shown);
     EXPECT_TRUE(headerBecomes(*a, [](const QString& h) { return !h.isEmpty() && !h.contains(QStringLiteral("未连接")); }));
