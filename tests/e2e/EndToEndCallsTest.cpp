@@ -83,11 +83,8 @@ protected:
         return testsupport::waitUntil(
             [&] { return registrar.output().contains(QStringLiteral("REGISTER %1 from ").arg(e2e::uidOf(n))); }, kCallWaitMs);
     }
-    // 1 calls 李明 (2) from their chat, 2 answers on his alert, both talk, 1 hangs up.
-    void callAnsweredAndEnded(DriverProcess& one, DriverProcess& two) {
-        one.command(QStringLiteral("call-chat 李明"));
-        ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
-            << shown(one).toStdString() << " / " << shown(two).toStdString();
+    // 2 answers the call ringing on his alert, both talk, 1 hangs up: both screens end.
+    void answeredAndEnded(DriverProcess& one, DriverProcess& two) {
         two.command(QStringLiteral("call-answer 接受"));
         ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
             << shown(one).toStdString();
@@ -98,6 +95,13 @@ protected:
             << shown(two).toStdString();
         ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
         ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+    }
+    // 1 calls 李明 (2) from their chat, 2 answers on his alert, both talk, 1 hangs up.
+    void callAnsweredAndEnded(DriverProcess& one, DriverProcess& two) {
+        one.command(QStringLiteral("call-chat 李明"));
+        ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
+            << shown(one).toStdString() << " / " << shown(two).toStdString();
+        answeredAndEnded(one, two);
     }
 
     // Users 1 and 2 logged in, their call screens installed and watched.
@@ -405,16 +409,8 @@ TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingAWaitingCalleeIsTurnedAwayBusyW
         const QString text = e.value(QStringLiteral("text")).toString();
         return !text.isEmpty() && !text.contains(QStringLiteral("王建国"));
     }), 0) << shown(two).toStdString();
-    two.command(QStringLiteral("call-answer 接受"));
-    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
-        << shown(one).toStdString();
-    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
-        << shown(two).toStdString();
-    one.command(QStringLiteral("call-hangup"));
-    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话结束!")), kCallWaitMs))
-        << shown(two).toStdString();
-    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
-    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+    answeredAndEnded(one, two);
+    if (HasFatalFailure()) return;
     // 2's log holds 1's call alone.
     two.command(QStringLiteral("call-log"));
     const auto log = two.waitFor(QStringLiteral("call_log"), logRows(1), kCallWaitMs);
