@@ -278,6 +278,39 @@ TEST_F(UserChatTest, AnOwnMessageSentFromAGrownBarIsScrolledFullyIntoView) {
     EXPECT_TRUE(chat->pane().isNewestRowVisible());
 }
 
+// Received messages while the newest is in view glide in, each coming into view with the paint
+// after it was added, also when they come faster than the glide: the one gliding in before is
+// then shown whole at once rather than each new one waiting below the edge for it.
+TEST_F(UserChatTest, ReceivedMessagesComeIntoViewAsTheyAreAdded) {
+    platform::VirtualClock clock;
+    QList<MessagePtr> page;
+    for (int i = 0; i < 12; ++i) page << textMessage(QString("p%1").arg(i), QString("早先的消息 %1").arg(i), QString("10:%1").arg(10 + i, 2, 10, QChar('0')));
+    postPage(page, true);
+    clock.advance(1000);
+    testsupport::nextPass();
+    MsgBubbleTableView* table = chat->messageView();
+    ASSERT_GT(table->contentSize().height(), table->height()) << "the page fills the table";
+    ASSERT_TRUE(chat->pane().isNewestRowVisible());
+    const auto inView = [table](const MsgBubbleDataPtr& b) {
+        const QRectF row = table->rectForRow(*table->indexPathForBubbleData(b));
+        const double top = table->contentOffset().y();
+        return table->cellForBubbleData(b) && row.top() < top + table->height() && row.bottom() > top;
+    };
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post("kPostChatMessageForReceived", QVariant::fromValue(textMessage("r1", "第一条", "10:40")));
+    const MsgBubbleDataPtr first = table->lastBubbleData();
+    EXPECT_TRUE(inView(first)) << "coming in as it is added";
+    clock.advance(40);
+    center.post("kPostChatMessageForReceived", QVariant::fromValue(textMessage("r2", "第二条", "10:41")));
+    const MsgBubbleDataPtr second = table->lastBubbleData();
+    EXPECT_TRUE(inView(second)) << "not waiting for the glide of the one before";
+    const QRectF firstRow = table->rectForRow(*table->indexPathForBubbleData(first));
+    EXPECT_LE(firstRow.bottom(), table->contentOffset().y() + table->height()) << "the one before shown whole";
+    clock.advance(1000);
+    testsupport::nextPass();
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), table->contentSize().height() - table->height()) << "the glide ends at the bottom";
+}
+
 // While the user types (the input has the focus; the desktop opens no keyboard over the
 // screen), the messages take the wheel and the first tap on a newly arrived bubble.
 TEST_F(UserChatTest, WhileTypingTheMessagesTakeTheWheelAndTheFirstTapOfANewBubble) {

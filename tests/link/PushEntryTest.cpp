@@ -381,6 +381,24 @@ TEST_F(PushEntryTest, ABurstReachesTheScreensInOneGoAfterItIsTakenIn) {
     EXPECT_EQ(refreshed, (QStringList{"o1", "o2"}));
 }
 
+// Pushes read off the link are taken in under one batch: the screens hear of none before the
+// batch is committed, and of each as the batch commits, without waiting for the event loop.
+TEST_F(PushEntryTest, ABatchedPushIsToldAsItsBatchCommits) {
+    ConversationRowSenderLookupOff lookupOff;
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
+    openChatScreen();
+    PostRecorder posts({GetData::kPostChatMessageForReceived});
+    std::shared_ptr<void> batch = session.VelaroWillReceiveMessages(link.get());
+    for (const QString& id : QStringList{"c1", "c2"})
+        session.didReceivePushBody(link.get(), {{"type", "notify_text_msg"}, {"content", textContent(id, "2002")}}, false);
+    EXPECT_TRUE(posts.posts.isEmpty()) << "told before it was committed";
+    batch.reset();
+    QStringList told;
+    for (const auto& p : posts.posts) told << p.object.value<MessagePtr>()->messageId;
+    EXPECT_EQ(told, (QStringList{"c1", "c2"})) << "told as the batch commits, in order";
+    EXPECT_TRUE(UserChat::getUserMessageByMessageId("c2"));
+}
+
 // A push whose chat-table write fails is not acknowledged, so the server sends it again; the
 // conversation row counts what was stored, so the message counts once over both attempts.
 TEST_F(PushEntryTest, AFailedWriteLeavesTheConversationRowToTheResend) {

@@ -212,6 +212,49 @@ TEST(DynamicTable, HeightCacheHeadersAndSelection) {
     EXPECT_EQ(tv->contentOffset(), before);
 }
 
+// A row redrawn alone (its height reset, the row reloaded) is built once: the cell that measured
+// it is the one shown. A measured cell the table did not ask for in that pass is never shown
+// later, when its record may have changed.
+TEST(DynamicTable, ARowRedrawnAloneIsBuiltOnce) {
+    UIDynamicTableView list(QRectF(0, 0, 375, 400));
+    list.show();
+    TableView* tv = list.tableView();
+    QStringList texts{"a", "b", "c"};
+    int builds = 0;
+    for (int i = 0; i < texts.size(); ++i)
+        list.addCellWithModel(i, [&](UIDynamicCellOBJ*, const QVariant& m) -> TableViewCell* {
+            ++builds;
+            return cellOfHeight(40 + 10 * m.toInt(), texts.at(m.toInt()));
+        }, nullptr);
+    list.reloadData();
+    const auto shownText = [&](int row) {
+        auto* cell = qobject_cast<UITableViewCellEx*>(tv->cellForRow({0, row}));
+        return cell ? cell->textLabel()->text() : QString();
+    };
+    ASSERT_EQ(shownText(1), "b");
+
+    texts[1] = "b2";
+    builds = 0;
+    list.tableItems()[0]->cells[1]->height = -1;
+    tv->reloadRows({{0, 1}});
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(shownText(1), "b2");
+    EXPECT_DOUBLE_EQ(tv->rectForRow({0, 1}).height(), 50);
+
+    // Measured, then changed once the pass is over: the row shows the change.
+    list.tableItems()[0]->cells[2]->height = -1;
+    list.heightForRow(tv, {0, 2});
+    QCoreApplication::processEvents();
+    texts[2] = "c2";
+    std::unique_ptr<TableViewCell> built(list.cellForRow(tv, {0, 2}));
+    ASSERT_TRUE(built);
+    EXPECT_EQ(qobject_cast<UITableViewCellEx*>(built.get())->textLabel()->text(), "c2");
+    // A reload measures every row anew, and shows what it measured now.
+    texts[0] = "a2";
+    list.reloadData();
+    EXPECT_EQ(shownText(0), "a2");
+}
+
 TEST(DynamicTable, RemindViewShowsWhenEmptyAndScrollsWithContent) {
     UIDynamicTableView list(QRectF(0, 0, 375, 400));
     list.show();

@@ -2,6 +2,9 @@
 
 #include <QtGui/QPalette>
 
+#include <utility>
+
+#include "foundation/Dispatch.h"
 #include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/UITableViewCellEx.h"
@@ -72,7 +75,10 @@ UIDynamicTableView::UIDynamicTableView(const QRectF& frame, TableView::Style sty
     }));
 }
 
-UIDynamicTableView::~UIDynamicTableView() { delete tableView_; }
+UIDynamicTableView::~UIDynamicTableView() {
+    dropMeasured();
+    delete tableView_;
+}
 
 void UIDynamicTableView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
@@ -80,6 +86,7 @@ void UIDynamicTableView::resizeEvent(QResizeEvent* e) {
 }
 
 void UIDynamicTableView::resetHeight() {
+    dropMeasured();
     for (const auto& h : tableItems_) {
         h->height = -1;
         for (const auto& c : h->cells) c->height = -1;
@@ -233,18 +240,44 @@ qreal UIDynamicTableView::heightForRow(TableView*, const IndexPath& ip) {
     if (!r) return kEmptyHeight;
     if (r->height > 0) return r->height;
     platform::TableViewCell* cell = r->builder ? r->builder(r, r->model) : nullptr;
-    if (cell) {
-        r->height = PNView::height(cell);
-        // Built only to be measured; the table builds the shown one itself.
-        delete cell;
-    } else {
-        r->height = kEmptyHeight;
-    }
+    r->height = cell ? PNView::height(cell) : kEmptyHeight;
+    keepMeasured(ip, cell);
     return r->height;
+}
+
+void UIDynamicTableView::keepMeasured(const IndexPath& ip, platform::TableViewCell* cell) {
+    dropMeasured();
+    if (!cell) return;
+    measuredRecord_ = tableItems_[ip.section]->cells[ip.row];
+    measured_ = cell;
+    // Made for this pass's questions: the record's model may change once it is over.
+    if (measuredDropQueued_) return;
+    measuredDropQueued_ = true;
+    platform::runOnMain(platform::guard(this, [this] {
+        measuredDropQueued_ = false;
+        dropMeasured();
+    }));
+}
+
+platform::TableViewCell* UIDynamicTableView::takeMeasured(UIDynamicCellOBJ* record) {
+    // Only while the record keeps the height it was measured at: a reset since means its model
+    // changed.
+    if (!record || record != measuredRecord_.lock().get() || !measured_ || record->height <= 0 ||
+        record->height != PNView::height(measured_))
+        return nullptr;
+    measuredRecord_.reset();
+    return std::exchange(measured_, nullptr);
+}
+
+void UIDynamicTableView::dropMeasured() {
+    measuredRecord_.reset();
+    delete measured_.data();
+    measured_ = nullptr;
 }
 
 platform::TableViewCell* UIDynamicTableView::cellForRow(TableView*, const IndexPath& ip) {
     UIDynamicCellOBJ* r = row(ip);
+    if (platform::TableViewCell* kept = takeMeasured(r)) return kept;
     platform::TableViewCell* cell = r && r->builder ? r->builder(r, r->model) : nullptr;
     // A row without a cell shows the table's empty row.
     if (cell) r->height = PNView::height(cell);

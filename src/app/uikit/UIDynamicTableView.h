@@ -3,7 +3,8 @@
 // makes the row's cell (or the section's header view) from it, and a selection block. Cells
 // are built on demand and never reused; a row's height is measured by building its cell once
 // after each reload and kept until the next reload. An optional empty-list view scrolls with
-// the content.
+// the content. The cell built to measure a row is shown for it when the table asks for that row
+// in the same pass of the event loop (a row redrawn alone is built once, not twice).
 //
 //   auto* list = new UIDynamicTableView(frame);
 //   for (const QVariant& m : items)
@@ -137,6 +138,11 @@ protected:
 
 private:
     UIDynamicCellOBJ* row(const platform::IndexPath& ip) const;
+    // The cell built last to measure `record`, handed to the table if it asks for that row
+    // before the pass is over; otherwise deleted then, or when another row is measured.
+    void keepMeasured(const platform::IndexPath& ip, platform::TableViewCell* cell);
+    platform::TableViewCell* takeMeasured(UIDynamicCellOBJ* record);
+    void dropMeasured();
     void updateRemindView();
     void placeRemindView(double offsetY);
 
@@ -145,4 +151,7 @@ private:
     QList<std::shared_ptr<UIDynamicHeaderOBJ>> tableItems_;
     UIDynamicTableViewDelegage* delegate_ = nullptr;
     QPointer<QWidget> remindView_;
+    std::weak_ptr<UIDynamicCellOBJ> measuredRecord_;
+    QPointer<platform::TableViewCell> measured_;
+    bool measuredDropQueued_ = false;
 };

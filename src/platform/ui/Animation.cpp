@@ -55,6 +55,12 @@ void Animation::tick() {
     if (step_) step_(ease(t));
 }
 
+void Animation::stepAhead() {
+    if (!running_) return;
+    startMs_ -= kFrameMs;
+    tick();
+}
+
 void Animation::stop() {
     running_ = false;
     if (timer_) timer_->invalidate();

@@ -30,6 +30,10 @@ public:
     void stop();
     // Jumps to the end now: step(1), then `finished`.
     void finish();
+    // Takes the next frame's step now and runs a frame ahead from then on (its end comes a
+    // frame sooner): called as it starts, the first paint after the change that started it
+    // already shows it moving.
+    void stepAhead();
     bool isRunning() const { return running_; }
 
     Animation(QObject* owner, int durationMs, Step step, std::function<void()> finished, Curve curve);

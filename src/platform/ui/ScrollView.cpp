@@ -62,6 +62,10 @@ void ScrollView::setContentOffset(const QPointF& p, bool animated) {
     animateTo(p, kScrollAnimationMs, false);
 }
 
+void ScrollView::stepScrollAnimationAhead() {
+    if (animation_ && animation_->isRunning() && !decelerating_) animation_->stepAhead();
+}
+
 QPointF ScrollView::targetContentOffset() const {
     return animation_ && animation_->isRunning() ? animationTarget_ : offset_;
 }

@@ -57,6 +57,8 @@ public:
     // Programmatic offsets are not clamped (as on the phone). Overridable so that a subclass
     // can refuse them (a table that freezes its offset briefly after a reload).
     virtual void setContentOffset(const QPointF& p, bool animated = false);
+    // A programmatic scroll under way takes its next frame's step now (Animation::stepAhead).
+    void stepScrollAnimationAhead();
     QMarginsF contentInset() const { return inset_; }
     void setContentInset(const QMarginsF& m);
     // Makes the rectangle (content coordinates) visible with the least movement.

@@ -138,19 +138,22 @@ void showStoredPushMessage(GetData& data, const MessagePtr& message, quint64 mar
 
 namespace {
 
-// Pushed chat messages and announcements are stored and counted as they arrive; the screens hear
-// of them when the event-loop pass that took them in is over. By then every frame read together
-// (a burst, a push box replay) is in, and they are told in one go: the messages in their order,
-// each organisation's new announcements once. (The screens once heard of them a fixed second
-// later, which made every message a second late and did nothing the pass does not: the message
-// is stored and its conversation row counted before the screens hear of it, and a chat screen
-// drops a bubble it already shows.)
+// Pushed chat messages and announcements are stored and counted as they arrive; the screens
+// hear of them when the pass that took them in is over: by then every frame read together (a
+// burst, a push box replay) is in, and they are told in one go: the messages in their order,
+// each organisation's new announcements once. A message a batch committed is told as the batch
+// commits, which ends that pass: a turn of the event loop more was most of what a received
+// message waited for between its commit and its bubble. (The screens once heard of them a fixed
+// second later; the message is stored and its conversation row counted before the screens hear
+// of it, and a chat screen drops a bubble it already shows.)
 class GetDataPushTold {
 public:
-    // `markWrites`: ChatTables::readMarkWrites() taken once the message was stored.
-    void message(const MessagePtr& message, quint64 markWrites) {
-        platform::runOnMainOrNow([this, message, markWrites] {
-            messages_.append({message, markWrites});
+    // `markWrites`: ChatTables::readMarkWrites() taken once the message was stored; `committed`:
+    // told by the commit of the batch that wrote it.
+    void message(const MessagePtr& message, quint64 markWrites, bool committed) {
+        platform::runOnMainOrNow([this, message, markWrites, committed] {
+            if (committed && messages_.isEmpty()) showStoredPushMessage(GetData::data(), message, markWrites);
+            else messages_.append({message, markWrites});
             queue();
         });
     }
@@ -366,8 +369,9 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
     // The pass the message joins ends once the screens are told of it (queued right after).
     pushpass::open();
     distribute();
-    pushbatch::whenCommitted([message, markWrites, sound] {
-        getDataPushTold().message(message, markWrites);
+    const bool batched = pushbatch::holdsWrites();
+    pushbatch::whenCommitted([message, markWrites, sound, batched] {
+        getDataPushTold().message(message, markWrites, batched);
         if (sound) PlayNoticeSound::playNoticeAudio();
     });
     return true;

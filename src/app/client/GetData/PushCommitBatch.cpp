@@ -86,6 +86,11 @@ void beginWrites() {
     b->conversations = begun(DBDataAccess_New::shareInstance()->database());
 }
 
+bool holdsWrites() {
+    const Batch* b = openBatch();
+    return b && (b->chat || b->conversations);
+}
+
 void whenCommitted(std::function<void()> task) {
     Batch* b = openBatch();
     if (b && (b->chat || b->conversations)) {

@@ -31,6 +31,8 @@ std::shared_ptr<void> open();
 void beginWrites();
 // Runs `task` once the writes of the batch so far are committed; at once when it holds none.
 void whenCommitted(std::function<void()> task);
+// Whether a task given to whenCommitted now waits for the batch's commit.
+bool holdsWrites();
 // Counts a push written in the batch; a batch that holds many commits them, so that their
 // acknowledgements are not held back long and a transaction stays short.
 void counted();

@@ -63,7 +63,20 @@ void ChatMessagePane::scrollToBottomWithAnimated(bool animated) {
     if (!messageView_) return;
     const double contentH = messageView_->contentSize().height();
     const double tableH = messageView_->height();
-    if (contentH > tableH) messageView_->setContentOffset(QPointF(0, contentH - tableH), animated);
+    if (contentH <= tableH) return;
+    const QPointF bottom(0, contentH - tableH);
+    if (!animated) return messageView_->setContentOffset(bottom, false);
+    // Bubbles that come faster than the glide would pile up below the edge, each waiting for
+    // the glides of those before it: the glide starts no lower than where the newest bubble's
+    // top meets the table's bottom, everything before it shown at once, and takes its first step
+    // as it starts, so that the paint after the bubble was added shows it coming in.
+    if (const auto newest = messageView_->indexPathForBubbleData(messageView_->lastBubbleData());
+        newest && !messageView_->isDecelerating()) {
+        const double from = messageView_->rectForRow(*newest).top() - tableH;
+        if (messageView_->contentOffset().y() < from) messageView_->setContentOffset(QPointF(0, from), false);
+    }
+    messageView_->setContentOffset(bottom, true);
+    messageView_->stepScrollAnimationAhead();
 }
 
 void ChatMessagePane::modifyMessageViewHeight(float h) {
