@@ -2,6 +2,7 @@
 // through here. The order matters for the user's messages: a chat message is written to its
 // chat table before the server hears the acknowledgement, so that an acknowledged message is
 // never only in memory; the screens are told at the end of the pass that took it in.
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QLoggingCategory>
 
 #include <utility>
@@ -88,14 +89,33 @@ quint64 pushContentTypeOfNotice(int msgType, quint64 current) {
     }
 }
 
-// The tag is written to the file on the next pass of the event loop, after the screens have
-// heard of the push: a write made at once (with its sync to the disk) held every pushed message
-// back from the screen. A crash in between leaves the tag one push behind; the server then sends
-// that message again and its id drops the copy.
+// The file write of a push's tags waits a while: the write syncs the disk on the main thread,
+// which on a busy disk took from a few to hundreds of milliseconds, and made every pushed
+// message that came meanwhile wait (its bubble's paint and the next push's reading). The tags
+// of the pushes within kPushTagWriteDelayMs of a first one are written together once that time
+// is over (whatever else changed in the defaults meanwhile with them). A crash in between leaves
+// the tags some pushes behind; the server then sends those messages again and their ids drop the
+// copies.
+constexpr qint64 kPushTagWriteDelayMs = 1000;
+
 void pushStoreTag(const QVariantMap& body, const QString& key, const QString& uid) {
     const QString tag = stringForKey(body, key);
     if (tag.isEmpty()) return;
-    platform::UserDefaults::standard().setObject(tag, key + uid);
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (platform::isMainThread()) {
+        static std::shared_ptr<platform::UserDefaults::SaveHold> held;
+        static QElapsedTimer heldFor;
+        // Let go by its timer, or here once its time is over should the timer not have run.
+        if (held && heldFor.hasExpired(kPushTagWriteDelayMs)) held.reset();
+        if (!held) {
+            held = defaults.holdSaves();
+            heldFor.start();
+            platform::runOnMainAfter(kPushTagWriteDelayMs, [mine = std::weak_ptr(held)] {
+                if (mine.lock() == held) held.reset();
+            });
+        }
+    }
+    defaults.setObject(tag, key + uid);
 }
 
 // A read mark, once stored (the user read the message or heard its voice), outlives every copy
