@@ -546,3 +546,45 @@ TEST(TableRowHeights, UpdatesToOneHeightRowsKeepPlacesRight) {
     heights.pop_back();
     expectGeometry(*table, heights, "the last row deleted");
 }
+
+// Reloads of per-row heights measure every row afresh, whether the table shrank, grew or
+// changed between one height and per-row heights.
+TEST(TableRowHeights, ReloadsMeasureAfresh) {
+    PerRowHeights rows;
+    QWidget host;
+    host.resize(375, 600);
+    auto* table = new TableView(TableView::Style::Plain, &host);
+    table->setGeometry(host.rect());
+    table->setRowHeight(50);
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    const auto expectRows = [&](int n, const std::function<qreal(int)>& height, const char* what) {
+        std::vector<qreal> heights;
+        for (int r = 0; r < n; ++r) heights.push_back(height(r));
+        expectGeometry(*table, heights, what);
+    };
+    rows.n = 30;
+    rows.height = [](int r) { return 20.0 + r; };
+    host.show();
+    expectRows(30, rows.height, "first load");
+    rows.n = 5;
+    rows.height = [](int r) { return 70.0 - r; };
+    table->reloadData();
+    expectRows(5, rows.height, "fewer rows");
+    rows.n = 40;
+    rows.height = [](int r) { return r % 2 ? 33.5 : 41.0; };
+    table->reloadData();
+    expectRows(40, rows.height, "more rows");
+
+    // The same rows through a delegate that leaves heights to the table, then back.
+    OneHeightRows oneHeight;
+    oneHeight.n = 12;
+    table->setDelegate(&oneHeight);
+    table->setDataSource(&oneHeight);
+    table->reloadData();
+    expectRows(12, [](int) { return 50.0; }, "one height");
+    table->setDelegate(&rows);
+    table->setDataSource(&rows);
+    table->reloadData();
+    expectRows(40, rows.height, "per-row heights again");
+}
