@@ -162,6 +162,9 @@ int main(int argc, char** argv) {
     const auto [deepNs, oneNs] =
         bestInTurns(kRounds, [&] { deepHost.raise(); return timeReturn(window, deep); },
                     [&] { oneHost.raise(); return timeReturn(window, one); });
+    // From here the deep page alone is on the window: the other page would be painted under it
+    // with every repaint, work the plain list beside it does not do.
+    oneHost.hide();
     deepHost.raise();
     qint64 fullNs = -1;
     for (int i = 0; i < 3; ++i) keepBest(fullNs, timeFullReload(window, deep));
