@@ -125,6 +125,19 @@ void GetDataHooks::update(const std::function<void(GetDataHooks&)>& change) {
     change(gInstalled);
 }
 
+template <class F>
+F GetDataHooks::currentOne(F GetDataHooks::*member) {
+    F f;
+    {
+        std::lock_guard lock(gMutex);
+        f = gInstalled.*member;
+    }
+    return f ? f : defaults().*member;
+}
+
+template std::function<void(const QVariantMap&, bool)> GetDataHooks::currentOne(
+    std::function<void(const QVariantMap&, bool)> GetDataHooks::*);
+
 GetDataHooks GetDataHooks::current() {
     GetDataHooks h;
     {
