@@ -135,8 +135,11 @@ F GetDataHooks::currentOne(F GetDataHooks::*member) {
     return f ? f : defaults().*member;
 }
 
+// The members read for every push.
 template std::function<void(const QVariantMap&, bool)> GetDataHooks::currentOne(
     std::function<void(const QVariantMap&, bool)> GetDataHooks::*);
+template std::function<platform::NavigationController*()> GetDataHooks::currentOne(
+    std::function<platform::NavigationController*()> GetDataHooks::*);
 
 GetDataHooks GetDataHooks::current() {
     GetDataHooks h;
