@@ -204,6 +204,53 @@ TEST_F(PushEntryTest, PushesTakenTogetherCountOnTheRowAsStored) {
     EXPECT_EQ(posts.posts.last().object.value<MessageModel_New>().unreadCount, 3);
 }
 
+// The rows a batch committed serve the next batch only while the user's file took no other
+// write in between, on the push entry's connection or on another one.
+TEST_F(PushEntryTest, RowsKeptForTheNextBatchGiveWayToAWriteInBetween) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", QStringLiteral("友2002")}}));
+    const int user = categoryValue(ConversationCategory::User);
+    int n = 0;
+    const auto batchOfTwo = [&] {
+        const std::shared_ptr<void> batch = pushbatch::open();
+        for (int i = 0; i < 2; ++i, ++n)
+            session.didReceivePushBody(link.get(),
+                                       {{"type", "notify_text_msg"},
+                                        {"content", textContent(QStringLiteral("kb%1").arg(n), "2002", "t")},
+                                        {"ack_id", QStringLiteral("ack-kb%1").arg(n)}},
+                                       false);
+    };
+    const QString markRead = QStringLiteral("UPDATE Message SET unreadCount = 0 WHERE opt_id = '2002'");
+    struct Case {
+        const char* about;
+        std::function<void()> between;
+        int expected;
+    };
+    const Case cases[] = {
+        {"nothing in between", [] {}, 4},
+        {"the list marks it read on the same connection",
+         [&] { ASSERT_TRUE(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(markRead, {})); }, 2},
+        {"another connection marks it read",
+         [&] {
+             DBConnection other(DBDataAccess_New::shareInstance()->database()->path());
+             ASSERT_TRUE(other.open());
+             ASSERT_TRUE(other.executeUpdate(markRead));
+             other.close();
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        ASSERT_TRUE(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(markRead, {}));
+        batchOfTwo();
+        c.between();
+        batchOfTwo();
+        ASSERT_TRUE(waitForAcks(n));
+        const auto row = MessageManage_New::getModelByOptId("2002", user);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->unreadCount, c.expected);
+    }
+}
+
 TEST_F(PushEntryTest, RepeatedPushUpdatesTheOneRowAndKeepsItRead) {
     server.push("notify_text_msg", textContent("m2", "2002", "旧"), {{"ack_id", "a1"}});
     ASSERT_TRUE(waitForAcks(1));

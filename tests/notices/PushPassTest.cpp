@@ -1,5 +1,6 @@
-// What a pass of pushes keeps: the groups and member rows it found, for the rest of the pass;
-// what it did not find, and a record deleted meanwhile, are looked up again.
+// What a pass of pushes keeps: the groups and member rows it found, for the rest of the pass
+// and the next ones while the store does not change; what it did not find, and a record deleted
+// meanwhile, are looked up again.
 #include <gtest/gtest.h>
 
 #include "client/GetData/PushPassPeople.h"
@@ -11,7 +12,9 @@
 #include "stores/CD_QunManager.h"
 #include "stores/CD_QunUser.h"
 #include "stores/CD_QunUserManager.h"
+#include "stores/CD_FriendGroupUserManager.h"
 #include "stores/CD_UserManager.h"
+#include "stores/CD_User_Protocol.h"
 #include "notices/NoticesTestSupport.h"
 
 namespace {
@@ -62,6 +65,26 @@ TEST_F(PushPassTest, LooksAgainForWhatItDidNotFindOrWhatWasDeleted) {
     ASSERT_TRUE(CD_QunManager::deleteAllModel());
     EXPECT_FALSE(pushpass::qunOf("q1"));
     EXPECT_FALSE(pushpass::qunOf("q2"));
+}
+
+TEST_F(PushPassTest, KeepsItsPeopleForTheNextPassUntilTheStoreChanges) {
+    const auto member = pushpass::personOf("2002");
+    const auto qun = pushpass::qunOf("q1");
+    ASSERT_TRUE(member && qun);
+    EXPECT_EQ(member->displayName(), "老王");
+    // The next socket read of the burst: nothing changed, the same records answer.
+    pushpass::end();
+    pushpass::open();
+    EXPECT_EQ(pushpass::personOf("2002"), member);
+    EXPECT_EQ(pushpass::qunOf("q1"), qun);
+    // Between two passes he became a friend with a remark: the look-up now finds the friend row.
+    pushpass::end();
+    ASSERT_TRUE(CD_FriendGroupUserManager::saveWithDictionary({{"uid", "2002"}, {"remark", "王哥"}}, "g1"));
+    pushpass::open();
+    const auto friendRow = pushpass::personOf("2002");
+    ASSERT_TRUE(friendRow);
+    EXPECT_NE(friendRow, member);
+    EXPECT_EQ(friendRow->displayName(), "王哥");
 }
 
 }  // namespace

@@ -348,9 +348,12 @@ bool ManagedObject::setValueForKey(QStringView name, const QVariant& v) {
 }
 
 void ManagedObject::markChanged() {
-    if (state_ != State::Persisted || dirty_) return;
+    // Every change of a stored or new record counts, also one already waiting for its save.
+    if (state_ == State::Detached) return;
     Context* c = context();
     if (!c) return;
+    c->d()->noteChange();
+    if (state_ != State::Persisted || dirty_) return;
     dirty_ = true;
     c->d()->noteUpdated(shared_from_this());
 }

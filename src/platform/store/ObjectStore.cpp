@@ -41,6 +41,8 @@ constexpr int kStatementCacheLimit = 256;
 constexpr int kBusyTimeoutMs = 5000;
 std::atomic<int> gBusyTimeoutMs{kBusyTimeoutMs};
 const QByteArray kSequenceTable = "\"_store_sequence\"";
+// Grows at every change a look-up could answer differently after (see ObjectStore::changeCount).
+std::atomic<quint64> gChangeCount{0};
 
 // The store's connections' wait for a lock: the store is used on the main thread only, and a
 // lock that stays costs it one whole wait, not one per call.
@@ -632,6 +634,7 @@ ObjectPtr ContextPrivate::create(const EntityInfo& info) {
     t->inserted.push_back(o);
     registerLive(*t, o);
     pending_ = true;
+    noteChange();
     return o;
 }
 
@@ -645,6 +648,7 @@ void ContextPrivate::noteUpdated(const ObjectPtr& o) {
 void ContextPrivate::noteLink(const LinkOp& op) {
     links_.push_back(op);
     pending_ = true;
+    noteChange();
 }
 
 void ContextPrivate::deleteObject(const ObjectPtr& o) {
@@ -662,6 +666,7 @@ void ContextPrivate::deleteObject(const ObjectPtr& o) {
     if (t->flags) t->flags->set(o->pk_, 0xff, false);
     o->dirty_ = false;
     pending_ = true;
+    noteChange();
 }
 
 bool ContextPrivate::stepDone(sqlite3_stmt* st, const char* what, const QString& entity) {
@@ -903,8 +908,11 @@ bool ContextPrivate::endGroup() {
     return false;
 }
 
+void ContextPrivate::noteChange() { ++gChangeCount; }
+
 bool ContextPrivate::commit() {
     if (!pending_ && !inTxn_) return true;
+    noteChange();
     if (!flush()) return false;
     if (!writeSequences() || !exec("COMMIT")) {
         recoverFromFailure();
@@ -1009,6 +1017,7 @@ void ContextPrivate::restorePending() {
     jCleared_.clear();
     jLinks_.clear();
     pending_ = true;
+    noteChange();
 }
 
 void ContextPrivate::dropChangeSet() {
@@ -1047,6 +1056,7 @@ void ContextPrivate::dropChangeSet() {
     jCleared_.clear();
     jLinks_.clear();
     pending_ = false;
+    noteChange();
     for (const auto& [t, o] : reread) reload(*t, o);
     // The objects went back to the stored rows: the flags are read again when next asked for.
     for (auto& [info, t] : tables_) dropFlags(*t);
@@ -1615,6 +1625,7 @@ void ContextPrivate::deleteRows(TableState& t, const std::vector<qint64>& pks, b
         t.deleted.push_back(pk);
     }
     pending_ = true;
+    noteChange();
     // The rows go at the next flush, by key, so that a failed save can put them back.
 }
 
@@ -1807,7 +1818,10 @@ std::atomic<Context*> gStack{nullptr};
 
 Context* stack() { return gStack.load(std::memory_order_acquire); }
 
-void closeStack() { delete gStack.exchange(nullptr, std::memory_order_acq_rel); }
+void closeStack() {
+    delete gStack.exchange(nullptr, std::memory_order_acq_rel);
+    ContextPrivate::noteChange();
+}
 
 bool isPlainFileName(const QString& name) {
     return !name.isEmpty() && name == Paths::safeFileName(name) && !name.contains(u'/') &&
@@ -1875,9 +1889,12 @@ bool ObjectStore::setupAutoMigratingStack(const QString& storeName) {
         return false;  // d closes the file
     }
     gStack.store(new Context(std::move(d)), std::memory_order_release);
+    ContextPrivate::noteChange();
     cancelHopsAtQuit();
     return true;
 }
+
+quint64 ObjectStore::changeCount() { return gChangeCount.load(); }
 
 // Without an application there is no main thread to hop to: the caller is the only one.
 void ObjectStore::cleanUp() {

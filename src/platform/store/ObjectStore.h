@@ -216,6 +216,10 @@ public:
     // lost, and kChangesLostNotification is posted before the store goes. True when closed.
     static bool saveAndCleanUp();
     static bool isOpen();
+    // Grows at every change of the store's records (made, changed, deleted, linked, saved, put
+    // back after a failed write) and when a store opens or closes: while it stays the same, a
+    // look-up answers what it answered before, and a kept answer may stand for it.
+    static quint64 changeCount();
     // The main thread's context, or nullptr when no store is open; refused (see above) on
     // any other thread.
     static Context* defaultContext();

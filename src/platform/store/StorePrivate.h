@@ -94,6 +94,8 @@ public:
 
     TableState* table(const EntityInfo& info);  // created and migrated on first use
     void noteUpdated(const ObjectPtr& object);
+    // Counts a change a look-up could answer differently after (ObjectStore::changeCount).
+    static void noteChange();
     void noteLink(const LinkOp& op);
     ObjectPtr objectWithId(TableState& t, qint64 pk, bool* ok = nullptr);
     QList<qint64> linkTargets(const EntityInfo& owner, int field, qint64 ownerPk);

@@ -125,6 +125,22 @@ void GetDataHooks::update(const std::function<void(GetDataHooks&)>& change) {
     change(gInstalled);
 }
 
+template <class F>
+F GetDataHooks::currentOne(F GetDataHooks::*member) {
+    F f;
+    {
+        std::lock_guard lock(gMutex);
+        f = gInstalled.*member;
+    }
+    return f ? f : defaults().*member;
+}
+
+// The members read for every push.
+template std::function<void(const QVariantMap&, bool)> GetDataHooks::currentOne(
+    std::function<void(const QVariantMap&, bool)> GetDataHooks::*);
+template std::function<platform::NavigationController*()> GetDataHooks::currentOne(
+    std::function<platform::NavigationController*()> GetDataHooks::*);
+
 GetDataHooks GetDataHooks::current() {
     GetDataHooks h;
     {

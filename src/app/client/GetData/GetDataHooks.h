@@ -190,6 +190,9 @@ struct GetDataHooks {
     static void update(const std::function<void(GetDataHooks&)>& change);
     // A copy of the installed hooks with every member callable.
     static GetDataHooks current();
+    // One member of current(), copied alone: for hooks called for every push.
+    template <class F>
+    static F currentOne(F GetDataHooks::*member);
     // Back to the defaults.
     static void reset();
 };

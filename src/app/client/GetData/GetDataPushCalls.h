@@ -54,12 +54,12 @@ inline FailurePolicy alertServerText(RequestAnswerCallback after = {}) {
 inline RtData outcomeOf(const QVariant& reply) { return RtData::dataWithServerData(reply.toMap()); }
 
 inline QPointer<platform::ViewController> askingScreen() {
-    auto* nav = GetDataHooks::current().rootNavController();
+    auto* nav = GetDataHooks::currentOne(&GetDataHooks::rootNavController)();
     return nav ? nav->topViewController() : nullptr;
 }
 
 inline void popAskingScreen(const QPointer<platform::ViewController>& screen) {
-    auto* nav = GetDataHooks::current().rootNavController();
+    auto* nav = GetDataHooks::currentOne(&GetDataHooks::rootNavController)();
     if (!nav || !screen || nav->topViewController() != screen) return;
     if (nav->viewControllers().size() > 1) nav->popViewController(true);
 }

@@ -230,7 +230,7 @@ GetData::BootstrapBody GetData::takeBootstrapBody(const QByteArray& body, QStrin
     const QVariantMap systemConfig = mapAt(data, QStringLiteral("systemConfig"));
     if (isMaintenanceStatus(systemConfig.value(kMaintenanceStatus))) {
         platform::runOnMainOrNow([] {
-            platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+            platform::NavigationController* nav = GetDataHooks::currentOne(&GetDataHooks::rootNavController)();
             if (!nav || GetDataNavigation::isKindOfClass(nav->topViewController(),
                                                          GetDataNavigation::kLoginScreenClass))
                 return;

@@ -86,7 +86,7 @@ void stopTimer(GetDataTimerPtr timer) {
     if (timer) timer->invalidate();
 }
 
-platform::NavigationController* rootNav() { return GetDataHooks::current().rootNavController(); }
+platform::NavigationController* rootNav() { return GetDataHooks::currentOne(&GetDataHooks::rootNavController)(); }
 
 bool callScreenOnTop() {
     platform::NavigationController* nav = rootNav();

@@ -38,7 +38,7 @@ void GetData::ensureSocketStatus(const QString& userName, const QString& pwd) {
 }
 
 bool GetData::linkCheckShouldRun() const {
-    platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+    platform::NavigationController* nav = GetDataHooks::currentOne(&GetDataHooks::rootNavController)();
     const platform::ViewController* top = nav ? nav->topViewController() : nullptr;
     const bool repaired = serverIsRepaired();
     if (GetDataNavigation::isExactlyClass(top, GetDataNavigation::kLoginScreenClass))
@@ -55,7 +55,7 @@ void GetData::startLinkCheck(const QString& userName, const QString& pwd) {
     if (const QString uid = myUid(); !uid.isEmpty() && !pendingLogoutDeletion_)
         CoreDataModelManagerBase::setupStoreForUid(uid);
     if (!linkCheckShouldRun()) {
-        platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+        platform::NavigationController* nav = GetDataHooks::currentOne(&GetDataHooks::rootNavController)();
         const platform::ViewController* top = nav ? nav->topViewController() : nullptr;
         if (platform::UserDefaults::standard().boolForKey(kLinkGrabbedKey) &&
             !GetDataNavigation::isKindOfClass(top, GetDataNavigation::kLoginScreenClass))

@@ -46,7 +46,7 @@ const QString kWelcomeIcon = QStringLiteral("notice_pic.png");
 
 // Whether the top screen is one of these classes itself (a subclass does not count).
 bool topScreenIsExactly(const QStringList& classNames) {
-    platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+    platform::NavigationController* nav = GetDataHooks::currentOne(&GetDataHooks::rootNavController)();
     if (!nav) return false;
     const platform::ViewController* top = nav->topViewController();
     for (const QString& name : classNames)

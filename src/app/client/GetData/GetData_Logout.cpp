@@ -125,7 +125,7 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
     auto completion = [this, callback](const QVariant&) {
         if (const GetDataPanelPtr shown = loadingLogoutView()) shown->removeFromWindow();
         setLoadingLogoutView(nullptr);
-        platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+        platform::NavigationController* nav = GetDataHooks::currentOne(&GetDataHooks::rootNavController)();
         if (platform::ViewController* login = markLoginScreenLogouted(nav)) {
             nav->popToViewController(login, true);
         }

@@ -193,8 +193,9 @@ private:
             const QList<StoredMessage> messages = std::exchange(messages_, {});
             const QStringList orgs = std::exchange(orgs_, {});
             for (const StoredMessage& m : messages) showStoredPushMessage(GetData::data(), m.message, m.markWrites);
-            // The pass is over once its messages are told: the people it kept are let go.
-            pushpass::close();
+            // The pass is over once its messages are told: the people it kept stay for the next
+            // one only while the store does not change.
+            pushpass::end();
             for (const QString& orgId : orgs) GetDataHooks::current().refreshAnnouncementForRecieve(orgId, true);
         });
     }
@@ -231,7 +232,7 @@ void GetData::replyMessagePushBoxId(const QString& ackId) {
 }
 
 void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool isOffline) {
-    GetDataHooks::current().didTakePush(body, isOffline);
+    GetDataHooks::currentOne(&GetDataHooks::didTakePush)(body, isOffline);
     const QString uid = myUid();
     const QString ackId = stringForKey(body, QStringLiteral("ack_id"));
     const QVariant content = body.value(QStringLiteral("content"));

@@ -86,7 +86,7 @@ FailurePolicy qunOutcomeTo(const GetData::FriendCallback& callback,
 }
 
 void backToHome() {
-    GetDataNavigation::popToViewControllerAscendingByClass(GetDataHooks::current().rootNavController(),
+    GetDataNavigation::popToViewControllerAscendingByClass(GetDataHooks::currentOne(&GetDataHooks::rootNavController)(),
                                                            kQunHomeScreenClass, true);
 }
 

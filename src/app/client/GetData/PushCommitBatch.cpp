@@ -32,6 +32,10 @@ struct Batch {
     // file's count of changed rows once the last of them was written.
     QHash<QString, MessageModel_New> rows;
     qint64 rowsChangesAt = -1;
+    // Between batches: the connection the kept rows were committed on and the file's data
+    // version then (it moves when another connection commits to the file).
+    std::weak_ptr<DBConnection> rowsConnection;
+    qint64 rowsDataVersion = -1;
 };
 
 Batch& batch() {
@@ -49,6 +53,20 @@ Batch* openBatch() {
 std::shared_ptr<DBConnection> begun(std::shared_ptr<DBConnection> db) {
     if (!db || db->ownsTransaction() || !db->executeUpdate(QStringLiteral("BEGIN IMMEDIATE"))) return nullptr;
     return db;
+}
+
+// The file's data version as the connection sees it; -1 when it cannot be read.
+qint64 dataVersion(DBConnection& db) {
+    bool ok = false;
+    const QVariant v = db.executeScalar(QStringLiteral("PRAGMA data_version"), {}, &ok);
+    return ok && v.isValid() ? v.toLongLong() : -1;
+}
+
+void forgetRows(Batch& b) {
+    b.rows.clear();
+    b.rowsChangesAt = -1;
+    b.rowsConnection.reset();
+    b.rowsDataVersion = -1;
 }
 
 // Commits (or, with keep false, rolls back) the batch's transaction; false when it did not land.
@@ -84,6 +102,15 @@ void beginWrites() {
     b->triedBegin = true;
     b->chat = begun(DBDataAccess::shareInstance()->database());
     b->conversations = begun(DBDataAccess_New::shareInstance()->database());
+    // The rows the last batch kept are what the file holds only when nothing was written to it
+    // since: not on this connection (its count of changes) nor on another (the data version).
+    if (!b->rows.isEmpty() &&
+        !(b->conversations && b->conversations == b->rowsConnection.lock() &&
+          b->conversations->totalChanges() == b->rowsChangesAt && b->rowsDataVersion >= 0 &&
+          dataVersion(*b->conversations) == b->rowsDataVersion))
+        forgetRows(*b);
+    b->rowsConnection.reset();
+    b->rowsDataVersion = -1;
 }
 
 bool holdsWrites() {
@@ -113,13 +140,24 @@ void commit() {
     const std::vector<std::function<void()>> tasks = std::exchange(b.afterCommit, {});
     b.triedBegin = false;
     b.pushes = 0;
-    b.rows.clear();
-    b.rowsChangesAt = -1;
+    // The rows kept stay for the next batch only when they are what this commit puts in the
+    // file. The data version is read while the batch still holds the write lock: no other
+    // connection can have committed since the batch began.
+    const bool rowsCurrent = conversations && !b.rows.isEmpty() && conversations->ownsTransaction() &&
+                             b.rowsChangesAt == conversations->totalChanges();
+    const qint64 version = rowsCurrent ? dataVersion(*conversations) : -1;
     // The messages first: a conversation row must never count a message that is not stored (it
     // would count it again when the push comes again).
     const bool stored = !chat || end(*chat, true);
-    if (conversations && !end(*conversations, stored))
+    const bool rowsCommitted = conversations && end(*conversations, stored);
+    if (conversations && !rowsCommitted)
         qCWarning(lcGetData) << "conversation rows of a batch of pushes not committed";
+    if (rowsCurrent && rowsCommitted && version >= 0) {
+        b.rowsConnection = conversations;
+        b.rowsDataVersion = version;
+    } else {
+        forgetRows(b);
+    }
     if (!stored) {
         qCWarning(lcGetData) << "a batch of pushed messages not stored; left for the server to resend";
         return;

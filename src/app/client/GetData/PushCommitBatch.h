@@ -43,8 +43,10 @@ void commit();
 // need not read its row again. `key` names the look-up a handler makes (which rows it reads,
 // the conversation, its category). The row kept under it is the one the look-up would read,
 // as long as the user's own file took no write since but the batch's kept rows: otherwise (a
-// write of another kind, another kept row's write that changed more than its row, a commit)
-// nothing is kept.
+// write of another kind, another kept row's write that changed more than its row) nothing is
+// kept. The rows a batch committed stay for the next batch (the next socket read of a burst
+// names the same conversations) when the file took no write in between, on this connection or
+// another (SQLite's data version).
 std::optional<MessageModel_New> writtenConversationRow(const QString& key);
 // Runs `write` (the insert or update of `row`, which it may give its mid) and, when it changed
 // exactly that one row inside the batch, keeps the row as written under `key`. Answers what

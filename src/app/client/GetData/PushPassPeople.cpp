@@ -4,6 +4,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QThread>
 
+#include <optional>
 #include <type_traits>
 
 #include "GetData.h"
@@ -18,12 +19,20 @@
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CD_User_Protocol.h"
+#include "store/ObjectStore.h"
 
 namespace pushpass {
 namespace {
 
+// A pass ended keeps its people for the next one while the store has not changed since
+// (ObjectStore::changeCount), up to this many: the next socket read of a burst names the same
+// senders, and finding each again was a good part of a push's cost.
+constexpr qsizetype kKeptAfterPass = 1000;
+
 struct Kept {
     bool open = false;
+    // The store's change count when the last pass ended with its people kept.
+    std::optional<quint64> restedAt;
     QHash<QString, std::shared_ptr<CD_User_Protocol>> people;
     QHash<QString, std::shared_ptr<CD_User>> storedUsers;
     QHash<QString, std::shared_ptr<CD_Qun>> quns;
@@ -124,13 +133,33 @@ std::shared_ptr<CD_User> storedUserOf(const QString& uid, bool* read) {
 }
 
 void open() {
-    if (onMainThread()) pass().open = true;
+    if (!onMainThread()) return;
+    Kept& kept = pass();
+    if (kept.open) return;
+    // What the last pass kept stands only when nothing in the store changed since it ended.
+    if (kept.restedAt && *kept.restedAt != platform::store::ObjectStore::changeCount()) close();
+    kept.restedAt.reset();
+    kept.open = true;
+}
+
+void end() {
+    if (!onMainThread()) return;
+    Kept& kept = pass();
+    if (!kept.open) return;
+    if (kept.people.size() + kept.storedUsers.size() + kept.qunMembers.size() + kept.organizationMembers.size() >
+        kKeptAfterPass) {
+        close();
+        return;
+    }
+    kept.open = false;
+    kept.restedAt = platform::store::ObjectStore::changeCount();
 }
 
 void close() {
     if (!onMainThread()) return;
     Kept& kept = pass();
     kept.open = false;
+    kept.restedAt.reset();
     kept.people.clear();
     kept.storedUsers.clear();
     kept.quns.clear();

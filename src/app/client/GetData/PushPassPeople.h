@@ -10,7 +10,10 @@
 // is his person's), which the pass holds with him: the store keeps a record in memory only while
 // someone holds it, and reading it again for every push of the sender was most of a push's cost.
 // The groups a pass names (a qun, an organisation) and the senders' member rows there are kept
-// the same way; a group or member deleted meanwhile is looked up again.
+// the same way; a group or member deleted meanwhile is looked up again. A pass that ends keeps
+// them for the next while nothing in the store changes: a burst's next socket read names the
+// same people, and any change (a person saved from the server's answer, a friend added) lets
+// them go.
 #include <QtCore/QString>
 
 #include <memory>
@@ -37,8 +40,12 @@ std::shared_ptr<CD_Organization> organizationOf(const QString& orgId);
 std::shared_ptr<CD_QunUser> qunMemberOf(const QString& uid, const QString& qid);
 std::shared_ptr<CD_OrganizationUser> organizationMemberOf(const QString& uid, const QString& orgId);
 
-// Opens the pass (on the main thread; elsewhere the look-ups always read the store).
+// Opens the pass (on the main thread; elsewhere the look-ups always read the store). The
+// people the last pass kept are kept on only when the store has not changed since it ended.
 void open();
+// Ends the pass: its people are kept for the next one, as long as the store does not change
+// (ObjectStore::changeCount) and they are not too many.
+void end();
 // Closes the pass and lets go of the people kept.
 void close();
 

@@ -124,7 +124,7 @@ QSizeF ShareMethodsClient::fitSizeFrom(const QSizeF& from, const QSizeF& to) {
 // "org_id".
 
 platform::ViewController* ShareMethodsClient::findViewControllerByClass(const QString& className) {
-    platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+    platform::NavigationController* nav = GetDataHooks::currentOne(&GetDataHooks::rootNavController)();
     if (!nav) return nullptr;
     for (platform::ViewController* vc : nav->viewControllers())
         if (GetDataNavigation::isKindOfClass(vc, className)) return vc;
@@ -138,7 +138,7 @@ bool ShareMethodsClient::isChatViewForViewController(const platform::ViewControl
 }
 
 bool ShareMethodsClient::isExistChatViewController() {
-    platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+    platform::NavigationController* nav = GetDataHooks::currentOne(&GetDataHooks::rootNavController)();
     if (!nav) return false;
     for (platform::ViewController* vc : nav->viewControllers())
         if (isChatViewForViewController(vc)) return true;
@@ -159,7 +159,7 @@ bool popChatScreen(platform::NavigationController* nav, platform::ViewController
 }  // namespace
 
 void ShareMethodsClient::kickUserFromChatVC(int communicateType, const QString& optId) {
-    platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+    platform::NavigationController* nav = GetDataHooks::currentOne(&GetDataHooks::rootNavController)();
     if (!nav) return;
     if (communicateType == 2) {
         platform::ViewController* org = findViewControllerByClass(kOrganizationChatClass);

@@ -291,6 +291,6 @@ void NoticeCategoryManage_Notice::handleSelfIsKicked(const QVariantMap&, const N
         DBDataAccess_New::shareInstance()->close();
         DB::close();
         GetDataNavigation::popToViewControllerAscendingByClass(
-            GetDataHooks::current().rootNavController(), GetDataNavigation::kLoginScreenClass, true);
+            GetDataHooks::currentOne(&GetDataHooks::rootNavController)(), GetDataNavigation::kLoginScreenClass, true);
     });
 }

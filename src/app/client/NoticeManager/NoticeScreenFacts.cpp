@@ -32,5 +32,5 @@ NoticeScreenFacts NoticeScreenFacts::read(platform::NavigationController* nav) {
 }
 
 NoticeScreenFacts NoticeScreenFacts::readRoot() {
-    return read(GetDataHooks::current().rootNavController());
+    return read(GetDataHooks::currentOne(&GetDataHooks::rootNavController)());
 }

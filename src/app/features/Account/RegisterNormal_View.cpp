@@ -149,6 +149,6 @@ void RegisterNormal_View::verifyWithVerifyCode(const QString& code, std::functio
             if (callback) platform::runOnMainOrNow([callback] { callback(1); });
             ShareMethods::showAlertBy(QStringLiteral("创建成功"));
             GetDataNavigation::popToViewControllerAscendingByClass(
-                GetDataHooks::current().rootNavController(), GetDataNavigation::kLoginScreenClass, true);
+                GetDataHooks::currentOne(&GetDataHooks::rootNavController)(), GetDataNavigation::kLoginScreenClass, true);
         });
 }

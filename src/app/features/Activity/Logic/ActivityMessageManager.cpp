@@ -22,7 +22,7 @@ namespace {
 using PNDictionary::stringForKey;
 
 bool activityPushOnChatScreen() {
-    platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+    platform::NavigationController* nav = GetDataHooks::currentOne(&GetDataHooks::rootNavController)();
     return nav && GetDataNavigation::isExactlyClass(nav->topViewController(), QStringLiteral("ChatViewController"));
 }
 
