@@ -127,10 +127,14 @@ int main(int argc, char** argv) {
     testsupport::ServerProcess server;
     if (!benchsupport::startLocalServer(server)) return 1;
     QTemporaryDir demoHome, largeHome;
+    // With PELLION_BENCH_KEEP_HOME set, the large stores' home stays (its path printed), for a profiler.
+    const QString kept = qEnvironmentVariable("PELLION_BENCH_KEEP_HOME");
+    if (!kept.isEmpty()) largeHome.setAutoRemove(false);
     for (const QTemporaryDir* home : {&demoHome, &largeHome}) {
         if (peakKib(pellion, home->path()) < 0 || !benchsupport::loginThroughDriver(home->path(), server.httpPort()))
             return 1;
     }
+    if (!kept.isEmpty()) std::printf("the large stores' home: %s\n", qPrintable(largeHome.path()));
     if (!growStores(largeHome.path())) {
         std::printf("the large stores could not be written\n");
         return 1;

@@ -1,6 +1,8 @@
 #include "MessageManage_New.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -327,6 +329,135 @@ void MessageManage_New::getAllUndeletedModels(std::function<void(QList<MessageMo
         [rows, done = std::move(done)] {
             if (done) done(std::move(*rows));
         });
+}
+
+namespace {
+
+// The conversation list's rule as SQL over "Message m"; ?1 is the left-out mids and ?2 the
+// hidden ids, each a JSON array. A row without a time sorts after every other (-Inf).
+QString listedCondition() {
+    const int user = categoryValue(ConversationCategory::User);
+    const int qun = categoryValue(ConversationCategory::Qun);
+    const int organization = categoryValue(ConversationCategory::Organization);
+    const int announcement = categoryValue(ConversationCategory::Announcement);
+    const int channel = categoryValue(ConversationCategory::Channel);
+    return QStringLiteral(
+               "m.deleted=0 AND m.mid NOT IN (SELECT value FROM json_each(?1)) "
+               "AND NOT (((m.categoryId=%1 AND IFNULL(m.reserved,'')<>'%6') OR m.categoryId=%2) "
+               "AND m.opt_id IN (SELECT value FROM json_each(?2))) "
+               "AND NOT (m.categoryId IN (%3,%4) AND EXISTS (SELECT 1 FROM Message o WHERE o.opt_id=m.opt_id "
+               "AND o.categoryId IN (%3,%4) AND o.deleted=0 AND o.mid<>m.mid "
+               "AND o.mid NOT IN (SELECT value FROM json_each(?1)) "
+               "AND (IFNULL(o.time,-9e999)>IFNULL(m.time,-9e999) "
+               "OR (IFNULL(o.time,-9e999)=IFNULL(m.time,-9e999) AND o.mid<m.mid)))) "
+               "AND m.mid IS NOT (SELECT c.mid FROM Message c WHERE c.categoryId=%5 AND c.deleted=0 "
+               "ORDER BY c.time DESC, c.mid LIMIT 1)")
+        .arg(user)
+        .arg(qun)
+        .arg(organization)
+        .arg(announcement)
+        .arg(channel)
+        .arg(MessageModel_New::kReservedCallLog);
+}
+
+// The count a listed row "m" shows: an organisation's both rows', none for the tag map.
+QString shownCount() {
+    const int organization = categoryValue(ConversationCategory::Organization);
+    const int announcement = categoryValue(ConversationCategory::Announcement);
+    return QStringLiteral(
+               "CASE WHEN m.categoryId=%1 THEN 0 WHEN m.categoryId IN (%2,%3) THEN "
+               "(SELECT CAST(TOTAL(o.unreadCount) AS INTEGER) FROM Message o WHERE o.opt_id=m.opt_id "
+               "AND o.categoryId IN (%2,%3) AND o.deleted=0 AND o.mid NOT IN (SELECT value FROM json_each(?1))) "
+               "ELSE IFNULL(m.unreadCount,0) END")
+        .arg(categoryValue(ConversationCategory::TagMap))
+        .arg(organization)
+        .arg(announcement);
+}
+
+QString jsonArray(const QStringList& items) {
+    QJsonArray array;
+    for (const QString& item : items) array.append(item);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString jsonArray(const QList<int>& items) {
+    QJsonArray array;
+    for (const int item : items) array.append(item);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QVariantList listingValues(const MessageManage_New::Listing& listing) {
+    return {jsonArray(listing.leftOut), jsonArray(listing.hiddenIds)};
+}
+
+// Listed rows of Message m that also meet `extra`, in the list's order, with their shown counts
+// in place of the stored ones.
+QList<MessageModel_New> listedRowsWhere(const MessageManage_New::Listing& listing, const QString& extra,
+                                        QVariantList params) {
+    QStringList columns;
+    for (const char* name : kConversationColumnNames) columns << QLatin1String("m.") + QLatin1String(name);
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM Message m WHERE %3 ORDER BY m.time DESC, m.mid")
+                            .arg(columns.join(QLatin1String(", ")), shownCount(), extra);
+    QList<MessageModel_New> out;
+    const auto connection = DBDataAccess_New::shareInstance()->database();
+    if (!connection) return out;
+    QVariantList values = listingValues(listing);
+    values.append(params);
+    const bool ok = connection->executeQueryEach(sql, values, [&out](const DBRow& row) {
+        MessageModel_New m = conversationModel(row);
+        m.unreadCount = int(row.integer(kConvColumnCount));
+        out.append(std::move(m));
+    });
+    if (!ok) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+        out.clear();
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<MessageManage_New::ListedTotals> MessageManage_New::listedTotals(const Listing& listing) {
+    static const QString sql = QStringLiteral("SELECT COUNT(*), TOTAL(%1) FROM Message m WHERE %2")
+                                   .arg(shownCount(), listedCondition());
+    const auto connection = DBDataAccess_New::shareInstance()->database();
+    if (!connection) return std::nullopt;
+    std::optional<ListedTotals> totals;
+    const bool ok = connection->executeQueryEach(sql, listingValues(listing), [&totals](const DBRow& row) {
+        totals = ListedTotals{int(row.integer(0)), qint64(row.real(1))};
+    });
+    if (!ok || !totals) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+        return std::nullopt;
+    }
+    return totals;
+}
+
+QList<MessageModel_New> MessageManage_New::listedRows(const Listing& listing, int offset, int limit) {
+    // The page's mids first: the sorter then holds two numbers a row, not the rows' texts.
+    static const QString page = QStringLiteral(
+                                    "m.mid IN (SELECT m.mid FROM Message m WHERE %1 ORDER BY m.time DESC, m.mid "
+                                    "LIMIT ?3 OFFSET ?4)")
+                                    .arg(listedCondition());
+    if (limit <= 0 || offset < 0) return {};
+    return listedRowsWhere(listing, page, {limit, offset});
+}
+
+QList<MessageModel_New> MessageManage_New::listedRowsOf(const Listing& listing, const QStringList& optIds) {
+    static const QString of =
+        listedCondition() + QStringLiteral(" AND m.opt_id IN (SELECT value FROM json_each(?3))");
+    if (optIds.isEmpty()) return {};
+    return listedRowsWhere(listing, of, {jsonArray(optIds)});
+}
+
+std::optional<MessageModel_New> MessageManage_New::firstListedOfCategory(const Listing& listing, int categoryId) {
+    static const QString first = listedCondition() +
+                                 QStringLiteral(" AND m.mid=(SELECT m.mid FROM Message m WHERE %1 AND m.categoryId=?3 "
+                                                "ORDER BY m.time DESC, m.mid LIMIT 1)")
+                                     .arg(listedCondition());
+    const QList<MessageModel_New> rows = listedRowsWhere(listing, first, {categoryId});
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
 }
 
 bool MessageManage_New::updateUnreadCount(int unreadCount, const QString& optId,
