@@ -333,31 +333,38 @@ void MessageManage_New::getAllUndeletedModels(std::function<void(QList<MessageMo
 
 namespace {
 
-// The conversation list's rule as SQL over "Message m"; ?1 is the left-out mids and ?2 the
-// hidden ids, each a JSON array. A row without a time sorts after every other (-Inf).
-QString listedCondition() {
+// The rows of the list's rule as SQL over "Message m", but an organisation's older row (which
+// `foldedRows` names); ?1 is the left-out mids and ?2 the hidden ids, each a JSON array. Every
+// subquery is independent of the row: the database runs each once per statement, not per row.
+QString unfoldedCondition() {
     const int user = categoryValue(ConversationCategory::User);
     const int qun = categoryValue(ConversationCategory::Qun);
-    const int organization = categoryValue(ConversationCategory::Organization);
-    const int announcement = categoryValue(ConversationCategory::Announcement);
     const int channel = categoryValue(ConversationCategory::Channel);
     return QStringLiteral(
                "m.deleted=0 AND m.mid NOT IN (SELECT value FROM json_each(?1)) "
-               "AND NOT (((m.categoryId=%1 AND IFNULL(m.reserved,'')<>'%6') OR m.categoryId=%2) "
+               "AND NOT (((m.categoryId=%1 AND IFNULL(m.reserved,'')<>'%4') OR m.categoryId=%2) "
                "AND m.opt_id IN (SELECT value FROM json_each(?2))) "
-               "AND NOT (m.categoryId IN (%3,%4) AND EXISTS (SELECT 1 FROM Message o WHERE o.opt_id=m.opt_id "
-               "AND o.categoryId IN (%3,%4) AND o.deleted=0 AND o.mid<>m.mid "
-               "AND o.mid NOT IN (SELECT value FROM json_each(?1)) "
-               "AND (IFNULL(o.time,-9e999)>IFNULL(m.time,-9e999) "
-               "OR (IFNULL(o.time,-9e999)=IFNULL(m.time,-9e999) AND o.mid<m.mid)))) "
-               "AND m.mid IS NOT (SELECT c.mid FROM Message c WHERE c.categoryId=%5 AND c.deleted=0 "
+               "AND m.mid IS NOT (SELECT c.mid FROM Message c WHERE c.categoryId=%3 AND c.deleted=0 "
                "ORDER BY c.time DESC, c.mid LIMIT 1)")
         .arg(user)
         .arg(qun)
-        .arg(organization)
-        .arg(announcement)
         .arg(channel)
         .arg(MessageModel_New::kReservedCallLog);
+}
+
+// The organisation rows shown as another row of their organisation: all but the first of each
+// organisation's listed rows in the list's order (a row without a time sorts last).
+QString foldedRows() {
+    return QStringLiteral(
+               "SELECT f.mid FROM (SELECT o.mid, ROW_NUMBER() OVER (PARTITION BY o.opt_id ORDER BY o.time DESC, o.mid) "
+               "AS n FROM Message o WHERE o.categoryId IN (%1,%2) AND o.deleted=0 "
+               "AND o.mid NOT IN (SELECT value FROM json_each(?1))) f WHERE f.n>1")
+        .arg(categoryValue(ConversationCategory::Organization))
+        .arg(categoryValue(ConversationCategory::Announcement));
+}
+
+QString listedCondition() {
+    return unfoldedCondition() + QStringLiteral(" AND m.mid NOT IN (%1)").arg(foldedRows());
 }
 
 // The count a listed row "m" shows: an organisation's both rows', none for the tag map.
@@ -393,11 +400,11 @@ QVariantList listingValues(const MessageManage_New::Listing& listing) {
 // Listed rows of Message m that also meet `extra`, in the list's order, with their shown counts
 // in place of the stored ones.
 QList<MessageModel_New> listedRowsWhere(const MessageManage_New::Listing& listing, const QString& extra,
-                                        QVariantList params) {
+                                        QVariantList params, const char* limit = "") {
     QStringList columns;
     for (const char* name : kConversationColumnNames) columns << QLatin1String("m.") + QLatin1String(name);
-    const QString sql = QStringLiteral("SELECT %1, %2 FROM Message m WHERE %3 ORDER BY m.time DESC, m.mid")
-                            .arg(columns.join(QLatin1String(", ")), shownCount(), extra);
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM Message m WHERE %3 ORDER BY m.time DESC, m.mid %4")
+                            .arg(columns.join(QLatin1String(", ")), shownCount(), extra, QLatin1String(limit));
     QList<MessageModel_New> out;
     const auto connection = DBDataAccess_New::shareInstance()->database();
     if (!connection) return out;
@@ -418,8 +425,16 @@ QList<MessageModel_New> listedRowsWhere(const MessageManage_New::Listing& listin
 }  // namespace
 
 std::optional<MessageManage_New::ListedTotals> MessageManage_New::listedTotals(const Listing& listing) {
-    static const QString sql = QStringLiteral("SELECT COUNT(*), TOTAL(%1) FROM Message m WHERE %2")
-                                   .arg(shownCount(), listedCondition());
+    // An organisation's rows are one row of the list, and every one of them counts on it: one
+    // pass over the rows, no sort.
+    static const QString sql =
+        QStringLiteral("SELECT COUNT(*) - COUNT(CASE WHEN m.categoryId IN (%1,%2) THEN 1 END) "
+                       "+ COUNT(DISTINCT CASE WHEN m.categoryId IN (%1,%2) THEN m.opt_id END), "
+                       "TOTAL(CASE WHEN m.categoryId=%3 THEN 0 ELSE IFNULL(m.unreadCount,0) END) FROM Message m WHERE %4")
+            .arg(categoryValue(ConversationCategory::Organization))
+            .arg(categoryValue(ConversationCategory::Announcement))
+            .arg(categoryValue(ConversationCategory::TagMap))
+            .arg(unfoldedCondition());
     const auto connection = DBDataAccess_New::shareInstance()->database();
     if (!connection) return std::nullopt;
     std::optional<ListedTotals> totals;
@@ -451,11 +466,14 @@ QList<MessageModel_New> MessageManage_New::listedRowsOf(const Listing& listing, 
 }
 
 std::optional<MessageModel_New> MessageManage_New::firstListedOfCategory(const Listing& listing, int categoryId) {
-    static const QString first = listedCondition() +
-                                 QStringLiteral(" AND m.mid=(SELECT m.mid FROM Message m WHERE %1 AND m.categoryId=?3 "
-                                                "ORDER BY m.time DESC, m.mid LIMIT 1)")
-                                     .arg(listedCondition());
-    const QList<MessageModel_New> rows = listedRowsWhere(listing, first, {categoryId});
+    // Rows of other categories are never shown as an organisation's: the organisations' order
+    // is not worked out for them.
+    const bool organization = categoryId == categoryValue(ConversationCategory::Organization) ||
+                              categoryId == categoryValue(ConversationCategory::Announcement);
+    static const QString firstFolded = QStringLiteral("m.categoryId=?3 AND %1").arg(listedCondition());
+    static const QString firstUnfolded = QStringLiteral("m.categoryId=?3 AND %1").arg(unfoldedCondition());
+    const QString& first = organization ? firstFolded : firstUnfolded;
+    const QList<MessageModel_New> rows = listedRowsWhere(listing, first, {categoryId}, "LIMIT 1");
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
