@@ -336,6 +336,8 @@ namespace {
 // The rows of the list's rule as SQL over "Message m", but an organisation's older row (which
 // `foldedRows` names); ?1 is the left-out mids and ?2 the hidden ids, each a JSON array. Every
 // subquery is independent of the row: the database runs each once per statement, not per row.
+// The newest channel row is looked for in a pass over the table: through the conversation
+// index each row was a look-up of its own in another place of the file.
 QString unfoldedCondition() {
     const int user = categoryValue(ConversationCategory::User);
     const int qun = categoryValue(ConversationCategory::Qun);
@@ -344,7 +346,7 @@ QString unfoldedCondition() {
                "m.deleted=0 AND m.mid NOT IN (SELECT value FROM json_each(?1)) "
                "AND NOT (((m.categoryId=%1 AND IFNULL(m.reserved,'')<>'%4') OR m.categoryId=%2) "
                "AND m.opt_id IN (SELECT value FROM json_each(?2))) "
-               "AND m.mid IS NOT (SELECT c.mid FROM Message c WHERE c.categoryId=%3 AND c.deleted=0 "
+               "AND m.mid IS NOT (SELECT c.mid FROM Message c NOT INDEXED WHERE c.categoryId=%3 AND c.deleted=0 "
                "ORDER BY c.time DESC, c.mid LIMIT 1)")
         .arg(user)
         .arg(qun)
