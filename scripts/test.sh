@@ -35,7 +35,7 @@ run_unit_tests() {
   (
     cd "$BUILD_DIR"
     QT_QPA_PLATFORM=offscreen \
-    QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu --disable-background-networking" \
+    QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu --disable-background-networking --no-unsandboxed-zygote" \
       ctest --output-on-failure -j "$JOBS" -L program
   )
 }

@@ -291,6 +291,52 @@ TEST(TableViewEx, ScrollTypesAndTheFreeze) {
     table.setDataSource(&rows);
 }
 
+// A long list, of rows of one height and of rows whose delegate answers their heights: the
+// bottom rests on the end of the content with the last row on screen, a scroll to a row puts it
+// at the top, and rows added above keep the reader's rows in view.
+TEST(TableViewEx, ScrollTypesOnALongList) {
+    struct OneHeight : Rows, platform::TableViewDelegate {};
+    struct PerRow : OneHeight {
+        qreal heightForRow(TableView*, const IndexPath& ip) override { return ip.row % 2 ? 44 : 66; }
+    };
+    OneHeight oneHeight;
+    PerRow perRow;
+    for (OneHeight* rows : {&oneHeight, static_cast<OneHeight*>(&perRow)}) {
+        const bool varying = rows == &perRow;
+        SCOPED_TRACE(varying ? "per-row heights" : "one height");
+        UITableViewEx table(QRectF(0, 0, 375, 400));
+        table.setRowHeight(44);
+        table.setDataSource(rows);
+        table.setDelegate(rows);
+        table.show();
+        rows->n = 100000;
+        const double content = varying ? 50000 * (44 + 66) : 100000 * 44;
+
+        table.reloadDataWithScroll(UITableViewScrollBottom);
+        EXPECT_DOUBLE_EQ(table.contentSize().height(), content);
+        EXPECT_DOUBLE_EQ(table.contentOffset().y(), content - 400);
+        EXPECT_EQ(table.bottomRestingOffset(), content - 400);
+        ASSERT_TRUE(table.cellForRow({0, 99999}));
+        EXPECT_EQ(table.cellForRow({0, 99999})->geometry().bottom(), 399);
+        QCoreApplication::processEvents();
+
+        table.reloadDataWithScrollToRow({0, 70001}, TableView::ScrollPosition::Top, false);
+        const double top = varying ? 35000 * (44 + 66) + 66 : 70001 * 44;
+        EXPECT_DOUBLE_EQ(table.rectForRow({0, 70001}).top(), top);
+        EXPECT_DOUBLE_EQ(table.contentOffset().y(), top);
+        EXPECT_EQ(table.indexPathForRowAt({5, top + 1}), (IndexPath{0, 70001}));
+        QCoreApplication::processEvents();
+
+        rows->n = 100010;  // ten rows added above: the same rows stay in view
+        table.reloadDataWithScroll(UITableViewScrollKeepPlace);
+        const double added = varying ? 5 * (44 + 66) : 10 * 44;
+        EXPECT_DOUBLE_EQ(table.contentOffset().y(), top + added);
+        QCoreApplication::processEvents();
+        table.setDelegate(nullptr);
+        table.setDataSource(nullptr);
+    }
+}
+
 TEST_F(ScreenFixture, TableScreenRemindLabelAndSelection) {
     auto* screen = new BaseTable_ViewController;
     BaseViewController::pushViewController(screen, false);

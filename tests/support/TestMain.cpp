@@ -1,6 +1,7 @@
 // The main of every test program: a QApplication on the offscreen platform, and a fresh
 // temporary PELLION_HOME for every test so that no test sees another's files or defaults.
 #include "ui/FilePicker.h"
+#include "ui/WebView.h"
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
@@ -37,7 +38,7 @@ private:
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", platform::WebView::kChromiumFlags);
     // Tests keep secrets in their temporary home, never in the user's keyring.
     qputenv("PELLION_NO_KEYRING", "1");
     // A store call from a thread other than the main thread stops the program at once.

@@ -120,6 +120,39 @@ TEST(DemoScreenTest, RendersAPhoneScreen) {
     EXPECT_TRUE(QFileInfo(path).size() > 1000);
 }
 
+// The process's first view makes its page (and starts the engine) a turn after it is made: a
+// view gone by then makes none, and what a view is asked before its page exists is done once
+// the page is there, each script answered once.
+TEST(WebViewTest, AsksBeforeThePageIsMadeAreCarriedOutOnceItIs) {
+    Window window;
+    auto* vc = new ViewController();
+    window.setRootViewController(vc);
+    uitest::showWindow(window);
+    delete new WebView(vc->view());
+    auto* web = new WebView(vc->view());
+    web->setGeometry(0, 0, 375, 667);
+    web->show();
+    bool finished = false;
+    QObject::connect(web, &WebView::loadFinished, [&] { finished = true; });
+    web->loadHtml("<html><head><title>page</title></head><body>b</body></html>");
+    int answers = 0;
+    QVariant answer;
+    web->runJavaScript("6 * 7", [&](const QVariant& v) {
+        ++answers;
+        answer = v;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return finished && answers > 0; }, 30000));
+    EXPECT_EQ(web->title(), "page");
+    EXPECT_EQ(answer.toInt(), 42);
+    testsupport::spin(100);
+    EXPECT_EQ(answers, 1);
+    // The page made after its view was shown is shown too, over the whole view.
+    const auto pages = web->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages.first()->isVisible());
+    EXPECT_EQ(pages.first()->geometry(), web->rect());
+}
+
 TEST(WebViewTest, LoadsRunsScriptsAndReportsProgressAndTitle) {
     Window window;
     auto* vc = new ViewController();

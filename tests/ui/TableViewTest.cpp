@@ -1,10 +1,12 @@
-// The table: geometry from variable heights, widgets only for rows on screen, reuse, row and
+// The table: geometry from rows of one height and from per-row heights, widgets only for rows on screen, reuse, row and
 // section updates, selection, swipe-to-delete, index titles and scrolling to rows.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+
+#include <functional>
 
 #include "UiTestUtil.h"
 #include "ui/Gesture.h"
@@ -367,4 +369,222 @@ TEST_F(TableFixture, SectionIndexJumpsToTheSection) {
     const int top = (600 - 5 * 16) / 2;
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(8, top + 3 * 16 + 8));
     EXPECT_DOUBLE_EQ(table->contentOffset().y(), table->rectForSection(3).top());
+}
+
+namespace {
+
+// One section of rows; the delegate answers no heights, so every row is the table's rowHeight().
+struct OneHeightRows : TableViewDataSource, TableViewDelegate {
+    int n = 0;
+    int numberOfRows(TableView*, int) override { return n; }
+    TableViewCell* cellForRow(TableView* tv, const IndexPath& ip) override {
+        auto* c = tv->dequeueReusableCell("row");
+        if (!c) c = new TableViewCell(TableViewCell::Style::Default, "row");
+        c->textLabel()->setText(QString("row %1").arg(ip.row));
+        return c;
+    }
+};
+
+// The same rows with a delegate that answers each row's height.
+struct PerRowHeights : OneHeightRows {
+    std::function<qreal(int)> height;
+    int heightsAsked = 0;
+    qreal heightForRow(TableView*, const IndexPath& ip) override {
+        ++heightsAsked;
+        return height(ip.row);
+    }
+};
+
+// Every row's rect, hit test (top edge, middle, just above the bottom edge) and the content
+// height agree with `heights`.
+void expectGeometry(const TableView& table, const std::vector<qreal>& heights, const char* what) {
+    qreal top = 0;
+    for (int r = 0; r < int(heights.size()); ++r) {
+        const QRectF rect = table.rectForRow({0, r});
+        ASSERT_DOUBLE_EQ(rect.top(), top) << what << " row " << r;
+        ASSERT_DOUBLE_EQ(rect.height(), heights[size_t(r)]) << what << " row " << r;
+        for (const qreal y : {top, top + heights[size_t(r)] / 2, top + heights[size_t(r)] - 0.01})
+            ASSERT_EQ(table.indexPathForRowAt({5, y}), (IndexPath{0, r})) << what << " at " << y;
+        top += heights[size_t(r)];
+    }
+    EXPECT_DOUBLE_EQ(table.contentSize().height(), top) << what;
+    EXPECT_EQ(table.indexPathForRowAt({5, top}), std::nullopt) << what << ": below the last row";
+}
+
+}  // namespace
+
+// Rows of one height left to the table, rows whose delegate answers each height (different or
+// all the same) and a table without a delegate, at 100,000 rows: the content, the rows' places,
+// scrolling to a row in the middle and to the last one, and a tap at the very end agree, and
+// only a delegate that answers heights is asked row by row.
+TEST(TableRowHeights, OneHeightAndPerRowHeightsPlaceRowsAlike) {
+    constexpr int kRows = 100000;
+    const struct {
+        const char* what;
+        bool perRow;
+        bool withDelegate;
+        qreal tableRowHeight;
+        std::function<qreal(int)> height;  // what the delegate answers, when it answers
+    } cases[] = {
+        {"one height from the table", false, true, 60, nullptr},
+        {"a fractional height from the table", false, true, 43.7, nullptr},
+        {"no delegate", false, false, 48, nullptr},
+        {"per-row heights", true, true, 44, [](int r) { return 30 + r % 3 * 10.0; }},
+        {"one height answered per row", true, true, 44, [](int) { return 60.0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PerRowHeights perRow;
+        OneHeightRows oneHeight;
+        OneHeightRows& rows = c.perRow ? perRow : oneHeight;
+        rows.n = kRows;
+        perRow.height = c.height;
+        const auto heightOf = [&](int r) { return c.perRow ? c.height(r) : c.tableRowHeight; };
+
+        QWidget host;
+        host.resize(375, 600);
+        auto* table = new TableView(TableView::Style::Plain, &host);
+        table->setGeometry(host.rect());
+        table->setRowHeight(c.tableRowHeight);
+        table->setDataSource(&rows);
+        if (c.withDelegate) table->setDelegate(&rows);
+        host.show();
+
+        EXPECT_EQ(perRow.heightsAsked, c.perRow ? kRows : 0);
+        qreal content = 0;
+        for (int r = 0; r < kRows; ++r) content += heightOf(r);
+        EXPECT_NEAR(table->contentSize().height(), content, 1e-3);
+        const auto expectRow = [&](int r) {
+            qreal top = 0;
+            for (int i = 0; i < r; ++i) top += heightOf(i);
+            EXPECT_NEAR(table->rectForRow({0, r}).top(), top, 1e-3) << "row " << r;
+            EXPECT_DOUBLE_EQ(table->rectForRow({0, r}).height(), heightOf(r)) << "row " << r;
+        };
+        for (int r : {0, 1, 2, kRows / 2, kRows - 1}) expectRow(r);
+
+        // Scroll to a row in the middle: it is at the top, on screen, and nothing is re-asked.
+        perRow.heightsAsked = 0;
+        table->scrollToRow({0, kRows / 2}, TableView::ScrollPosition::Top, false);
+        EXPECT_DOUBLE_EQ(table->contentOffset().y(), table->rectForRow({0, kRows / 2}).top());
+        TableViewCell* middle = table->cellForRow({0, kRows / 2});
+        ASSERT_TRUE(middle);
+        EXPECT_EQ(middle->textLabel()->text(), QString("row %1").arg(kRows / 2));
+        EXPECT_EQ(middle->y(), 0);
+        EXPECT_EQ(table->indexPathsForVisibleRows().first(), (IndexPath{0, kRows / 2}));
+
+        // To the last row: the end of the content meets the bottom of the table.
+        table->scrollToRow({0, kRows - 1}, TableView::ScrollPosition::Bottom, false);
+        EXPECT_NEAR(table->contentOffset().y(), content - 600, 1e-3);
+        EXPECT_DOUBLE_EQ(table->contentOffset().y(), table->maximumContentOffset().y());
+        TableViewCell* last = table->cellForRow({0, kRows - 1});
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->textLabel()->text(), QString("row %1").arg(kRows - 1));
+        EXPECT_EQ(last->geometry().bottom(), 599);
+        EXPECT_EQ(perRow.heightsAsked, 0);
+
+        // Hit tests at the end: the last point of the content is the last row; past it, none.
+        EXPECT_EQ(table->indexPathForRowAt({5, content - 0.01}), (IndexPath{0, kRows - 1}));
+        EXPECT_EQ(table->indexPathForRowAt({5, content}), std::nullopt);
+        // A tap on the last pixel row of the table selects the last row.
+        uitest::Pointer(&host).click({100, 599});
+        EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, kRows - 1}));
+    }
+}
+
+// Updates to a table of one height keep every row's place right, including rows of another
+// height once the table's rowHeight changes, and an empty table that gains rows.
+TEST(TableRowHeights, UpdatesToOneHeightRowsKeepPlacesRight) {
+    OneHeightRows rows;
+    QWidget host;
+    host.resize(375, 600);
+    auto* table = new TableView(TableView::Style::Plain, &host);
+    table->setGeometry(host.rect());
+    table->setRowHeight(50);
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    host.show();
+    std::vector<qreal> heights;
+    expectGeometry(*table, heights, "empty");
+
+    rows.n = 3;
+    table->insertRows({{0, 0}, {0, 1}, {0, 2}});
+    heights = {50, 50, 50};
+    expectGeometry(*table, heights, "three rows into an empty table");
+
+    rows.n = 20;
+    table->reloadData();
+    heights.assign(20, 50);
+    expectGeometry(*table, heights, "reloaded");
+
+    rows.n = 21;
+    table->insertRows({{0, 4}});
+    heights.insert(heights.begin() + 4, 50);
+    expectGeometry(*table, heights, "a row of the same height");
+
+    // Rows the table measures after its rowHeight changed take the new height; the old ones
+    // keep theirs until the next reload, as with per-row heights.
+    table->setRowHeight(80);
+    rows.n = 22;
+    table->insertRows({{0, 10}});
+    heights.insert(heights.begin() + 10, 80);
+    expectGeometry(*table, heights, "a taller row");
+    table->reloadRows({{0, 2}});
+    heights[2] = 80;
+    expectGeometry(*table, heights, "a reloaded row");
+
+    rows.n = 20;
+    table->deleteRows({{0, 0}, {0, 10}});
+    heights.erase(heights.begin() + 10);
+    heights.erase(heights.begin());
+    expectGeometry(*table, heights, "two rows deleted");
+
+    table->reloadData();
+    heights.assign(20, 80);
+    expectGeometry(*table, heights, "reloaded at the new height");
+    rows.n = 19;
+    table->deleteRows({{0, 19}});
+    heights.pop_back();
+    expectGeometry(*table, heights, "the last row deleted");
+}
+
+// Reloads of per-row heights measure every row afresh, whether the table shrank, grew or
+// changed between one height and per-row heights.
+TEST(TableRowHeights, ReloadsMeasureAfresh) {
+    PerRowHeights rows;
+    QWidget host;
+    host.resize(375, 600);
+    auto* table = new TableView(TableView::Style::Plain, &host);
+    table->setGeometry(host.rect());
+    table->setRowHeight(50);
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    const auto expectRows = [&](int n, const std::function<qreal(int)>& height, const char* what) {
+        std::vector<qreal> heights;
+        for (int r = 0; r < n; ++r) heights.push_back(height(r));
+        expectGeometry(*table, heights, what);
+    };
+    rows.n = 30;
+    rows.height = [](int r) { return 20.0 + r; };
+    host.show();
+    expectRows(30, rows.height, "first load");
+    rows.n = 5;
+    rows.height = [](int r) { return 70.0 - r; };
+    table->reloadData();
+    expectRows(5, rows.height, "fewer rows");
+    rows.n = 40;
+    rows.height = [](int r) { return r % 2 ? 33.5 : 41.0; };
+    table->reloadData();
+    expectRows(40, rows.height, "more rows");
+
+    // The same rows through a delegate that leaves heights to the table, then back.
+    OneHeightRows oneHeight;
+    oneHeight.n = 12;
+    table->setDelegate(&oneHeight);
+    table->setDataSource(&oneHeight);
+    table->reloadData();
+    expectRows(12, [](int) { return 50.0; }, "one height");
+    table->setDelegate(&rows);
+    table->setDataSource(&rows);
+    table->reloadData();
+    expectRows(40, rows.height, "per-row heights again");
 }

@@ -27,7 +27,10 @@ constexpr int kIndexBarWidth = 16;
 
 // ================================================================ delegate defaults
 
-qreal TableViewDelegate::heightForRow(TableView* tv, const IndexPath&) { return tv->rowHeight(); }
+qreal TableViewDelegate::heightForRow(TableView* tv, const IndexPath&) {
+    tv->defaultRowHeightAnswered_ = true;
+    return tv->rowHeight();
+}
 
 qreal TableViewDelegate::heightForHeader(TableView* tv, int section) {
     const qreal h = tv->sectionHeaderHeight();
@@ -93,12 +96,57 @@ private:
 // ================================================================ sections
 
 void TableView::Section::recompute(size_t from) {
+    if (uniform) return;
     ends.resize(heights.size());
     qreal acc = from == 0 ? 0 : ends[from - 1];
     for (size_t i = from; i < heights.size(); ++i) {
         acc += heights[i];
         ends[i] = acc;
     }
+}
+
+int TableView::Section::rowEndingBelow(qreal local) const {
+    if (!uniform) return int(std::distance(ends.begin(), std::upper_bound(ends.begin(), ends.end(), local)));
+    const qreal h = *uniform;
+    if (local < 0) return 0;
+    if (h <= 0) return count;
+    // Row i ends at (i + 1) * h; the division's guess is checked against that product, so that
+    // a point on a row's top edge belongs to that row, as rowTop() places it.
+    qreal guess = std::floor(local / h);
+    if (guess >= count) return count;
+    int i = int(guess);
+    while (i > 0 && i * h > local) --i;
+    while (i < count && (i + 1) * h <= local) ++i;
+    return i;
+}
+
+void TableView::Section::keepHeightsPerRow() {
+    if (!uniform) return;
+    heights.assign(size_t(count), *uniform);
+    uniform.reset();
+    recompute();
+}
+
+void TableView::Section::setRowHeight(int i, qreal h) {
+    if (uniform && h == *uniform) return;
+    keepHeightsPerRow();
+    heights[size_t(i)] = h;
+    recompute(size_t(i));
+}
+
+void TableView::Section::insertRow(int i, qreal h) {
+    if (uniform && h != *uniform) keepHeightsPerRow();
+    ++count;
+    if (uniform) return;
+    heights.insert(heights.begin() + i, h);
+    recompute(size_t(i));
+}
+
+void TableView::Section::eraseRow(int i) {
+    --count;
+    if (uniform) return;
+    heights.erase(heights.begin() + i);
+    recompute(size_t(i));
 }
 
 TableView::TableView(Style style, QWidget* parent) : ScrollView(parent), style_(style) {
@@ -163,7 +211,14 @@ void TableView::setTableFooterView(QWidget* w) {
 }
 
 int TableView::numberOfRows(int section) const {
-    return section >= 0 && section < int(sections_.size()) ? int(sections_[section].heights.size()) : 0;
+    return section >= 0 && section < int(sections_.size()) ? sections_[section].count : 0;
+}
+
+qreal TableView::askRowHeight(const IndexPath& ip, bool* byDefault) {
+    defaultRowHeightAnswered_ = !delegate_;
+    const qreal h = std::max<qreal>(0, delegate_ ? delegate_->heightForRow(this, ip) : rowHeight_);
+    if (byDefault) *byDefault = defaultRowHeightAnswered_;
+    return h;
 }
 
 TableView::Section TableView::measureSection(int s, bool rows) {
@@ -172,11 +227,17 @@ TableView::Section TableView::measureSection(int s, bool rows) {
     sec.footer = delegate_ ? delegate_->heightForFooter(this, s) : footerHeight_;
     if (rows && dataSource_) {
         const int n = std::max(0, dataSource_->numberOfRows(this, s));
-        sec.heights.resize(n);
-        if (delegate_)
-            for (int i = 0; i < n; ++i) sec.heights[i] = std::max<qreal>(0, delegate_->heightForRow(this, {s, i}));
-        else
-            std::fill(sec.heights.begin(), sec.heights.end(), rowHeight_);
+        sec.count = n;
+        if (n == 0) return sec;
+        bool byDefault = false;
+        const qreal first = askRowHeight({s, 0}, &byDefault);
+        if (byDefault) {
+            sec.uniform = first;
+            return sec;
+        }
+        sec.heights.resize(size_t(n));
+        sec.heights[0] = first;
+        for (int i = 1; i < n; ++i) sec.heights[size_t(i)] = std::max<qreal>(0, delegate_->heightForRow(this, {s, i}));
         sec.recompute();
     }
     return sec;
@@ -229,7 +290,7 @@ bool TableView::validateCounts() {
     if (!dataSource_) return false;
     const int n = dataSource_->numberOfSections(this);
     bool ok = n == int(sections_.size());
-    for (int s = 0; ok && s < n; ++s) ok = dataSource_->numberOfRows(this, s) == int(sections_[s].heights.size());
+    for (int s = 0; ok && s < n; ++s) ok = dataSource_->numberOfRows(this, s) == sections_[s].count;
     if (!ok) {
         qCWarning(lcTable) << "row or section update does not match the data source's counts; reloading everything";
         reloadData();
@@ -251,9 +312,7 @@ void TableView::reloadRows(const QList<IndexPath>& rows, RowAnimation) {
     size_t minSection = sections_.size();
     for (const IndexPath& ip : rows) {
         if (ip.section < 0 || ip.section >= int(sections_.size()) || ip.row < 0 || ip.row >= numberOfRows(ip.section)) continue;
-        Section& sec = sections_[ip.section];
-        sec.heights[ip.row] = delegate_ ? std::max<qreal>(0, delegate_->heightForRow(this, ip)) : rowHeight_;
-        sec.recompute(ip.row);
+        sections_[ip.section].setRowHeight(ip.row, askRowHeight(ip));
         minSection = std::min(minSection, size_t(ip.section));
         if (TableViewCell* c = visible_.take(ip)) enqueue(c);
     }
@@ -275,9 +334,11 @@ void TableView::insertRows(const QList<IndexPath>& rows, RowAnimation) {
             return;
         }
         Section& sec = sections_[ip.section];
-        const qreal h = delegate_ ? std::max<qreal>(0, delegate_->heightForRow(this, ip)) : rowHeight_;
-        sec.heights.insert(sec.heights.begin() + ip.row, h);
-        sec.recompute(ip.row);
+        bool byDefault = false;
+        const qreal h = askRowHeight(ip, &byDefault);
+        // An empty section learns here what a reload learns from its first row.
+        if (sec.count == 0 && byDefault) sec.uniform = h;
+        sec.insertRow(ip.row, h);
         minSection = std::min(minSection, size_t(ip.section));
     }
     if (minSection < sections_.size()) layoutSectionTops(minSection);
@@ -305,9 +366,7 @@ void TableView::deleteRows(const QList<IndexPath>& rows, RowAnimation) {
             reloadData();
             return;
         }
-        Section& sec = sections_[ip.section];
-        sec.heights.erase(sec.heights.begin() + ip.row);
-        sec.recompute(ip.row);
+        sections_[ip.section].eraseRow(ip.row);
         minSection = std::min(minSection, size_t(ip.section));
     }
     if (minSection < sections_.size()) layoutSectionTops(minSection);
@@ -436,9 +495,8 @@ int TableView::cellWidgetCount() const {
 QRectF TableView::rectForRow(const IndexPath& ip) const {
     if (ip.section < 0 || ip.section >= int(sections_.size())) return {};
     const Section& sec = sections_[ip.section];
-    if (ip.row < 0 || ip.row >= int(sec.heights.size())) return {};
-    const qreal top = sec.top + sec.header + (ip.row ? sec.ends[ip.row - 1] : 0);
-    return QRectF(0, top, width(), sec.heights[ip.row]);
+    if (ip.row < 0 || ip.row >= sec.count) return {};
+    return QRectF(0, sec.top + sec.header + sec.rowTop(ip.row), width(), sec.rowHeight(ip.row));
 }
 
 QRectF TableView::rectForSection(int s) const {
@@ -466,8 +524,8 @@ std::optional<IndexPath> TableView::indexPathForRowAt(const QPointF& p) const {
     const Section& sec = sections_[s];
     const qreal local = p.y() - sec.top - sec.header;
     if (local < 0 || local >= sec.rows()) return std::nullopt;
-    const int row = int(std::distance(sec.ends.begin(), std::upper_bound(sec.ends.begin(), sec.ends.end(), local)));
-    if (row >= int(sec.heights.size())) return std::nullopt;
+    const int row = sec.rowEndingBelow(local);
+    if (row >= sec.count) return std::nullopt;
     return IndexPath{s, row};
 }
 
@@ -591,12 +649,11 @@ void TableView::layoutContent() {
         const Section& sec = sections_[s];
         if (sec.top + sec.height() <= y0) continue;
         const qreal rowsTop = sec.top + sec.header;
-        const int n = int(sec.heights.size());
-        int i = int(std::distance(sec.ends.begin(), std::upper_bound(sec.ends.begin(), sec.ends.end(), y0 - rowsTop)));
-        for (; i < n; ++i) {
-            const qreal top = rowsTop + (i ? sec.ends[i - 1] : 0);
+        const int n = sec.count;
+        for (int i = sec.rowEndingBelow(y0 - rowsTop); i < n; ++i) {
+            const qreal top = rowsTop + sec.rowTop(i);
             if (top >= y1) break;
-            const qreal h = sec.heights[i];
+            const qreal h = sec.rowHeight(i);
             if (h < kMinShownHeight) continue;
             const IndexPath ip{s, i};
             TableViewCell* cell = visible_.value(ip, nullptr);

@@ -14,11 +14,14 @@
 //       return cell;
 //   }
 //
-// Cost. reloadData() asks every row's height once (as the phone's table does without
-// estimates); from then on scrolling and layout only touch the rows on screen: positions come
-// from per-section prefix sums (binary search), cells are reused by identifier, and the number
-// of cell widgets stays bounded by the rows that fit on screen. Row and section updates ask
-// only the new or reloaded rows for heights.
+// Cost. A delegate that leaves heightForRow alone gives every row the table's rowHeight(): a
+// reload then asks nothing per row, and positions come from multiplication and division, so a
+// table of 100,000 such rows loads as fast as one of 100. A delegate that answers heightForRow
+// is asked every row's height once at reload (as the phone's table does without estimates);
+// positions then come from per-section running totals (binary search). Either way scrolling
+// and layout only touch the rows on screen, cells are reused by identifier, and the number of
+// cell widgets stays bounded by the rows that fit on screen. Row and section updates ask only
+// the new or reloaded rows for heights.
 //
 // Heights are in points and may be fractional; a header or footer lower than one point
 // (the app's 0.01) takes no space that shows and gets no view.
@@ -73,7 +76,9 @@ public:
 class TableViewDelegate : public ScrollViewDelegate {
 public:
     // Defaults: the table's rowHeight(), sectionHeaderHeight(), sectionFooterHeight() (22 for a
-    // plain table's titled header).
+    // plain table's titled header). A delegate whose rows are all rowHeight() high leaves
+    // heightForRow alone (an override answers every row itself, never through this default):
+    // the table then knows from the first row that it need not ask the others.
     virtual qreal heightForRow(TableView* tv, const IndexPath& ip);
     virtual qreal heightForHeader(TableView* tv, int section);
     virtual qreal heightForFooter(TableView* tv, int section);
@@ -91,6 +96,8 @@ public:
 
 class TableView : public ScrollView {
     Q_OBJECT
+    friend class TableViewDelegate;
+
 public:
     enum class Style { Plain, Grouped };
     enum class ScrollPosition { None, Top, Middle, Bottom };
@@ -186,16 +193,34 @@ protected:
     void dragEnded(const QPoint& globalPos) override;
 
 private:
+    // A section's geometry. Its rows are either all one height (`uniform`: no per-row storage,
+    // positions by multiplication and division) or of their own heights with running totals.
     struct Section {
         qreal top = 0;     // content y of the header's top
         qreal header = 0;  // heights
         qreal footer = 0;
+        int count = 0;
+        std::optional<qreal> uniform;
         std::vector<qreal> heights;
         std::vector<qreal> ends;  // ends[i] = sum of heights[0..i]
-        qreal rows() const { return ends.empty() ? 0 : ends.back(); }
+        qreal rowHeight(int i) const { return uniform ? *uniform : heights[size_t(i)]; }
+        // The row's top below the section's header.
+        qreal rowTop(int i) const { return uniform ? i * *uniform : (i ? ends[size_t(i - 1)] : 0); }
+        qreal rows() const { return uniform ? count * *uniform : (ends.empty() ? 0 : ends.back()); }
         qreal height() const { return header + rows() + footer; }
+        // The first row that ends below `local` (a y below the header); count when none does.
+        int rowEndingBelow(qreal local) const;
+        void setRowHeight(int i, qreal h);
+        void insertRow(int i, qreal h);
+        void eraseRow(int i);
         void recompute(size_t from = 0);
+
+    private:
+        void keepHeightsPerRow();
     };
+    // A row's height as the delegate answers it (the table's rowHeight() without one), and
+    // whether that came from the delegate's default.
+    qreal askRowHeight(const IndexPath& ip, bool* byDefault = nullptr);
     Section measureSection(int s, bool rows);
     void layoutSectionTops(size_t from = 0);
     void updateContentSize();
@@ -234,6 +259,7 @@ private:
     QPoint swipePress_;
     bool loaded_ = false;
     bool inLayout_ = false;
+    bool defaultRowHeightAnswered_ = false;  // set by TableViewDelegate::heightForRow
     SectionIndexBar* indexBar_ = nullptr;
 };
 

@@ -4,9 +4,12 @@
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QDesktopServices>
 
+#include <utility>
+
 #include "WebEngine.h"
 #include "Window.h"
 #include "foundation/Dispatch.h"
+#include "foundation/Guard.h"
 #include "foundation/ModuleLibrary.h"
 
 Q_LOGGING_CATEGORY(lcWebView, "pellion.webview")
@@ -33,6 +36,9 @@ WebEngineFactory engineFactory() {
 void shareOpenGLContextsForTheEngine() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 Q_CONSTRUCTOR_FUNCTION(shareOpenGLContextsForTheEngine)
 
+// Whether a page was made in this process, which started the engine. Main thread only.
+bool engineStarted = false;
+
 }  // namespace
 
 bool WebView::loadEngine() { return engineFactory() != nullptr; }
@@ -42,8 +48,7 @@ void WebView::loadEngineAfterFirstPaint(Window* window) {
 }
 
 void WebView::ensureChromiumFlags() {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kChromiumFlags);
 }
 
 WebView::WebView(QWidget* parent) : QWidget(parent) {
@@ -77,8 +82,30 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
         }
         return true;
     };
-    if (const WebEngineFactory make = engineFactory()) engine_.reset(make(this, std::move(events)));
     resize(375, 603);
+    events_ = std::move(events);
+    make_ = engineFactory();
+    if (!make_) return;
+    if (engineStarted) {
+        makeEngine();
+        return;
+    }
+    // Two turns of the event loop: in the first, what the view's maker sent goes out (sockets
+    // are written as the loop runs), so that the server answers while the engine starts.
+    runOnMain(guard(this, [this] { runOnMain(guard(this, [this] { makeEngine(); })); }));
+}
+
+void WebView::makeEngine() {
+    if (engine_ || !make_) return;
+    engineStarted = true;
+    engine_.reset(make_(this, std::move(events_)));
+    make_ = nullptr;
+    QWidget* page = engine_->widget();
+    page->setGeometry(rect());
+    page->show();
+    if (const auto load = std::exchange(pendingLoad_, nullptr)) load();
+    pendingUrl_ = QUrl();
+    for (auto& [script, done] : std::exchange(pendingScripts_, {})) engine_->runJavaScript(script, std::move(done));
 }
 
 WebView::~WebView() {
@@ -91,18 +118,32 @@ void WebView::resizeEvent(QResizeEvent*) {
 }
 
 void WebView::load(const QUrl& url) {
-    if (engine_) engine_->load(url);
-    else emit loadFailed(url);
+    if (engine_) {
+        engine_->load(url);
+    } else if (make_) {
+        pendingUrl_ = url;
+        pendingLoad_ = [this, url] { engine_->load(url); };
+    } else {
+        emit loadFailed(url);
+    }
 }
 void WebView::loadHtml(const QString& html, const QUrl& baseUrl) {
-    if (engine_) engine_->loadHtml(html, baseUrl);
-    else emit loadFailed(baseUrl);
+    if (engine_) {
+        engine_->loadHtml(html, baseUrl);
+    } else if (make_) {
+        pendingUrl_ = baseUrl;
+        pendingLoad_ = [this, html, baseUrl] { engine_->loadHtml(html, baseUrl); };
+    } else {
+        emit loadFailed(baseUrl);
+    }
 }
 void WebView::reload() {
     if (engine_) engine_->reload();
 }
 void WebView::stop() {
     if (engine_) engine_->stop();
+    pendingLoad_ = nullptr;
+    pendingUrl_ = QUrl();
 }
 bool WebView::canGoBack() const { return engine_ && engine_->canGoBack(); }
 void WebView::goBack() {
@@ -112,11 +153,12 @@ bool WebView::canGoForward() const { return engine_ && engine_->canGoForward(); 
 void WebView::goForward() {
     if (engine_) engine_->goForward();
 }
-QUrl WebView::url() const { return engine_ ? engine_->url() : QUrl(); }
+QUrl WebView::url() const { return engine_ ? engine_->url() : pendingUrl_; }
 QString WebView::title() const { return engine_ ? engine_->title() : QString(); }
 
 void WebView::runJavaScript(const QString& script, std::function<void(const QVariant&)> done) {
     if (engine_) engine_->runJavaScript(script, std::move(done));
+    else if (make_) pendingScripts_.append({script, std::move(done)});
     else if (done) done(QVariant());
 }
 

@@ -6,7 +6,7 @@
 // The engine's library (ui/WebEngine.h) is loaded after the program's first paint, off the main
 // thread, or else with the first web view, so that the program starts without it; where it
 // cannot be loaded the view stays blank and every load fails. The engine itself starts with the
-// first web view.
+// first web view, a moment after that view is made (see WebView()).
 // Pages are always fetched from the network: the shared profile keeps no HTTP cache.
 // QTWEBENGINE_CHROMIUM_FLAGS gets the flags this program needs to run offscreen and as root
 // (see ensureChromiumFlags) unless the environment already sets them.
@@ -17,19 +17,34 @@
 #include <functional>
 #include <memory>
 
+#include "WebEngine.h"
+
 namespace platform {
 
-class WebEngine;
 class Window;
 
 class WebView : public QWidget {
     Q_OBJECT
 public:
+    // The first view of the process starts the engine, which holds the main thread for a quarter
+    // of a second to a second (the engine waits for its helper process to start). That view
+    // makes its page two turns of the event loop later, so that what made it goes on first (the
+    // screen starts sliding in, the page's address is asked of the server) and the page loads
+    // as soon as the engine stands; what the view is asked meanwhile is done then.
+    // Later views make their page at once.
     explicit WebView(QWidget* parent = nullptr);
     ~WebView() override;
 
-    // Sets QTWEBENGINE_CHROMIUM_FLAGS when unset; call before the QApplication is made.
+    // Sets QTWEBENGINE_CHROMIUM_FLAGS to kChromiumFlags when unset; call before the
+    // QApplication is made.
     static void ensureChromiumFlags();
+    // No sandbox (the program may run as root), no GPU (offscreen and virtual displays), no
+    // traffic the pages did not ask for, and one helper process started with the engine instead
+    // of two: the engine's start waits on its helper, which loads the whole engine library
+    // again, and the second (for helpers run without a sandbox, which no page here starts) only
+    // competed with the first for the processor.
+    static constexpr char kChromiumFlags[] =
+        "--no-sandbox --disable-gpu --disable-background-networking --no-unsandboxed-zygote";
     // Loads the engine's libraries now, on the calling thread (any thread): their loading and
     // linking is a tenth of a second that the first page then does not wait for. The engine
     // itself starts with the first page, on the main thread as it must. False when the
@@ -73,7 +88,14 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    void makeEngine();
     std::unique_ptr<WebEngine> engine_;
+    // Until the page is made: its maker, and what was asked of it meanwhile.
+    WebEngineFactory make_ = nullptr;
+    WebEngine::Events events_;
+    std::function<void()> pendingLoad_;
+    QUrl pendingUrl_;
+    QList<std::pair<QString, std::function<void(const QVariant&)>>> pendingScripts_;
     QStringList schemes_;
     std::function<void(const QUrl&)> hook_;
     double progress_ = 0;

@@ -206,6 +206,7 @@ void CallLogListViewController::viewDidLoad() {
     table_ = new platform::TableView(platform::TableView::Style::Plain, view());
     table_->setDataSource(this);
     table_->setDelegate(this);
+    table_->setRowHeight(kRowHeight);
     table_->setGeometry(view()->rect());
 }
 
@@ -266,7 +267,6 @@ QString CallLogListViewController::descriptionTextAt(int row) const {
 
 int CallLogListViewController::numberOfRows(platform::TableView*, int) { return int(logs_.size()); }
 
-qreal CallLogListViewController::heightForRow(platform::TableView*, const platform::IndexPath&) { return kRowHeight; }
 
 bool CallLogListViewController::shouldSelectRow(platform::TableView*, const platform::IndexPath&) { return false; }
 

@@ -66,7 +66,6 @@ public:
     platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
     bool canEditRow(platform::TableView* tv, const platform::IndexPath& ip) override;
     void commitDelete(platform::TableView* tv, const platform::IndexPath& ip) override;
-    qreal heightForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
     bool shouldSelectRow(platform::TableView* tv, const platform::IndexPath& ip) override;
     void willDisplayCell(platform::TableView* tv, platform::TableViewCell* cell, const platform::IndexPath& ip) override;
 

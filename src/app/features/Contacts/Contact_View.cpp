@@ -82,6 +82,7 @@ void Contact_View::viewLoaded() {
     tableView_ = new UITableViewEx(QRectF(0, 0, width(), height()), platform::TableView::Style::Plain, this);
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
+    tableView_->setRowHeight(kRowHeight);
     tableView_->show();
     platform::NotificationCenter::defaultCenter().addObserver(
         this, kPostContactUserStatus, [this](const platform::Notification&) { onUpdateUserStatus(); });
@@ -185,7 +186,6 @@ platform::TableViewCell* Contact_View::cellForRow(platform::TableView*, const pl
     return new platform::TableViewCell(platform::TableViewCell::Style::Default, QString());
 }
 
-qreal Contact_View::heightForRow(platform::TableView*, const platform::IndexPath&) { return kRowHeight; }
 
 qreal Contact_View::heightForHeader(platform::TableView*, int) { return ContactHView_Base::kHeaderHeight; }
 

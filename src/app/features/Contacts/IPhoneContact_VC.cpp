@@ -38,6 +38,7 @@ IPhoneContact_VC::~IPhoneContact_VC() {
 
 void IPhoneContact_VC::viewDidLoad() {
     BaseTable_ViewController::viewDidLoad();
+    tableView()->setRowHeight(IPhoneContact_Cell::kRowHeight);
     attachLeftBackButton();
     doneButton_ = attachRightDoneButtonWithTarget([this] { _handleContactDone(); });
     const double w = viewWidth(), h = viewHeight();
@@ -174,9 +175,6 @@ int IPhoneContact_VC::numberOfRows(platform::TableView*, int section) {
     return int(book_.sections().value(section).items.size());
 }
 
-qreal IPhoneContact_VC::heightForRow(platform::TableView*, const platform::IndexPath&) {
-    return IPhoneContact_Cell::kRowHeight;
-}
 
 qreal IPhoneContact_VC::heightForHeader(platform::TableView*, int) { return kHeaderHeight; }
 

@@ -62,7 +62,6 @@ public:
     int numberOfSections(platform::TableView* tv) override;
     int numberOfRows(platform::TableView* tv, int section) override;
     platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
-    qreal heightForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
     qreal heightForHeader(platform::TableView* tv, int section) override;
     QWidget* viewForHeader(platform::TableView* tv, int section) override;
     void didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) override;

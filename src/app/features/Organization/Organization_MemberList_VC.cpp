@@ -50,6 +50,7 @@ void Organization_MemberList_VC::viewDidLoad() {
     userTableView_ = new UITableViewEx(viewFrame(), platform::TableView::Style::Plain, view());
     userTableView_->setDataSource(this);
     userTableView_->setDelegate(this);
+    userTableView_->setRowHeight(kRowHeight);
     userTableView_->show();
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, GetData::kPostContactRefreshOrganization, [this](const platform::Notification& n) {
@@ -109,7 +110,6 @@ int Organization_MemberList_VC::numberOfRows(platform::TableView*, int section) 
     return int(sectionMembers(section).size());
 }
 
-qreal Organization_MemberList_VC::heightForRow(platform::TableView*, const platform::IndexPath&) { return kRowHeight; }
 
 qreal Organization_MemberList_VC::heightForHeader(platform::TableView*, int section) {
     return sectionMembers(section).isEmpty() ? 0 : kHeaderHeight;
