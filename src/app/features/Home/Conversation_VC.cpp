@@ -405,7 +405,6 @@ void Conversation_VC::excuteOfflineUnreadCount(const QVariant& box) {
 
 int Conversation_VC::numberOfRows(platform::TableView*, int) { return rowCount_; }
 
-
 qreal Conversation_VC::heightForHeader(platform::TableView*, int) { return 0; }
 
 platform::TableViewCell* Conversation_VC::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
