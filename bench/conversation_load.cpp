@@ -1,11 +1,13 @@
-// The conversation list's load (read, choose, fold organisations, sort, total) of a user with
-// 1,000 and of one with 20,000 conversations (the file holds exactly those rows), each beside a
-// plain prepared SELECT of the same rows into records, taken in turns; then the offline counts of a push box for 5,000 listed rows against 500. Prints the
-// ratios (goals: within 2.5x the plain SELECT at both sizes, and the time per row at 20,000
-// within 1.2x of that at 1,000; the offline counts should grow about linearly). Then, at 20,000
-// rows, the list's reload after a notice about one conversation and when the tab appears with
-// nothing written: the whole read the list used to do each time, against reading again only what
-// was written, taken in turns.
+// The conversation list's load (its length and unread total counted by the database, the
+// discussion-row rule, the first page of rows read for the screen) of a user with 1,000 and of
+// one with 20,000 conversations (the file holds exactly those rows), each beside plain SQLite
+// doing the same work (one prepared count of the listed rows and their unread counts, one
+// prepared read of the first page, newest first, into records), taken in turns; then the offline
+// counts of a push box for 5,000 listed rows against 500. Prints the ratios (goals: within 2.5x
+// the plain reads at both sizes, and the time per row at 20,000 within 1.2x of that at 1,000;
+// the offline counts should grow about linearly). Then, at 20,000 rows, the list's reload after
+// a notice about one conversation and when the tab appears with nothing written: a whole read
+// against reading again only when something was written, taken in turns.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -62,16 +64,22 @@ qint64 timeListLoad(Conversation_VC& list, int rows) {
     QElapsedTimer t;
     t.start();
     list.initLoadMessage();
+    // The table's first layout reads the first page.
+    const bool shown = list.rowAt(0).has_value();
     const qint64 ns = t.nsecsElapsed();
-    return list.messageArray().size() > rows / 2 ? ns : -1;
+    return shown && list.messageArray().size() > rows / 2 ? ns : -1;
 }
 
-// The same rows by one prepared statement of plain SQLite, into records.
+// The same work in plain SQLite: the listed rows counted with their unread counts, and the first
+// page of them, newest first, into records.
 qint64 timePlainSelect(sqlite3* db, int rows) {
+    sqlite3_stmt* count = nullptr;
     sqlite3_stmt* select = nullptr;
+    benchsupport::requireOk(sqlite3_prepare_v2(
+        db, "SELECT COUNT(*), TOTAL(unreadCount) FROM Message WHERE deleted=0", -1, &count, nullptr));
     benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "SELECT mid, opt_id, image_url, title, content, time, type, categoryId, isread, "
-                       "unreadCount, deleted, reserved FROM Message WHERE deleted=0 ORDER BY time DESC",
+                       "unreadCount, deleted, reserved FROM Message WHERE deleted=0 ORDER BY time DESC, mid LIMIT 64",
                        -1, &select, nullptr));
     const auto text = [select](int c) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
@@ -79,6 +87,8 @@ qint64 timePlainSelect(sqlite3* db, int rows) {
     };
     QElapsedTimer t;
     t.start();
+    qint64 listed = 0;
+    if (sqlite3_step(count) == SQLITE_ROW) listed = sqlite3_column_int64(count, 0);
     QList<MessageModel_New> out;
     while (sqlite3_step(select) == SQLITE_ROW) {
         MessageModel_New m;
@@ -97,8 +107,9 @@ qint64 timePlainSelect(sqlite3* db, int rows) {
         out.append(std::move(m));
     }
     const qint64 ns = t.nsecsElapsed();
+    sqlite3_finalize(count);
     sqlite3_finalize(select);
-    return out.size() > rows / 2 ? ns : -1;
+    return listed > rows / 2 && !out.isEmpty() ? ns : -1;
 }
 
 struct ListFigures {
@@ -148,9 +159,11 @@ ReloadFigures measureReload() {
         t.start();
         if (whole) list.initLoadMessage();
         else list.reloadChanged();
+        // The table shows the first page again.
+        const auto first = list.rowAt(0);
         const qint64 ns = t.nsecsElapsed();
-        if (list.messageArray().size() < kConversationRows / 2) return -1;
-        return !written || list.messageArray().first().mid == mid ? ns : -1;
+        if (!first || list.messageArray().size() < kConversationRows / 2) return -1;
+        return !written || first->mid == mid ? ns : -1;
     };
     ReloadFigures f;
     std::tie(f.wholeAfterNotice, f.changedAfterNotice) =
@@ -200,15 +213,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const auto& [rows, f] : {std::pair{1000, small}, std::pair{kConversationRows, large}})
-        std::printf("list load of %d rows: %.2f ms, plain SELECT into records: %.2f ms, ratio %.2f (goal 2.5 or "
+        std::printf("list load of %d rows: %.2f ms, plain count and first page: %.2f ms, ratio %.2f (goal 2.5 or "
                     "less)\n",
                     rows, double(f.list) / 1e6, double(f.plain) / 1e6, double(f.list) / double(f.plain));
     const double perRowSmall = double(small.list) / 1000, perRowLarge = double(large.list) / kConversationRows;
-    // The plain SELECT's own growth, from the same moments: on a shared machine the two sizes
-    // are timed at different moments, and 20,000 rows of texts cost any reader more per row.
+    // The plain reads' own growth, from the same moments: on a shared machine the two sizes
+    // are timed at different moments, and a pass over 20,000 rows costs any reader more per row.
     const double plainGrowth = (double(large.plain) / kConversationRows) / (double(small.plain) / 1000);
     std::printf("list load per row: %.2f us at 1,000, %.2f us at %d, ratio %.2f (goal 1.2 or less; the plain "
-                "SELECT's ratio %.2f), load %s\n",
+                "reads' ratio %.2f), load %s\n",
                 perRowSmall / 1e3, perRowLarge / 1e3, kConversationRows, perRowLarge / perRowSmall, plainGrowth,
                 qPrintable(machineLoad()));
     if (reload.wholeAfterNotice < 0 || reload.changedAfterNotice < 0 || reload.wholeOnAppear < 0 ||
@@ -216,8 +229,8 @@ int main(int argc, char** argv) {
         std::printf("a reload listed the wrong rows\n");
         return 1;
     }
-    std::printf("list reload at %d rows after a notice about one conversation: whole read %.2f ms, the changed "
-                "conversation read again %.3f ms\n",
+    std::printf("list reload at %d rows after a notice about one conversation: whole read %.2f ms, read again "
+                "as written %.3f ms\n",
                 kConversationRows, double(reload.wholeAfterNotice) / 1e6, double(reload.changedAfterNotice) / 1e6);
     std::printf("list reload at %d rows when the tab appears with nothing written: whole read %.2f ms, nothing read "
                 "%.3f ms, load %s\n",

@@ -8,10 +8,14 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 
 
 #include <algorithm>
@@ -22,6 +26,7 @@
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 #include "stores/ChatTables.h"
+#include "uikit/PNImageCache.h"
 #include "stores/CoreDataModelManagerBase.h"
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
@@ -105,6 +110,22 @@ bool growStores(const QString& home) {
             sqlite3_bind_double(insert, 6, 1.7e12 + i * 1000.0);
             sqlite3_bind_text(insert, 7, mine.constData(), int(mine.size()), SQLITE_STATIC);
         });
+    // A returning user's list shows the avatars it showed at his last start, kept in the image
+    // cache: the first screen fetches none (nor does the demo user's, whose one row has no
+    // avatar to fetch). Left uncached, the fill's addresses sent the first screen to the network
+    // before it painted, which no returning user's start does.
+    QByteArray avatar;
+    QBuffer encoded(&avatar);
+    QImage face(96, 96, QImage::Format_RGB32);
+    face.fill(QColor(120, 160, 200));
+    if (!encoded.open(QIODevice::WriteOnly) || !face.save(&encoded, "PNG")) return false;
+    QStringList addresses{QStringLiteral("http://127.0.0.1/a.png")};
+    for (int n = 0; n < kMembers.orgs * kMembers.membersPerOrg; ++n)
+        addresses << QStringLiteral("http://127.0.0.1/a/") + QString::number(100000 + n);
+    for (const QString& address : addresses) {
+        QFile file(PNImageCache::shared().diskPathForKey(address));
+        if (!file.open(QIODevice::WriteOnly) || file.write(avatar) != avatar.size()) return false;
+    }
     platform::store::ObjectStore::cleanUp();
     DBDataAccess::releaseInstance();
     DB::close();
@@ -127,10 +148,15 @@ int main(int argc, char** argv) {
     testsupport::ServerProcess server;
     if (!benchsupport::startLocalServer(server)) return 1;
     QTemporaryDir demoHome, largeHome;
+    // With PELLION_BENCH_KEEP_HOME set, both homes stay (their paths printed), for a profiler.
+    const bool keep = qEnvironmentVariableIsSet("PELLION_BENCH_KEEP_HOME");
+    demoHome.setAutoRemove(!keep);
+    largeHome.setAutoRemove(!keep);
     for (const QTemporaryDir* home : {&demoHome, &largeHome}) {
         if (peakKib(pellion, home->path()) < 0 || !benchsupport::loginThroughDriver(home->path(), server.httpPort()))
             return 1;
     }
+    if (keep) std::printf("homes kept: demo data %s, large stores %s\n", qPrintable(demoHome.path()), qPrintable(largeHome.path()));
     if (!growStores(largeHome.path())) {
         std::printf("the large stores could not be written\n");
         return 1;

@@ -11,6 +11,7 @@
 #include "features/Conversation/NotificationList_VC.h"
 #include "client/GetData/ShareMethodsClient.h"
 #include "features/Home/Conversation_VC.h"
+#include "stores/DBConnection.h"
 #include "stores/DiscussionModel.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/UINotify.h"
@@ -538,6 +539,119 @@ TEST_F(ConversationList, AChangedConversationShowsAsAWholeReadWouldShowIt) {
         nav_->popViewController(false);
         convtest::nextPass();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A list of thousands of conversations keeps only a page of them in memory. Scrolled to its end
+// through the table it shows every listed conversation in order (an organisation's two rows as
+// one, a hidden conversation left out); a text for a conversation far down moves it first; a
+// conversation dropped far down leaves; the totals stay those of the rows.
+TEST_F(ConversationList, AListOfThousandsIsReadAPageAtATimeAndStaysInOrder) {
+    constexpr int kConversations = 3000;
+    convtest::hide("u1234");
+    QStringList expected;
+    qint64 unread = 0;
+    QHash<QString, MessageModel_New> rows;
+    const bool written = DBDataAccess_New::shareInstance()->database()->transaction([&](DBConnection& db) {
+        const auto insert = [&](MessageModel_New m) {
+            if (!db.executeUpdate(MessageManage_New::insertStatement(), MessageManage_New::insertValues(m))) return false;
+            m.mid = int(db.lastInsertRowId());
+            rows.insert(QStringLiteral("%1/%2").arg(m.opt_id).arg(m.categoryId), m);
+            return true;
+        };
+        for (int i = 0; i < kConversations; ++i) {
+            const double time = 1e6 - i;
+            if (i % 500 == 7) {
+                const QString id = QStringLiteral("o%1").arg(i);
+                if (!insert(row(id, kOrganization, time, 2)) || !insert(row(id, kAnnouncement, time - 0.5, 3))) return false;
+                expected << id;
+                unread += 5;
+                continue;
+            }
+            const QString id = QStringLiteral("u%1").arg(i);
+            if (!insert(row(id, kUser, time, i % 3))) return false;
+            if (id == "u1234") continue;
+            expected << id;
+            unread += i % 3;
+        }
+        return true;
+    });
+    ASSERT_TRUE(written);
+
+    Conversation_VC* vc = open();
+    UITableViewEx* table = vc->messageTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->numberOfRows(0), expected.size());
+    EXPECT_EQ(lastTotal(), unread);
+
+    // What the cells on screen show, checked against the rows expected there.
+    const auto shownInOrder = [&](const QStringList& want) {
+        const QList<platform::IndexPath> visible = table->indexPathsForVisibleRows();
+        if (visible.isEmpty()) return testing::AssertionFailure() << "no row on screen";
+        for (const platform::IndexPath& ip : visible) {
+            auto* cell = qobject_cast<ConversationCell*>(table->cellForRow(ip));
+            if (!cell) return testing::AssertionFailure() << "no cell at " << ip.row;
+            if (ip.row >= want.size() || cell->messageModel().opt_id != want[ip.row])
+                return testing::AssertionFailure() << "row " << ip.row << " shows " << cell->messageModel().opt_id.toStdString();
+        }
+        return testing::AssertionSuccess();
+    };
+    const auto scrollTo = [&](qreal y) {
+        table->setContentOffset(QPointF(0, y));
+        convtest::nextPass();
+    };
+    // Down to the end a screen at a time, as a finger would.
+    const qreal end = table->contentSize().height() - table->height();
+    ASSERT_GT(end, 0);
+    int lastShown = -1;
+    for (qreal y = 0; y < end + table->height(); y += table->height() * 0.9) {
+        scrollTo(std::min(y, end));
+        ASSERT_TRUE(shownInOrder(expected)) << "at " << y;
+        EXPECT_LE(vc->keptRows(), 64) << "at " << y;
+        lastShown = table->indexPathsForVisibleRows().last().row;
+    }
+    EXPECT_EQ(lastShown, expected.size() - 1);
+    // Back up to the top.
+    scrollTo(0);
+    ASSERT_TRUE(shownInOrder(expected));
+
+    // A text for a conversation far down: the store's row written, the list told.
+    MessageModel_New far = rows.value("u2900/2");
+    far.time = 2e6;
+    far.unreadCount += 1;
+    ASSERT_TRUE(MessageManage_New::updateModel(far));
+    post("kNotificationConversationUpdate", QVariant::fromValue(far));
+    expected.removeOne("u2900");
+    expected.prepend("u2900");
+    unread += 1;
+    convtest::nextPass();
+    EXPECT_EQ(table->numberOfRows(0), expected.size());
+    EXPECT_TRUE(shownInOrder(expected));
+    EXPECT_EQ(lastTotal(), unread);
+
+    // An organisation far down takes a count on its announcement row.
+    ASSERT_TRUE(MessageManage_New::updateUnreadCount(7, "o2507", kAnnouncement));
+    post("kNotificationConversationReload", QVariant::fromValue(rows.value("o2507/4")));
+    unread += 7 - 3;
+    EXPECT_EQ(lastTotal(), unread);
+
+    // A conversation far down dropped from the list (its row still stored), then the end again.
+    post("kNotificationConversationRemove", QVariant::fromValue(rows.value("u2990/2")));
+    expected.removeOne("u2990");
+    unread -= 2990 % 3;
+    EXPECT_EQ(table->numberOfRows(0), expected.size());
+    EXPECT_EQ(lastTotal(), unread);
+    scrollTo(table->contentSize().height() - table->height());
+    EXPECT_TRUE(shownInOrder(expected));
+    EXPECT_EQ(table->indexPathsForVisibleRows().last().row, expected.size() - 1);
+
+    // The rows read whole agree with what was scrolled through.
+    QStringList listedIds;
+    for (const MessageModel_New& r : vc->messageArray()) listedIds << r.opt_id;
+    EXPECT_EQ(listedIds, expected);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// The list's rules over plain rows: which stored rows are listed, which listed row a notified
-// row is, and the offline counts of the push box.
+// The list's rules: which stored rows the store lists and in what order, which listed row a
+// notified row is, and the offline counts of the push box.
 #include <gtest/gtest.h>
 
 #include "ConversationTestSupport.h"
 #include "features/Conversation/ConversationRows.h"
+#include "client/GetData/ShareMethodsClient.h"
 
 using namespace ConversationRows;
 using convtest::row;
@@ -16,6 +17,32 @@ QStringList idsOf(const QList<MessageModel_New>& rows) {
     QStringList out;
     for (const auto& r : rows) out << QStringLiteral("%1/%2:%3").arg(r.opt_id).arg(r.categoryId).arg(r.unreadCount);
     return out;
+}
+
+// The rows stored in this order (the table's order), as the store lists them; the totals it
+// counts must agree with the rows.
+QStringList listedAfterStoring(const QList<MessageModel_New>& rows) {
+    EXPECT_TRUE(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(QStringLiteral("DELETE FROM Message"), {}));
+    for (const MessageModel_New& r : rows) convtest::stored(r);
+    const MessageManage_New::Listing listing{ShareMethodsClient::hiddenConversationIds(), {}};
+    const QList<MessageModel_New> listed = MessageManage_New::listedRows(listing, 0, 1000);
+    const auto totals = MessageManage_New::listedTotals(listing);
+    EXPECT_TRUE(totals);
+    qint64 unread = 0;
+    for (const MessageModel_New& r : listed) unread += r.unreadCount;
+    if (totals) {
+        EXPECT_EQ(totals->rows, listed.size());
+        EXPECT_EQ(totals->unread, unread);
+    }
+    return idsOf(listed);
+}
+
+// The index of the first listed row showing the notified row's conversation; listed.size()
+// when none.
+int findIndex(const QList<MessageModel_New>& listed, const MessageModel_New& notified) {
+    for (int i = 0; i < listed.size(); ++i)
+        if (sameConversation(listed[i], notified)) return i;
+    return int(listed.size());
 }
 
 TEST_F(ConversationRules, LoadFoldsOrganisationsSkipsHiddenAndTheFirstChannel) {
@@ -45,35 +72,45 @@ TEST_F(ConversationRules, LoadFoldsOrganisationsSkipsHiddenAndTheFirstChannel) {
         {"only the first channel row is left out",
          {row("c1", kChannel, 50), row("a", kUser, 40), row("c2", kChannel, 30)},
          {"a/2:0", "c2/16:0"}},
+        {"the tag map counts for none",
+         {row("t", kTagMap, 50, 3), row("a", kUser, 40, 1)},
+         {"t/512:0", "a/2:1"}},
         {"an empty store lists nothing", {}, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(idsOf(chooseLoaded(c.stored)), c.listed) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(listedAfterStoring(c.stored), c.listed) << c.what;
 }
 
-TEST_F(ConversationRules, SortingIsNewestFirstAndKeepsTiesInOrder) {
+TEST_F(ConversationRules, TheListIsNewestFirstWithTiesInTableOrderAndNoTimeLast) {
+    MessageModel_New noTime = row("n", kUser, 0);
     struct Case {
         const char* what;
-        QList<MessageModel_New> rows;
-        QStringList sorted;
+        QList<MessageModel_New> rows;  // in table order
+        QStringList listed;
     };
     const QList<Case> cases = {
-        {"an unordered list",
+        {"an unordered table",
          {row("a", kUser, 10), row("b", kUser, 30), row("c", kQun, 10), row("d", kQun, 30), row("e", kActivity, 20)},
          {"b/2:0", "d/8:0", "e/32:0", "a/2:0", "c/8:0"}},
-        {"a row appended to an ordered list goes after the rows of its time",
-         {row("d", kUser, 40), row("b", kUser, 30), row("a", kQun, 30), row("c", kQun, 10), row("x", kUser, 30)},
-         {"d/2:0", "b/2:0", "a/8:0", "x/2:0", "c/8:0"}},
-        {"rows appended to an ordered list, newest and oldest",
-         {row("b", kUser, 30), row("c", kQun, 10), row("y", kUser, 5), row("z", kUser, 50), row("w", kQun, 10)},
-         {"z/2:0", "b/2:0", "c/8:0", "w/8:0", "y/2:0"}},
-        {"an ordered list stays as it is",
-         {row("b", kUser, 30), row("a", kQun, 30), row("c", kQun, 10)},
-         {"b/2:0", "a/8:0", "c/8:0"}},
+        {"a row without a time after one at time 0 and one before it",
+         {noTime, row("z", kUser, 0), row("m", kUser, -5), row("y", kUser, 5)},
+         {"y/2:0", "z/2:0", "m/2:0", "n/2:0"}},
     };
     for (const Case& c : cases) {
+        // The row "n" is stored without a time.
         QList<MessageModel_New> rows = c.rows;
-        sortNewestFirst(rows);
-        EXPECT_EQ(idsOf(rows), c.sorted) << c.what;
+        EXPECT_TRUE(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(QStringLiteral("DELETE FROM Message"), {}));
+        for (const MessageModel_New& r : rows) {
+            MessageModel_New m = convtest::stored(r);
+            if (m.opt_id != "n") continue;
+            EXPECT_TRUE(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
+                QStringLiteral("UPDATE Message SET time=NULL WHERE mid=?"), {m.mid}));
+        }
+        const QList<MessageModel_New> listed = MessageManage_New::listedRows({}, 0, 100);
+        EXPECT_EQ(idsOf(listed), c.listed) << c.what;
+        // Pages read apart join into the same list.
+        QList<MessageModel_New> paged;
+        for (int offset = 0; offset < listed.size(); offset += 2) paged += MessageManage_New::listedRows({}, offset, 2);
+        EXPECT_EQ(idsOf(paged), c.listed) << c.what;
     }
 }
 

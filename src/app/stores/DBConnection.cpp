@@ -83,8 +83,8 @@ qint64 DBRow::integer(int column) const { return sqlite3_column_int64(stmt_, col
 
 double DBRow::real(int column) const { return sqlite3_column_double(stmt_, column); }
 
-DBConnection::DBConnection(QString path)
-    : path_(std::move(path)), lockWait_([] { return gBusyTimeoutMs.load(); }) {}
+DBConnection::DBConnection(QString path, int cacheKib)
+    : path_(std::move(path)), lockWait_([] { return gBusyTimeoutMs.load(); }), cacheKib_(cacheKib) {}
 
 DBConnection::~DBConnection() { close(); }
 
@@ -128,6 +128,9 @@ bool DBConnection::open(bool checkFirst) {
     }
     sqlite3_finalize(mode);
     if (wal) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (cacheKib_ > 0)
+        sqlite3_exec(db_, QByteArray("PRAGMA cache_size=-" + QByteArray::number(cacheKib_)).constData(), nullptr,
+                     nullptr, nullptr);
     return true;
 }
 

@@ -50,7 +50,9 @@ class DBPreparedStatement;
 
 class DBConnection {
 public:
-    explicit DBConnection(QString path);
+    // `cacheKib`: the most the connection keeps of the file's pages in memory; 0 leaves
+    // SQLite's default (2 MiB).
+    explicit DBConnection(QString path, int cacheKib = 0);
     ~DBConnection();
     DBConnection(const DBConnection&) = delete;
     DBConnection& operator=(const DBConnection&) = delete;
@@ -160,6 +162,7 @@ private:
     // Both waits, for another connection's lock and for another thread's transaction, follow
     // its rule: the main thread waits whole once while a lock stays, then briefly.
     platform::store::LockWait lockWait_;
+    int cacheKib_ = 0;
 };
 
 // One statement prepared once and run for many rows, its values bound straight from typed

@@ -176,6 +176,17 @@ QString DBDataAccess_New::templatePath() {
     return path;
 }
 
+namespace {
+
+// The pages of the user's own file kept in memory by each of its two connections. Its reads
+// are lists read a page at a time and look-ups by index; the conversation list's counts scan
+// the conversation table, which at tens of thousands of conversations is a few MiB, and at
+// SQLite's default each connection kept 2 MiB of it for the life of the program. The pages
+// read again come from the system's file cache.
+constexpr int kUserFileCacheKib = 256;
+
+}  // namespace
+
 void DBDataAccess_New::initWithDB() {
     const QString uid = StorageSession::myUid();
     const QString source = templateFilePath();
@@ -189,7 +200,7 @@ void DBDataAccess_New::initWithDB() {
     std::shared_ptr<DBConnection> plainConnection;
     bool upgraded = true;
     if (!dest.isEmpty()) {
-        plainConnection = std::make_shared<DBConnection>(dest);
+        plainConnection = std::make_shared<DBConnection>(dest, kUserFileCacheKib);
         // A file that is there is checked on the connection that keeps serving it; a damaged
         // one is set aside and made again as a missing one is.
         if (QFile::exists(dest)) plainConnection->openChecked();
@@ -200,7 +211,7 @@ void DBDataAccess_New::initWithDB() {
             upgraded = upgradeUserFile(*plainConnection);
             plainConnection->setShouldCacheStatements(true);
         }
-        queue = std::make_shared<DBConnection>(dest);
+        queue = std::make_shared<DBConnection>(dest, kUserFileCacheKib);
     }
     {
         std::lock_guard lock(queueMutex_);

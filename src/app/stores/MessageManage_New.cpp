@@ -1,6 +1,8 @@
 #include "MessageManage_New.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -327,6 +329,155 @@ void MessageManage_New::getAllUndeletedModels(std::function<void(QList<MessageMo
         [rows, done = std::move(done)] {
             if (done) done(std::move(*rows));
         });
+}
+
+namespace {
+
+// The rows of the list's rule as SQL over "Message m", but an organisation's older row (which
+// `foldedRows` names); ?1 is the left-out mids and ?2 the hidden ids, each a JSON array. Every
+// subquery is independent of the row: the database runs each once per statement, not per row.
+// The newest channel row is looked for in a pass over the table: through the conversation
+// index each row was a look-up of its own in another place of the file.
+QString unfoldedCondition() {
+    const int user = categoryValue(ConversationCategory::User);
+    const int qun = categoryValue(ConversationCategory::Qun);
+    const int channel = categoryValue(ConversationCategory::Channel);
+    return QStringLiteral(
+               "m.deleted=0 AND m.mid NOT IN (SELECT value FROM json_each(?1)) "
+               "AND NOT (((m.categoryId=%1 AND IFNULL(m.reserved,'')<>'%4') OR m.categoryId=%2) "
+               "AND m.opt_id IN (SELECT value FROM json_each(?2))) "
+               "AND m.mid IS NOT (SELECT c.mid FROM Message c NOT INDEXED WHERE c.categoryId=%3 AND c.deleted=0 "
+               "ORDER BY c.time DESC, c.mid LIMIT 1)")
+        .arg(user)
+        .arg(qun)
+        .arg(channel)
+        .arg(MessageModel_New::kReservedCallLog);
+}
+
+// The organisation rows shown as another row of their organisation: all but the first of each
+// organisation's listed rows in the list's order (a row without a time sorts last).
+QString foldedRows() {
+    return QStringLiteral(
+               "SELECT f.mid FROM (SELECT o.mid, ROW_NUMBER() OVER (PARTITION BY o.opt_id ORDER BY o.time DESC, o.mid) "
+               "AS n FROM Message o WHERE o.categoryId IN (%1,%2) AND o.deleted=0 "
+               "AND o.mid NOT IN (SELECT value FROM json_each(?1))) f WHERE f.n>1")
+        .arg(categoryValue(ConversationCategory::Organization))
+        .arg(categoryValue(ConversationCategory::Announcement));
+}
+
+QString listedCondition() {
+    return unfoldedCondition() + QStringLiteral(" AND m.mid NOT IN (%1)").arg(foldedRows());
+}
+
+// The count a listed row "m" shows: an organisation's both rows', none for the tag map.
+QString shownCount() {
+    const int organization = categoryValue(ConversationCategory::Organization);
+    const int announcement = categoryValue(ConversationCategory::Announcement);
+    return QStringLiteral(
+               "CASE WHEN m.categoryId=%1 THEN 0 WHEN m.categoryId IN (%2,%3) THEN "
+               "(SELECT CAST(TOTAL(o.unreadCount) AS INTEGER) FROM Message o WHERE o.opt_id=m.opt_id "
+               "AND o.categoryId IN (%2,%3) AND o.deleted=0 AND o.mid NOT IN (SELECT value FROM json_each(?1))) "
+               "ELSE IFNULL(m.unreadCount,0) END")
+        .arg(categoryValue(ConversationCategory::TagMap))
+        .arg(organization)
+        .arg(announcement);
+}
+
+QString jsonArray(const QStringList& items) {
+    QJsonArray array;
+    for (const QString& item : items) array.append(item);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString jsonArray(const QList<int>& items) {
+    QJsonArray array;
+    for (const int item : items) array.append(item);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QVariantList listingValues(const MessageManage_New::Listing& listing) {
+    return {jsonArray(listing.leftOut), jsonArray(listing.hiddenIds)};
+}
+
+// Listed rows of Message m that also meet `extra`, in the list's order, with their shown counts
+// in place of the stored ones.
+QList<MessageModel_New> listedRowsWhere(const MessageManage_New::Listing& listing, const QString& extra,
+                                        QVariantList params, const char* limit = "") {
+    QStringList columns;
+    for (const char* name : kConversationColumnNames) columns << QLatin1String("m.") + QLatin1String(name);
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM Message m WHERE %3 ORDER BY m.time DESC, m.mid %4")
+                            .arg(columns.join(QLatin1String(", ")), shownCount(), extra, QLatin1String(limit));
+    QList<MessageModel_New> out;
+    const auto connection = DBDataAccess_New::shareInstance()->database();
+    if (!connection) return out;
+    QVariantList values = listingValues(listing);
+    values.append(params);
+    const bool ok = connection->executeQueryEach(sql, values, [&out](const DBRow& row) {
+        MessageModel_New m = conversationModel(row);
+        m.unreadCount = int(row.integer(kConvColumnCount));
+        out.append(std::move(m));
+    });
+    if (!ok) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+        out.clear();
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<MessageManage_New::ListedTotals> MessageManage_New::listedTotals(const Listing& listing) {
+    // An organisation's rows are one row of the list, and every one of them counts on it: one
+    // pass over the rows, no sort.
+    static const QString sql =
+        QStringLiteral("SELECT COUNT(*) - COUNT(CASE WHEN m.categoryId IN (%1,%2) THEN 1 END) "
+                       "+ COUNT(DISTINCT CASE WHEN m.categoryId IN (%1,%2) THEN m.opt_id END), "
+                       "TOTAL(CASE WHEN m.categoryId=%3 THEN 0 ELSE IFNULL(m.unreadCount,0) END) FROM Message m WHERE %4")
+            .arg(categoryValue(ConversationCategory::Organization))
+            .arg(categoryValue(ConversationCategory::Announcement))
+            .arg(categoryValue(ConversationCategory::TagMap))
+            .arg(unfoldedCondition());
+    const auto connection = DBDataAccess_New::shareInstance()->database();
+    if (!connection) return std::nullopt;
+    std::optional<ListedTotals> totals;
+    const bool ok = connection->executeQueryEach(sql, listingValues(listing), [&totals](const DBRow& row) {
+        totals = ListedTotals{int(row.integer(0)), qint64(row.real(1))};
+    });
+    if (!ok || !totals) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+        return std::nullopt;
+    }
+    return totals;
+}
+
+QList<MessageModel_New> MessageManage_New::listedRows(const Listing& listing, int offset, int limit) {
+    // The page's mids first: the sorter then holds two numbers a row, not the rows' texts.
+    static const QString page = QStringLiteral(
+                                    "m.mid IN (SELECT m.mid FROM Message m WHERE %1 ORDER BY m.time DESC, m.mid "
+                                    "LIMIT ?3 OFFSET ?4)")
+                                    .arg(listedCondition());
+    if (limit <= 0 || offset < 0) return {};
+    return listedRowsWhere(listing, page, {limit, offset});
+}
+
+QList<MessageModel_New> MessageManage_New::listedRowsOf(const Listing& listing, const QStringList& optIds) {
+    static const QString of =
+        listedCondition() + QStringLiteral(" AND m.opt_id IN (SELECT value FROM json_each(?3))");
+    if (optIds.isEmpty()) return {};
+    return listedRowsWhere(listing, of, {jsonArray(optIds)});
+}
+
+std::optional<MessageModel_New> MessageManage_New::firstListedOfCategory(const Listing& listing, int categoryId) {
+    // Rows of other categories are never shown as an organisation's: the organisations' order
+    // is not worked out for them.
+    const bool organization = categoryId == categoryValue(ConversationCategory::Organization) ||
+                              categoryId == categoryValue(ConversationCategory::Announcement);
+    static const QString firstFolded = QStringLiteral("m.categoryId=?3 AND %1").arg(listedCondition());
+    static const QString firstUnfolded = QStringLiteral("m.categoryId=?3 AND %1").arg(unfoldedCondition());
+    const QString& first = organization ? firstFolded : firstUnfolded;
+    const QList<MessageModel_New> rows = listedRowsWhere(listing, first, {categoryId}, "LIMIT 1");
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
 }
 
 bool MessageManage_New::updateUnreadCount(int unreadCount, const QString& optId,

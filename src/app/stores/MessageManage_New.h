@@ -81,6 +81,31 @@ public:
     // queue (no rows when the file is closed).
     static void getAllUndeletedModels(std::function<void(QList<MessageModel_New>)> done);
 
+    // The conversation list as it shows, read by the database so that a list of thousands of
+    // conversations keeps in memory only the page on screen. Listed are the rows not deleted,
+    // newest first (a row without a time after every other, equal times in table order), but
+    // a one-to-one or qun conversation the user hid (the call-log row is no conversation of its
+    // last caller and shows), every row the list names as left out, the newest channel row, and
+    // an organisation's older row: its chat and announcement rows show as the newer of them,
+    // with the counts of both. A tag-map row counts for none.
+    struct Listing {
+        QStringList hiddenIds;
+        QList<int> leftOut;
+    };
+    struct ListedTotals {
+        int rows = 0;
+        qint64 unread = 0;
+    };
+    // Now; nullopt when the read failed.
+    static std::optional<ListedTotals> listedTotals(const Listing& listing);
+    // Now. `limit` listed rows from `offset` on, each with the count it shows (no rows when the
+    // read failed). The database orders only the rows' keys; the texts of the page alone are read.
+    static QList<MessageModel_New> listedRows(const Listing& listing, int offset, int limit);
+    // Now. The listed rows of these ids (any category), in the list's order.
+    static QList<MessageModel_New> listedRowsOf(const Listing& listing, const QStringList& optIds);
+    // Now. The first listed row of the category.
+    static std::optional<MessageModel_New> firstListedOfCategory(const Listing& listing, int categoryId);
+
     // One row's growth of its unread count: the row of `mid` when it is positive, else every
     // row of the conversation (opt id, category).
     struct UnreadIncrement {

@@ -7,6 +7,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QCoreApplication>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 
 #include <future>
@@ -196,6 +197,22 @@ QByteArray Images::pngData(const QImage& image) {
     return out;
 }
 
-QImage Images::fromData(const QByteArray& data) { return QImage::fromData(data); }
+QImage Images::fromData(const QByteArray& data) {
+    const char* format = nullptr;
+    if (data.startsWith("\x89PNG\r\n\x1a\n")) format = "PNG";
+    else if (data.startsWith("\xff\xd8\xff")) format = "JPEG";
+    if (format) {
+        // Not left to find the format itself: asked for a format, a reader still loads every
+        // plugin to ask whether one of them reads it before its own.
+        QByteArray bytes = data;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
+        QImage image;
+        if (reader.read(&image)) return image;
+    }
+    return QImage::fromData(data);
+}
 
 }  // namespace platform

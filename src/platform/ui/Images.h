@@ -49,6 +49,9 @@ public:
     // Quality from 0 (smallest) to 1 (best), as the platform's JPEG representation takes it.
     static QByteArray jpegData(const QImage& image, double quality);
     static QByteArray pngData(const QImage& image);
+    // The picture the bytes hold. PNG and JPEG are told by their first bytes: decoding them
+    // loads at most their own reader, where a format found by asking every reader loaded each
+    // of the image plugins and their libraries.
     static QImage fromData(const QByteArray& data);
 
     static qreal scale();

@@ -124,4 +124,6 @@ public:
     static bool getChatPanelExpanded(const QString& prefix, const QString& uid);
     static void saveStateForHideConversation(bool hidden, const QString& id);
     static bool getStateForHideConversation(const QString& id);
+    // The ids of every conversation the signed-in user hid.
+    static QStringList hiddenConversationIds();
 };

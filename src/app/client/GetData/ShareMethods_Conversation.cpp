@@ -265,6 +265,20 @@ bool ShareMethodsClient::getStateForHideConversation(const QString& id) {
     return PNUserDefaults::boolForKey(hiddenConversationKey(id), false);
 }
 
+QStringList ShareMethodsClient::hiddenConversationIds() {
+    const QString prefix = signedInUserKey(QString());
+    const QString suffix = QStringLiteral("_blockmessage");
+    QStringList ids;
+    const QVariantMap all = platform::UserDefaults::standard().dictionaryRepresentation();
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        const QString& key = it.key();
+        if (key.size() <= prefix.size() + suffix.size() || !key.startsWith(prefix) || !key.endsWith(suffix)) continue;
+        const QString id = key.sliced(prefix.size(), key.size() - prefix.size() - suffix.size());
+        if (getStateForHideConversation(id)) ids << id;
+    }
+    return ids;
+}
+
 // --- Origin of a forwarded message ---
 
 namespace {

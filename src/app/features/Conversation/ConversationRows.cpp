@@ -56,66 +56,6 @@ bool sameConversation(const MessageModel_New& listed, const MessageModel_New& ro
     return conversationFamily(listed.categoryId) == conversationFamily(row.categoryId);
 }
 
-int findIndex(const QList<MessageModel_New>& rows, const MessageModel_New& row) {
-    for (int i = 0; i < rows.size(); ++i)
-        if (sameConversation(rows[i], row)) return i;
-    return int(rows.size());
-}
-
-QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> rows) {
-    // Chosen in place: the rows kept move forward over the ones left out, so a list of
-    // thousands of rows is not copied into a second one.
-    struct OrgSlot {
-        qsizetype index = -1;
-        int count = 0;
-    };
-    QHash<QString, OrgSlot> organizations;
-    bool channelLeftOut = false;
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        MessageModel_New& row = rows[i];
-        // Asked once per row: a conversation has one row, so a table of the answers by id
-        // found nearly nothing and grew by a row each time.
-        if (isHidden(row)) continue;
-        if (isOrganizationFamily(row.categoryId)) {
-            OrgSlot& slot = organizations[row.opt_id];
-            if (slot.count == 1) {
-                // The newer row stays and shows both counts.
-                rows[slot.index].unreadCount += row.unreadCount;
-                continue;
-            }
-            slot.index = kept;
-            ++slot.count;
-        }
-        // The newest channel row is not listed (no other rule leaves a channel row out).
-        if (row.categoryId == kChannel && !channelLeftOut) {
-            channelLeftOut = true;
-            continue;
-        }
-        if (kept != i) rows[kept] = std::move(row);
-        ++kept;
-    }
-    rows.resize(kept);
-    return rows;
-}
-
-void sortNewestFirst(QList<MessageModel_New>& rows) {
-    const auto newer = [](const MessageModel_New& a, const MessageModel_New& b) { return a.time > b.time; };
-    // The store reads the list newest first, and a notice appends its row to an ordered list:
-    // only the rows after the ordered start are sorted, then merged into it (stable, as a
-    // sort of the whole list would be), so a notice costs one pass rather than a full sort.
-    const auto unordered = std::is_sorted_until(rows.begin(), rows.end(), newer);
-    if (unordered == rows.end()) return;
-    std::stable_sort(unordered, rows.end(), newer);
-    std::inplace_merge(rows.begin(), unordered, rows.end(), newer);
-}
-
-qint64 unreadTotal(const QList<MessageModel_New>& rows) {
-    qint64 total = 0;
-    for (const MessageModel_New& row : rows) total += row.unreadCount;
-    return total;
-}
-
 OfflineCounts::OfflineCounts(const QVariantMap& box) {
     for (auto g = box.cbegin(); g != box.cend(); ++g) {
         const QString key = idKeyFor(g.key());
@@ -145,6 +85,13 @@ int OfflineCounts::take(const QString& group, const QString& id) {
     const int n = g->take(id);
     if (g->isEmpty()) groups_.erase(g);
     return n;
+}
+
+QStringList OfflineCounts::ids() const {
+    QSet<QString> ids;
+    for (const QHash<QString, int>& group : groups_)
+        for (auto it = group.cbegin(); it != group.cend(); ++it) ids.insert(it.key());
+    return QStringList(ids.cbegin(), ids.cend());
 }
 
 QList<OfflineCounts::Source> OfflineCounts::sourcesFor(int category) {

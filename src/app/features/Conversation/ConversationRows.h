@@ -1,8 +1,8 @@
 #pragma once
-// The rules of the conversation list over plain rows, apart from the screen: which stored
-// rows are listed, when two rows are the same conversation, the order, the unread total and
-// the offline counts of the push box. Every rule runs in one pass over the rows (hash look-ups
-// instead of scans), so a list of thousands of rows loads in linear time.
+// The rules of the conversation list over plain rows, apart from the screen: which rows are
+// hidden, when two rows are the same conversation, and the offline counts of the push box. Which
+// stored rows are listed, their order and the unread total are the store's read
+// (MessageManage_New::listedRows).
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -41,19 +41,6 @@ bool isHidden(const MessageModel_New& row);
 // names no category is no conversation and matches none.
 bool sameConversation(const MessageModel_New& listed, const MessageModel_New& row);
 
-// The index of the first listed row showing the conversation of `row`; rows.size() when none.
-int findIndex(const QList<MessageModel_New>& rows, const MessageModel_New& row);
-
-// From the stored rows, newest first: hidden rows left out, an organisation's chat and
-// announcement rows folded into the first of them with both counts, the first channel row
-// left out.
-QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> newestFirst);
-
-// Newest first; rows with equal times keep their order.
-void sortNewestFirst(QList<MessageModel_New>& rows);
-
-qint64 unreadTotal(const QList<MessageModel_New>& rows);
-
 // The offline counts of the push box's "message" dictionary, indexed by conversation: one
 // look-up per row instead of one scan of the box per row.
 class OfflineCounts {
@@ -68,6 +55,8 @@ public:
     // The same, taken out: a count is given to one row once.
     int take(const QString& group, const QString& id);
     bool isEmpty() const { return groups_.isEmpty(); }
+    // Every id some group still counts.
+    QStringList ids() const;
 
     // The group and the id key of a row category (the organisation family reads two groups:
     // "org_notice_board" for announcements, then "org" for the chat).

@@ -22,6 +22,7 @@
 #include "stores/CD_UserManager.h"
 #include "stores/ConversationChanges.h"
 #include "stores/MessageManage_New.h"
+#include "client/GetData/ShareMethodsClient.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
 #include "uikit/AlertView_Alert.h"
@@ -217,26 +218,18 @@ void Conversation_VC::viewWillDisappear(bool animated) {
     timer_.reset();
 }
 
-// --- Loading and ordering ---
+// --- Loading ---
 
 void Conversation_VC::initLoadMessage() {
-    const quint64 generation = ++loadGeneration_;
-    // Taken before the read: a write while it reads is read again next time.
-    const quint64 stamp = ConversationChanges::stamp();
-    if (platform::isMainThread()) {
-        showLoadedRows(MessageManage_New::getAllUndeletedModels());
-        readStamp_ = stamp;
+    if (!platform::isMainThread()) {
+        platform::runOnMain(platform::guard(this, [this] { initLoadMessage(); }));
         return;
     }
-    // Off the main thread: the database's own queue reads, the main thread shows.
-    auto show = platform::guard(this, [this, generation, stamp](QList<MessageModel_New> rows) {
-        if (loadGeneration_.load() != generation) return;
-        showLoadedRows(std::move(rows));
-        readStamp_ = stamp;
-    });
-    MessageManage_New::getAllUndeletedModels([show](QList<MessageModel_New> rows) {
-        platform::runOnMain([show, rows = std::move(rows)]() mutable { show(std::move(rows)); });
-    });
+    // Taken before the read: a write while it reads is read again next time.
+    readStamp_ = ConversationChanges::stamp();
+    dropped_.clear();
+    clearing_ = false;
+    refreshList();
 }
 
 void Conversation_VC::reloadChanged() {
@@ -250,74 +243,66 @@ void Conversation_VC::reloadChanged() {
         initLoadMessage();
         return;
     }
-    QList<MessageModel_New> fresh;
-    QSet<std::pair<QString, int>> conversations = changed.conversations;
-    if (!changed.isEmpty()) {
+    readStamp_ = stamp;
+    if (changed.isEmpty()) {
+        refreshTable();
+        notificationHomeUnreadCount();
+        return;
+    }
+    if (!dropped_.isEmpty()) {
         // A row named by its mid brings its conversation's other rows along: one of them may be
         // the conversation's listed row.
+        QSet<std::pair<QString, int>> conversations = changed.conversations;
         for (const MessageModel_New& r : MessageManage_New::getModelsOf(changed.mids, {}))
             if (r.categoryId != kNoticeList && !isCallLog(r)) conversations.insert({r.opt_id, r.categoryId});
-        fresh = MessageManage_New::getModelsOf(changed.mids, conversations);
-        // The list leaves out its newest channel row, a rule over the whole list.
-        if (std::any_of(fresh.cbegin(), fresh.cend(), [](const MessageModel_New& r) { return r.categoryId == kChannel; })) {
-            initLoadMessage();
-            return;
-        }
+        for (const MessageModel_New& r : MessageManage_New::getModelsOf(changed.mids, conversations))
+            dropped_.remove(r.mid);
     }
-    readStamp_ = stamp;
-    if (setAsideDiscussion_) messageArray_.append(*std::exchange(setAsideDiscussion_, std::nullopt));
-    // What the journal names is read again; a listed row it names that the table no longer
-    // holds (deleted for real) leaves the list with it.
-    messageArray_.removeIf([&](const MessageModel_New& listed) {
-        return changed.mids.contains(listed.mid) || conversations.contains({listed.opt_id, listed.categoryId}) ||
-               std::any_of(fresh.cbegin(), fresh.cend(), [&listed](const MessageModel_New& r) {
-                   return listed.mid == r.mid || sameConversation(listed, r);
-               });
-    });
-    if (!fresh.isEmpty()) {
-        fresh.removeIf([](const MessageModel_New& r) { return r.deleted != 0; });
-        sortNewestFirst(fresh);
-        QList<MessageModel_New> chosen = chooseLoaded(std::move(fresh));
+    refreshList();
+}
+
+MessageManage_New::Listing Conversation_VC::listing() const {
+    MessageManage_New::Listing l;
+    l.hiddenIds = hiddenIds_;
+    l.leftOut = QList<int>(dropped_.cbegin(), dropped_.cend());
+    if (setAsideDiscussion_) l.leftOut.append(*setAsideDiscussion_);
+    return l;
+}
+
+void Conversation_VC::refreshList() {
+    window_.clear();
+    if (clearing_) {
+        rowCount_ = 0;
+        unreadTotal_ = 0;
+    } else {
+        hiddenIds_ = ShareMethodsClient::hiddenConversationIds();
+        setAsideDiscussion_.reset();
+        if (const auto discussion = MessageManage_New::firstListedOfCategory(listing(), kDiscussion)) {
+            if (!ConversationSeams::current().discussionGroupExists(discussion->opt_id)) {
+                // The group is gone: its row goes for good; one that could not be marked stays
+                // out of the list until the next whole read (the store logged why).
+                MessageModel_New gone = *discussion;
+                gone.deleted = 1;
+                if (!MessageManage_New::updateModel(gone)) dropped_.insert(gone.mid);
+            } else if (!PNUserDefaults::boolForKey(QStringLiteral("kEnabledHobbyInterest"), false) ||
+                       PNUserDefaults::boolForKey(QStringLiteral("hobbies_disable_tag"), false)) {
+                setAsideDiscussion_ = discussion->mid;
+            }
+        }
+        // A conversation can reach the store before the list is told of it: the counts of the
+        // push box wait for its row.
         if (!pendingOffline_.isEmpty()) {
             const ConversationOnTop top = conversationOnTop();
             QList<MessageManage_New::UnreadIncrement> stored;
-            for (MessageModel_New& row : chosen) takeOfflineCounts(pendingOffline_, top, row, stored);
+            for (MessageModel_New& row : MessageManage_New::listedRowsOf(listing(), pendingOffline_.ids()))
+                takeOfflineCounts(pendingOffline_, top, row, stored);
+            // A failed batch is logged by the store.
             static_cast<void>(MessageManage_New::addUnreadCounts(stored));
         }
-        messageArray_.append(chosen);
-    }
-    sortAndRefresh();
-}
-
-void Conversation_VC::showLoadedRows(QList<MessageModel_New> newestFirst) {
-    setAsideDiscussion_.reset();
-    messageArray_ = chooseLoaded(std::move(newestFirst));
-    // A conversation can reach the store before the list is told of it.
-    if (!pendingOffline_.isEmpty()) {
-        const ConversationOnTop top = conversationOnTop();
-        QList<MessageManage_New::UnreadIncrement> stored;
-        for (MessageModel_New& row : messageArray_) takeOfflineCounts(pendingOffline_, top, row, stored);
-        // A failed batch is logged by the store; the list still shows the counts it was told.
-        static_cast<void>(MessageManage_New::addUnreadCounts(stored));
-    }
-    sortAndRefresh();
-}
-
-void Conversation_VC::sortAndRefresh() {
-    sortNewestFirst(messageArray_);
-    const auto discussion = std::find_if(messageArray_.begin(), messageArray_.end(),
-                                         [](const MessageModel_New& r) { return r.categoryId == kDiscussion; });
-    if (discussion != messageArray_.end()) {
-        if (!ConversationSeams::current().discussionGroupExists(discussion->opt_id)) {
-            // The group is gone: its row goes for good.
-            discussion->deleted = 1;
-            // Not stored (logged by the store), the row goes at the next load.
-            static_cast<void>(MessageManage_New::updateModel(*discussion));
-            messageArray_.erase(discussion);
-        } else if (!PNUserDefaults::boolForKey(QStringLiteral("kEnabledHobbyInterest"), false) ||
-                   PNUserDefaults::boolForKey(QStringLiteral("hobbies_disable_tag"), false)) {
-            setAsideDiscussion_ = *discussion;
-            messageArray_.erase(discussion);
+        // A failed read (logged) keeps the length and total shown.
+        if (const auto totals = MessageManage_New::listedTotals(listing())) {
+            rowCount_ = totals->rows;
+            unreadTotal_ = totals->unread;
         }
     }
     refreshTable();
@@ -329,61 +314,53 @@ void Conversation_VC::refreshTable() {
 }
 
 void Conversation_VC::notificationHomeUnreadCount() {
-    PNNotificationCenter::postNotificationInMainName(kConvHomeUnread, QVariant(qlonglong(unreadTotal(messageArray_))));
+    PNNotificationCenter::postNotificationInMainName(kConvHomeUnread, QVariant(qlonglong(unreadTotal_)));
 }
 
-int Conversation_VC::findMessageModelInArray(const MessageModel_New& row) const {
-    return findIndex(messageArray_, row);
+std::optional<MessageModel_New> Conversation_VC::rowAt(int index) {
+    if (index < 0 || index >= rowCount_) return std::nullopt;
+    if (index < windowStart_ || index >= windowStart_ + window_.size()) {
+        // A page around the row, most of it below: lists are mostly scrolled down.
+        windowStart_ = std::max(0, index - kPageRows / 4);
+        window_ = MessageManage_New::listedRows(listing(), windowStart_, kPageRows);
+        if (index >= windowStart_ + window_.size()) return std::nullopt;
+    }
+    return window_[index - windowStart_];
+}
+
+QList<MessageModel_New> Conversation_VC::messageArray() const {
+    if (rowCount_ == 0) return {};
+    return MessageManage_New::listedRows(listing(), 0, rowCount_);
 }
 
 // --- Notified changes ---
 
-void Conversation_VC::messageArrayAdd(const MessageModel_New& row) {
-    if (isHidden(row)) return;
-    if (findMessageModelInArray(row) < messageArray_.size()) {
-        messageArrayUpdate(row);
-        return;
-    }
-    appendNewRow(row);
+QList<int> Conversation_VC::rowsShowing(const MessageModel_New& row) const {
+    QSet<int> mids;
+    if (row.mid > 0) mids.insert(row.mid);
+    QSet<std::pair<QString, int>> conversations;
+    if (row.categoryId != 0) conversations.insert({row.opt_id, row.categoryId});
+    QList<int> out;
+    for (const MessageModel_New& r : MessageManage_New::getModelsOf(mids, conversations))
+        if (sameConversation(r, row)) out.append(r.mid);
+    return out;
 }
 
-void Conversation_VC::appendNewRow(MessageModel_New row) {
-    if (!pendingOffline_.isEmpty()) {
-        QList<MessageManage_New::UnreadIncrement> stored;
-        takeOfflineCounts(pendingOffline_, conversationOnTop(), row, stored);
-        static_cast<void>(MessageManage_New::addUnreadCounts(stored));
-    }
-    messageArray_.append(row);
-    sortAndRefresh();
+void Conversation_VC::messageArrayAdd(const MessageModel_New& row) {
+    messageArrayUpdate(row);
 }
 
 void Conversation_VC::messageArrayUpdate(const MessageModel_New& row) {
-    if (isHidden(row)) return;
-    const int index = findMessageModelInArray(row);
-    if (index >= messageArray_.size()) {
-        appendNewRow(row);
-        return;
-    }
-    MessageModel_New updated = row;
-    if (isOrganizationFamily(row.categoryId)) {
-        // The listed row carries both rows' counts; a notice already settled adds nothing.
-        updated.unreadCount =
-            messageArray_[index].unreadCount + (row.reserved == MessageModel_New::kReservedNoCount ? 0 : 1);
-    }
-    messageArray_.removeAt(index);
-    messageArray_.append(updated);
-    sortAndRefresh();
+    // While every conversation is being cleared, the reload after it reads what is left.
+    if (isHidden(row) || clearing_) return;
+    // The row told of shows again; older rows of its conversation the list dropped stay out.
+    dropped_.remove(row.mid);
+    refreshList();
 }
 
 void Conversation_VC::messageArrayRemove(const MessageModel_New& row) {
-    const int index = findMessageModelInArray(row);
-    if (index >= messageArray_.size()) {
-        notificationHomeUnreadCount();
-        return;
-    }
-    messageArray_.removeAt(index);
-    if (messageTable_) messageTable_->deleteRows({platform::IndexPath{0, index}});
-    sortAndRefresh();
+    for (const int mid : rowsShowing(row)) dropped_.insert(mid);
+    refreshList();
 }
 
 void Conversation_VC::updateNickName(const QString& nickname) {
@@ -420,18 +397,13 @@ void Conversation_VC::excuteOfflineUnreadCount(const QVariant& box) {
     const bool carried = box.typeId() == QMetaType::QVariantMap;
     pendingOffline_ = OfflineCounts(box.toMap());
     const ConversationOnTop top = conversationOnTop();
-    QList<MessageManage_New::UnreadIncrement> stored;
-    for (MessageModel_New& row : messageArray_) takeOfflineCounts(pendingOffline_, top, row, stored);
-    static_cast<void>(MessageManage_New::addUnreadCounts(stored));
-    refreshTable();
-    notificationHomeUnreadCount();
+    refreshList();
     if (carried && top.chatScreen) PNNotificationCenter::postNotificationInMainName(kConvChatForNone);
 }
 
 // --- Table ---
 
-int Conversation_VC::numberOfRows(platform::TableView*, int) { return int(messageArray_.size()); }
-
+int Conversation_VC::numberOfRows(platform::TableView*, int) { return rowCount_; }
 
 qreal Conversation_VC::heightForHeader(platform::TableView*, int) { return 0; }
 
@@ -446,10 +418,7 @@ platform::TableViewCell* Conversation_VC::cellForRow(platform::TableView* tv, co
             if (auto ip = messageTable_->indexPathForCell(guard)) longTapClicked(ip->row);
         }));
     }
-    if (ip.row < 0 || ip.row >= messageArray_.size()) return cell;
-    cell->setMessageModel(messageArray_[ip.row]);
-    // A tag-map row shows no count and counts for none.
-    messageArray_[ip.row].unreadCount = cell->messageModel().unreadCount;
+    if (const auto row = rowAt(ip.row)) cell->setMessageModel(*row);
     return cell;
 }
 
@@ -478,8 +447,9 @@ void Conversation_VC::openUserChat(const QString& uid, quint64 enterType, const 
 }
 
 void Conversation_VC::openRow(int index) {
-    if (index < 0 || index >= messageArray_.size()) return;
-    MessageModel_New row = messageArray_[index];
+    const auto listed = rowAt(index);
+    if (!listed) return;
+    MessageModel_New row = *listed;
     const ChatHandlerHooks chats = ChatHandlerHooks::current();
     const ConversationSeams seams = ConversationSeams::current();
     if (isCallLog(row)) {
@@ -513,8 +483,9 @@ void Conversation_VC::openRow(int index) {
 // --- Long press ---
 
 void Conversation_VC::longTapClicked(int index) {
-    if (index < 0 || index >= messageArray_.size()) return;
-    const MessageModel_New row = messageArray_[index];
+    const auto listed = rowAt(index);
+    if (!listed) return;
+    const MessageModel_New row = *listed;
     if (row.categoryId == kTagMap || row.categoryId == kDiscussion) return;
     QString name = row.title;
     if (messageTable_) {
@@ -547,26 +518,18 @@ void Conversation_VC::deleteConversation(const MessageModel_New& row) {
         if (auto second = MessageManage_New::getModelByOptId(row.opt_id, other))
             static_cast<void>(MessageManage_New::deleteModel(*second));
     }
-    const auto listed = std::find_if(messageArray_.begin(), messageArray_.end(),
-                                     [&row](const MessageModel_New& r) { return r.mid == row.mid; });
-    if (listed != messageArray_.end()) messageArray_.erase(listed);
-    sortAndRefresh();
+    refreshList();
 }
 
 void Conversation_VC::clearAllConversations() {
     // The channel row and the discussion rows belong to the app, not to the user's chats:
     // they come back after the clearing.
     QList<MessageModel_New> keep;
-    bool channelKept = false;
-    for (const MessageModel_New& r : messageArray_) {
-        if (r.categoryId == kDiscussion || (r.categoryId == kChannel && !channelKept)) {
-            channelKept = channelKept || r.categoryId == kChannel;
-            keep.append(r);
-        }
-    }
-    messageArray_.clear();
-    refreshTable();
-    notificationHomeUnreadCount();
+    for (const MessageModel_New& r : MessageManage_New::getModelsByCategoryId(kDiscussion))
+        if (r.deleted == 0 && !dropped_.contains(r.mid) && r.mid != setAsideDiscussion_.value_or(0)) keep.append(r);
+    if (const auto channel = MessageManage_New::firstListedOfCategory(listing(), kChannel)) keep.append(*channel);
+    clearing_ = true;
+    refreshList();
     MessageManage_New::deleteAllModel([keep](bool) {
         platform::runOnMain([keep] {
             for (MessageModel_New r : keep) {

@@ -1,23 +1,28 @@
 #pragma once
 // The conversations tab: one row per conversation, newest first, under the promoted-activity
 // banner. The rows are the conversation table's; the notice handlers write them and tell this
-// screen, which keeps its own list of what it shows (an organisation's chat and announcement
-// rows as one), posts the unread total for the tab badge, folds in the offline counts of the
-// push box after a login, deletes one or all conversations on a long press and opens the
+// screen. The list is read from the table a page at a time (the rows on screen and a page
+// around them), its length and unread total counted by the database, so that a user with tens
+// of thousands of conversations does not keep them all in memory. The screen keeps what the
+// table does not say: the conversations it was told to drop, the discussion row set aside while
+// discussions are off, and the offline counts of the push box not taken yet. It posts the
+// unread total for the tab badge, deletes one or all conversations on a long press and opens the
 // conversation's screen on a tap.
 //
-// A reload may be asked from any thread: off the main thread the rows are read on the
-// database's own queue and handed to the main thread; the list itself is only touched there.
+// A reload may be asked from any thread; the list itself is only read and touched on the main
+// thread.
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
 
-#include <atomic>
+#include <QtCore/QSet>
+
 #include <memory>
 #include <optional>
 
 #include "basescreens/BaseViewController.h"
 #include "features/Conversation/ConversationRows.h"
+#include "stores/MessageManage_New.h"
 #include "stores/MessageModel_New.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"
@@ -46,18 +51,16 @@ public:
     explicit Conversation_VC(QObject* parent = nullptr);
     ~Conversation_VC() override;
 
-    // Reads the listed rows of the store and shows them (any thread).
+    // Reads the list again as a whole: the length, the total and the conversations told to drop
+    // come back (any thread).
     virtual void initLoadMessage();
-    // Reads again only the conversations written since the list was last read, and shows the
-    // list as a whole read would; reads nothing when nothing was written. The first time, off
-    // the main thread or when the store cannot tell what changed, it reads everything.
+    // Reads the list again when the store was written since it was last read; a conversation the
+    // list was told to drop shows again when it was written since. The first time, off the main
+    // thread or when the store cannot tell what changed, it reads as a whole.
     void reloadChanged();
-    // Orders the list, applies the discussion-row rule, reloads the table, posts the total.
-    void sortAndRefresh();
     void messageArrayAdd(const MessageModel_New& row);
     void messageArrayUpdate(const MessageModel_New& row);
     void messageArrayRemove(const MessageModel_New& row);
-    int findMessageModelInArray(const MessageModel_New& row) const;
     // The push box's "message" dictionary of a login. Counts of conversations not listed yet
     // (a stranger's row waits for the look-up of the sender) go to the row when it is added
     // or loaded.
@@ -77,7 +80,13 @@ public:
     void deleteConversation(const MessageModel_New& row);
     void clearAllConversations();
 
-    const QList<MessageModel_New>& messageArray() const { return messageArray_; }
+    // Every listed row in the list's order, read whole from the store (for tests, the driver and
+    // the benches: the screen itself reads only the page on screen).
+    QList<MessageModel_New> messageArray() const;
+    // The listed row at `index`, from the page kept or a page read around it.
+    std::optional<MessageModel_New> rowAt(int index);
+    // The rows the list keeps in memory now.
+    int keptRows() const { return int(window_.size()); }
     UITableViewEx* messageTable() const;
     ConversationEvent_View* eventView() const;
     bool refreshTimerRunning() const;
@@ -95,30 +104,45 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    // Rows read at once when the table asks for one not kept: about five screens.
+    static constexpr int kPageRows = 64;
+
     void rememberOwnAvatar();
-    void showLoadedRows(QList<MessageModel_New> newestFirst);
+    // Reads the list's length and total again, applies the discussion-row rule and the offline
+    // counts waiting for their rows, drops the kept page, reloads the table and posts the total.
+    void refreshList();
+    // What the store is asked to leave out besides its own rules.
+    MessageManage_New::Listing listing() const;
+    // The stored rows the list shows as the conversation of `row`.
+    QList<int> rowsShowing(const MessageModel_New& row) const;
     void resetUnreadAndReload(MessageModel_New& row);
     void openUserChat(const QString& uid, quint64 enterType, const QString& enterId);
     void layoutTable();
-    // Lists a conversation not listed yet, with what is pending of the offline counts.
-    void appendNewRow(MessageModel_New row);
     // The header: the user's name, and whether the link is down.
     void showTitle();
 
     QString ownName_;
 
-    QList<MessageModel_New> messageArray_;
+    int rowCount_ = 0;
+    qint64 unreadTotal_ = 0;
+    // The page of rows kept, from row windowStart_ on.
+    QList<MessageModel_New> window_;
+    int windowStart_ = 0;
+    // Hidden conversations, read at each refresh.
+    QStringList hiddenIds_;
+    // Rows of conversations the list was told to drop, still stored: left out until they are
+    // written again or the list is read as a whole.
+    QSet<int> dropped_;
+    // The discussion row left out while discussions are switched off.
+    std::optional<int> setAsideDiscussion_;
+    // Between the clearing of every conversation and the reload after it, the list is empty.
+    bool clearing_ = false;
     // The last push box's counts no listed row has taken yet.
     ConversationRows::OfflineCounts pendingOffline_;
     QPointer<UITableViewEx> messageTable_;
     QPointer<ConversationEvent_View> eventView_;
     QPointer<platform::Button> menuButton_;
     std::shared_ptr<platform::Timer> timer_;
-    // Reloads started off the main thread hand back only the newest one.
-    std::atomic<quint64> loadGeneration_{0};
     // The store's change stamp when the list was last read (main thread); none before the first.
     std::optional<quint64> readStamp_;
-    // The discussion row left out while discussions are switched off: a later read puts it
-    // back before the rule is applied again, as a read of the whole store would.
-    std::optional<MessageModel_New> setAsideDiscussion_;
 };
