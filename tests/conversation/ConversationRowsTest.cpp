@@ -34,6 +34,15 @@ QStringList listedAfterStoring(const QList<MessageModel_New>& rows) {
         EXPECT_EQ(totals->rows, listed.size());
         EXPECT_EQ(totals->unread, unread);
     }
+    // The rows of one conversation, read by themselves, are the ones the whole list shows.
+    QSet<QString> ids;
+    for (const MessageModel_New& r : rows) ids.insert(r.opt_id);
+    for (const QString& id : ids) {
+        QList<MessageModel_New> ofId;
+        for (const MessageModel_New& r : listed)
+            if (r.opt_id == id) ofId.append(r);
+        EXPECT_EQ(idsOf(MessageManage_New::listedRowsOf(listing, {id})), idsOf(ofId)) << qPrintable(id);
+    }
     return idsOf(listed);
 }
 
@@ -56,6 +65,10 @@ TEST_F(ConversationRules, LoadFoldsOrganisationsSkipsHiddenAndTheFirstChannel) {
         {"chat and announcement rows of one organisation become the newer one with both counts",
          {row("o1", kAnnouncement, 50, 2), row("o1", kOrganization, 40, 3)},
          {"o1/128:5"}},
+        {"an organisation's rows at one time become the first stored",
+         {row("o2", kOrganization, 50, 1), row("o2", kAnnouncement, 50, 2), row("o3", kAnnouncement, 40, 1),
+          row("o3", kOrganization, 40, 1)},
+         {"o2/4:3", "o3/128:2"}},
         {"a uid equal to an organisation id stays its own conversation",
          {row("7", kUser, 50, 1), row("7", kOrganization, 40, 2), row("7", kQun, 30, 4)},
          {"7/2:1", "7/4:2", "7/8:4"}},

@@ -369,6 +369,20 @@ QString listedCondition() {
     return unfoldedCondition() + QStringLiteral(" AND m.mid NOT IN (%1)").arg(foldedRows());
 }
 
+// The same rule as listedCondition for the rows of a few conversations: whether a row is an
+// organisation's older row is looked up for that row alone (a listed row of its organisation
+// before it in the list's order), not by ranking every organisation's rows.
+QString listedOneByOneCondition() {
+    return unfoldedCondition() +
+           QStringLiteral(
+               " AND NOT (m.categoryId IN (%1,%2) AND EXISTS (SELECT 1 FROM Message o WHERE o.opt_id=m.opt_id "
+               "AND o.categoryId IN (%1,%2) AND o.mid<>m.mid AND o.deleted=0 "
+               "AND o.mid NOT IN (SELECT value FROM json_each(?1)) "
+               "AND (o.time>m.time OR (o.time IS NOT NULL AND m.time IS NULL) OR (o.time IS m.time AND o.mid<m.mid))))")
+               .arg(categoryValue(ConversationCategory::Organization))
+               .arg(categoryValue(ConversationCategory::Announcement));
+}
+
 // The count a listed row "m" shows: an organisation's both rows', none for the tag map.
 QString shownCount() {
     const int organization = categoryValue(ConversationCategory::Organization);
@@ -462,7 +476,7 @@ QList<MessageModel_New> MessageManage_New::listedRows(const Listing& listing, in
 
 QList<MessageModel_New> MessageManage_New::listedRowsOf(const Listing& listing, const QStringList& optIds) {
     static const QString of =
-        listedCondition() + QStringLiteral(" AND m.opt_id IN (SELECT value FROM json_each(?3))");
+        listedOneByOneCondition() + QStringLiteral(" AND m.opt_id IN (SELECT value FROM json_each(?3))");
     if (optIds.isEmpty()) return {};
     return listedRowsWhere(listing, of, {jsonArray(optIds)});
 }

@@ -249,16 +249,27 @@ void Conversation_VC::reloadChanged() {
         notificationHomeUnreadCount();
         return;
     }
+    // The ids of the conversations written: every listed row that can have changed is one of
+    // theirs, unless a row named by its mid is gone from the table.
+    std::optional<QSet<QString>> changedIds = QSet<QString>();
+    for (const auto& conversation : changed.conversations) changedIds->insert(conversation.first);
+    const QList<MessageModel_New> changedRows = MessageManage_New::getModelsOf(changed.mids, {});
+    QSet<int> found;
+    for (const MessageModel_New& r : changedRows) {
+        changedIds->insert(r.opt_id);
+        found.insert(r.mid);
+    }
+    if (found != changed.mids) changedIds.reset();
     if (!dropped_.isEmpty()) {
         // A row named by its mid brings its conversation's other rows along: one of them may be
         // the conversation's listed row.
         QSet<std::pair<QString, int>> conversations = changed.conversations;
-        for (const MessageModel_New& r : MessageManage_New::getModelsOf(changed.mids, {}))
+        for (const MessageModel_New& r : changedRows)
             if (r.categoryId != kNoticeList && !isCallLog(r)) conversations.insert({r.opt_id, r.categoryId});
         for (const MessageModel_New& r : MessageManage_New::getModelsOf(changed.mids, conversations))
             dropped_.remove(r.mid);
     }
-    refreshList();
+    refreshList(changedIds);
 }
 
 MessageManage_New::Listing Conversation_VC::listing() const {
@@ -269,8 +280,13 @@ MessageManage_New::Listing Conversation_VC::listing() const {
     return l;
 }
 
-void Conversation_VC::refreshList() {
-    window_.clear();
+void Conversation_VC::refreshList(const std::optional<QSet<QString>>& changedIds) {
+    QList<MessageModel_New> kept = std::exchange(window_, {});
+    const int rowsBefore = rowCount_;
+    const QStringList hiddenBefore = hiddenIds_;
+    const std::optional<int> asideBefore = setAsideDiscussion_;
+    // The offline counts and a discussion row marked gone write rows of other conversations.
+    bool othersWritten = !pendingOffline_.isEmpty();
     if (clearing_) {
         rowCount_ = 0;
         unreadTotal_ = 0;
@@ -283,6 +299,7 @@ void Conversation_VC::refreshList() {
                 // out of the list until the next whole read (the store logged why).
                 MessageModel_New gone = *discussion;
                 gone.deleted = 1;
+                othersWritten = true;
                 if (!MessageManage_New::updateModel(gone)) dropped_.insert(gone.mid);
             } else if (!PNUserDefaults::boolForKey(QStringLiteral("kEnabledHobbyInterest"), false) ||
                        PNUserDefaults::boolForKey(QStringLiteral("hobbies_disable_tag"), false)) {
@@ -304,6 +321,9 @@ void Conversation_VC::refreshList() {
             rowCount_ = totals->rows;
             unreadTotal_ = totals->unread;
         }
+        if (changedIds && !othersWritten && windowStart_ == 0 && hiddenIds_ == hiddenBefore &&
+            setAsideDiscussion_ == asideBefore)
+            window_ = placeChanged(std::move(kept), rowsBefore, *changedIds);
     }
     refreshTable();
     notificationHomeUnreadCount();
@@ -326,6 +346,32 @@ std::optional<MessageModel_New> Conversation_VC::rowAt(int index) {
         if (index >= windowStart_ + window_.size()) return std::nullopt;
     }
     return window_[index - windowStart_];
+}
+
+QList<MessageModel_New> Conversation_VC::placeChanged(QList<MessageModel_New> kept, int rowsBefore,
+                                                      const QSet<QString>& ids) const {
+    if (kept.isEmpty() || ids.isEmpty()) return {};
+    const bool wholeKept = kept.size() == rowsBefore;
+    // The newest channel row is left out and a discussion row may be set aside: a change of
+    // either may show or hide another row. A row without a time is read as 0 and cannot be
+    // told from one at 0.
+    const auto ruleOfOthers = [](const MessageModel_New& r) { return r.categoryId == kChannel || r.categoryId == kDiscussion; };
+    for (const MessageModel_New& r : kept)
+        if (r.time <= 0 || (ids.contains(r.opt_id) && ruleOfOthers(r))) return {};
+    kept.removeIf([&ids](const MessageModel_New& r) { return ids.contains(r.opt_id); });
+    const auto sortsBefore = [](const MessageModel_New& a, const MessageModel_New& b) {
+        return a.time > b.time || (a.time == b.time && a.mid < b.mid);
+    };
+    for (const MessageModel_New& r : MessageManage_New::listedRowsOf(listing(), QStringList(ids.cbegin(), ids.cend()))) {
+        if (r.time <= 0 || ruleOfOthers(r)) return {};
+        const auto at = std::find_if(kept.begin(), kept.end(), [&](const MessageModel_New& k) { return sortsBefore(r, k); });
+        // A row after the last kept one is kept only when the page held the whole list.
+        if (at == kept.end() && !wholeKept) continue;
+        kept.insert(at, r);
+    }
+    if (wholeKept ? kept.size() != rowCount_ : kept.size() > rowCount_) return {};
+    if (kept.size() > kPageRows) kept.resize(kPageRows);
+    return kept;
 }
 
 QList<MessageModel_New> Conversation_VC::messageArray() const {

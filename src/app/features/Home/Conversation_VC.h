@@ -110,7 +110,13 @@ private:
     void rememberOwnAvatar();
     // Reads the list's length and total again, applies the discussion-row rule and the offline
     // counts waiting for their rows, drops the kept page, reloads the table and posts the total.
-    void refreshList();
+    // `changedIds`: the ids of the only conversations written since the last read, when known;
+    // their rows are then placed into the kept page instead of reading the page again.
+    void refreshList(const std::optional<QSet<QString>>& changedIds = std::nullopt);
+    // The kept page `kept` (the first rows of a list of `rowsBefore`) with the rows of the
+    // conversations `ids` read again and placed in the list's order; empty when the page must
+    // be read again (a change the page alone cannot follow).
+    QList<MessageModel_New> placeChanged(QList<MessageModel_New> kept, int rowsBefore, const QSet<QString>& ids) const;
     // What the store is asked to leave out besides its own rules.
     MessageManage_New::Listing listing() const;
     // The stored rows the list shows as the conversation of `row`.
