@@ -38,6 +38,15 @@ protected:
         for (const auto& r : vc->messageArray()) out << QStringLiteral("%1/%2:%3").arg(r.opt_id).arg(r.categoryId).arg(r.unreadCount);
         return out;
     }
+    // The rows the table is given, from the page the list keeps or reads.
+    static QStringList shown(Conversation_VC* vc) {
+        QStringList out;
+        for (int i = 0; i < vc->numberOfRows(nullptr, 0); ++i) {
+            const auto r = vc->rowAt(i);
+            out << (r ? QStringLiteral("%1/%2:%3").arg(r->opt_id).arg(r->categoryId).arg(r->unreadCount) : QString());
+        }
+        return out;
+    }
     static void post(const QString& name, const QVariant& object = {}) {
         platform::NotificationCenter::defaultCenter().post(name, object);
     }
@@ -491,6 +500,15 @@ TEST_F(ConversationList, AChangedConversationShowsAsAWholeReadWouldShowIt) {
          {"u2/2:1", "o1/4:5", "q1/8:0"}},
         {"a new conversation", [](const auto&) { stored(row("u3", kUser, 35, 3)); },
          {"u1/2:0", "u2/2:1", "u3/2:3", "o1/4:5", "q1/8:0"}},
+        {"a new conversation older than every other", [](const auto&) { stored(row("u4", kUser, 5, 1)); },
+         {"u1/2:0", "u2/2:1", "o1/4:5", "q1/8:0", "u4/2:1"}},
+        {"a chat falls behind the others",
+         [](const auto& rows) {
+             MessageModel_New r = rows["u1"];
+             r.time = 1;
+             EXPECT_TRUE(MessageManage_New::updateModel(r));
+         },
+         {"u2/2:1", "o1/4:5", "q1/8:0", "u1/2:0"}},
         {"a hidden conversation is written", [](const auto&) {
              convtest::hide("h1");
              stored(row("h1", kUser, 90, 1));
@@ -534,6 +552,7 @@ TEST_F(ConversationList, AChangedConversationShowsAsAWholeReadWouldShowIt) {
             post("kNotificationConversationReload", QVariant::fromValue(rows["u1"]));
         }
         EXPECT_EQ(listed(vc), c.expected);
+        EXPECT_EQ(shown(vc), c.expected) << "the rows given to the table";
         vc->initLoadMessage();
         EXPECT_EQ(listed(vc), c.expected) << "a whole read";
         nav_->popViewController(false);
