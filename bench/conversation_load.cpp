@@ -25,6 +25,7 @@
 #include "features/Home/Conversation_VC.h"
 #include "support/MeanTimeReporter.h"
 #include "stores/DBDataAccess_New.h"
+#include "stores/ConversationCategory.h"
 #include "stores/MessageManage_New.h"
 
 namespace {
@@ -71,16 +72,32 @@ qint64 timeListLoad(Conversation_VC& list, int rows) {
 }
 
 // The same work in plain SQLite: the listed rows counted with their unread counts, and the first
-// page of them, newest first, into records.
+// page of them, newest first, into records, an organisation's rows folded into one.
 qint64 timePlainSelect(sqlite3* db, int rows) {
     sqlite3_stmt* count = nullptr;
     sqlite3_stmt* select = nullptr;
-    benchsupport::requireOk(sqlite3_prepare_v2(
-        db, "SELECT COUNT(*), TOTAL(unreadCount) FROM Message WHERE deleted=0", -1, &count, nullptr));
-    benchsupport::requireOk(sqlite3_prepare_v2(db,
-                       "SELECT mid, opt_id, image_url, title, content, time, type, categoryId, isread, "
-                       "unreadCount, deleted, reserved FROM Message WHERE deleted=0 ORDER BY time DESC, mid LIMIT 64",
-                       -1, &select, nullptr));
+    // An organisation's rows show as one row, as the list must show them: the count takes each
+    // organisation once, and the page leaves out all but the newest row of each.
+    const int organization = categoryValue(ConversationCategory::Organization);
+    const int announcement = categoryValue(ConversationCategory::Announcement);
+    const QByteArray countSql =
+        QStringLiteral("SELECT COUNT(*) - COUNT(CASE WHEN categoryId IN (%1,%2) THEN 1 END) "
+                       "+ COUNT(DISTINCT CASE WHEN categoryId IN (%1,%2) THEN opt_id END), TOTAL(unreadCount) "
+                       "FROM Message WHERE deleted=0")
+            .arg(organization)
+            .arg(announcement)
+            .toUtf8();
+    const QByteArray selectSql =
+        QStringLiteral("SELECT mid, opt_id, image_url, title, content, time, type, categoryId, isread, "
+                       "unreadCount, deleted, reserved FROM Message WHERE deleted=0 AND mid NOT IN "
+                       "(SELECT f.mid FROM (SELECT mid, ROW_NUMBER() OVER (PARTITION BY opt_id ORDER BY time DESC, mid) "
+                       "AS n FROM Message WHERE categoryId IN (%1,%2) AND deleted=0) f WHERE f.n>1) "
+                       "ORDER BY time DESC, mid LIMIT 64")
+            .arg(organization)
+            .arg(announcement)
+            .toUtf8();
+    benchsupport::requireOk(sqlite3_prepare_v2(db, countSql.constData(), -1, &count, nullptr));
+    benchsupport::requireOk(sqlite3_prepare_v2(db, selectSql.constData(), -1, &select, nullptr));
     const auto text = [select](int c) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
         return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(select, c)) : QString();
