@@ -411,6 +411,17 @@ void expectGeometry(const TableView& table, const std::vector<qreal>& heights, c
     EXPECT_EQ(table.indexPathForRowAt({5, top}), std::nullopt) << what << ": below the last row";
 }
 
+// A plain table filling a 375 x 600 host, its rows from `rows` (their delegate too, when asked).
+TableView* tableOn(QWidget& host, OneHeightRows& rows, qreal rowHeight, bool withDelegate = true) {
+    host.resize(375, 600);
+    auto* table = new TableView(TableView::Style::Plain, &host);
+    table->setGeometry(host.rect());
+    table->setRowHeight(rowHeight);
+    table->setDataSource(&rows);
+    if (withDelegate) table->setDelegate(&rows);
+    return table;
+}
+
 }  // namespace
 
 // Rows of one height left to the table, rows whose delegate answers each height (different or
@@ -442,12 +453,7 @@ TEST(TableRowHeights, OneHeightAndPerRowHeightsPlaceRowsAlike) {
         const auto heightOf = [&](int r) { return c.perRow ? c.height(r) : c.tableRowHeight; };
 
         QWidget host;
-        host.resize(375, 600);
-        auto* table = new TableView(TableView::Style::Plain, &host);
-        table->setGeometry(host.rect());
-        table->setRowHeight(c.tableRowHeight);
-        table->setDataSource(&rows);
-        if (c.withDelegate) table->setDelegate(&rows);
+        auto* table = tableOn(host, rows, c.tableRowHeight, c.withDelegate);
         host.show();
 
         EXPECT_EQ(perRow.heightsAsked, c.perRow ? kRows : 0);
@@ -496,12 +502,7 @@ TEST(TableRowHeights, OneHeightAndPerRowHeightsPlaceRowsAlike) {
 TEST(TableRowHeights, UpdatesToOneHeightRowsKeepPlacesRight) {
     OneHeightRows rows;
     QWidget host;
-    host.resize(375, 600);
-    auto* table = new TableView(TableView::Style::Plain, &host);
-    table->setGeometry(host.rect());
-    table->setRowHeight(50);
-    table->setDataSource(&rows);
-    table->setDelegate(&rows);
+    auto* table = tableOn(host, rows, 50);
     host.show();
     std::vector<qreal> heights;
     expectGeometry(*table, heights, "empty");
@@ -552,12 +553,7 @@ TEST(TableRowHeights, UpdatesToOneHeightRowsKeepPlacesRight) {
 TEST(TableRowHeights, ReloadsMeasureAfresh) {
     PerRowHeights rows;
     QWidget host;
-    host.resize(375, 600);
-    auto* table = new TableView(TableView::Style::Plain, &host);
-    table->setGeometry(host.rect());
-    table->setRowHeight(50);
-    table->setDataSource(&rows);
-    table->setDelegate(&rows);
+    auto* table = tableOn(host, rows, 50);
     const auto expectRows = [&](int n, const std::function<qreal(int)>& height, const char* what) {
         std::vector<qreal> heights;
         for (int r = 0; r < n; ++r) heights.push_back(height(r));

@@ -397,15 +397,11 @@ QString shownCount() {
         .arg(announcement);
 }
 
-QString jsonArray(const QStringList& items) {
+// A list of ids or mids as a JSON array, for json_each.
+template <typename T>
+QString jsonArray(const QList<T>& items) {
     QJsonArray array;
-    for (const QString& item : items) array.append(item);
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-QString jsonArray(const QList<int>& items) {
-    QJsonArray array;
-    for (const int item : items) array.append(item);
+    for (const T& item : items) array.append(item);
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
